@@ -1,0 +1,11 @@
+#include "UnitSetup.h"
+
+#include "base/BaseUnits.h"
+
+namespace sp::test {
+
+void InitializeUnits() { InitializeBaseUnits(); }
+
+void FinalizeUnits() { FinalizeBaseUnits(); }
+
+}  // namespace sp::test

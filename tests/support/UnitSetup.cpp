@@ -1,11 +1,18 @@
 #include "UnitSetup.h"
 
 #include "base/BaseUnits.h"
+#include "imaging/ImagingUnits.h"
 
 namespace sp::test {
 
-void InitializeUnits() { InitializeBaseUnits(); }
+void InitializeUnits() {
+  InitializeBaseUnits();
+  InitializeImagingUnits();
+}
 
-void FinalizeUnits() { FinalizeBaseUnits(); }
+void FinalizeUnits() {
+  FinalizeImagingUnits();
+  FinalizeBaseUnits();
+}
 
 }  // namespace sp::test

@@ -1,0 +1,20 @@
+// The inner loops of the hot conversions, kept apart so that converters, bitmaps and filters share
+// one tuned copy of each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sp::PixelKernels {
+
+// 3-byte pixels to 4-byte pixels with the fourth byte 255.
+void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count);
+// 4-byte pixels to their first 3 bytes.
+void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count);
+// Bytes 0-2 times byte 3 shifted right by 8; alpha 0 gives all zeros, alpha 255 is copied.
+// dst may equal src.
+void PremulShift8(uint8_t* dst, const uint8_t* src, size_t count);
+// Bytes 0-2 times byte 3 divided by 255 (alpha 255 copied, alpha 0 gives black); in place.
+void PremulDiv255(uint8_t* pixels, size_t count);
+
+}  // namespace sp::PixelKernels

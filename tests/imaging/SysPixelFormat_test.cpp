@@ -261,6 +261,8 @@ TEST(PixelConverter, SettingAConverterFreesTheOneItReplaces) {
   EXPECT_EQ(firstDisposals, 1);
   EXPECT_EQ(secondDisposals, 0);
   EXPECT_EQ(GETCONVERTOPERATOR(b, a), second);
+  SETCONVERTOPERATOR(b, a, new TDirectConvertor(1));
+  EXPECT_EQ(secondDisposals, 1);
 }
 
 TEST(PixelConverter, NilFormatsAreReported) {

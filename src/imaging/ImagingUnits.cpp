@@ -1,6 +1,8 @@
 #include "imaging/ImagingUnits.h"
 
 #include "imaging/SysBitmap.h"
+#include "imaging/SysBitmapAlphaUtils.h"
+#include "imaging/SysBitmapUtils.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
 
@@ -10,9 +12,12 @@ void InitializeImagingUnits() {
   SysPixelFormat::InitUnit();
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
+  SysBitmapAlphaUtils::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  SysBitmapUtils::DoneUnit();
+  SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();
   mvBitmap::DoneUnit();
   SysPixelFormat::DoneUnit();

@@ -59,4 +59,17 @@ void PremulDiv255(uint8_t* pixels, size_t count) {
   }
 }
 
+void MipRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t bpp,
+            int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) {
+    const size_t left = size_t(2 * i - 1) * bpp, centre = left + bpp, right = centre + bpp;
+    for (int32_t c = 0; c < bpp; ++c) {
+      const uint32_t sum = r0[left + c] + 2 * r0[centre + c] + r0[right + c] +
+                           2 * (r1[left + c] + 2 * r1[centre + c] + r1[right + c]) +
+                           r2[left + c] + 2 * r2[centre + c] + r2[right + c];
+      out[size_t(i) * bpp + c] = uint8_t(sum >> 4);
+    }
+  }
+}
+
 }  // namespace sp::PixelKernels

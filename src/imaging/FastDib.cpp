@@ -3,8 +3,7 @@
 namespace sp {
 
 TFastDIB::TFastDIB(int32_t width, int32_t height, int32_t bitsPerPixel) {
-  if (!SP_ASSERT(width >= 1 && height >= 1 && BPP2PIXELFORMAT(bitsPerPixel) != nullptr, ""))
-    return;
+  if (!SP_ASSERT(width >= 1 && height >= 1 && BPP2PIXELFORMAT(bitsPerPixel) != nullptr, "")) return;
   const int64_t stride = ((int64_t(width) * bitsPerPixel + 31) & ~int64_t(31)) / 8;
   if (!SP_ASSERT(stride <= INT32_MAX, "")) return;
   Bits.resize(size_t(stride) * size_t(height));
@@ -30,12 +29,18 @@ void TDibBitmap::DISPOSE() {
 
 TPixelFormat* BPP2PIXELFORMAT(int32_t bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 8: return PF_GRAY8;
-    case 15: return PF_RGB555;
-    case 16: return PF_RGB565;
-    case 24: return PF_BGR8;
-    case 32: return PF_BGRA8;
-    default: return nullptr;
+    case 8:
+      return PF_GRAY8;
+    case 15:
+      return PF_RGB555;
+    case 16:
+      return PF_RGB565;
+    case 24:
+      return PF_BGR8;
+    case 32:
+      return PF_BGRA8;
+    default:
+      return nullptr;
   }
 }
 

@@ -11,7 +11,7 @@
 namespace sp {
 
 class TFastDIB : public TRefObject {
-public:
+ public:
   // Bits per pixel 8, 15, 16, 24 or 32; anything else, or a size below 1, leaves an empty buffer
   // after the assertion.
   TFastDIB(int32_t width, int32_t height, int32_t bitsPerPixel);
@@ -34,12 +34,12 @@ public:
 // The row-bitmap view of a DIB, its rows top to bottom.
 class TDibBitmap : public TSysBitmap {
   SP_BITMAP_CLASS(TDibBitmap, TSysBitmap)
-public:
+ public:
   TDibBitmap(TFastDIB* dib, bool ownsDib);
   TFastDIB* Dib = nullptr;
   bool OwnsDib = false;
 
-protected:
+ protected:
   void DISPOSE() override;
 };
 

@@ -1,5 +1,6 @@
-// The inner loops of the hot conversions, kept apart so that converters, bitmaps and filters share
-// one tuned copy of each.
+// The inner loops of the hot conversions and of the mip filter, kept apart so that converters,
+// bitmaps and filters share one tuned copy of each. Where the processor has AVX2 the loops use
+// it; elsewhere (or when switched off) portable loops give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,14 @@ void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count);
 void PremulShift8(uint8_t* dst, const uint8_t* src, size_t count);
 // Bytes 0-2 times byte 3 divided by 255 (alpha 255 copied, alpha 0 gives black); in place.
 void PremulDiv255(uint8_t* pixels, size_t count);
-// Mip output pixels [from, to) of one row: per channel the 1-2-1 weighted sum of source pixels
-// 2i - 1 .. 2i + 1 of the three rows, divided by 16. Every source pixel read must exist.
+// Mip output pixels [from, to) of one row of 3- or 4-byte pixels: per channel the 1-2-1 weighted
+// sum of source pixels 2i - 1 .. 2i + 1 of the three rows, divided by 16. Every source pixel
+// read must exist.
 void MipRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t bpp,
             int32_t from, int32_t to);
+
+// Whether the vector loops are used (only where the processor has them); for comparing both.
+void SetVectorised(bool enabled);
+bool Vectorised();
 
 }  // namespace sp::PixelKernels

@@ -12,9 +12,7 @@ using SysBilinearUtils::TMAP;
 
 namespace {
 
-bool RowsMatch(const TBITMAPPARAMS& p) {
-  return SP_ASSERT(p.Rows.size() == size_t(p.Height), "");
-}
+bool RowsMatch(const TBITMAPPARAMS& p) { return SP_ASSERT(p.Rows.size() == size_t(p.Height), ""); }
 
 bool Is32Bit(const TBITMAPPARAMS& p) { return SP_ASSERT(p.Bits >= 25 && p.Bits <= 32, ""); }
 

@@ -54,8 +54,8 @@ int32_t TSysBitmap::GETPIXELS(std::span<uint8_t> buf, int32_t bufOffset, int32_t
   return n * bpp;
 }
 
-int32_t TSysBitmap::GetTypedPixels(uint8_t* buf, size_t elements, size_t elementSize,
-                                   int32_t index, int32_t X, int32_t Y, int32_t count) {
+int32_t TSysBitmap::GetTypedPixels(uint8_t* buf, size_t elements, size_t elementSize, int32_t index,
+                                   int32_t X, int32_t Y, int32_t count) {
   if (!SP_ASSERT(size_t(PIXELSIZE()) == elementSize, "")) return 0;
   if (!SP_ASSERT(index >= 0 && size_t(index) <= elements, "")) return 0;
   return GETPIXELS({buf, elements * elementSize}, int32_t(size_t(index) * elementSize), X, Y,

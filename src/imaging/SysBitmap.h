@@ -15,7 +15,7 @@ using TScanLines = std::vector<uint8_t*>;
 
 class TSysBitmap : public TBitmap {
   SP_BITMAP_CLASS(TSysBitmap, TBitmap)
-public:
+ public:
   // The rows may lie anywhere; a negative width, a nil format or a row table that disagrees with
   // the height leaves an empty bitmap after the assertion.
   TSysBitmap(TSize size, TPixelFormat* format, TScanLines rows);
@@ -33,12 +33,12 @@ public:
   uint8_t* SCANLINE(int32_t y) override;
   const TScanLines& ROWS() const { return Rows; }
 
-protected:
+ protected:
   TSysBitmap() = default;
   // Takes the size, format and rows, or leaves the bitmap empty when they disagree.
   bool SETROWS(TSize size, TPixelFormat* format, TScanLines rows);
 
-private:
+ private:
   int32_t GetTypedPixels(uint8_t* buf, size_t elements, size_t elementSize, int32_t index,
                          int32_t X, int32_t Y, int32_t count);
   TScanLines Rows;
@@ -47,12 +47,12 @@ private:
 // A row table over memory that Owner holds; Owner is freed with the view when OwnsOwner.
 class TRefBitmap : public TSysBitmap {
   SP_BITMAP_CLASS(TRefBitmap, TSysBitmap)
-public:
+ public:
   TRefBitmap(TSize size, TPixelFormat* format, TScanLines rows, TObject* owner, bool ownsOwner);
   TObject* Owner = nullptr;
   bool OwnsOwner = false;
 
-protected:
+ protected:
   TRefBitmap() = default;
   void DISPOSE() override;
 };
@@ -60,19 +60,19 @@ protected:
 // A view of a rectangle of another row bitmap.
 class TCropBitmap : public TRefBitmap {
   SP_BITMAP_CLASS(TCropBitmap, TRefBitmap)
-public:
+ public:
   TCropBitmap(const TRect& rect, TSysBitmap* source, bool ownsSource);
 };
 
 // A row bitmap over the rows of a direct bitmap.
 class TSysDirectWrapper : public TSysBitmap {
   SP_BITMAP_CLASS(TSysDirectWrapper, TSysBitmap)
-public:
+ public:
   TSysDirectWrapper(TDirectBitmap* direct, bool ownsDirect);
   TDirectBitmap* Direct = nullptr;
   bool OwnsDirect = false;
 
-protected:
+ protected:
   void DISPOSE() override;
 };
 

@@ -16,15 +16,15 @@ uint8_t Mix65536(int32_t a, int32_t b, int32_t weight) {
 
 // Source positions for destination indices [from, to] of a run of dstSize, over srcFirst ..
 // srcFirst + srcSize - 1 clamped to 0 .. lastIndex.
-std::vector<TMAP> Maps(int32_t from, int32_t to, int32_t dstSize, int32_t srcSize,
-                       int32_t srcFirst, int32_t lastIndex) {
+std::vector<TMAP> Maps(int32_t from, int32_t to, int32_t dstSize, int32_t srcSize, int32_t srcFirst,
+                       int32_t lastIndex) {
   std::vector<TMAP> maps;
   for (int32_t x = from; x <= to; ++x) {
     const double s = dstSize == 1 ? 0.0 : double(srcSize - 1) * x / double(dstSize - 1);
     const double whole = std::trunc(s);
     const int32_t i0 = std::clamp(int32_t(srcFirst + whole), 0, lastIndex);
-    maps.push_back({i0, std::clamp(i0 + 1, 0, lastIndex),
-                    int32_t(std::trunc(65536.0 * (s - whole) - 0.5))});
+    maps.push_back(
+        {i0, std::clamp(i0 + 1, 0, lastIndex), int32_t(std::trunc(65536.0 * (s - whole) - 0.5))});
   }
   return maps;
 }

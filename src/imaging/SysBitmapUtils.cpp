@@ -219,8 +219,7 @@ TBLENDENTRY* BuildBlendTable() {
       const uint32_t ra = 255 - (255 - da) * (255 - sa) / 255;
       uint32_t reciprocal = ra ? uint32_t(std::lround(1048576.0 / ra)) : 0;
       if (reciprocal == 4112) reciprocal = 4113;
-      table[da * 256 + sa] = {ra, (255 - sa) * da / 255, ra ? 1.0f / float(ra) : 0.0f,
-                              reciprocal};
+      table[da * 256 + sa] = {ra, (255 - sa) * da / 255, ra ? 1.0f / float(ra) : 0.0f, reciprocal};
     }
   return table;
 }
@@ -353,7 +352,8 @@ void RESTOREALPHACHANNELBYRGB(TBitmap* bitmap) {
 }
 
 void DESATURATEALPHABMP(TBitmap* bitmap) {
-  ForEachPixel32(bitmap, [](uint8_t* p) { p[0] = p[1] = p[2] = uint8_t((p[0] + p[1] + p[2]) / 3); });
+  ForEachPixel32(bitmap,
+                 [](uint8_t* p) { p[0] = p[1] = p[2] = uint8_t((p[0] + p[1] + p[2]) / 3); });
 }
 
 void SETDISABLEDALPHABMP(TBitmap* bitmap) {

@@ -44,11 +44,22 @@ std::mutex gCacheLock;
 
 uint8_t KindOfLetter(char c) {
   switch (c) {
-    case 'A': case 'a': case 'Y': case 'y': return PK_ALPHA;
-    case 'B': case 'b': return PK_BLUE;
-    case 'G': case 'g': return PK_GREEN;
-    case 'R': case 'r': return PK_RED;
-    default: return PK_FILLER;
+    case 'A':
+    case 'a':
+    case 'Y':
+    case 'y':
+      return PK_ALPHA;
+    case 'B':
+    case 'b':
+      return PK_BLUE;
+    case 'G':
+    case 'g':
+      return PK_GREEN;
+    case 'R':
+    case 'r':
+      return PK_RED;
+    default:
+      return PK_FILLER;
   }
 }
 
@@ -498,9 +509,9 @@ void InitUnit() {
 void DoneUnit() {
   GETCONVERTER = nullptr;
   GETPIXELFORMAT = nullptr;
-  for (TPixelFormat** shared : {&PF_GRAY8, &PF_ALPHA8, &PF_BGR8, &PF_BGRA8, &PF_RGB8, &PF_RGBA8,
-                                &PF_RGB565, &PF_RGB555, &PF_BGRX8, &PF_PREMULBGRA8,
-                                &PF_PREMULRGBA8})
+  for (TPixelFormat** shared :
+       {&PF_GRAY8, &PF_ALPHA8, &PF_BGR8, &PF_BGRA8, &PF_RGB8, &PF_RGBA8, &PF_RGB565, &PF_RGB555,
+        &PF_BGRX8, &PF_PREMULBGRA8, &PF_PREMULRGBA8})
     *shared = nullptr;
   TPixelCache* cache;
   {

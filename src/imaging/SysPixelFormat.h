@@ -33,7 +33,7 @@ struct TConvertFormat {
 };
 
 class TCommonPixelFormat : public TPixelFormat {
-public:
+ public:
   TConvertFormat Format;
   void SETFORMAT(std::string_view formatString);
 };
@@ -43,7 +43,7 @@ bool STRTOCONVERT(std::string_view formatString, TConvertFormat& format);
 
 // A converter that copies runs of raw pixels; descendants only say how one run is copied.
 class TConvertOperator : public TPixelConverter {
-public:
+ public:
   TConvertOperator(int32_t srcPixelBytes, int32_t dstPixelBytes);
   void CONVERT(std::span<uint8_t> dst, std::span<const uint8_t> src, int32_t dstIndex,
                int32_t srcOffset, int32_t count) final;
@@ -59,7 +59,7 @@ public:
   int32_t SrcPixelBytes() const { return SrcBytesPerPixel; }
   int32_t DstPixelBytes() const { return DstBytesPerPixel; }
 
-private:
+ private:
   void ConvertChecked(uint8_t* dst, size_t dstBytes, size_t dstStart, std::span<const uint8_t> src,
                       int32_t srcOffset, int32_t count);
   int32_t SrcBytesPerPixel;
@@ -67,7 +67,7 @@ private:
 };
 
 class TDirectConvertor : public TConvertOperator {
-public:
+ public:
   explicit TDirectConvertor(int32_t bytesPerPixel);
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
@@ -86,12 +86,12 @@ struct TConvertByte {
 };
 
 class TByteConvertor : public TConvertOperator {
-public:
+ public:
   TByteConvertor(const TCommonPixelFormat& source, const TCommonPixelFormat& destination);
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
   const TConvertByte& Plan() const { return Data; }
 
-private:
+ private:
   TConvertByte Data;
 };
 
@@ -111,53 +111,53 @@ struct TBitConvert {
 };
 
 class TBitConvertor : public TConvertOperator {
-public:
+ public:
   TBitConvertor(const TCommonPixelFormat& source, const TCommonPixelFormat& destination);
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
   const TBitConvert& Plan() const { return Data; }
 
-private:
+ private:
   TBitConvert Data;
 };
 
 // A grey or alpha byte written to every colour channel of an RGB or 16-bit destination.
 class TAYtoRGBConvertor : public TConvertOperator {
-public:
+ public:
   explicit TAYtoRGBConvertor(TPixelFormat* destination);
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 
-private:
+ private:
   enum class TTarget { Bytes3, RGB565, RGB555 } Target;
 };
 
 class TRGBToRGBA : public TConvertOperator {
-public:
+ public:
   TRGBToRGBA();
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
 
 class TRGBAToRGB : public TConvertOperator {
-public:
+ public:
   TRGBAToRGB();
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
 
 // Colour bytes times alpha divided by 256; alpha 0 gives all zeros, alpha 255 copies.
 class TBGRAToPremulBGRA : public TConvertOperator {
-public:
+ public:
   TBGRAToPremulBGRA();
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
 
 // The two 16-bit special converters leave the widened low bits zero.
 class TR5G6B5ToBGR8 : public TConvertOperator {
-public:
+ public:
   TR5G6B5ToBGR8();
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
 
 class TX1R5G5B5ToBGR8 : public TConvertOperator {
-public:
+ public:
   TX1R5G5B5ToBGR8();
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };

@@ -169,20 +169,20 @@ int32_t TDirectBitmap::GETPIXELS8(std::span<uint8_t> buf, int32_t index, int32_t
 
 int32_t TDirectBitmap::GETPIXELS16(std::span<uint16_t> buf, int32_t index, int32_t X, int32_t Y,
                                    int32_t count) {
-  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 2, "GetPixels16",
-                        index, X, Y, count);
+  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 2, "GetPixels16", index,
+                        X, Y, count);
 }
 
 int32_t TDirectBitmap::GETPIXELS24(std::span<TFColor> buf, int32_t index, int32_t X, int32_t Y,
                                    int32_t count) {
-  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 3, "GetPixels24",
-                        index, X, Y, count);
+  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 3, "GetPixels24", index,
+                        X, Y, count);
 }
 
 int32_t TDirectBitmap::GETPIXELS32(std::span<TFColorA> buf, int32_t index, int32_t X, int32_t Y,
                                    int32_t count) {
-  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 4, "GetPixels32",
-                        index, X, Y, count);
+  return GetTypedPixels(reinterpret_cast<uint8_t*>(buf.data()), buf.size(), 4, "GetPixels32", index,
+                        X, Y, count);
 }
 
 uint8_t* GETDIRECTBITMAPPTR(TDirectBitmap* bitmap, int32_t x, int32_t y) {

@@ -28,18 +28,18 @@ using TBitmapClass = const TBitmapClassInfo*;
 bool INHERITSFROM(TBitmapClass cls, TBitmapClass ancestor);
 
 // Gives a bitmap class its class reference.
-#define SP_BITMAP_CLASS(Self, Parent)                                  \
- public:                                                              \
-  static TBitmapClass CLASS() {                                       \
-    static const TBitmapClassInfo info{#Self, Parent::CLASS()};       \
-    return &info;                                                     \
-  }                                                                   \
-  TBitmapClass CLASSTYPE() const override { return CLASS(); }         \
-                                                                      \
+#define SP_BITMAP_CLASS(Self, Parent)                           \
+ public:                                                        \
+  static TBitmapClass CLASS() {                                 \
+    static const TBitmapClassInfo info{#Self, Parent::CLASS()}; \
+    return &info;                                               \
+  }                                                             \
+  TBitmapClass CLASSTYPE() const override { return CLASS(); }   \
+                                                                \
  private:
 
 class TBitmap : public TRefObject {
-public:
+ public:
   static TBitmapClass CLASS();
   virtual TBitmapClass CLASSTYPE() const;
 
@@ -81,7 +81,7 @@ public:
 
 class TDirectBitmap : public TBitmap {
   SP_BITMAP_CLASS(TDirectBitmap, TBitmap)
-public:
+ public:
   // Zero-filled; a size below 1 or a nil format leaves an empty bitmap after the assertion.
   TDirectBitmap(int32_t width, int32_t height, TPixelFormat* format);
 
@@ -97,7 +97,7 @@ public:
                       int32_t count) override;
   uint8_t* SCANLINE(int32_t y) override;
 
-private:
+ private:
   int32_t GetTypedPixels(uint8_t* buf, size_t elements, size_t elementSize, const char* name,
                          int32_t index, int32_t X, int32_t Y, int32_t count);
   std::vector<uint8_t> Memory;

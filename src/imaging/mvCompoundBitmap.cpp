@@ -38,8 +38,8 @@ void TCompoundBitmap::DISPOSE() {
   TBitmap::DISPOSE();
 }
 
-int32_t TCompoundBitmap::GETPIXELS(std::span<uint8_t> buf, int32_t bufOffset, int32_t X,
-                                   int32_t Y, int32_t count) {
+int32_t TCompoundBitmap::GETPIXELS(std::span<uint8_t> buf, int32_t bufOffset, int32_t X, int32_t Y,
+                                   int32_t count) {
   if (!SP_ASSERT(bufOffset >= 0 && size_t(bufOffset) <= buf.size(), "")) return 0;
   const int32_t bpp = PIXELSIZE();
   if (bpp <= 0 || count <= 0) return 0;
@@ -52,8 +52,8 @@ int32_t TCompoundBitmap::GETPIXELS(std::span<uint8_t> buf, int32_t bufOffset, in
     const int64_t end = std::min<int64_t>(spanEnd, int64_t(item.X) + b->Width);
     if (start >= end) continue;
     const size_t at = size_t(bufOffset) + size_t(start - X) * bpp;
-    b->GETPIXELS(buf.subspan(at, size_t(end - start) * bpp), 0, int32_t(start - item.X),
-                 Y - item.Y, int32_t(end - start));
+    b->GETPIXELS(buf.subspan(at, size_t(end - start) * bpp), 0, int32_t(start - item.X), Y - item.Y,
+                 int32_t(end - start));
   }
   return count * bpp;
 }

@@ -17,7 +17,7 @@ struct TCompoundItem {
 
 class TCompoundBitmap : public TBitmap {
   SP_BITMAP_CLASS(TCompoundBitmap, TBitmap)
-public:
+ public:
   TCompoundBitmap(int32_t width, int32_t height, TPixelFormat* format);
 
   int32_t ADDITEM(TBitmap* bitmap, bool ownsBitmap, int32_t x, int32_t y);
@@ -39,10 +39,10 @@ public:
   int32_t GETPIXELS32(std::span<TFColorA> buf, int32_t index, int32_t X, int32_t Y,
                       int32_t count) override;
 
-protected:
+ protected:
   void DISPOSE() override;
 
-private:
+ private:
   std::vector<TCompoundItem> Items;
 };
 

@@ -23,7 +23,7 @@ enum TColorType : uint8_t {
 
 // Formats are shared and compared by identity: one format string gives one object.
 class TPixelFormat : public TRefObject {
-public:
+ public:
   std::string Name;
   TColorType ColorType = ctColor;
   // Some channel other than a filler is not a multiple of 8 bits wide.
@@ -37,7 +37,7 @@ public:
 // Turns runs of pixels of one format into another. dstIndex counts elements of the destination
 // array, srcOffset bytes of the source; a run that does not fit either array converts nothing.
 class TPixelConverter : public TRefObject {
-public:
+ public:
   virtual void CONVERT(std::span<uint8_t> dst, std::span<const uint8_t> src, int32_t dstIndex,
                        int32_t srcOffset, int32_t count) = 0;
   virtual void CONVERTTOWORDS(std::span<uint16_t> dst, std::span<const uint8_t> src,

@@ -21,7 +21,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfin
 // A platform-like allocator on top of the chain: makes its own class, passes others down.
 class TPlatformBitmap : public TSysDirectWrapper {
   SP_BITMAP_CLASS(TPlatformBitmap, TSysDirectWrapper)
-public:
+ public:
   using TSysDirectWrapper::TSysDirectWrapper;
 };
 
@@ -138,9 +138,8 @@ TEST(Bitmap, ConstructorsWithBadArgumentsLeaveEmptyBitmaps) {
             std::string::npos);
   EXPECT_NE(out.find("Assertion: TSysDirectWrapper.Create - Bitmap is Empty at "),
             std::string::npos);
-  for (TBitmap* b : std::initializer_list<TBitmap*>{shortTable.get(), negative.get(),
-                                                    nilDirect.get(), zero.get(),
-                                                    emptyDirect.get()}) {
+  for (TBitmap* b : std::initializer_list<TBitmap*>{
+           shortTable.get(), negative.get(), nilDirect.get(), zero.get(), emptyDirect.get()}) {
     EXPECT_EQ(b->Width, 0);
     EXPECT_EQ(b->Height, 0);
     EXPECT_EQ(b->SCANLINE(0), nullptr);
@@ -171,8 +170,8 @@ TEST(Bitmap, RowBitmapReadsClipToRowAndBuffer) {
 }
 
 TEST(Bitmap, DirectBitmapReadsCheckTheirArguments) {
-  TRef<TBitmap> b(CONVERTBITMAP(test::PatternBitmap(4, 2, PF_BGRA8).get(), nullptr,
-                                TDirectBitmap::CLASS()));
+  TRef<TBitmap> b(
+      CONVERTBITMAP(test::PatternBitmap(4, 2, PF_BGRA8).get(), nullptr, TDirectBitmap::CLASS()));
   Bytes buf(16);
   EXPECT_EQ(b->GETPIXELS(buf, 4, 1, 1, 9), 12);
   EXPECT_EQ(Bytes(buf.begin() + 4, buf.end()), test::RowBytes(b.get(), 1, 1));
@@ -334,7 +333,7 @@ TEST(FastDib, RowsArePaddedAndStoredBottomUp) {
     int32_t Width, Bpp, Stride;
     TPixelFormat* Format;
   } cases[] = {
-      {3, 24, 12, PF_BGR8},  {5, 8, 8, PF_GRAY8},   {1, 15, 4, PF_RGB555},
+      {3, 24, 12, PF_BGR8},  {5, 8, 8, PF_GRAY8},  {1, 15, 4, PF_RGB555},
       {3, 16, 8, PF_RGB565}, {2, 32, 8, PF_BGRA8},
   };
   for (const Case& c : cases) {

@@ -64,8 +64,8 @@ TEST(TwoPassResampler, ResizesRowsAndColumns) {
     TBITMAPPARAMS src = Picture(c.SrcW, c.SrcH, c.Src, srcBuf);
     TBITMAPPARAMS dst = ALLOCMEMBITMAP(c.DstW, c.DstH, 32, dstBuf);
     BILINEARRESIZE32(src, dst);
-    EXPECT_EQ(Blue(dstBuf), c.Expected) << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x"
-                                        << c.DstH;
+    EXPECT_EQ(Blue(dstBuf), c.Expected)
+        << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "BitmapFixtures.h"
 #include "CaptureStdout.h"
+#include "imaging/PixelKernels.h"
 #include "imaging/SysPixelFormat.h"
 
 namespace sp {
@@ -44,9 +45,9 @@ TEST(MipLevel, HandWorkedFiveByFive) {
   TRef<TSysBitmap> src(ALLOCSYSBITMAP(5, 5, PF_BGRA8));
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 5; ++x)
-      test::SetPixelA(src.get(), x, y,
-                      {uint8_t(10 * x + y), uint8_t(x == 2 && y == 2 ? 16 : 0), 255,
-                       uint8_t(16 * x)});
+      test::SetPixelA(
+          src.get(), x, y,
+          {uint8_t(10 * x + y), uint8_t(x == 2 && y == 2 ? 16 : 0), 255, uint8_t(16 * x)});
   TRef<TSysBitmap> dst(ALLOCSYSBITMAP(3, 3, PF_BGRA8));
   dst->FILLRECT(dst->BOUNDS(), {0xEE, 0xEE, 0xEE, 0xEE});
   std::vector<float> progress;
@@ -65,29 +66,33 @@ TEST(MipLevel, HandWorkedFiveByFive) {
   EXPECT_EQ(Channel(dst24.get(), 1), Channel(dst.get(), 1));
 }
 
-// The row kernel against the clamped single-pixel filter, over odd and even sizes.
+// The row loops (vector and portable) against the clamped single-pixel filter, over odd and
+// even sizes.
 TEST(MipLevel, EveryPixelMatchesTheClampedFilter) {
-  for (TPixelFormat* f : {PF_BGRA8, PF_BGR8}) {
-    for (auto [w, h] : {std::pair{37, 9}, {64, 8}, {2, 2}, {1, 3}, {3, 1}}) {
-      TRef<TSysBitmap> src = RandomBitmap(w, h, f, uint32_t(w * 100 + h));
-      TRef<TSysBitmap> dst(ALLOCSYSBITMAP((w + 1) / 2, (h + 1) / 2, f));
-      if (f == PF_BGRA8)
-        BMP32_MAKEMIPLEVEL(src.get(), dst.get());
-      else
-        BMP24_MAKEMIPLEVEL(src.get(), dst.get());
-      for (int32_t j = 0; j < dst->Height; ++j)
-        for (int32_t i = 0; i < dst->Width; ++i) {
-          const uint8_t* got = dst->SCANLINE(j) + i * f->BytesPerPixel;
-          if (f == PF_BGRA8) {
-            TFColorA want = MIP32PR(src.get(), 2 * i, 2 * j);
-            ASSERT_EQ((TFColorA{got[0], got[1], got[2], got[3]}), want) << w << "x" << h;
-          } else {
-            TFColor want = MIP24PR(src.get(), 2 * i, 2 * j);
-            ASSERT_EQ((TFColor{got[0], got[1], got[2]}), want) << w << "x" << h;
+  for (bool vectorised : {true, false})
+    for (TPixelFormat* f : {PF_BGRA8, PF_BGR8}) {
+      PixelKernels::SetVectorised(vectorised);
+      for (auto [w, h] : {std::pair{37, 9}, {64, 8}, {30, 3}, {2, 2}, {1, 3}, {3, 1}}) {
+        TRef<TSysBitmap> src = RandomBitmap(w, h, f, uint32_t(w * 100 + h));
+        TRef<TSysBitmap> dst(ALLOCSYSBITMAP((w + 1) / 2, (h + 1) / 2, f));
+        if (f == PF_BGRA8)
+          BMP32_MAKEMIPLEVEL(src.get(), dst.get());
+        else
+          BMP24_MAKEMIPLEVEL(src.get(), dst.get());
+        for (int32_t j = 0; j < dst->Height; ++j)
+          for (int32_t i = 0; i < dst->Width; ++i) {
+            const uint8_t* got = dst->SCANLINE(j) + i * f->BytesPerPixel;
+            if (f == PF_BGRA8) {
+              TFColorA want = MIP32PR(src.get(), 2 * i, 2 * j);
+              ASSERT_EQ((TFColorA{got[0], got[1], got[2], got[3]}), want) << w << "x" << h;
+            } else {
+              TFColor want = MIP24PR(src.get(), 2 * i, 2 * j);
+              ASSERT_EQ((TFColor{got[0], got[1], got[2]}), want) << w << "x" << h;
+            }
           }
-        }
+      }
     }
-  }
+  PixelKernels::SetVectorised(true);
 }
 
 TEST(MipLevel, SingleFilteredPixels) {
@@ -109,7 +114,8 @@ TEST(BilinearResize, HandWorkedCases) {
   TRef<TSysBitmap> filled(ALLOCSYSBITMAP(3, 2, PF_BGRA8));
   BMP32_BILINEARRESIZE(one.get(), filled.get());
   for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(test::PixelA(filled.get(), x, y), (TFColorA{200, 255, 7, 255}));
+    for (int32_t x = 0; x < 3; ++x)
+      EXPECT_EQ(test::PixelA(filled.get(), x, y), (TFColorA{200, 255, 7, 255}));
 
   // Row weights 65536 - fy and fy + 1; the half-way pixel rounds down.
   TRef<TSysBitmap> ramp = FromChannel0(2, 1, PF_BGR8, {0, 255});
@@ -200,13 +206,15 @@ TEST(Blending, TableEntries) {
 }
 
 TEST(Blending, BlendsALine) {
-  std::vector<TFColorA> dst{{1, 2, 3, 40}, {1, 2, 3, 0}, {1, 2, 3, 40}, {0, 0, 0, 255},
-                            {200, 100, 0, 128}};
-  const std::vector<TFColorA> src{{9, 9, 9, 255}, {9, 8, 7, 6}, {9, 9, 9, 0},
-                                  {255, 255, 255, 128}, {0, 100, 200, 128}};
+  std::vector<TFColorA> dst{
+      {1, 2, 3, 40}, {1, 2, 3, 0}, {1, 2, 3, 40}, {0, 0, 0, 255}, {200, 100, 0, 128}};
+  const std::vector<TFColorA> src{
+      {9, 9, 9, 255}, {9, 8, 7, 6}, {9, 9, 9, 0}, {255, 255, 255, 128}, {0, 100, 200, 128}};
   BLENDLINE32(dst, src, 5);
-  EXPECT_EQ(dst, (std::vector<TFColorA>{{9, 9, 9, 255}, {9, 8, 7, 6}, {1, 2, 3, 40},
-                                        {128, 128, 128, 255}, {65, 99, 133, 192}}));
+  EXPECT_EQ(
+      dst,
+      (std::vector<TFColorA>{
+          {9, 9, 9, 255}, {9, 8, 7, 6}, {1, 2, 3, 40}, {128, 128, 128, 255}, {65, 99, 133, 192}}));
   CaptureStdout capture;
   BLENDLINE32(dst, src, 6);
   EXPECT_EQ(test::CountLines(capture.Finish()), 1u);

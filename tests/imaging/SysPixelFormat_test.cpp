@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CaptureStdout.h"
+#include "imaging/PixelKernels.h"
 
 namespace sp {
 namespace {
@@ -84,8 +85,8 @@ TEST(PixelFormat, OneObjectPerStringAndSharedConstants) {
   EXPECT_EQ(premul->Format.Channels, straight->Format.Channels);
   EXPECT_TRUE(PF_PREMULBGRA8->Premultiplied);
   EXPECT_TRUE(PF_PREMULRGBA8->Premultiplied);
-  for (TPixelFormat* f : {PF_GRAY8, PF_ALPHA8, PF_BGR8, PF_BGRA8, PF_RGB8, PF_RGBA8, PF_RGB565,
-                          PF_RGB555, PF_BGRX8})
+  for (TPixelFormat* f :
+       {PF_GRAY8, PF_ALPHA8, PF_BGR8, PF_BGRA8, PF_RGB8, PF_RGBA8, PF_RGB565, PF_RGB555, PF_BGRX8})
     EXPECT_FALSE(f->Premultiplied) << f->Name;
 }
 
@@ -136,8 +137,7 @@ TEST(PixelConverter, SharedLayoutsToBGRA) {
       {PF_RGB555, {0x02, 0x00}, {0, 0, 15, 255}},
       {r565, {0x1F, 0x00}, {255, 0, 0, 255}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Convert(PF_BGRA8, c.Src, c.In), c.Expected) << c.Src->Name;
+  for (const Case& c : cases) EXPECT_EQ(Convert(PF_BGRA8, c.Src, c.In), c.Expected) << c.Src->Name;
 }
 
 TEST(PixelConverter, SixteenBitSpecialsLeaveLowBitsZero) {
@@ -193,10 +193,11 @@ TEST(PixelConverter, PremultipliesWithAShiftBy8) {
             (Bytes{50, 25, 100, 128, 0, 0, 0, 0, 1, 2, 3, 255, 0, 0, 0, 1}));
 }
 
-// Long runs of every length check the fast paths against the per-pixel rule.
+// Runs of every length check the vector loops (and the portable ones) against the per-pixel rule.
 TEST(PixelConverter, FastRunsMatchThePerPixelRule) {
   std::mt19937 random(7);
-  for (int32_t count = 1; count <= 70; ++count) {
+  for (int32_t count = 1; count <= 140; ++count) {
+    PixelKernels::SetVectorised(count <= 70);
     Bytes rgb(3 * count), rgba(4 * count);
     for (auto& b : rgb) b = uint8_t(random());
     for (auto& b : rgba) b = uint8_t(random() % 3 == 0 ? (random() % 2) * 255 : random());
@@ -205,8 +206,10 @@ TEST(PixelConverter, FastRunsMatchThePerPixelRule) {
       expandRef.insert(expandRef.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255});
       const uint8_t* p = &rgba[4 * i];
       dropRef.insert(dropRef.end(), {p[0], p[1], p[2]});
-      if (p[3] == 255) premulRef.insert(premulRef.end(), p, p + 4);
-      else if (p[3] == 0) premulRef.insert(premulRef.end(), {0, 0, 0, 0});
+      if (p[3] == 255)
+        premulRef.insert(premulRef.end(), p, p + 4);
+      else if (p[3] == 0)
+        premulRef.insert(premulRef.end(), {0, 0, 0, 0});
       else
         premulRef.insert(premulRef.end(), {uint8_t(p[0] * p[3] >> 8), uint8_t(p[1] * p[3] >> 8),
                                            uint8_t(p[2] * p[3] >> 8), p[3]});
@@ -215,6 +218,7 @@ TEST(PixelConverter, FastRunsMatchThePerPixelRule) {
     EXPECT_EQ(Convert(PF_BGR8, PF_BGRA8, rgba, count), dropRef) << count;
     EXPECT_EQ(Convert(PF_PREMULBGRA8, PF_BGRA8, rgba, count), premulRef) << count;
   }
+  PixelKernels::SetVectorised(true);
 }
 
 TEST(PixelConverter, ConvertsAtIndexAndOffsetWithinBounds) {
@@ -242,7 +246,7 @@ struct TrackedConverter : TDirectConvertor {
   explicit TrackedConverter(int* disposals) : TDirectConvertor(1), Disposals(disposals) {}
   int* Disposals;
 
-protected:
+ protected:
   void DISPOSE() override {
     ++*Disposals;
     TDirectConvertor::DISPOSE();

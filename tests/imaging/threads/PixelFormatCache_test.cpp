@@ -14,7 +14,8 @@ namespace {
 // each pair must get exactly one converter.
 TEST(PixelFormatCache, ThreadsAskingForTheSameNewPairsShareOneConverter) {
   constexpr int kThreads = 8, kPairs = 40;
-  std::vector<std::vector<TConvertOperator*>> seen(kThreads, std::vector<TConvertOperator*>(kPairs));
+  std::vector<std::vector<TConvertOperator*>> seen(kThreads,
+                                                   std::vector<TConvertOperator*>(kPairs));
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)

@@ -1,5 +1,5 @@
-// Lock classes of the system: recursive critical sections, a mutex with a timed take, a
-// manual-reset event and an interlocked counter.
+// Lock classes of the system (recursive critical sections, a mutex with a timed take, a
+// manual-reset event, an interlocked counter) and the thread object.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,9 @@ class TCriticalSection : public TRefObject {
 public:
   void ENTER();
   void LEAVE();
+  bool OwnedByCurrentThread() const {
+    return Owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
 
 private:
   std::mutex Region;
@@ -88,6 +91,42 @@ public:
 
 private:
   std::atomic<int32_t> Value;
+};
+
+// Runs its THREADPROC on a new operating-system thread. The object keeps the thread's state itself
+// and waits for its end by joining, so a wait right after EXECUTE can never miss the start.
+class TThread : public TRefObject {
+public:
+  // False while the thread is running; otherwise starts it (again) and answers whether it started.
+  bool EXECUTE();
+  // True from a successful EXECUTE until THREADPROC has returned.
+  bool GETBUSY() const;
+  virtual void ABORT();
+  void TERMINATE() {}
+  // True when the thread has ended (or never started) within DURATIONTIMEOUT(ms). A thread
+  // cannot wait for its own end: from the thread itself the answer is false.
+  bool WAITTHREADEXIT(uint32_t ms);
+  bool WAITTHREADEXIT();
+  bool GETTERMINATED() const { return Terminated.load(); }
+  // Whether the caller is this object's thread.
+  bool IsCurrentThread() const;
+
+protected:
+  virtual void THREADPROC() = 0;
+  // Owners end the thread before freeing the object; a thread still running is waited for here.
+  void DISPOSE() override;
+
+  std::atomic<bool> Terminated{false};
+
+private:
+  enum class TRunState { NeverStarted, Running, Ended };
+  static void THREADSTARTER(TThread* Thread);
+  void JoinEnded();
+
+  mutable std::mutex StateLock;
+  std::condition_variable StateChanged;
+  TRunState State = TRunState::NeverStarted;
+  std::thread Handle;
 };
 
 }  // namespace sp

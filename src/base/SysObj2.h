@@ -81,6 +81,12 @@ private:
 
 // Nil-safe release of any object: reference-counted objects lose one reference, others are deleted.
 void Free(TObject* obj);
+// The same for a pointer known to be reference counted, without a run-time type check: the hot
+// path of every message and handle.
+inline void Free(TRefObject* obj) {
+  if (obj) obj->DESTROY();
+}
+inline void Free(std::nullptr_t) {}
 // Nil-safe reference increment; 0 for nil.
 int32_t _ADDREF(TRefObject* obj);
 

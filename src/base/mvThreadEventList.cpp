@@ -41,12 +41,8 @@ bool TThreadEventList::Enqueue(TMessageItem* message, TNOTIFYTYPE kind) {
 }
 
 void TThreadEventList::POST(uint32_t EventId, TRefObject* Data) {
-  if (GETCLOSED()) {
-    Free(Data);
-    return;
-  }
   auto* message = new TMessageItem(EventId, Data, false);
-  // Refused by a queue closed meanwhile: the message and its data go at once.
+  // Refused by a closed queue: the message and its data go at once.
   if (!Enqueue(message, NT_POSTED)) Free(message);
 }
 

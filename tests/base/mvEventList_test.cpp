@@ -10,6 +10,7 @@ namespace {
 
 // Records its calls as "<name><id>" into a shared log.
 struct Listener {
+  Listener(std::string name, std::string* log) : Name(std::move(name)), Log(log) {}
   std::string Name;
   std::string* Log;
   std::function<void()> Then;

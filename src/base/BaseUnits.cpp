@@ -3,6 +3,7 @@
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
 #include "base/mvMonitors.h"
+#include "base/mvTimer2.h"
 
 namespace sp {
 
@@ -10,9 +11,11 @@ void InitializeBaseUnits() {
   SysLock::InitUnit();
   SysObj2::InitUnit();
   mvMonitors::InitUnit();
+  mvTimer2::InitUnit();
 }
 
 void FinalizeBaseUnits() {
+  mvTimer2::DoneUnit();
   mvMonitors::DoneUnit();
   SysObj2::DoneUnit();
   SysLock::DoneUnit();

@@ -2,6 +2,7 @@
 
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
+#include "base/mvAppPostman.h"
 #include "base/mvMonitors.h"
 #include "base/mvTimer2.h"
 
@@ -11,11 +12,13 @@ void InitializeBaseUnits() {
   SysLock::InitUnit();
   SysObj2::InitUnit();
   mvMonitors::InitUnit();
+  mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
 }
 
 void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
+  mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
   SysObj2::DoneUnit();
   SysLock::DoneUnit();

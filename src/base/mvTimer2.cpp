@@ -33,22 +33,22 @@ TMultiTimerEvent* TMultiTimer::CREATEEVENT(TTIMERPROC Proc, int32_t Interval, in
   event->HoldCount = 1;
   event->StartTime = gClock();
   event->NextTime = event->StartTime + static_cast<uint32_t>(Interval);
-  Events.push_back(event);
+  Events->ADD(event);
   Rearm();
   return event;
 }
 
 void TMultiTimer::UNLOCKEVENT(TMultiTimerEvent* Event) {
-  auto at = std::find(Events.begin(), Events.end(), Event);
-  if (!SP_ASSERT(at != Events.end(), "")) return;
-  DropHold(static_cast<size_t>(at - Events.begin()));
+  int32_t index = Events->INDEXOF(Event);
+  if (!SP_ASSERT(index >= 0, "")) return;
+  DropHold(index);
   Rearm();
 }
 
-void TMultiTimer::DropHold(size_t index) {
-  TMultiTimerEvent* event = Events[index];
+void TMultiTimer::DropHold(int32_t index) {
+  TMultiTimerEvent* event = EventAt(index);
   if (--event->HoldCount > 0) return;
-  Events.erase(Events.begin() + static_cast<ptrdiff_t>(index));
+  Events->DELETE(index);
   // A running tick must not skip the event that moved into a visited place.
   if (Ticking && index < TickIndex) --TickIndex;
   Free(event);
@@ -56,14 +56,15 @@ void TMultiTimer::DropHold(size_t index) {
 
 void TMultiTimer::Rearm() {
   if (!Timer || Ticking) return;
-  if (Events.empty()) {
+  if (Events->GetCount() == 0) {
     Timer->SETENABLED(false);
     NextDue = 0xFFFFFFFF;
     return;
   }
   uint32_t now = gClock();
   int32_t smallest = INT32_MAX;
-  for (TMultiTimerEvent* event : Events) smallest = std::min(smallest, Delay(event->NextTime, now));
+  for (int32_t i = 0; i < Events->GetCount(); ++i)
+    smallest = std::min(smallest, Delay(EventAt(i)->NextTime, now));
   smallest = std::max(smallest, 1);
   NextDue = now + static_cast<uint32_t>(smallest);
   Timer->SETINTERVAL(static_cast<uint32_t>(smallest));
@@ -75,8 +76,8 @@ void TMultiTimer::TIMERPROC(TRefObject*) {
   Ticking = true;
   TickIndex = 0;
   try {
-    while (TickIndex < Events.size()) {
-      TMultiTimerEvent* event = Events[TickIndex];
+    while (TickIndex < Events->GetCount()) {
+      TMultiTimerEvent* event = EventAt(TickIndex);
       ++event->HoldCount;
       int32_t delay = Delay(event->NextTime, now);
       if (delay <= 0) {
@@ -92,7 +93,7 @@ void TMultiTimer::TIMERPROC(TRefObject*) {
           throw;
         }
       }
-      size_t visited = TickIndex;
+      int32_t visited = TickIndex;
       ++TickIndex;
       DropHold(visited);
     }
@@ -106,9 +107,8 @@ void TMultiTimer::TIMERPROC(TRefObject*) {
 }
 
 void TMultiTimer::DISPOSE() {
-  SP_ASSERT(Events.empty(), "");
-  for (TMultiTimerEvent* event : Events) Free(event);
-  Events.clear();
+  SP_ASSERT(Events->GetCount() == 0, "");
+  Events->CLEARANDFREEITEMS();
   Timer.Reset();
   TRefObject::DISPOSE();
 }

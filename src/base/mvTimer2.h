@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "base/SysObj2.h"
+#include "base/mvLists.h"
 
 namespace sp {
 
@@ -54,22 +54,25 @@ public:
   // The platform timer's tick.
   void TIMERPROC(TRefObject* Sender);
   TCustomTimer* GETTIMER() const { return Timer.get(); }
-  size_t EventCount() const { return Events.size(); }
+  int32_t EventCount() const { return Events->GetCount(); }
 
 protected:
   void DISPOSE() override;
 
 private:
-  void DropHold(size_t index);
+  TMultiTimerEvent* EventAt(int32_t index) const {
+    return static_cast<TMultiTimerEvent*>(Events->GETITEMS(index));
+  }
+  void DropHold(int32_t index);
   // Arms the platform timer for the earliest due event, or stops it when none is left.
   void Rearm();
 
   TRef<TCustomTimer> Timer;
-  std::vector<TMultiTimerEvent*> Events;
+  TRef<TList> Events{new TList};  // of TMultiTimerEvent
   uint32_t NextDue = 0xFFFFFFFF;
   // While a tick runs: the index of the event it is visiting.
   bool Ticking = false;
-  size_t TickIndex = 0;
+  int32_t TickIndex = 0;
 };
 
 // Filled by the platform layer at start-up.

@@ -115,7 +115,7 @@ TEST_F(MultiTimer, EventReleasedInItsOwnCallbackGoesAfterItAndTheNextIsStillVisi
   TTimerEvent* second = CREATETIMEREVENT([&](TTimerEvent*) { log += "second "; }, 10, 0);
   TickAt(1010);
   EXPECT_EQ(log, "first second ");
-  EXPECT_EQ(mvTimer2::TIMER()->EventCount(), 1u);
+  EXPECT_EQ(mvTimer2::TIMER()->EventCount(), 1);
   RELEASETIMEREVENT(second);
 }
 

@@ -5,6 +5,7 @@
 #include "base/mvAppPostman.h"
 #include "base/mvMonitors.h"
 #include "base/mvTimer2.h"
+#include "base/wpCommandLine.h"
 
 namespace sp {
 
@@ -14,9 +15,11 @@ void InitializeBaseUnits() {
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
+  wpCommandLine::InitUnit();
 }
 
 void FinalizeBaseUnits() {
+  wpCommandLine::DoneUnit();
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();

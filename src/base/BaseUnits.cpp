@@ -1,5 +1,6 @@
 #include "base/BaseUnits.h"
 
+#include "base/SysLock.h"
 #include "base/SysObj2.h"
 #include "base/mvCaseFolding.h"
 #include "base/mvUnicodeCharInfo.h"
@@ -8,6 +9,7 @@
 namespace sp {
 
 void InitializeBaseUnits() {
+  SysLock::InitUnit();
   SysObj2::InitUnit();
   mvCaseFolding::InitUnit();
   mvUnicodeCharInfo::InitUnit();
@@ -19,6 +21,7 @@ void FinalizeBaseUnits() {
   mvUnicodeCharInfo::DoneUnit();
   mvCaseFolding::DoneUnit();
   SysObj2::DoneUnit();
+  SysLock::DoneUnit();
 }
 
 }  // namespace sp

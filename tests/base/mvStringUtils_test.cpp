@@ -36,5 +36,34 @@ TEST(FormatMessage, NumberedPlaceholders) {
   for (const Case& c : cases) EXPECT_EQ(FORMATMSGA(c.Format, args), c.Text) << c.Format;
 }
 
+TEST(StrToInt, SignDecimalAndDollarHex) {
+  struct Case {
+    std::u16string Text;
+    bool Valid;
+    int32_t Value;
+  };
+  const Case cases[] = {
+      {u"0", true, 0},           {u"-17", true, -17},        {u"+5", true, 5},
+      {u"2147483647", true, 2147483647}, {u"-2147483648", true, -2147483647 - 1},
+      {u"$ff", true, 255},       {u"$FFFFFFFF", true, -1},   {u"-$10", true, -16},
+      {u"2147483648", false, 0}, {u"$100000000", false, 0},  {u"", false, 0},
+      {u"-", false, 0},          {u"$", false, 0},           {u"12a", false, 0},
+      {u" 1", false, 0},         {u"1 ", false, 0},          {u"\uFF11", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+    EXPECT_EQ(STRTOINTDEF(c.Text, -99), c.Valid ? c.Value : -99);
+    if (c.Valid) {
+      EXPECT_EQ(STRTOINT(c.Text), c.Value);
+    }
+  }
+  try {
+    STRTOINT(u"x1");
+    ADD_FAILURE();
+  } catch (const TCommonException& e) {
+    EXPECT_STREQ(e.what(), "\"x1\" is not a valid integer value");
+  }
+}
+
 }  // namespace
 }  // namespace sp

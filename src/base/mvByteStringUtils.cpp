@@ -1,5 +1,8 @@
 #include "base/mvByteStringUtils.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "base/TextRange.h"
 #include "base/mvCaseFolding.h"
 
@@ -79,11 +82,20 @@ int32_t Fold(int32_t c) {
   return c > kLastCodePoint ? kInvalid : static_cast<int32_t>(FoldCodePoint(static_cast<uint32_t>(c)));
 }
 
+// Passed as types, not function pointers, so that each comparison loop inlines its mapping.
+struct TFold {
+  int32_t operator()(int32_t c) const { return Fold(c); }
+};
+struct TSame {
+  int32_t operator()(int32_t c) const { return c; }
+};
+
 // Code points of UTF-8 bytes: ASCII inline, the rest through READUTF8CHAR; past U+10FFFF is
 // malformed.
 class TUtf8Cursor {
 public:
   explicit TUtf8Cursor(std::span<const uint8_t> bytes) : Bytes(bytes) {}
+  friend void SkipAsciiFoldedAlike(TUtf8Cursor& a, TUtf8Cursor& b);
   bool AtEnd() const { return Pos >= static_cast<int32_t>(Bytes.size()); }
   int32_t Next() {
     const uint8_t b = Bytes[Pos];
@@ -117,9 +129,38 @@ private:
   size_t Pos = 0;
 };
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight ASCII bytes with A-Z turned to a-z.
+uint64_t LowerAscii8(uint64_t w) {
+  const uint64_t aboveZ = w + 0x2525252525252525ull;   // high bit set from 'Z' + 1 up
+  const uint64_t fromA = w + 0x3F3F3F3F3F3F3F3Full;    // high bit set from 'A' up
+  return w | (((fromA & ~aboveZ) & kHighBits) >> 2);
+}
+
+// Skips the blocks of eight ASCII bytes that fold alike on both sides, the common case of keys.
+void SkipAsciiFoldedAlike(TUtf8Cursor& a, TUtf8Cursor& b) {
+  const size_t na = a.Bytes.size(), nb = b.Bytes.size();
+  size_t pa = static_cast<size_t>(a.Pos), pb = static_cast<size_t>(b.Pos);
+  while (pa + 8 <= na && pb + 8 <= nb) {
+    uint64_t wa, wb;
+    std::memcpy(&wa, a.Bytes.data() + pa, 8);
+    std::memcpy(&wb, b.Bytes.data() + pb, 8);
+    if (((wa | wb) & kHighBits) != 0 || LowerAscii8(wa) != LowerAscii8(wb)) break;
+    pa += 8;
+    pb += 8;
+  }
+  a.Pos = static_cast<int32_t>(pa);
+  b.Pos = static_cast<int32_t>(pb);
+}
+
 template <class CursorA, class CursorB, class Map>
 int32_t CompareCodePoints(CursorA a, CursorB b, Map map) {
   while (!a.AtEnd() && !b.AtEnd()) {
+    if constexpr (std::is_same_v<CursorB, TUtf8Cursor> && std::is_same_v<Map, TFold>) {
+      SkipAsciiFoldedAlike(a, b);
+      if (a.AtEnd() || b.AtEnd()) break;
+    }
     const int32_t diff = map(a.Next()) - map(b.Next());
     if (diff != 0) return diff;
   }
@@ -128,7 +169,24 @@ int32_t CompareCodePoints(CursorA a, CursorB b, Map map) {
   return 0;
 }
 
-int32_t Same(int32_t c) { return c; }
+
+template <class Map>
+uint32_t HashUtf8(std::span<const uint8_t> bytes, Map map) {
+  uint32_t h = 0;
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    // ASCII runs are hashed inline; the rest goes through the UTF-8 reader.
+    for (; i < n && bytes[i] < 0x80; ++i)
+      h = ADDHASHB(h, static_cast<uint8_t>(map(bytes[i])));
+    if (i == n) break;
+    int32_t pos = static_cast<int32_t>(i);
+    const int32_t c = READUTF8CHAR(bytes, pos);
+    h = ADDHASHUNICODE(h, c > kLastCodePoint ? kInvalid : map(c));
+    i = static_cast<size_t>(pos);
+  }
+  return h;
+}
 
 }  // namespace
 
@@ -155,36 +213,28 @@ uint32_t ADDHASHUNICODE(uint32_t h, int32_t c) {
   return AddUnitUtf8(h, 0xDC00 | (v & 0x3FF));
 }
 
-uint32_t GETUTF8HASH(std::span<const uint8_t> bytes) {
-  uint32_t h = 0;
-  for (TUtf8Cursor c(bytes); !c.AtEnd();) h = ADDHASHUNICODE(h, c.Next());
-  return h;
-}
+uint32_t GETUTF8HASH(std::span<const uint8_t> bytes) { return HashUtf8(bytes, TSame()); }
 
-uint32_t GETUTF8HASHFOLDCASE(std::span<const uint8_t> bytes) {
-  uint32_t h = 0;
-  for (TUtf8Cursor c(bytes); !c.AtEnd();) h = ADDHASHUNICODE(h, Fold(c.Next()));
-  return h;
-}
+uint32_t GETUTF8HASHFOLDCASE(std::span<const uint8_t> bytes) { return HashUtf8(bytes, TFold()); }
 
 uint32_t GETSTRINGHASHFOLDCASE(std::u16string_view s, int32_t start, int32_t len) {
   TTextRange r = CutRange1(s.size(), start, len);
   uint32_t h = 0;
   for (TUtf16Cursor c(s.substr(r.Offset, r.Count)); !c.AtEnd();)
-    h = ADDHASHUNICODE(h, Fold(c.Next()));
+    h = ADDHASHUNICODE(h, TFold()(c.Next()));
   return h;
 }
 
 int32_t COMPAREUTF8BYTESFOLDCASE(std::span<const uint8_t> a, std::span<const uint8_t> b) {
-  return CompareCodePoints(TUtf8Cursor(a), TUtf8Cursor(b), Fold);
+  return CompareCodePoints(TUtf8Cursor(a), TUtf8Cursor(b), TFold());
 }
 
 int32_t COMPAREUTF8BYTESWITHSTRING(std::span<const uint8_t> a, std::u16string_view s) {
-  return CompareCodePoints(TUtf8Cursor(a), TUtf16Cursor(s), Same);
+  return CompareCodePoints(TUtf8Cursor(a), TUtf16Cursor(s), TSame());
 }
 
 int32_t COMPAREUTF8BYTESWITHSTRINGFOLDCASE(std::span<const uint8_t> a, std::u16string_view s) {
-  return CompareCodePoints(TUtf8Cursor(a), TUtf16Cursor(s), Fold);
+  return CompareCodePoints(TUtf8Cursor(a), TUtf16Cursor(s), TFold());
 }
 
 int32_t NUM2TEXTBYTES(int64_t n, std::span<uint8_t> buf, int32_t pos) {

@@ -135,6 +135,23 @@ TEST(Utf8FoldCase, HashesAndComparesAgreeAcrossEncodings) {
   }
 }
 
+TEST(Utf8Compare, LongAsciiRunsFoldOnlyLetters) {
+  struct Case {
+    std::string A, B;
+    int32_t Result;
+  };
+  const Case cases[] = {
+      {"Hello World, a long KEY text", "HELLO WORLD, A LONG key TEXT", 0},
+      {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPr", 'q' - 'r'},
+      {"@ABCDEFG", "`abcdefg", '@' - '`'},          // only A-Z fold, not their neighbours
+      {"ABCDEFGH[", "abcdefgh{", '[' - '{'},
+      {"ABCDEFGHZ", "abcdefghz", 0},
+      {"abcdefgh\xC3\x89tude", "ABCDEFGH\xC3\xA9TUDE", 0},
+      {"abcdefghijklmnop", "abcdefghijklmno", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(COMPAREUTF8BYTESFOLDCASE(View(c.A), View(c.B)), c.Result) << c.A;
+}
+
 TEST(Utf8Compare, ExactCodePointsAndMalformedBytes) {
   EXPECT_EQ(COMPAREUTF8BYTESWITHSTRING(View("Abc"), u"Abc"), 0);
   EXPECT_EQ(COMPAREUTF8BYTESWITHSTRING(View("Abc"), u"abc"), 'A' - 'a');

@@ -1,8 +1,8 @@
 #include "base/macStringUtils.h"
 
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
+#include "SystemLocale.h"
 #include "base/wpStringUtils.h"
 
 namespace sp {
@@ -11,19 +11,8 @@ namespace {
 // Casing and collation follow the system locale, so each test pins it.
 class SystemLocale : public testing::Test {
 protected:
-  void Use(const char* locale) {
-    UErrorCode err = U_ZERO_ERROR;
-    uloc_setDefault(locale, &err);
-    ASSERT_TRUE(U_SUCCESS(err));
-  }
-  void SetUp() override {
-    saved_ = uloc_getDefault();
-    Use("en_US");
-  }
-  void TearDown() override { Use(saved_.c_str()); }
-
-private:
-  std::string saved_;
+  void Use(const char* locale) { Locale.Use(locale); }
+  test::ScopedSystemLocale Locale{"en_US"};
 };
 
 TEST_F(SystemLocale, CasesARangeAndMayChangeItsLength) {

@@ -3,8 +3,11 @@
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
 #include "base/mvAppPostman.h"
+#include "base/mvCaseFolding.h"
 #include "base/mvMonitors.h"
 #include "base/mvTimer2.h"
+#include "base/mvUnicodeCharInfo.h"
+#include "base/mvWideStringUtils.h"
 #include "base/wpCommandLine.h"
 
 namespace sp {
@@ -12,6 +15,9 @@ namespace sp {
 void InitializeBaseUnits() {
   SysLock::InitUnit();
   SysObj2::InitUnit();
+  mvCaseFolding::InitUnit();
+  mvUnicodeCharInfo::InitUnit();
+  mvWideStringUtils::InitUnit();
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
@@ -23,6 +29,9 @@ void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
+  mvWideStringUtils::DoneUnit();
+  mvUnicodeCharInfo::DoneUnit();
+  mvCaseFolding::DoneUnit();
   SysObj2::DoneUnit();
   SysLock::DoneUnit();
 }

@@ -1,5 +1,6 @@
 #include "base/BaseUnits.h"
 
+#include "base/SysLock.h"
 #include "base/SysObj2.h"
 #include "base/WPFILEUTILS.h"
 #include "base/macFileAPI.h"
@@ -8,6 +9,7 @@
 namespace sp {
 
 void InitializeBaseUnits() {
+  SysLock::InitUnit();
   SysObj2::InitUnit();
   macFileAPI::InitUnit();
   wpFileStream::InitUnit();
@@ -17,6 +19,7 @@ void FinalizeBaseUnits() {
   WPFILEUTILS::DoneUnit();
   macFileAPI::DoneUnit();
   SysObj2::DoneUnit();
+  SysLock::DoneUnit();
 }
 
 }  // namespace sp

@@ -75,27 +75,26 @@ sp::TRef<sp::TMemoryStream> MemoryStream() {
   return stream;
 }
 
-void BM_MemoryStreamReadDword(benchmark::State& state) {
+// Typed reads over the whole memory stream, width bytes at a time.
+template <int Width, class Read>
+void TypedReads(benchmark::State& state, Read read) {
   auto stream = MemoryStream();
   for (auto _ : state) {
     stream->SETPOSITION(0);
     uint32_t sum = 0;
-    for (int32_t i = 0; i < kMemorySize / 4; ++i) sum += stream->READDWORD();
+    for (int32_t i = 0; i < kMemorySize / Width; ++i) sum += read(*stream);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * kMemorySize);
 }
+
+void BM_MemoryStreamReadDword(benchmark::State& state) {
+  TypedReads<4>(state, [](sp::TStream& s) { return s.READDWORD(); });
+}
 BENCHMARK(BM_MemoryStreamReadDword);
 
 void BM_MemoryStreamReadWordBE(benchmark::State& state) {
-  auto stream = MemoryStream();
-  for (auto _ : state) {
-    stream->SETPOSITION(0);
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < kMemorySize / 2; ++i) sum += stream->READWORDBE();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(state.iterations() * kMemorySize);
+  TypedReads<2>(state, [](sp::TStream& s) { return s.READWORDBE(); });
 }
 BENCHMARK(BM_MemoryStreamReadWordBE);
 

@@ -1,12 +1,24 @@
 #include "base/WPFILEUTILSEX.h"
 
 #include "base/WPFILEUTILS.h"
+#include "base/WPTIMEUTILS_Calendar.h"
 
 namespace sp {
+namespace {
+
+void ToDateTime(const timespec& time, TDATETIME& dateTime) {
+  UNIXTIMETODATETIME(time.tv_sec, dateTime);
+  dateTime.Milliseconds = static_cast<uint16_t>(time.tv_nsec / 1000000);
+}
+
+}  // namespace
 
 void UNIXFILESTATTOPARAMS(const struct stat& st, TFILEPARAMS& params) {
   params.Attr = S_ISDIR(st.st_mode) ? TFILEPARAMS::ATTRFOLDER : 0;
   params.Size = st.st_size;
+  ToDateTime(st.st_ctim, params.StatusChanged);
+  ToDateTime(st.st_atim, params.LastAccess);
+  ToDateTime(st.st_mtim, params.LastModified);
 }
 
 void NORMALIZEFILEPARAMS(TFILEPARAMS& params) {

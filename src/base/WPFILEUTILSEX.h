@@ -1,11 +1,13 @@
 // File facts from the system's stat record: name, extension position, folder and hidden flags,
-// size.
+// size and dates.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
+
+#include "base/MVDATETIMEUTILS.h"
 
 namespace sp {
 
@@ -19,9 +21,13 @@ struct TFILEPARAMS {
   uint16_t Attr = 0;
   bool IsFolder = false;
   int64_t Size = 0;
+  // In UTC, to the millisecond.
+  TDATETIME StatusChanged;
+  TDATETIME LastAccess;
+  TDATETIME LastModified;
 };
 
-// The stat record's facts: the folder attribute and the size.
+// The stat record's facts: the folder attribute, the size and the three dates.
 void UNIXFILESTATTOPARAMS(const struct stat& st, TFILEPARAMS& params);
 // Derives the extension position, the hidden attribute and the folder flag from the others.
 void NORMALIZEFILEPARAMS(TFILEPARAMS& params);

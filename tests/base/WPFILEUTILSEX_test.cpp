@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "TempFolder.h"
@@ -35,6 +38,26 @@ TEST(FileParams, FromTheStatRecord) {
   }
   TFILEPARAMS params;
   EXPECT_FALSE(WPFILEUTILSEX::GETFILEINFO(folder.Path16() + u"/missing", params));
+}
+
+TEST(FileParams, DatesToTheMillisecond) {
+  test::TempFolder folder;
+  folder.Put("dated", "");
+  // 2000-02-29 12:34:56.789 UTC for access and modification.
+  const timespec times[2] = {{951827696, 789000000}, {951827696, 789999999}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder.Path() + "/dated").c_str(), times, 0), 0);
+  TFILEPARAMS params;
+  ASSERT_TRUE(WPFILEUTILSEX::GETFILEINFO(folder.Path16() + u"/dated", params));
+  for (const TDATETIME& date : {params.LastAccess, params.LastModified}) {
+    EXPECT_EQ(date.Year, 2000);
+    EXPECT_EQ(date.Month, 2);
+    EXPECT_EQ(date.Day, 29);
+    EXPECT_EQ(date.Hour, 12);
+    EXPECT_EQ(date.Minute, 34);
+    EXPECT_EQ(date.Second, 56);
+    EXPECT_EQ(date.Milliseconds, 789);
+  }
+  EXPECT_GE(params.StatusChanged.Year, 2024);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
+#include "base/WPFILEUTILS.h"
+#include "base/macFileAPI.h"
 #include "base/mvAppPostman.h"
 #include "base/mvCaseFolding.h"
 #include "base/mvMonitors.h"
@@ -9,6 +11,7 @@
 #include "base/mvUnicodeCharInfo.h"
 #include "base/mvWideStringUtils.h"
 #include "base/wpCommandLine.h"
+#include "base/wpFileStream.h"
 
 namespace sp {
 
@@ -18,6 +21,8 @@ void InitializeBaseUnits() {
   mvCaseFolding::InitUnit();
   mvUnicodeCharInfo::InitUnit();
   mvWideStringUtils::InitUnit();
+  macFileAPI::InitUnit();
+  wpFileStream::InitUnit();
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
@@ -29,6 +34,8 @@ void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
+  WPFILEUTILS::DoneUnit();
+  macFileAPI::DoneUnit();
   mvWideStringUtils::DoneUnit();
   mvUnicodeCharInfo::DoneUnit();
   mvCaseFolding::DoneUnit();

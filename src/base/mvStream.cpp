@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "base/PathCase.h"
+
 namespace sp {
 namespace {
 
@@ -41,6 +43,107 @@ std::pair<size_t, size_t> CutRange(size_t length, int32_t start, int32_t count) 
   size_t first = start < 1 ? 0 : static_cast<size_t>(start) - 1;
   if (first >= length || count <= 0) return {first, 0};
   return {first, std::min(length - first, static_cast<size_t>(count))};
+}
+
+constexpr int64_t kTextSizeLimit = 0x7FFFFFF;
+constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t kUtf16LeMark[] = {0xFF, 0xFE};
+
+// Reads until count bytes arrived or the stream gives no more; answers the bytes read.
+int32_t ReadFully(TStream& stream, std::span<uint8_t> buffer, int32_t count) {
+  int32_t done = 0;
+  while (done < count) {
+    int32_t got = stream.READ(buffer, done, count - done);
+    if (got < 1) break;
+    done += got;
+  }
+  return done;
+}
+
+// The length of the valid UTF-8 sequence at the start of bytes, with its code point in cp; 0 when
+// no valid sequence starts there.
+size_t ValidSequence(const uint8_t* bytes, size_t count, uint32_t& cp) {
+  uint8_t lead = bytes[0];
+  size_t extra;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if (lead >= 0xC0 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF7) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (extra >= count) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (bytes[k] & 0x3F);
+  }
+  return cp > 0x10FFFF ? 0 : extra + 1;
+}
+
+// UTF-8 text in which a byte that starts no valid sequence is the character of its own value:
+// an 8-bit text keeps its letters instead of ending at the first of them.
+std::u16string DecodeKeepingStrayBytes(std::span<const uint8_t> bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    uint32_t cp = 0;
+    size_t length = ValidSequence(bytes.data() + i, bytes.size() - i, cp);
+    if (length == 0) {
+      text += static_cast<char16_t>(bytes[i++]);
+      continue;
+    }
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      text += static_cast<char16_t>(0xD800 | (cp >> 10));
+      text += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(cp);
+    }
+    i += length;
+  }
+  return text;
+}
+
+std::vector<uint8_t> Utf8Form(const std::u16string& text) {
+  std::string utf8 = PathCase::TOUTF8(text);
+  return std::vector<uint8_t>(utf8.begin(), utf8.end());
+}
+
+TREADTEXTRESULT ReadText(TStream& stream, std::vector<uint8_t>& bytes) {
+  int64_t size = stream.GETSIZE();
+  if (size < 0 || size > kTextSizeLimit) return TREADTEXTRESULT::Failed;
+  int64_t start = stream.GETPOSITION();
+  uint8_t head[3];
+  std::span<const uint8_t> found(head, static_cast<size_t>(std::max(stream.READ(head, 3), 0)));
+  if (CHECKPREFIX(found, kUtf8Mark) != 0) {
+    int32_t n = static_cast<int32_t>(std::max<int64_t>(size - 3, 0));
+    bytes.resize(static_cast<size_t>(n));
+    int32_t got = ReadFully(stream, bytes, n);
+    bytes.resize(static_cast<size_t>(got));
+    return got == n ? TREADTEXTRESULT::Utf8Mark : TREADTEXTRESULT::Failed;
+  }
+  if (CHECKPREFIX(found, kUtf16LeMark) != 0) {
+    stream.SETPOSITION(start + 2);
+    int32_t units = static_cast<int32_t>(std::max<int64_t>(size - 2, 0) / 2);
+    std::u16string text(static_cast<size_t>(units), u'\0');
+    if (stream.READWIDECHARS(text, 1, units) != units) return TREADTEXTRESULT::Failed;
+    bytes = Utf8Form(text);
+    return TREADTEXTRESULT::Utf16LeMark;
+  }
+  stream.SETPOSITION(start);
+  int32_t n = static_cast<int32_t>(size);
+  std::vector<uint8_t> raw(static_cast<size_t>(n));
+  int32_t got = ReadFully(stream, raw, n);
+  bytes = Utf8Form(DecodeKeepingStrayBytes(std::span(raw).first(static_cast<size_t>(got))));
+  return got == n ? TREADTEXTRESULT::NoMark : TREADTEXTRESULT::Failed;
 }
 
 }  // namespace
@@ -338,6 +441,16 @@ int32_t CHECKPREFIX(std::span<const uint8_t> data, std::span<const uint8_t> pref
 }
 
 void WRITEERROR() { throw EStreamWriteError(); }
+
+TREADTEXTRESULT READTEXTFROMSTREAM(TStream* stream, std::vector<uint8_t>& bytes, int32_t) {
+  bytes.clear();
+  try {
+    return ReadText(*stream, bytes);
+  } catch (...) {
+    bytes.clear();
+    return TREADTEXTRESULT::Failed;
+  }
+}
 
 namespace mvStream {
 

@@ -114,6 +114,15 @@ public:
 extern template class TBufferStream<std::vector<uint8_t>>;
 extern template class TBufferStream<std::string>;
 
+// How READTEXTFROMSTREAM found the text; anything but Failed is success.
+enum class TREADTEXTRESULT : uint8_t { Failed = 0, Utf8Mark = 1, Utf16LeMark = 2, NoMark = 3 };
+
+// Reads a whole text from the stream's start as UTF-8 bytes: after a UTF-8 mark as it stands,
+// after a UTF-16 little-endian mark converted. Without a mark the bytes are read as UTF-8, and a
+// byte that starts no valid sequence stands for the character of its own value, so 8-bit texts
+// keep their letters. Never raises: any failure answers Failed.
+TREADTEXTRESULT READTEXTFROMSTREAM(TStream* stream, std::vector<uint8_t>& bytes, int32_t codePage);
+
 // The prefix's length when data begins with it, else 0.
 int32_t CHECKPREFIX(std::span<const uint8_t> data, std::span<const uint8_t> prefix);
 

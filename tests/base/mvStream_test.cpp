@@ -34,6 +34,7 @@ public:
   int64_t GETSIZE() override { return ClaimedSize ? *ClaimedSize : static_cast<int64_t>(Content.size()); }
   void SETSIZE(int64_t n) override { Content.resize(static_cast<size_t>(n)); }
   int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override {
+    if (ThrowOnRead) throw EStreamReadError("broken source");
     if (ReadError) return ReadError;
     int64_t n = std::min<int64_t>({count, Piece, static_cast<int64_t>(Content.size()) - Position});
     if (n <= 0) return 0;
@@ -54,6 +55,7 @@ public:
   std::optional<int64_t> ClaimedSize;
   int64_t Piece = INT32_MAX;
   int32_t ReadError = 0;
+  bool ThrowOnRead = false;
   int32_t WriteRoom = INT32_MAX;
   std::vector<int32_t> Writes;
   Bytes Written;
@@ -316,6 +318,80 @@ TEST(StringStream, WorksOverItsString) {
   auto copy = MakeRef<TStringStream>(std::string());
   copy->ASSIGN(stream.get());
   EXPECT_EQ(copy->GETSIZE(), 10);
+}
+
+TEST(ReadText, ByteOrderMarks) {
+  using R = TREADTEXTRESULT;
+  struct Case {
+    const char* Name;
+    Bytes Input;
+    R Result;
+    Bytes Text;
+  };
+  const Case cases[] = {
+      {"empty", {}, R::NoMark, {}},
+      {"UTF-8 mark only", {0xEF, 0xBB, 0xBF}, R::Utf8Mark, {}},
+      {"UTF-16 mark only", {0xFF, 0xFE}, R::Utf16LeMark, {}},
+      {"UTF-8 kept as it stands", {0xEF, 0xBB, 0xBF, 'a', 0xC3, 0xA9, 0xE9}, R::Utf8Mark,
+       {'a', 0xC3, 0xA9, 0xE9}},
+      {"UTF-16 converted", {0xFF, 0xFE, 0x41, 0, 0xAC, 0x20}, R::Utf16LeMark, {0x41, 0xE2, 0x82, 0xAC}},
+      {"UTF-16 odd last byte ignored", {0xFF, 0xFE, 0x41, 0, 0x42}, R::Utf16LeMark, {0x41}},
+      {"UTF-16 surrogates as two sequences", {0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}, R::Utf16LeMark,
+       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}},
+      {"no mark ASCII", {'a', 'b', 'c'}, R::NoMark, {'a', 'b', 'c'}},
+      {"no mark UTF-8", {'a', 0xC3, 0xA9}, R::NoMark, {'a', 0xC3, 0xA9}},
+      {"no mark four-byte sequence", {0xF0, 0x9F, 0x98, 0x80}, R::NoMark,
+       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}},
+      {"no mark Latin-1 keeps its letters", {0xE9, 't', 0xE9, '!'}, R::NoMark,
+       {0xC3, 0xA9, 't', 0xC3, 0xA9, '!'}},
+      {"no mark stray continuation byte", {'A', 0xA9, 'B'}, R::NoMark, {'A', 0xC2, 0xA9, 'B'}},
+      {"no mark sequence cut by the end", {'a', 0xE2, 0x82}, R::NoMark, {'a', 0xC3, 0xA2, 0xC2, 0x82}},
+      {"half a UTF-8 mark", {0xEF, 0xBB}, R::NoMark, {0xC3, 0xAF, 0xC2, 0xBB}},
+      {"big-endian UTF-16 mark is no mark", {0xFE, 0xFF}, R::NoMark, {0xC3, 0xBE, 0xC3, 0xBF}},
+  };
+  for (const Case& c : cases) {
+    auto stream = MemoryWith(c.Input);
+    Bytes text = {'o', 'l', 'd'};
+    EXPECT_EQ(READTEXTFROMSTREAM(stream.get(), text, 0), c.Result) << c.Name;
+    EXPECT_EQ(text, c.Text) << c.Name;
+  }
+}
+
+TEST(ReadText, FailuresAnswerZero) {
+  using R = TREADTEXTRESULT;
+  Bytes text;
+  auto huge = MakeRef<TScriptedStream>(Bytes{'a'});
+  huge->ClaimedSize = 0x8000000;
+  EXPECT_EQ(READTEXTFROMSTREAM(huge.get(), text, 0), R::Failed);
+  EXPECT_EQ(huge->Position, 0);
+  huge->ClaimedSize = -1;
+  EXPECT_EQ(READTEXTFROMSTREAM(huge.get(), text, 0), R::Failed);
+
+  // Short texts: after a UTF-8 mark what arrived is kept, after a UTF-16 mark nothing, without a
+  // mark the converted part.
+  struct Case {
+    Bytes Input;
+    Bytes Text;
+  };
+  for (const Case& c : {Case{{0xEF, 0xBB, 0xBF, 'a', 'b'}, {'a', 'b'}},
+                        Case{{0xFF, 0xFE, 'a', 0}, {}}, Case{{'x', 0xE9}, {'x', 0xC3, 0xA9}}}) {
+    auto liar = MakeRef<TScriptedStream>(c.Input);
+    liar->ClaimedSize = static_cast<int64_t>(c.Input.size()) + 4;
+    EXPECT_EQ(READTEXTFROMSTREAM(liar.get(), text, 0), R::Failed);
+    EXPECT_EQ(text, c.Text);
+  }
+
+  auto broken = MakeRef<TScriptedStream>(Bytes{'a', 'b'});
+  broken->ThrowOnRead = true;
+  text = {'o', 'l', 'd'};
+  EXPECT_EQ(READTEXTFROMSTREAM(broken.get(), text, 0), R::Failed);
+  EXPECT_TRUE(text.empty());
+
+  // Pieces smaller than the text are gathered whole.
+  auto slow = MakeRef<TScriptedStream>(Bytes(5000, 'z'));
+  slow->Piece = 700;
+  EXPECT_EQ(READTEXTFROMSTREAM(slow.get(), text, 0), R::NoMark);
+  EXPECT_EQ(text, Bytes(5000, 'z'));
 }
 
 TEST(StreamHelpers, CheckPrefix) {

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <typeinfo>
+
+#include "base/SysLock.h"
 
 namespace sp {
 namespace {
@@ -21,7 +22,7 @@ struct alignas(16) TAllocHeader {
 
 TCLASSLISTROOT gClassList;
 // Guards the instance list: a plain, non-recursive mutex taken briefly on each allocation and free.
-std::mutex gListLock;
+constinit TSysLock gListLock;
 
 constexpr size_t kMaxMessage = 255;
 constexpr size_t kMaxLeakClasses = 32;
@@ -135,7 +136,7 @@ int32_t TRefObject::_RELEASE() {
 }
 
 void TRefObject::INSERTLAST(TCLASSLISTROOT& Root) {
-  std::lock_guard<std::mutex> hold(gListLock);
+  TSysLockHold hold(gListLock);
   if (Root.Last) {
     Root.Last->Next = this;
     Prev = Root.Last;
@@ -149,7 +150,7 @@ void TRefObject::INSERTLAST(TCLASSLISTROOT& Root) {
 }
 
 void TRefObject::REMOVEFROM(TCLASSLISTROOT& Root) {
-  std::lock_guard<std::mutex> hold(gListLock);
+  TSysLockHold hold(gListLock);
   // Class names need the vtable, which is the base's own by the time the destructor runs here.
   auto duplicate = [this] { Report("Possible duplicate " + ClassName() + ".Free ", __LINE__); };
   if (Root.First == this)
@@ -236,7 +237,10 @@ std::u16string INTTOHEX(uint64_t value, int digits) {
   return text;
 }
 
-void InitUnit() { gClassList = {}; }
+void InitUnit() {
+  SetAssertProc(MACASSERT);
+  gClassList = {};
+}
 
 void DoneUnit() { CHECKCLASSESLIST(gClassList); }
 

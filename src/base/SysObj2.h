@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/AssertHook.h"
+
 namespace sp {
 
 // The run-time's root object: lists hold these, and freeing one that is not reference counted
@@ -79,6 +81,12 @@ private:
 
 // Nil-safe release of any object: reference-counted objects lose one reference, others are deleted.
 void Free(TObject* obj);
+// The same for a pointer known to be reference counted, without a run-time type check: the hot
+// path of every message and handle.
+inline void Free(TRefObject* obj) {
+  if (obj) obj->DESTROY();
+}
+inline void Free(std::nullptr_t) {}
 // Nil-safe reference increment; 0 for nil.
 int32_t _ADDREF(TRefObject* obj);
 
@@ -149,17 +157,4 @@ void InitUnit();
 void DoneUnit();
 }  // namespace SysObj2
 
-// Source file name without its folders, for assertion lines.
-constexpr std::string_view SourceFileName(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace sp
-
-// A failed check writes its line and execution goes on; the caller decides how to get out safely.
-#define SP_ASSERT(cond, message)                                                          \
-  ((cond) ? true                                                                          \
-          : (::sp::MACASSERT((message), ::sp::SourceFileName(__FILE__), __LINE__,        \
-                             reinterpret_cast<uintptr_t>(__builtin_return_address(0))), \
-             false))

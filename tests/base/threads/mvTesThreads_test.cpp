@@ -1,0 +1,135 @@
+#include "base/mvTesThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "CaptureStdout.h"
+#include "base/SysLock.h"
+#include "base/WPTIMEUTILS.h"
+
+namespace sp {
+namespace {
+
+// A worker that logs its phases and handles event 1 itself.
+class Worker : public TTesThread {
+public:
+  std::atomic<int> Passes{0};
+  std::atomic<int> Handled{0};
+  bool FailInitializer = false;
+  int FailOnPass = -1;
+  uint32_t SleepMs = 0;
+  std::atomic<bool> Deaf{false};  // leaves its queue alone
+
+  std::string Log() {
+    std::lock_guard<std::mutex> hold(LogLock);
+    return Phases;
+  }
+
+protected:
+  void INITIALIZER() override {
+    Note("init ");
+    if (FailInitializer) throw std::runtime_error("initializer");
+  }
+  void MAINLOOP() override {
+    if (!Deaf.load()) GETEVENTLIST()->PROCESSEVENTS();
+    if (Passes++ == FailOnPass) throw std::runtime_error("main loop");
+    if (SleepMs) WPTIMEUTILS::SLEEP(SleepMs); else SysLock::SLEEP(0);
+  }
+  void FINALIZER() override {
+    Note("done ");
+    TTesThread::FINALIZER();
+  }
+  void DOPERFORMEVENT(TThreadEventList*, uint32_t EventId, TRefObject*, bool& handled) override {
+    if (EventId != 1) return;
+    ++Handled;
+    handled = true;
+  }
+
+private:
+  void Note(const char* phase) {
+    std::lock_guard<std::mutex> hold(LogLock);
+    Phases += phase;
+  }
+  std::mutex LogLock;
+  std::string Phases;
+};
+
+TEST(TesThread, RunsInitializerLoopAndFinalizer) {
+  auto worker = MakeRef<Worker>();
+  ASSERT_TRUE(worker->START());
+  EXPECT_TRUE(worker->GETSTARTED());
+  while (worker->Passes.load() < 3) std::this_thread::yield();
+  worker->STOP();
+  EXPECT_EQ(worker->Log(), "init done ");
+  EXPECT_FALSE(worker->GETSTARTED());
+}
+
+TEST(TesThread, FailingPassEndsTheLoopQuietly) {
+  auto worker = MakeRef<Worker>();
+  worker->FailOnPass = 2;
+  test::CaptureStdout out;
+  ASSERT_TRUE(worker->START());
+  EXPECT_TRUE(worker->WAITTHREADEXIT(10000));
+  EXPECT_EQ(out.Finish(), "");
+  EXPECT_EQ(worker->Passes.load(), 3);
+  EXPECT_EQ(worker->Log(), "init done ");
+  EXPECT_FALSE(worker->GETSTARTED());
+}
+
+TEST(TesThread, FailingInitializerEndsTheThreadWithItsLine) {
+  auto worker = MakeRef<Worker>();
+  worker->FailInitializer = true;
+  test::CaptureStdout out;
+  ASSERT_TRUE(worker->START());
+  EXPECT_TRUE(worker->WAITTHREADEXIT(10000));
+  EXPECT_EQ(out.Finish().rfind("exception at thread ", 0), 0u);
+  EXPECT_EQ(worker->Passes.load(), 0);
+  EXPECT_EQ(worker->Log(), "init ");
+}
+
+TEST(TesThread, StartThenStopAtOnceNeverHangs) {
+  for (int round = 0; round < 10000; ++round) {
+    auto worker = MakeRef<Worker>();
+    ASSERT_TRUE(worker->START());
+    worker->STOP();
+    ASSERT_FALSE(worker->GETBUSY());
+  }
+}
+
+TEST(TesThread, StopWaitsOnlyForTheCurrentPass) {
+  auto worker = MakeRef<Worker>();
+  worker->SleepMs = 40;
+  ASSERT_TRUE(worker->START());
+  while (worker->Passes.load() < 1) std::this_thread::yield();
+  uint64_t start = UpTimeMicroseconds();
+  worker->STOP();
+  EXPECT_LT(UpTimeMicroseconds() - start, 2000000u);
+  int passes = worker->Passes.load();
+  EXPECT_LE(passes, 2);
+  EXPECT_EQ(worker->Log(), "init done ");
+}
+
+TEST(TesThread, HandlesSentMessagesAndStopReleasesBlockedSenders) {
+  auto worker = MakeRef<Worker>();
+  worker->SleepMs = 1;
+  ASSERT_TRUE(worker->START());
+  worker->GETEVENTLIST()->SEND(1, nullptr);
+  worker->GETEVENTLIST()->SEND(1, nullptr);
+  EXPECT_EQ(worker->Handled.load(), 2);
+  worker->Deaf = true;
+  std::thread sender([&] { worker->GETEVENTLIST()->SEND(1, nullptr); });
+  WPTIMEUTILS::SLEEP(20);
+  worker->STOP();
+  sender.join();
+  // The queue is closed now: a send returns at once, unperformed.
+  worker->GETEVENTLIST()->SEND(1, nullptr);
+  EXPECT_EQ(worker->Handled.load(), 2);
+}
+
+}  // namespace
+}  // namespace sp

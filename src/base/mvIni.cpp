@@ -192,11 +192,11 @@ void SETBOOL(TIniItem* item, bool value) {
 
 void TObjectList::Attach(TIniList* list) {
   auto byIndex = [](int32_t index, const TIniList* other) { return index < other->Index; };
+  if (Items.capacity() == 0) Items.reserve(8);
   // Appending is the common case: the parser attaches in document order.
   auto at = Items.empty() || Items.back()->Index < list->Index
                 ? Items.end()
                 : std::upper_bound(Items.begin(), Items.end(), list->Index, byIndex);
-  if (Items.capacity() == 0) Items.reserve(8);
   const size_t position = static_cast<size_t>(at - Items.begin());
   Items.insert(at, list);
   Renumber(position);

@@ -531,11 +531,13 @@ void TIniList::ASSIGN(TTextWriter* source) {
   TIniParserParams params;
   if (source && !sourceList) TEXTWRITER2PARSER(params, source);
   CLEAR();
-  if (sourceList) {
+  if (sourceList)
     CopyItemsOf(*sourceList);
-    return;
-  }
-  if (!source) return;
+  else if (source)
+    ASSIGNTEXT(params);
+}
+
+void TIniList::ASSIGNTEXT(TIniParserParams& params) {
   // Leading plain lines are skipped; the first other line decides what the text is.
   while (params.Position < params.End) {
     const int32_t lineStart = params.Position;
@@ -645,22 +647,7 @@ void TIniFile::CLEAR() {
   TIniSection::CLEAR();
 }
 
-void TIniFile::ASSIGN(TTextWriter* source) {
-  if (source == this) return;
-  TRef<TTextWriter> copy;
-  auto* sourceList = dynamic_cast<TIniList*>(source);
-  if (sourceList && ISPARENTOF(sourceList)) {
-    copy.Reset(sourceList->DUP());
-    sourceList = static_cast<TIniList*>(copy.get());
-  }
-  TIniParserParams params;
-  if (source && !sourceList) TEXTWRITER2PARSER(params, source);
-  CLEAR();
-  if (sourceList)
-    CopyItemsOf(*sourceList);
-  else if (source)
-    PARSE(params, this);
-}
+void TIniFile::ASSIGNTEXT(TIniParserParams& params) { PARSE(params, this); }
 
 TIniSection* TIniFile::FINDSECTION(std::u16string_view name) const {
   return FIND<TIniSection>(name);

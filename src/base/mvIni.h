@@ -119,7 +119,7 @@ public:
   // A new empty list of the same class.
   virtual TIniList* ALLOC() const = 0;
   virtual void CLEAR();
-  // Copies a list item by item; renders any other writer and parses its text.
+  // Copies a list item by item; renders any other writer and parses its text (ASSIGNTEXT).
   virtual void ASSIGN(TTextWriter* source);
 
   // Takes the item over; -1 when refused.
@@ -170,6 +170,9 @@ public:
 
 protected:
   void DISPOSE() override;
+  // The body of the block the text starts with: a header only names the block, an identifier
+  // line starts it, an "end" gives nothing.
+  virtual void ASSIGNTEXT(TIniParserParams& params);
 
 private:
   using TKindTest = bool (*)(const TIniItem*);
@@ -230,7 +233,6 @@ public:
   void WRITEEX(TTextSaver& saver, int32_t indent) override;
   TIniList* ALLOC() const override { return new TIniFile(); }
   void CLEAR() override;
-  void ASSIGN(TTextWriter* source) override;
 
   TIniSection* FINDSECTION(std::u16string_view name) const;
   TIniSection* GETSECTION(std::u16string_view name);
@@ -258,6 +260,8 @@ public:
 
 protected:
   void DISPOSE() override;
+  // The whole text, as a file.
+  void ASSIGNTEXT(TIniParserParams& params) override;
 
 private:
   bool ParseText(const TByteString& text);

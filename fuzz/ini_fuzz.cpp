@@ -1,5 +1,5 @@
 // INI documents of any content: a text that loads must save, load again to the same items and
-// save again to the same bytes; the single-value form must give the same items back too.
+// save again to the same bytes; the single-value form and copies must give the same items back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,5 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRef<TIniFile> third(new TIniFile());
   if (!first->SAVETOVALUESTRING(value) || !third->LOADFROMVALUESTRING(value)) std::abort();
   if (!SameItems(first.get(), third.get())) std::abort();
+
+  // Copies, and a document assigned from one of its own sections.
+  third->ASSIGN(first.get());
+  if (!SameItems(first.get(), third.get())) std::abort();
+  if (TIniList* section = first->Sections->Count() ? first->Sections->Items[0] : nullptr) {
+    TRef<TIniItem> expected(section->DUP());
+    third->ASSIGN(third->Sections->Items[0]);
+    if (!SameItems(static_cast<TIniList*>(expected.get()), third.get())) std::abort();
+  }
   return 0;
 }

@@ -15,7 +15,10 @@ using namespace sp;
 const TByteString& ProjectText() {
   static const TByteString text = [] {
     bench::InitializeUnitsOnce();
-    const std::string made = test::MakeProjectText(20 * 1024 * 1024 / 1550);
+    // Slides enough for 20 MB, measured from a sample.
+    const size_t perSlide = test::MakeProjectText(101).size() - test::MakeProjectText(100).size();
+    const std::string made =
+        test::MakeProjectText(static_cast<int32_t>(20 * 1024 * 1024 / perSlide));
     return BYTESTRING(TBYTEDYNARRAY(made.begin(), made.end()));
   }();
   return text;

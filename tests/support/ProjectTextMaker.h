@@ -8,7 +8,7 @@
 
 namespace sp::test {
 
-// The same text for the same slide count; about 1.5 KB and 60 lines per slide.
+// The same text for the same slide count; about 1 KB and 55 lines per slide.
 inline std::string MakeProjectText(int32_t slides) {
   std::string t;
   t.reserve(static_cast<size_t>(slides) * 1600 + 1024);

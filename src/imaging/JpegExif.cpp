@@ -1,5 +1,6 @@
 #include "imaging/JpegExif.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -137,13 +138,13 @@ void TExif::READFROMSTREAM(TStream* stream) {
 }
 
 uint16_t TExif::Word(size_t pos) const {
-  if (pos + 2 > Payload.size()) throw std::out_of_range("EXIF");
+  if (pos > Payload.size() || Payload.size() - pos < 2) throw std::out_of_range("EXIF");
   const uint8_t* p = Payload.data() + pos;
   return BigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
 }
 
 uint32_t TExif::Long(size_t pos) const {
-  if (pos + 4 > Payload.size()) throw std::out_of_range("EXIF");
+  if (pos > Payload.size() || Payload.size() - pos < 4) throw std::out_of_range("EXIF");
   uint32_t v;
   std::memcpy(&v, Payload.data() + pos, 4);
   return BigEndian ? SWAPLONG(v) : v;
@@ -189,7 +190,7 @@ void TExif::READTAG(const TEntry& e, bool exifIfd) {
       case 306: DateTime = READASCI(e); break;
       case 315: Artist = READASCI(e); break;
       case 33432: Copyright = READASCI(e); break;
-      case 34665: ExifIfdOffset = size_t(READLONGINTVALUE(e)); break;
+      case 34665: ExifIfdOffset = size_t(std::max<int64_t>(READLONGINTVALUE(e), 0)); break;
       default: break;
     }
     return;

@@ -3,8 +3,10 @@
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
+#include "imaging/mvImage.h"
 
 namespace sp {
 
@@ -13,9 +15,13 @@ void InitializeImagingUnits() {
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
   SysBitmapAlphaUtils::InitUnit();
+  mvImage::InitUnit();
+  SysImage::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  SysImage::DoneUnit();
+  mvImage::DoneUnit();
   SysBitmapUtils::DoneUnit();
   SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();

@@ -2,6 +2,7 @@
 
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
+#include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
@@ -17,6 +18,7 @@ void InitializeImagingUnits() {
   SysBitmapAlphaUtils::InitUnit();
   mvImage::InitUnit();
   SysImage::InitUnit();
+  SysBitmapLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {

@@ -2,10 +2,13 @@
 
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
+#include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
 #include "imaging/mvColorProfile.h"
+#include "imaging/mvImage.h"
 
 namespace sp {
 
@@ -14,11 +17,16 @@ void InitializeImagingUnits() {
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
   SysBitmapAlphaUtils::InitUnit();
+  mvImage::InitUnit();
+  SysImage::InitUnit();
+  SysBitmapLoader::InitUnit();
   mvColorProfile::InitUnit();
 }
 
 void FinalizeImagingUnits() {
   mvColorProfile::DoneUnit();
+  SysImage::DoneUnit();
+  mvImage::DoneUnit();
   SysBitmapUtils::DoneUnit();
   SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();

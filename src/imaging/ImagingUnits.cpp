@@ -5,6 +5,7 @@
 #include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
 #include "imaging/SysImage.h"
+#include "imaging/SysJpegLoader.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
 #include "imaging/mvColorProfile.h"
@@ -21,6 +22,7 @@ void InitializeImagingUnits() {
   SysImage::InitUnit();
   SysBitmapLoader::InitUnit();
   mvColorProfile::InitUnit();
+  SysJpegLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {

@@ -10,6 +10,7 @@
 #include "imaging/mvBitmap.h"
 #include "imaging/mvColorProfile.h"
 #include "imaging/mvImage.h"
+#include "imaging/mvTesViewerColorProfile.h"
 
 namespace sp {
 
@@ -22,10 +23,12 @@ void InitializeImagingUnits() {
   SysImage::InitUnit();
   SysBitmapLoader::InitUnit();
   mvColorProfile::InitUnit();
+  mvTesViewerColorProfile::InitUnit();
   SysJpegLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  mvTesViewerColorProfile::DoneUnit();
   mvColorProfile::DoneUnit();
   SysImage::DoneUnit();
   mvImage::DoneUnit();

@@ -170,6 +170,7 @@ TEST(JpegLoader, NotAJpegLeavesTheStreamWhereItWas) {
 }
 
 TEST(JpegLoader, TruncatedFilesGiveAPartialPictureOrNil) {
+  int32_t partial = 0;
   for (bool progressive : {false, true}) {
     const TBytes full = MakeJpeg({.Width = 120, .Height = 90, .Progressive = progressive});
     for (size_t cut = 0; cut < full.size(); cut += 1 + full.size() / 23) {
@@ -185,9 +186,11 @@ TEST(JpegLoader, TruncatedFilesGiveAPartialPictureOrNil) {
       if (b) {
         EXPECT_EQ(b->Width, 120);
         EXPECT_EQ(b->Height, 90);
+        ++partial;
       }
     }
   }
+  EXPECT_GT(partial, 20);
 }
 
 TEST(JpegLoader, FatalDecoderErrorIsReportedAndRaised) {
@@ -254,6 +257,20 @@ TEST(JpegLoader, IccExtractorRules) {
     auto s = StreamOf(c.Data);
     EXPECT_EQ(EXTRACTICC(s.get()).size(), c.Expected) << c.Name;
   }
+}
+
+// A stream that claims more bytes than a profile search allows.
+class THugeStream : public TMemoryStream {
+ public:
+  int64_t GETSIZE() override { return MAXALLOWEDJPEGSIZE + 1; }
+};
+
+TEST(JpegLoader, HugeStreamsAreNotSearchedForAProfile) {
+  const TBytes jpeg = WithSegments(MakeJpeg({}), {{JM_APP2, IccSegment(FUNKY_ICC)}});
+  auto s = MakeRef<THugeStream>();
+  s->WRITE(jpeg, int32_t(jpeg.size()));
+  EXPECT_TRUE(EXTRACTICC(s.get()).empty());
+  EXPECT_EQ(EXTRACTICC(StreamOf(jpeg).get()).size(), FUNKY_ICC.size());
 }
 
 TEST(JpegLoader, RegisteredForItsExtensionsAndProgressReported) {

@@ -140,7 +140,7 @@ void INITDECOMPRESSOR(TJpegLoader* loader, TJPEGCONTEXT* ctx) {
   c.scale_denom = 1u << std::min<uint8_t>(s.Scale, 3);
   c.do_block_smoothing = s.Smoothing ? TRUE : FALSE;
   // CMYK is decoded as CMYK and converted to RGB afterwards.
-  if (s.GrayscaleOutput == 1) c.out_color_space = JCS_GRAYSCALE;
+  if (s.GrayscaleOutput == 1 && !IsCmyk(c)) c.out_color_space = JCS_GRAYSCALE;
   if (!IsCmyk(c) && (s.PixelFormat == 1 || c.out_color_space == JCS_GRAYSCALE)) {
     c.quantize_colors = TRUE;
     c.desired_number_of_colors = 236;

@@ -14,7 +14,8 @@ TPixelFormat* GETIMAGEPIXELFORMAT(uint8_t outputPixelFormat) {
     case 1:
       return PF_GRAY8;
     default:
-      SP_ASSERT(false, "");
+      CallAssertProc("", "SysJpegLoader", 91,
+                     reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
       return nullptr;
   }
 }

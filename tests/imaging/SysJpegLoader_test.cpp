@@ -292,6 +292,28 @@ TEST(JpegLoader, RegisteredForItsExtensionsAndProgressReported) {
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
 }
 
+TEST(JpegLoader, OutputFormats) {
+  EXPECT_EQ(GETIMAGEPIXELFORMAT(0), PF_RGB8);
+  EXPECT_EQ(GETIMAGEPIXELFORMAT(1), PF_GRAY8);
+  CaptureStdout out;
+  EXPECT_EQ(GETIMAGEPIXELFORMAT(2), nullptr);
+  EXPECT_NE(out.Finish().find("Assertion:  at SysJpegLoader line:91 addr "), std::string::npos);
+
+  // 8-bit palette output of a colour picture comes back as R, G, B through the palette.
+  const TJpegSpec spec{.Width = 40, .Height = 24};
+  auto s = StreamOf(MakeJpeg(spec));
+  auto* loader = new TJpegLoader;
+  loader->Settings.PixelFormat = 1;
+  loader->LOADFROMSTREAM(s.get(), INT32_MAX);
+  auto store = MakeRef<TJpegBitmapStore>(u"p.jpg", loader, DEFLOADFILTER);
+  EXPECT_EQ(store->GetParams().PixelFormat, PF_GRAY8);
+  TRef<TDibBitmap> b(store->JPEGIMAGE2BMP(0));
+  EXPECT_EQ(b->PixelFormat, PF_RGB8);
+  EXPECT_GT(loader->PaletteCount, 0);
+  EXPECT_LE(loader->PaletteCount, 236);
+  EXPECT_LE(PatternError(b.get(), 0, spec), 64);
+}
+
 TEST(JpegLoader, HostileSizesAreRefused) {
   TBytes jpeg = MakeJpeg({.Width = 8, .Height = 8});
   for (size_t i = 0; i + 9 < jpeg.size(); ++i)

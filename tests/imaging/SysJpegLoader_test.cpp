@@ -60,6 +60,11 @@ TEST(JpegLoader, LevelsZeroToThreeComeFromTheDecoderAndHigherOnesFromTheMipFilte
       EXPECT_EQ(own.Bitmap->Width, b->Width);
       EXPECT_LE(PatternError(own.Bitmap, level, spec), 24);
       Free(own.Bitmap);
+    } else {
+      // Halved from the level above, red and green still in their places.
+      TBitmap* rgb = store->GETBITMAP(level, PF_RGB8, nullptr);
+      ASSERT_NE(rgb, nullptr);
+      EXPECT_LE(PatternError(rgb, level, spec), 64);
     }
   }
 }

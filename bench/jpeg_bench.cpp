@@ -116,8 +116,15 @@ void BM_LibjpegTurboDecode(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_JpegStoreLevel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegTurboDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Interleaved, so that each pair runs under the same machine load.
+BENCHMARK(BM_JpegStoreLevel)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sp

@@ -25,24 +25,24 @@ TRef<TJpegBitmapStore> Load(const TBytes& jpeg, const char16_t* name = u"photo.j
 
 // The largest difference of the smooth channels (red and green) from the pattern, sampling the
 // source pixel at the centre of each scaled pixel.
-int32_t PatternError(TBitmap* b, int32_t level, const TJpegSpec& spec) {
+int32_t PatternError(TBitmap* b, int32_t level, const TJpegShape& shape) {
   int32_t worst = 0;
   const int32_t f = 1 << level;
   for (int32_t y = 0; y < b->Height; ++y)
     for (int32_t x = 0; x < b->Width; ++x) {
-      const int32_t sx = std::min(x * f + f / 2, spec.Width - 1);
-      const int32_t sy = std::min(y * f + f / 2, spec.Height - 1);
+      const int32_t sx = std::min(x * f + f / 2, shape.Width - 1);
+      const int32_t sy = std::min(y * f + f / 2, shape.Height - 1);
       const uint8_t* p = b->SCANLINE(y) + 3 * x;
       for (int32_t c = 0; c < 2; ++c)
-        worst = std::max(worst, std::abs(p[c] - JpegPatternValue(sx, sy, c, spec.Width,
-                                                                 spec.Height)));
+        worst = std::max(worst, std::abs(p[c] - JpegPatternValue(sx, sy, c, shape.Width,
+                                                                 shape.Height)));
     }
   return worst;
 }
 
 TEST(JpegLoader, LevelsZeroToThreeComeFromTheDecoderAndHigherOnesFromTheMipFilter) {
-  const TJpegSpec spec{.Width = 203, .Height = 77};
-  auto store = Load(MakeJpeg(spec));
+  const TJpegShape shape{.Width = 203, .Height = 77};
+  auto store = Load(MakeJpeg(shape));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetParams().Width, 203);
   EXPECT_EQ(store->GetParams().PixelFormat, PF_RGB8);
@@ -58,13 +58,13 @@ TEST(JpegLoader, LevelsZeroToThreeComeFromTheDecoderAndHigherOnesFromTheMipFilte
     if (own.Bitmap) {
       EXPECT_EQ(own.Bitmap->PixelFormat, PF_RGB8);
       EXPECT_EQ(own.Bitmap->Width, b->Width);
-      EXPECT_LE(PatternError(own.Bitmap, level, spec), 24);
+      EXPECT_LE(PatternError(own.Bitmap, level, shape), 24);
       Free(own.Bitmap);
     } else {
       // Halved from the level above, red and green still in their places.
       TBitmap* rgb = store->GETBITMAP(level, PF_RGB8, nullptr);
       ASSERT_NE(rgb, nullptr);
-      EXPECT_LE(PatternError(rgb, level, spec), 64);
+      EXPECT_LE(PatternError(rgb, level, shape), 64);
     }
   }
 }
@@ -72,7 +72,7 @@ TEST(JpegLoader, LevelsZeroToThreeComeFromTheDecoderAndHigherOnesFromTheMipFilte
 TEST(JpegLoader, PicturesOfEveryKindDecodeToRgb) {
   struct TCase {
     const char* Name;
-    TJpegSpec Spec;
+    TJpegShape Shape;
   } cases[] = {
       {"odd size", {.Width = 1, .Height = 1}},
       {"odd size 2", {.Width = 17, .Height = 3}},
@@ -83,21 +83,21 @@ TEST(JpegLoader, PicturesOfEveryKindDecodeToRgb) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto store = Load(MakeJpeg(c.Spec));
+    auto store = Load(MakeJpeg(c.Shape));
     ASSERT_TRUE(store);
     for (int32_t level = 0; level <= 3; ++level) {
       TBitmap* b = store->GETBITMAP(level, nullptr, nullptr);
       ASSERT_NE(b, nullptr);
       EXPECT_EQ(b->PixelFormat, PF_RGB8);
-      EXPECT_EQ(b->Width, (c.Spec.Width + (1 << level) - 1) >> level);
+      EXPECT_EQ(b->Width, (c.Shape.Width + (1 << level) - 1) >> level);
     }
     TBitmap* b = store->GETBITMAP(0, nullptr, nullptr);
     const uint8_t* p = b->SCANLINE(b->Height - 1) + 3 * (b->Width - 1);
-    const uint8_t r = JpegPatternValue(c.Spec.Width - 1, c.Spec.Height - 1, 0, c.Spec.Width,
-                                       c.Spec.Height);
-    const uint8_t g = JpegPatternValue(c.Spec.Width - 1, c.Spec.Height - 1, 1, c.Spec.Width,
-                                       c.Spec.Height);
-    switch (c.Spec.Kind) {
+    const uint8_t r = JpegPatternValue(c.Shape.Width - 1, c.Shape.Height - 1, 0, c.Shape.Width,
+                                       c.Shape.Height);
+    const uint8_t g = JpegPatternValue(c.Shape.Width - 1, c.Shape.Height - 1, 1, c.Shape.Width,
+                                       c.Shape.Height);
+    switch (c.Shape.Kind) {
       case TJpegKind::Rgb:
         EXPECT_NEAR(p[0], r, 24);
         EXPECT_NEAR(p[1], g, 24);
@@ -116,8 +116,8 @@ TEST(JpegLoader, PicturesOfEveryKindDecodeToRgb) {
 }
 
 TEST(JpegLoader, GreyIsQuantisedTo236Levels) {
-  const TJpegSpec spec{.Width = 256, .Height = 4, .Kind = TJpegKind::Gray, .Quality = 100};
-  auto s = StreamOf(MakeJpeg(spec));
+  const TJpegShape shape{.Width = 256, .Height = 4, .Kind = TJpegKind::Gray, .Quality = 100};
+  auto s = StreamOf(MakeJpeg(shape));
   auto loader = MakeRef<TJpegLoader>();
   loader->LOADFROMSTREAM(s.get(), INT32_MAX);
   EXPECT_TRUE(loader->Image()->Grayscale);
@@ -132,8 +132,8 @@ TEST(JpegLoader, GreyIsQuantisedTo236Levels) {
 }
 
 TEST(JpegLoader, BufferedProgressiveDisplayGivesTheSamePicture) {
-  const TJpegSpec spec{.Width = 48, .Height = 40, .Progressive = true};
-  auto s = StreamOf(MakeJpeg(spec));
+  const TJpegShape shape{.Width = 48, .Height = 40, .Progressive = true};
+  auto s = StreamOf(MakeJpeg(shape));
   auto loader = MakeRef<TJpegLoader>();
   loader->LOADFROMSTREAM(s.get(), INT32_MAX);
   EXPECT_EQ(loader->Settings.MultipleScans, 1);
@@ -305,8 +305,8 @@ TEST(JpegLoader, OutputFormats) {
   EXPECT_NE(out.Finish().find("Assertion:  at SysJpegLoader line:91 addr "), std::string::npos);
 
   // 8-bit palette output of a colour picture comes back as R, G, B through the palette.
-  const TJpegSpec spec{.Width = 40, .Height = 24};
-  auto s = StreamOf(MakeJpeg(spec));
+  const TJpegShape shape{.Width = 40, .Height = 24};
+  auto s = StreamOf(MakeJpeg(shape));
   auto* loader = new TJpegLoader;
   loader->Settings.PixelFormat = 1;
   loader->LOADFROMSTREAM(s.get(), INT32_MAX);
@@ -316,7 +316,7 @@ TEST(JpegLoader, OutputFormats) {
   EXPECT_EQ(b->PixelFormat, PF_RGB8);
   EXPECT_GT(loader->PaletteCount, 0);
   EXPECT_LE(loader->PaletteCount, 236);
-  EXPECT_LE(PatternError(b.get(), 0, spec), 64);
+  EXPECT_LE(PatternError(b.get(), 0, shape), 64);
 }
 
 TEST(JpegLoader, HostileSizesAreRefused) {

@@ -17,7 +17,7 @@ uint8_t JpegPatternValue(int32_t x, int32_t y, int32_t channel, int32_t width, i
   }
 }
 
-TBytes MakeJpeg(const TJpegSpec& spec) {
+TBytes MakeJpeg(const TJpegShape& shape) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -25,10 +25,10 @@ TBytes MakeJpeg(const TJpegSpec& spec) {
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
   jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = JDIMENSION(spec.Width);
-  cinfo.image_height = JDIMENSION(spec.Height);
+  cinfo.image_width = JDIMENSION(shape.Width);
+  cinfo.image_height = JDIMENSION(shape.Height);
   int32_t channels = 3;
-  switch (spec.Kind) {
+  switch (shape.Kind) {
     case TJpegKind::Rgb:
       cinfo.in_color_space = JCS_RGB;
       break;
@@ -44,16 +44,16 @@ TBytes MakeJpeg(const TJpegSpec& spec) {
   }
   cinfo.input_components = channels;
   jpeg_set_defaults(&cinfo);
-  if (spec.Kind == TJpegKind::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-  jpeg_set_quality(&cinfo, spec.Quality, TRUE);
-  if (spec.Progressive) jpeg_simple_progression(&cinfo);
+  if (shape.Kind == TJpegKind::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  jpeg_set_quality(&cinfo, shape.Quality, TRUE);
+  if (shape.Progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  TBytes row(size_t(spec.Width * channels));
+  TBytes row(size_t(shape.Width * channels));
   while (cinfo.next_scanline < cinfo.image_height) {
     const int32_t y = int32_t(cinfo.next_scanline);
-    for (int32_t x = 0; x < spec.Width; ++x)
+    for (int32_t x = 0; x < shape.Width; ++x)
       for (int32_t c = 0; c < channels; ++c)
-        row[size_t(x * channels + c)] = JpegPatternValue(x, y, c, spec.Width, spec.Height);
+        row[size_t(x * channels + c)] = JpegPatternValue(x, y, c, shape.Width, shape.Height);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }

@@ -14,7 +14,7 @@ using TBytes = std::vector<uint8_t>;
 
 enum class TJpegKind { Rgb, Gray, Cmyk, Ycck };
 
-struct TJpegSpec {
+struct TJpegShape {
   int32_t Width = 16;
   int32_t Height = 16;
   TJpegKind Kind = TJpegKind::Rgb;
@@ -25,7 +25,7 @@ struct TJpegSpec {
 // Channel values of the test picture at (x, y): smooth, so that they survive compression.
 uint8_t JpegPatternValue(int32_t x, int32_t y, int32_t channel, int32_t width, int32_t height);
 
-TBytes MakeJpeg(const TJpegSpec& spec);
+TBytes MakeJpeg(const TJpegShape& shape);
 
 struct TSegment {
   uint8_t Marker;

@@ -1,5 +1,7 @@
 #include "imaging/MVJPEGICCEXTRACTOR.h"
 
+#include "base/LOGOFF.h"
+
 namespace sp {
 
 namespace {
@@ -16,6 +18,9 @@ bool ReadByte(TStream* stream, uint8_t& b) {
   return stream->READ(std::span<uint8_t>(&b, 1), 1) == 1;
 }
 
+// The image loaders write to the silent loader log; the lines name where a broken file went wrong.
+void LogAt(std::u16string_view text, int64_t position) { LOGOFF::LOG()->INT(text, position, u""); }
+
 }  // namespace
 
 TBYTEDYNARRAY EXTRACTICC(TStream* stream) {
@@ -26,11 +31,20 @@ TBYTEDYNARRAY EXTRACTICC(TStream* stream) {
   bool first = true;
   for (;;) {
     uint8_t b = 0;
-    if (!ReadByte(stream, b) || b != 0xFF) return result;
+    if (!ReadByte(stream, b)) {
+      LOGOFF::LOG()->STR(u"Jpeg Marker expected");
+      return result;
+    }
+    if (b != 0xFF) {
+      LogAt(u"Error: marker expected at ", stream->GETPOSITION() - 1);
+      return result;
+    }
     uint8_t marker = 0;
-    do {
+    if (!ReadByte(stream, marker)) return result;
+    while (marker == 0xFF) {
+      LogAt(u"Error: duplicate $FF encountered at ", stream->GETPOSITION() - 1);
       if (!ReadByte(stream, marker)) return result;
-    } while (marker == 0xFF);
+    }
     if (first && marker != 0xD8) return result;
     first = false;
     int64_t length = 0;

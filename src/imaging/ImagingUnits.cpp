@@ -4,6 +4,7 @@
 #include "imaging/SysBitmapAlphaUtils.h"
 #include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysGifLoader.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
@@ -19,6 +20,7 @@ void InitializeImagingUnits() {
   mvImage::InitUnit();
   SysImage::InitUnit();
   SysBitmapLoader::InitUnit();
+  SysGifLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {

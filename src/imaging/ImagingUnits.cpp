@@ -4,6 +4,7 @@
 #include "imaging/SysBitmapAlphaUtils.h"
 #include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysGfxLoader.h"
 #include "imaging/SysGifLoader.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
@@ -21,6 +22,8 @@ void InitializeImagingUnits() {
   SysImage::InitUnit();
   SysBitmapLoader::InitUnit();
   SysGifLoader::InitUnit();
+  // The own container's loader comes after the built-in loaders of the same names.
+  SysGfxLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {

@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "imaging/mvFPReadGIF.h"
 #include "imaging/mvImage.h"
 
 namespace sp {
 
 // The atlas stops before it would pass this many pixels.
-inline constexpr int64_t GIFATLASMAXPIXELS = 26214400;
+inline constexpr int64_t GIFATLASMAXPIXELS = GIFMAXFRAMEPIXELS;
 // A frame without a delay is shown this long.
 inline constexpr int32_t GIFDEFAULTFRAMEMS = 50;
 

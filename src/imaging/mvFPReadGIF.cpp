@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageIntroducer = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControl = 0xF9;
 constexpr uint8_t kApplication = 0xFF;
 // GIF89a: codes are at most 12 bits wide, so the table holds 4096 entries.
@@ -289,7 +288,10 @@ void TFPReaderGif::WRITESCANLINE(TDirectBitmap* bitmap) {
 
 TDirectBitmap* TFPReaderGif::ReadImage(TStream* stream) {
   if (!ReadDescriptor(stream)) return nullptr;
-  if (!ISIMAGESIZEALLOWED(Current.Width, Current.Height)) return nullptr;
+  // Frames are bounded like the atlas that holds them.
+  if (!ISIMAGESIZEALLOWED(Current.Width, Current.Height) ||
+      int64_t(Current.Width) * Current.Height > GIFMAXFRAMEPIXELS)
+    return nullptr;
   TRef<TDirectBitmap> bitmap(new TDirectBitmap(Current.Width, Current.Height, PF_BGRA8));
   if (!READSCANLINE2(stream) || DecodedRows == 0) return nullptr;
   WRITESCANLINE(bitmap.get());

@@ -11,6 +11,9 @@
 
 namespace sp {
 
+// The largest image the decoder makes: the size of the frame atlas.
+inline constexpr int64_t GIFMAXFRAMEPIXELS = 26214400;
+
 class TFPPalette {
  public:
   void CLEAR() { Entries.clear(); }

@@ -143,6 +143,8 @@ TEST(GifLoader, FilesThatAreNotGifsAreLeftToOthers) {
   TGifSpec huge = Still(1, 1, {0});
   huge.Frames[0].Width = 65535, huge.Frames[0].Height = 65535;
   EXPECT_FALSE(Load(WriteGif(huge)).Store);
+  huge.Frames[0].Width = 5121, huge.Frames[0].Height = 5120;  // just past the atlas's size
+  EXPECT_FALSE(Load(WriteGif(huge)).Store);
 }
 
 // Screen 4 × 1; index 3 is transparent in every frame. Each frame shows what the disposal of the

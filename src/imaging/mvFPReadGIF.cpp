@@ -260,7 +260,11 @@ bool TFPReaderGif::READSCANLINE2(TStream* stream) {
     if (got < length) break;
   }
   if (minCodeSize < 1 || minCodeSize >= kMaxCodeBits) return false;
-  Indices.assign(size_t(Current.Width) * size_t(Current.Height), 0);
+  // n codes make at most n (n + 1) / 2 pixels, and none more than 4096: a short run of data
+  // never needs the whole frame's buffer.
+  const int64_t codes = int64_t(data.size()) * 8 / (minCodeSize + 1) + 1;
+  const int64_t most = std::min(codes * kMaxCodes, codes * (codes + 1) / 2);
+  Indices.assign(size_t(std::min(int64_t(Current.Width) * Current.Height, most)), 0);
   TLzwDecoder decoder;
   DecodedPixels = decoder.Decode(data, minCodeSize, Indices);
   DecodedRows = int32_t(DecodedPixels / Current.Width);
@@ -292,8 +296,8 @@ TDirectBitmap* TFPReaderGif::ReadImage(TStream* stream) {
   if (!ISIMAGESIZEALLOWED(Current.Width, Current.Height) ||
       int64_t(Current.Width) * Current.Height > GIFMAXFRAMEPIXELS)
     return nullptr;
-  TRef<TDirectBitmap> bitmap(new TDirectBitmap(Current.Width, Current.Height, PF_BGRA8));
   if (!READSCANLINE2(stream) || DecodedRows == 0) return nullptr;
+  TRef<TDirectBitmap> bitmap(new TDirectBitmap(Current.Width, Current.Height, PF_BGRA8));
   WRITESCANLINE(bitmap.get());
   PROGRESS(stream);
   return bitmap.Detach();

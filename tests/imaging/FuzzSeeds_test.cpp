@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BmpWriter.h"
+#include "GfxWriter.h"
 #include "GifWriter.h"
 
 namespace sp {
@@ -66,10 +67,18 @@ std::map<std::string, std::string> GifSeeds() {
   return {{"still.gif", WriteGif(still)}, {"anim.gif", atlasOdd}, {"old.gif", WriteGif(old)}};
 }
 
+std::map<std::string, std::string> GfxSeeds() {
+  auto bmp = BmpSeeds();
+  return {{"argb.mvgfx", WriteGfx(GfxFields(2, 2), RawDeflateText(bmp["argb32.bmp"]))},
+          {"rle8.mvgfx", WriteGfx(GfxFields(6, 3, {{"Extra", "x"}}), RawDeflateText(bmp["rle8.bmp"]))},
+          {"green.mvgfx", WriteGfx(GfxFields(3, 1), "not deflate")}};
+}
+
 TEST(FuzzSeeds, DISABLED_WriteFuzzSeeds) {
   const char* root = std::getenv("SP_FUZZ_SEED_DIR");
   ASSERT_NE(root, nullptr);
-  for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()}}) {
+  for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()},
+                             std::pair{"gfx_loader", GfxSeeds()}}) {
     std::filesystem::path folder = std::filesystem::path(root) / dir;
     std::filesystem::create_directories(folder);
     for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;

@@ -26,12 +26,20 @@ bool ReadByte(TStream* stream, uint8_t& b) { return ReadBytes(stream, &b, 1); }
 
 uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+// Moves forward, stopping at the end: windows on a show's file refuse positions past it.
+void SkipBytes(TStream* stream, int64_t count) {
+  const int64_t size = stream->GETSIZE();
+  int64_t to = stream->GETPOSITION() + count;
+  if (size >= 0 && to > size) to = size;
+  stream->SETPOSITION(to);
+}
+
 // Passes over a chain of data sub-blocks up to its empty terminator; false when the stream ends.
 bool SkipSubBlocks(TStream* stream) {
   uint8_t length;
   while (ReadByte(stream, length)) {
     if (length == 0) return true;
-    stream->SETPOSITION(stream->GETPOSITION() + length);
+    SkipBytes(stream, length);
   }
   return false;
 }
@@ -175,7 +183,7 @@ void TFPReaderGif::ReadExtension(TStream* stream) {
     Pending.TransparentIndex = g[4];
     // A block longer than the standard one goes on in sub-blocks.
     if (g[5] != 0) {
-      stream->SETPOSITION(stream->GETPOSITION() + g[5]);
+      SkipBytes(stream, g[5]);
       SkipSubBlocks(stream);
     }
     return;
@@ -190,14 +198,14 @@ void TFPReaderGif::ReadExtension(TStream* stream) {
       if (!ReadByte(stream, sub[0]) || sub[0] == 0) return;
       if (sub[0] >= 3) {
         if (!ReadBytes(stream, sub + 1, 3)) return;
-        stream->SETPOSITION(stream->GETPOSITION() + (sub[0] - 3));
+        SkipBytes(stream, sub[0] - 3);
         if (sub[1] == 1) {
           const uint16_t loops = Word(sub + 2);
           LoopCount = loops == 65535 ? 0 : loops;
           Animated = true;
         }
       } else {
-        stream->SETPOSITION(stream->GETPOSITION() + sub[0]);
+        SkipBytes(stream, sub[0]);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "CaptureStdout.h"
 #include "GifWriter.h"
 #include "imaging/mvFPReadGIF.h"
+#include "base/mvStreamUtils.h"
 #include "imaging/mvImageTags.h"
 
 namespace sp {
@@ -126,6 +127,19 @@ TEST(GifLoader, TruncatedDataKeepsDecodedRowsButNeedsOne) {
   r = Load(file.substr(0, dataStart + 4));
   EXPECT_FALSE(r.Store);
   EXPECT_EQ(r.Position, 0);
+}
+
+TEST(GifLoader, DamageAfterTheFirstImageInAShowFileKeepsIt) {
+  TGifSpec g = Still(2, 1, {0, 1});
+  std::string file = WriteGif(g);
+  file.pop_back();  // the trailer
+  file += "\x21\xFE\x40 comment cut short";
+  // Inside a show the picture is a window on the show's file, which refuses to seek past its end.
+  TRef<TStream> show(new TStringStream("show:" + file + "next file"));
+  TRef<TStream> window(new TPartialStream(show.get(), 5, int64_t(file.size()), false));
+  TRef<TBitmapStore> store(LOADGIF(window.get(), u"a.gif", false, DEFLOADFILTER));
+  ASSERT_TRUE(store);
+  EXPECT_EQ(Pixels(store->GETBITMAP(0, nullptr, nullptr)), (std::vector<TFColorA>{kRed, kGreen}));
 }
 
 TEST(GifLoader, FilesThatAreNotGifsAreLeftToOthers) {

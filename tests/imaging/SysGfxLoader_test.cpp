@@ -7,6 +7,7 @@
 
 #include "BitmapFixtures.h"
 #include "GfxWriter.h"
+#include "LoaderFixtures.h"
 
 namespace sp {
 namespace {
@@ -25,39 +26,20 @@ std::string Bmp2x2() {
   return test::WriteBmp(f);
 }
 
-struct TLoaded {
-  TRef<TBitmapStore> Store;
-  TBitmap* Picture = nullptr;
-  int64_t Position = -1;
-};
-
-TLoaded Load(const std::string& file, const std::u16string& name = u"a.mvgfx",
-             TImageLoadFunc loader = nullptr) {
-  TLoaded r;
-  TRef<TStream> s(new TStringStream("pre" + file));
-  s->SETPOSITION(3);
-  r.Store.Reset(loader ? loader(s.get(), name, false, DEFLOADFILTER)
-                       : LOADSTORE(s.get(), name, false, DEFLOADFILTER));
-  r.Position = s->GETPOSITION();
-  if (r.Store) r.Picture = r.Store->GETBITMAP(0, nullptr, nullptr);
-  return r;
-}
-
-std::vector<TFColorA> Pixels(TBitmap* b) {
-  std::vector<TFColorA> out;
-  for (int32_t y = 0; y < b->Height; ++y)
-    for (int32_t x = 0; x < b->Width; ++x) out.push_back(test::PixelA(b, x, y));
-  return out;
+// The file follows three other bytes, so that a loader must keep to the position it was given.
+test::TLoaded Load(const std::string& file, const std::u16string& name = u"a.mvgfx",
+                   TImageLoadFunc loader = nullptr) {
+  return test::LoadPicture(file, name, loader, "pre");
 }
 
 TEST(GfxLoader, DecodesThePackedBitmapUnderEveryRegisteredName) {
   const std::string file = WriteGfx(GfxFields(2, 2), RawDeflateText(Bmp2x2()));
   for (const char16_t* name : {u"a.mvgfx", u"a.bmp", u"a.DIB", u"a.png", u"a.gif|framesatlas"}) {
-    TLoaded r = Load(file, name);
+    test::TLoaded r = Load(file, name);
     ASSERT_NE(r.Picture, nullptr);
     EXPECT_EQ(r.Store->GetParams().PixelFormat, PF_BGRA8);
     EXPECT_EQ(r.Store->GetParams().Width, 2);
-    EXPECT_EQ(Pixels(r.Picture), (std::vector<TFColorA>{{0x30, 0x20, 0x10, 0x80},
+    EXPECT_EQ(test::PixelsA(r.Picture), (std::vector<TFColorA>{{0x30, 0x20, 0x10, 0x80},
                                                          {0x60, 0x50, 0x40, 0xFF},
                                                          {0x90, 0x80, 0x70, 0x00},
                                                          {0xC0, 0xB0, 0xA0, 0x11}}));
@@ -69,10 +51,10 @@ TEST(GfxLoader, DecodesThePackedBitmapUnderEveryRegisteredName) {
 }
 
 TEST(GfxLoader, PlainBitmapFilesAreLeftToTheBitmapLoader) {
-  TLoaded declined = Load(Bmp2x2(), u"a.bmp", LOADGFX);
+  test::TLoaded declined = Load(Bmp2x2(), u"a.bmp", LOADGFX);
   EXPECT_FALSE(declined.Store);
   EXPECT_EQ(declined.Position, 3);
-  TLoaded taken = Load(Bmp2x2(), u"a.bmp");
+  test::TLoaded taken = Load(Bmp2x2(), u"a.bmp");
   ASSERT_NE(taken.Picture, nullptr);
   EXPECT_EQ(dynamic_cast<TGfxBitmapStore*>(taken.Store.get()), nullptr);
 }
@@ -95,7 +77,7 @@ TEST(GfxLoader, HeadersWithoutSoundRequiredFieldsAreRefused) {
       {"wrong magic", "MVGX" + WriteGfx(GfxFields(2, 2), payload).substr(4)},
   };
   for (const Case& c : cases) {
-    TLoaded r = Load(c.File, u"a.mvgfx", LOADGFX);
+    test::TLoaded r = Load(c.File, u"a.mvgfx", LOADGFX);
     EXPECT_FALSE(r.Store) << c.What;
     EXPECT_EQ(r.Position, 3) << c.What;
   }
@@ -136,11 +118,11 @@ TEST(GfxLoader, UndecodablePayloadsGiveAGreenPictureOfTheDeclaredSize) {
       {"ends inside a field value", cutInValue},
   };
   for (const Case& c : cases) {
-    TLoaded r = Load(c.File);
+    test::TLoaded r = Load(c.File);
     ASSERT_NE(r.Picture, nullptr) << c.What;
     EXPECT_EQ(r.Picture->Width, 3) << c.What;
     EXPECT_EQ(r.Picture->Height, 2) << c.What;
-    EXPECT_EQ(Pixels(r.Picture), std::vector<TFColorA>(6, kGreenPixel)) << c.What;
+    EXPECT_EQ(test::PixelsA(r.Picture), std::vector<TFColorA>(6, kGreenPixel)) << c.What;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "BitmapFixtures.h"
 #include "CaptureStdout.h"
 #include "GifWriter.h"
+#include "LoaderFixtures.h"
 #include "imaging/mvFPReadGIF.h"
 #include "base/mvStreamUtils.h"
 #include "imaging/mvImageTags.h"
@@ -36,36 +37,18 @@ TGifSpec Still(int32_t w, int32_t h, std::vector<uint8_t> indices) {
   return g;
 }
 
-struct TLoaded {
-  TRef<TBitmapStore> Store;
-  TBitmap* Picture = nullptr;
-  int64_t Position = -1;
-};
-
-TLoaded Load(const std::string& file, const std::u16string& name = u"a.gif") {
-  TLoaded r;
-  TRef<TStream> s(new TStringStream(file));
-  r.Store.Reset(LOADSTORE(s.get(), name, false, DEFLOADFILTER));
-  r.Position = s->GETPOSITION();
-  if (r.Store) r.Picture = r.Store->GETBITMAP(0, nullptr, nullptr);
-  return r;
-}
-
-std::vector<TFColorA> Pixels(TBitmap* b) {
-  std::vector<TFColorA> out;
-  for (int32_t y = 0; y < b->Height; ++y)
-    for (int32_t x = 0; x < b->Width; ++x) out.push_back(test::PixelA(b, x, y));
-  return out;
+test::TLoaded Load(const std::string& file, const std::u16string& name = u"a.gif") {
+  return test::LoadPicture(file, name);
 }
 
 TEST(GifLoader, StillPicturesOfBothVersions) {
   for (const char* version : {"87a", "89a"}) {
     TGifSpec g = Still(2, 2, {0, 1, 2, 3});
     g.Version = version;
-    TLoaded r = Load(WriteGif(g));
+    test::TLoaded r = Load(WriteGif(g));
     ASSERT_NE(r.Picture, nullptr) << version;
     EXPECT_EQ(r.Picture->PixelFormat, PF_BGRA8);
-    EXPECT_EQ(Pixels(r.Picture), (std::vector<TFColorA>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(test::PixelsA(r.Picture), (std::vector<TFColorA>{kRed, kGreen, kBlue, kWhite}));
     EXPECT_EQ(FINDTILESTAG(r.Store.get()), nullptr);
   }
 }
@@ -77,23 +60,23 @@ TEST(GifLoader, LocalPaletteInterlaceAndTransparency) {
   g.Frames[0].Transparent = true;
   g.Frames[0].TransparentIndex = 1;
   g.Comment = "made here";
-  TLoaded r = Load(WriteGif(g));
+  test::TLoaded r = Load(WriteGif(g));
   ASSERT_NE(r.Picture, nullptr);
   const TFColorA clearWhite{255, 255, 255, 0};  // the colour stays, the alpha goes
-  EXPECT_EQ(Pixels(r.Picture), (std::vector<TFColorA>{kBlue, clearWhite, kRed, kGreen, kBlue,
+  EXPECT_EQ(test::PixelsA(r.Picture), (std::vector<TFColorA>{kBlue, clearWhite, kRed, kGreen, kBlue,
                                                         clearWhite, kRed, kGreen, kBlue}));
 }
 
 TEST(GifLoader, IndicesWithoutPaletteEntryAreTransparent) {
   TGifSpec g = Still(4, 1, {0, 1, 2, 7});
   g.GlobalPalette = {kRed, kGreen};  // two entries
-  TLoaded r = Load(WriteGif(g));
+  test::TLoaded r = Load(WriteGif(g));
   ASSERT_NE(r.Picture, nullptr);
-  EXPECT_EQ(Pixels(r.Picture), (std::vector<TFColorA>{kRed, kGreen, kNone, kNone}));
+  EXPECT_EQ(test::PixelsA(r.Picture), (std::vector<TFColorA>{kRed, kGreen, kNone, kNone}));
   g.GlobalPalette.clear();  // no palette at all
   r = Load(WriteGif(g));
   ASSERT_NE(r.Picture, nullptr);
-  EXPECT_EQ(Pixels(r.Picture), std::vector<TFColorA>(4, kNone));
+  EXPECT_EQ(test::PixelsA(r.Picture), std::vector<TFColorA>(4, kNone));
 }
 
 TEST(GifLoader, LongDataFillsTheCodeTableAndClearsIt) {
@@ -105,7 +88,7 @@ TEST(GifLoader, LongDataFillsTheCodeTableAndClearsIt) {
   TGifSpec g = Still(w, h, indices);
   g.GlobalPalette.resize(256);
   for (int32_t i = 0; i < 256; ++i) g.GlobalPalette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), 7, 255};
-  TLoaded r = Load(WriteGif(g));
+  test::TLoaded r = Load(WriteGif(g));
   ASSERT_NE(r.Picture, nullptr);
   for (int32_t y = 0; y < h; y += 7)
     for (int32_t x = 0; x < w; x += 3)
@@ -119,7 +102,7 @@ TEST(GifLoader, TruncatedDataKeepsDecodedRowsButNeedsOne) {
   const size_t dataStart = file.find(char(2), 13 + 12);  // the minimum code size byte
   ASSERT_NE(dataStart, std::string::npos);
   // Half the data: the first rows are there, the rest transparent.
-  TLoaded r = Load(file.substr(0, dataStart + (file.size() - dataStart) / 2));
+  test::TLoaded r = Load(file.substr(0, dataStart + (file.size() - dataStart) / 2));
   ASSERT_NE(r.Picture, nullptr);
   EXPECT_EQ(test::PixelA(r.Picture, 5, 0), kPalette[indices[5]]);
   EXPECT_EQ(test::PixelA(r.Picture, 63, 7), kNone);
@@ -139,14 +122,14 @@ TEST(GifLoader, DamageAfterTheFirstImageInAShowFileKeepsIt) {
   TRef<TStream> window(new TPartialStream(show.get(), 5, int64_t(file.size()), false));
   TRef<TBitmapStore> store(LOADGIF(window.get(), u"a.gif", false, DEFLOADFILTER));
   ASSERT_TRUE(store);
-  EXPECT_EQ(Pixels(store->GETBITMAP(0, nullptr, nullptr)), (std::vector<TFColorA>{kRed, kGreen}));
+  EXPECT_EQ(test::PixelsA(store->GETBITMAP(0, nullptr, nullptr)), (std::vector<TFColorA>{kRed, kGreen}));
 }
 
 TEST(GifLoader, FilesThatAreNotGifsAreLeftToOthers) {
   const std::string good = WriteGif(Still(1, 1, {0}));
   for (std::string bad : {std::string("GIF90a") + good.substr(6), std::string("GIF8"),
                           good.substr(0, 13), std::string("PNG...")}) {
-    TLoaded r = Load(bad);
+    test::TLoaded r = Load(bad);
     EXPECT_FALSE(r.Store);
     EXPECT_EQ(r.Position, 0);
   }
@@ -181,12 +164,12 @@ TGifSpec DisposalAnimation() {
 }
 
 TEST(GifAtlas, FramesComposedByDisposalAndClippedToTheirCells) {
-  TLoaded r = Load(WriteGif(DisposalAnimation()), u"anim.gif|framesatlas");
+  test::TLoaded r = Load(WriteGif(DisposalAnimation()), u"anim.gif|framesatlas");
   ASSERT_NE(r.Picture, nullptr);
   ASSERT_EQ(r.Picture->Width, 24);
   ASSERT_EQ(r.Picture->Height, 1);
   const TFColorA R = kRed, G = kGreen, B = kBlue, T = kNone;
-  EXPECT_EQ(Pixels(r.Picture), (std::vector<TFColorA>{
+  EXPECT_EQ(test::PixelsA(r.Picture), (std::vector<TFColorA>{
                                    R, R, R, R,  // keep
                                    R, G, R, R,  // transparent pixel shows frame 0
                                    B, T, T, R,  // frame 1's rectangle cleared
@@ -208,14 +191,14 @@ TEST(GifAtlas, FramesComposedByDisposalAndClippedToTheirCells) {
 }
 
 TEST(GifAtlas, StillsAndFirstFrameNamesGiveOnePicture) {
-  TLoaded still = Load(WriteGif(Still(2, 1, {0, 1})), u"still.gif|framesatlas");
+  test::TLoaded still = Load(WriteGif(Still(2, 1, {0, 1})), u"still.gif|framesatlas");
   ASSERT_NE(still.Picture, nullptr);
   EXPECT_EQ(still.Picture->Width, 2);
   EXPECT_EQ(FINDTILESTAG(still.Store.get()), nullptr);
   for (const char16_t* name : {u"anim.gif", u"anim.gif_first_frame"}) {
-    TLoaded first = Load(WriteGif(DisposalAnimation()), name);
+    test::TLoaded first = Load(WriteGif(DisposalAnimation()), name);
     ASSERT_NE(first.Picture, nullptr);
-    EXPECT_EQ(Pixels(first.Picture), std::vector<TFColorA>(4, kRed));
+    EXPECT_EQ(test::PixelsA(first.Picture), std::vector<TFColorA>(4, kRed));
     EXPECT_EQ(FINDTILESTAG(first.Store.get()), nullptr);
   }
 }
@@ -226,7 +209,7 @@ TEST(GifAtlas, LoopCountAndAFrameThatCannotBeRead) {
   std::string file = WriteGif(g);
   // Cut inside the third frame's descriptor: the atlas holds the two frames before it.
   const size_t third = file.find(",", file.find(",", file.find(",") + 1) + 1);
-  TLoaded r = Load(file.substr(0, third + 4), u"a.gif|framesatlas");
+  test::TLoaded r = Load(file.substr(0, third + 4), u"a.gif|framesatlas");
   ASSERT_NE(r.Picture, nullptr);
   TTilesTag* tag = FINDTILESTAG(r.Store.get());
   ASSERT_NE(tag, nullptr);
@@ -239,7 +222,7 @@ TEST(GifAtlas, SizeIsCappedAtTheFrameThatWouldPassIt) {
   TGifSpec g;
   g.Width = 1000, g.Height = 1000, g.GlobalPalette = kPalette, g.LoopCount = 0;
   for (int i = 0; i < 40; ++i) g.Frames.push_back(Frame(i, i, 1, 1, {uint8_t(i % 3)}));
-  TLoaded r = Load(WriteGif(g), u"big.gif|framesatlas");
+  test::TLoaded r = Load(WriteGif(g), u"big.gif|framesatlas");
   ASSERT_NE(r.Picture, nullptr);
   TTilesTag* tag = FINDTILESTAG(r.Store.get());
   ASSERT_NE(tag, nullptr);

@@ -145,8 +145,9 @@ TBitmapStore* LOADGIFINT(TStream* stream, const std::u16string& name, bool ownsS
     const TGifScreen& screen = reader->Screen();
     frames.Width = screen.Width;
     frames.Height = screen.Height;
+    // A screen too big for even one cell of the atlas gives the first frame as a still.
     if (first && atlas && reader->Animated && frames.Width > 0 && frames.Height > 0 &&
-        ISIMAGESIZEALLOWED(frames.Width, frames.Height)) {
+        int64_t(frames.Width) * frames.Height <= GIFATLASMAXPIXELS) {
       RecordFrame(frames, std::move(first), reader->Frame());
       ReadFrames(*reader, stream, frames);
       picture.Reset(ComposeAtlas(frames));

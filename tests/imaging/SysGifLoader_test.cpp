@@ -233,6 +233,15 @@ TEST(GifAtlas, SizeIsCappedAtTheFrameThatWouldPassIt) {
   EXPECT_EQ(test::PixelA(r.Picture, 25 * 1000 + 0, 0), kPalette[0]);
 }
 
+TEST(GifAtlas, ScreenTooBigForOneCellGivesTheFirstFrame) {
+  TGifSpec g = DisposalAnimation();
+  g.Width = 6000, g.Height = 5000;  // 30 million pixels a cell
+  test::TLoaded r = Load(WriteGif(g), u"big.gif|framesatlas");
+  ASSERT_NE(r.Picture, nullptr);
+  EXPECT_EQ(test::PixelsA(r.Picture), std::vector<TFColorA>(4, kRed));
+  EXPECT_EQ(FINDTILESTAG(r.Store.get()), nullptr);
+}
+
 TEST(GifReader, StepsThroughFramesAndSkipsThemUndecoded) {
   TRef<TStream> s(new TStringStream(WriteGif(DisposalAnimation())));
   TRef<TFPReaderGif> reader(new TFPReaderGif);

@@ -4,6 +4,8 @@
 #include "imaging/SysBitmapAlphaUtils.h"
 #include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysGfxLoader.h"
+#include "imaging/SysGifLoader.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysJpegLoader.h"
 #include "imaging/SysPixelFormat.h"
@@ -25,6 +27,9 @@ void InitializeImagingUnits() {
   mvColorProfile::InitUnit();
   mvTesViewerColorProfile::InitUnit();
   SysJpegLoader::InitUnit();
+  SysGifLoader::InitUnit();
+  // The own container's loader comes after the built-in loaders of the same names.
+  SysGfxLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {

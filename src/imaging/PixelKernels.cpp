@@ -76,16 +76,11 @@ SP_AVX2 __m256i ExpandMask() {
                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
 
-// 8 pixels from p as 4-byte slots; a 3-byte source is read 4 bytes past its 8th pixel.
-template <int Bpp>
-SP_AVX2 __m256i Load8(const uint8_t* p) {
-  if constexpr (Bpp == 4) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  } else {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-    return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
-  }
+// 8 three-byte pixels from p as 4-byte slots; reads 4 bytes past the 8th pixel.
+SP_AVX2 __m256i Load8Of3(const uint8_t* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
 }
 
 SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
@@ -93,7 +88,7 @@ SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   size_t i = 0;
   // Each block reads 28 bytes for 8 pixels (24 bytes).
   for (; 3 * i + 28 <= 3 * count; i += 8) {
-    const __m256i v = _mm256_or_si256(Load8<3>(src + 3 * i), alpha);
+    const __m256i v = _mm256_or_si256(Load8Of3(src + 3 * i), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), v);
   }
   RGBToRGBAPortable(dst + 4 * i, src + 3 * i, count - i);
@@ -132,6 +127,11 @@ SP_AVX2 void PremulShift8Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
 // 1-2-1. Each 128-bit half works on its own two output pixels, whose five source pixels it loads
 // itself, so nothing has to cross halves before the final pack. A step makes eight output pixels
 // from two such blocks.
+
+// Source rows come straight from memory, each read once front to back: asking for them this
+// many bytes ahead keeps more reads in flight than the hardware prefetcher does on its own
+// (measured on 24-megapixel pictures; 2 KiB ahead was a third slower).
+constexpr size_t kMipPrefetchAhead = 8192;
 
 // A 16-bit row sum of two output pixels in each half, from the source bytes of each half
 // starting at pixel 2k - 1 (pairs) and at pixel 2k (the odd pixels). 4-byte pixels fill all
@@ -175,6 +175,8 @@ SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i, size_t h) {
 // i + 2, i + 3, i + 6, i + 7, so that the pack leaves them in order.
 template <int Bpp>
 SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256i& b) {
+  _mm_prefetch(reinterpret_cast<const char*>(row + 2 * Bpp * i + kMipPrefetchAhead),
+               _MM_HINT_T0);
   if constexpr (Bpp == 4) {
     a = RowSums4(row, i);
     b = RowSums4(row, i + 4);
@@ -212,8 +214,9 @@ SP_AVX2_INLINE void StoreSums(void* p, __m256i v) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// The three passes of one output row over the steps from `from`, each reading one source row
-// front to back; sums holds two 32-byte blocks a step.
+// The passes of one output row over the steps from `from`, each reading one source row front
+// to back, so that reads from memory form a single stream; sums holds two 32-byte blocks a step
+// and ends holding the bottom row's sums, which the next output row takes as its top.
 
 // sums = the top row's sums.
 template <int Bpp>
@@ -252,6 +255,7 @@ SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* bottom, int3
   }
 }
 
+// haveTop: sums already holds r0's sums.
 template <int Bpp>
 SP_AVX2 void MipRowAvx2(uint8_t* out, uint16_t* sums, bool haveTop, const uint8_t* r0,
                         const uint8_t* r1, const uint8_t* r2, int32_t from, int32_t steps) {

@@ -67,10 +67,8 @@ void MipRowPortable(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const ui
 #ifdef SP_X86_VECTORS
 
 #define SP_AVX2 __attribute__((target("avx2")))
-
-// The mip filter reads two new source rows per output row straight from memory: asking for them
-// this many bytes ahead keeps more reads in flight than the hardware would on its own.
-constexpr size_t kPrefetchAhead = 2048;
+// For the small pieces of the mip loops, which the compiler would otherwise call.
+#define SP_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
 
 // Places 4 three-byte pixels of each 128-bit half into 4-byte slots, fourth byte zero.
 SP_AVX2 __m256i ExpandMask() {
@@ -78,25 +76,11 @@ SP_AVX2 __m256i ExpandMask() {
                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
 
-// 8 pixels from p as 4-byte slots; a 3-byte source is read 4 bytes past its 8th pixel.
-template <int Bpp>
-SP_AVX2 __m256i Load8(const uint8_t* p) {
-  if constexpr (Bpp == 4) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  } else {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-    return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
-  }
-}
-
-// 4 pixels held in 4-byte slots to out; a 3-byte destination gets 4 zero bytes past them.
-template <int Bpp>
-SP_AVX2 void Store4(uint8_t* out, __m128i pixels) {
-  if constexpr (Bpp == 3)
-    pixels = _mm_shuffle_epi8(
-        pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+// 8 three-byte pixels from p as 4-byte slots; reads 4 bytes past the 8th pixel.
+SP_AVX2 __m256i Load8Of3(const uint8_t* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
 }
 
 SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
@@ -104,7 +88,7 @@ SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   size_t i = 0;
   // Each block reads 28 bytes for 8 pixels (24 bytes).
   for (; 3 * i + 28 <= 3 * count; i += 8) {
-    const __m256i v = _mm256_or_si256(Load8<3>(src + 3 * i), alpha);
+    const __m256i v = _mm256_or_si256(Load8Of3(src + 3 * i), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), v);
   }
   RGBToRGBAPortable(dst + 4 * i, src + 3 * i, count - i);
@@ -138,55 +122,146 @@ SP_AVX2 void PremulShift8Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
   PremulShift8Portable(dst + 4 * i, src + 4 * i, count - i);
 }
 
-// Vertical sums r0 + 2 r1 + r2 of 8 pixels as 16-bit channels: pixels 0, 1, 4, 5 in lo and
-// 2, 3, 6, 7 in hi.
+// The mip filter in vector form. Per source row, output pixel k gets the row sum C + B with
+// C = p(2k - 1) + 2 p(2k), one multiply-add of byte pairs, and B = p(2k + 1); the rows then add
+// 1-2-1. Each 128-bit half works on its own two output pixels, whose five source pixels it loads
+// itself, so nothing has to cross halves before the final pack. A step makes eight output pixels
+// from two such blocks.
+
+// Source rows come straight from memory, each read once front to back: asking for them this
+// many bytes ahead keeps more reads in flight than the hardware prefetcher does on its own
+// (measured on 24-megapixel pictures; 2 KiB ahead was a third slower).
+constexpr size_t kMipPrefetchAhead = 8192;
+
+// A 16-bit row sum of two output pixels in each half, from the source bytes of each half
+// starting at pixel 2k - 1 (pairs) and at pixel 2k (the odd pixels). 4-byte pixels fill all
+// 8 slots of a half; 3-byte pixels leave the last 2 slots zero.
 template <int Bpp>
-SP_AVX2 void VerticalSums(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, __m256i& lo,
-                          __m256i& hi) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a = Load8<Bpp>(r0), b = Load8<Bpp>(r1), c = Load8<Bpp>(r2);
-  const __m256i bLo = _mm256_unpacklo_epi8(b, zero), bHi = _mm256_unpackhi_epi8(b, zero);
-  lo = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(c, zero)),
-      _mm256_add_epi16(bLo, bLo));
-  hi = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(c, zero)),
-      _mm256_add_epi16(bHi, bHi));
+SP_AVX2_INLINE __m256i RowSums(__m256i fromLeft, __m256i fromCentre) {
+  __m256i pairs, odd;
+  if constexpr (Bpp == 4) {
+    pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                             0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    odd = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1,  //
+                           4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+  } else {
+    // One load serves both: the odd pixels sit 3 bytes further on.
+    pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+                             0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    odd = _mm256_setr_epi8(6, -1, 7, -1, 8, -1, 12, -1, 13, -1, 14, -1, -1, -1, -1, -1,  //
+                           6, -1, 7, -1, 8, -1, 12, -1, 13, -1, 14, -1, -1, -1, -1, -1);
+  }
+  const __m256i weights12 = _mm256_set1_epi16(0x0201);
+  const __m256i c = _mm256_maddubs_epi16(_mm256_shuffle_epi8(fromLeft, pairs), weights12);
+  return _mm256_add_epi16(c, _mm256_shuffle_epi8(fromCentre, odd));
 }
 
-// Four output pixels a step: with v the vertical sums, even E_k = v(2k) and odd O_k = v(2k + 1),
-// out(i) = (O_(i-1) + 2 E_i + O_i) shr 4.
+// 4-byte pixels: output pixels i .. i + 3, from source pixel 2i - 1 (left) and 2i (centre).
+SP_AVX2_INLINE __m256i RowSums4(const uint8_t* row, size_t i) {
+  const uint8_t* left = row + (2 * i - 1) * 4;
+  return RowSums<4>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 4)));
+}
+
+// 3-byte pixels: output pixels i, i + 1 in the low half and h, h + 1 in the high half; each
+// half reads 16 bytes from source pixel 2k - 1, one byte past the five pixels it needs.
+SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i, size_t h) {
+  const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + (2 * h - 1) * 3),
+                                        reinterpret_cast<const __m128i*>(row + (2 * i - 1) * 3));
+  return RowSums<3>(v, v);
+}
+
+// Row sums of the step's two blocks. 3-byte blocks hold pixels i, i + 1, i + 4, i + 5 and
+// i + 2, i + 3, i + 6, i + 7, so that the pack leaves them in order.
 template <int Bpp>
-SP_AVX2 int32_t MipRowAvx2(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
-                           int32_t from, int32_t to) {
-  // A step reads source pixels up to 2i + 8 (3-byte rows a little more) and a 3-byte row writes
-  // 4 bytes past its 4 pixels: keep both inside the interior.
-  const int32_t stop = to - (Bpp == 3 ? 6 : 4);
-  if (from > stop) return from;
-  uint16_t left[4] = {0, 0, 0, 0};
-  const size_t l = size_t(2 * from - 1) * Bpp;
-  for (int c = 0; c < Bpp; ++c) left[c] = uint16_t(r0[l + c] + 2 * r1[l + c] + r2[l + c]);
-  int64_t packed;
-  std::memcpy(&packed, left, 8);
-  __m256i previousOdd = _mm256_set_epi64x(packed, 0, 0, 0);
-  int32_t i = from;
-  for (; i <= stop; i += 4) {
-    const size_t at = size_t(2 * i) * Bpp;
-    _mm_prefetch(reinterpret_cast<const char*>(r1 + at + kPrefetchAhead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(r2 + at + kPrefetchAhead), _MM_HINT_T0);
-    __m256i lo, hi;
-    VerticalSums<Bpp>(r0 + at, r1 + at, r2 + at, lo, hi);
-    const __m256i even = _mm256_unpacklo_epi64(lo, hi);
-    const __m256i odd = _mm256_unpackhi_epi64(lo, hi);
-    const __m256i joined = _mm256_permute2x128_si256(previousOdd, odd, 0x21);
-    const __m256i oddBefore = _mm256_alignr_epi8(odd, joined, 8);
-    __m256i sum = _mm256_add_epi16(_mm256_add_epi16(oddBefore, odd), _mm256_add_epi16(even, even));
-    sum = _mm256_srli_epi16(sum, 4);
-    const __m256i packed8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
-    Store4<Bpp>(out + size_t(i) * Bpp, _mm256_castsi256_si128(packed8));
-    previousOdd = odd;
+SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256i& b) {
+  _mm_prefetch(reinterpret_cast<const char*>(row + 2 * Bpp * i + kMipPrefetchAhead),
+               _MM_HINT_T0);
+  if constexpr (Bpp == 4) {
+    a = RowSums4(row, i);
+    b = RowSums4(row, i + 4);
+  } else {
+    a = RowSums3(row, i, i + 4);
+    b = RowSums3(row, i + 2, i + 6);
   }
-  return i;
+}
+
+// The step's 16-bit channels, already divided, as eight pixels at out + i pixels. 3-byte pixels
+// write 4 bytes more.
+template <int Bpp>
+SP_AVX2_INLINE void StoreStep(uint8_t* out, size_t i, __m256i a, __m256i b) {
+  const __m256i packed = _mm256_packus_epi16(a, b);
+  if constexpr (Bpp == 4) {
+    // The pack interleaves the halves: pixels i, i+1, i+4, i+5 | i+2, i+3, i+6, i+7.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+  } else {
+    const __m256i closeGaps = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1,
+                                               -1, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1,
+                                               -1, -1);
+    const __m256i pixels = _mm256_shuffle_epi8(packed, closeGaps);
+    // Low half first: the high half overwrites its 4 spare bytes.
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 3 * (i + 4)),
+                         reinterpret_cast<__m128i*>(out + 3 * i), pixels);
+  }
+}
+
+SP_AVX2_INLINE __m256i LoadSums(const void* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+SP_AVX2_INLINE void StoreSums(void* p, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The passes of one output row over the steps from `from`, each reading one source row front
+// to back, so that reads from memory form a single stream; sums holds two 32-byte blocks a step
+// and ends holding the bottom row's sums, which the next output row takes as its top.
+
+// sums = the top row's sums.
+template <int Bpp>
+SP_AVX2 void StartSums(uint16_t* sums, const uint8_t* top, int32_t from, int32_t steps) {
+  for (int32_t s = 0; s < steps; ++s, sums += 32) {
+    __m256i a, b;
+    StepRowSums<Bpp>(top, size_t(from) + 8 * size_t(s), a, b);
+    StoreSums(sums, a);
+    StoreSums(sums + 16, b);
+  }
+}
+
+// sums += 2 × the centre row's sums.
+template <int Bpp>
+SP_AVX2 void AddCentreSums(uint16_t* sums, const uint8_t* centre, int32_t from, int32_t steps) {
+  for (int32_t s = 0; s < steps; ++s, sums += 32) {
+    __m256i a, b;
+    StepRowSums<Bpp>(centre, size_t(from) + 8 * size_t(s), a, b);
+    StoreSums(sums, _mm256_add_epi16(LoadSums(sums), _mm256_add_epi16(a, a)));
+    StoreSums(sums + 16, _mm256_add_epi16(LoadSums(sums + 16), _mm256_add_epi16(b, b)));
+  }
+}
+
+// out = (sums + the bottom row's sums) / 16; sums = the bottom row's sums, the next row's top.
+template <int Bpp>
+SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* bottom, int32_t from,
+                       int32_t steps) {
+  for (int32_t s = 0; s < steps; ++s, sums += 32) {
+    const size_t i = size_t(from) + 8 * size_t(s);
+    __m256i a, b;
+    StepRowSums<Bpp>(bottom, i, a, b);
+    StoreStep<Bpp>(out, i, _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums), a), 4),
+                   _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums + 16), b), 4));
+    StoreSums(sums, a);
+    StoreSums(sums + 16, b);
+  }
+}
+
+// haveTop: sums already holds r0's sums.
+template <int Bpp>
+SP_AVX2 void MipRowAvx2(uint8_t* out, uint16_t* sums, bool haveTop, const uint8_t* r0,
+                        const uint8_t* r1, const uint8_t* r2, int32_t from, int32_t steps) {
+  if (!haveTop) StartSums<Bpp>(sums, r0, from, steps);
+  AddCentreSums<Bpp>(sums, r1, from, steps);
+  FinishRow<Bpp>(out, sums, r2, from, steps);
 }
 
 #endif  // SP_X86_VECTORS
@@ -236,13 +311,35 @@ void PremulDiv255(uint8_t* pixels, size_t count) {
   }
 }
 
-void MipRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t bpp,
-            int32_t from, int32_t to) {
+namespace {
+
+// A 3-byte step reads one byte past source pixel 2i + 15 and writes 4 bytes past output
+// pixel i + 7: it needs more room before the end.
+int32_t MipVectorSteps(int32_t bpp, int32_t from, int32_t to) {
+  if (!UseAvx2()) return 0;
+  const int32_t room = bpp == 4 ? 8 : 10;
+  return to - from >= room ? (to - from - room) / 8 + 1 : 0;
+}
+
+}  // namespace
+
+TMipRowFilter::TMipRowFilter(int32_t bpp, int32_t from, int32_t to)
+    : Bpp(bpp), From(from), To(to), Steps(MipVectorSteps(bpp, from, to)),
+      Sums(size_t(Steps) * 2) {}
+
+void TMipRowFilter::Filter(uint8_t* out, const uint8_t* r0, const uint8_t* r1,
+                           const uint8_t* r2) {
+  int32_t vectorEnd = From;
 #ifdef SP_X86_VECTORS
-  if (UseAvx2() && bpp == 4) from = MipRowAvx2<4>(out, r0, r1, r2, from, to);
-  if (UseAvx2() && bpp == 3) from = MipRowAvx2<3>(out, r0, r1, r2, from, to);
+  if (Steps > 0) {
+    uint16_t* sums = Sums.data()->Words;
+    if (Bpp == 4) MipRowAvx2<4>(out, sums, r0 == SumsRow, r0, r1, r2, From, Steps);
+    if (Bpp == 3) MipRowAvx2<3>(out, sums, r0 == SumsRow, r0, r1, r2, From, Steps);
+    SumsRow = r2;
+    vectorEnd = From + 8 * Steps;
+  }
 #endif
-  MipRowPortable(out, r0, r1, r2, bpp, from, to);
+  MipRowPortable(out, r0, r1, r2, Bpp, vectorEnd, To);
 }
 
 }  // namespace sp::PixelKernels

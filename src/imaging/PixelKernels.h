@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sp::PixelKernels {
 
@@ -17,11 +18,25 @@ void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count);
 void PremulShift8(uint8_t* dst, const uint8_t* src, size_t count);
 // Bytes 0-2 times byte 3 divided by 255 (alpha 255 copied, alpha 0 gives black); in place.
 void PremulDiv255(uint8_t* pixels, size_t count);
-// Mip output pixels [from, to) of one row of 3- or 4-byte pixels: per channel the 1-2-1 weighted
-// sum of source pixels 2i - 1 .. 2i + 1 of the three rows, divided by 16. Every source pixel
-// read must exist.
-void MipRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t bpp,
-            int32_t from, int32_t to);
+// Filters the rows of one mip level: output pixels [from, to) of each row of 3- or 4-byte
+// pixels, per channel the 1-2-1 weighted sum of source pixels 2i - 1 .. 2i + 1 of its three
+// source rows, divided by 16. Every source pixel read must exist. Each row's bottom source row is
+// usually the next row's top one: its sums are kept and used again when the same row comes back,
+// so source rows must not change while the filter is in use.
+class TMipRowFilter {
+ public:
+  TMipRowFilter(int32_t bpp, int32_t from, int32_t to);
+  void Filter(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2);
+
+ private:
+  struct alignas(32) TSumBlock {
+    uint16_t Words[16];
+  };
+  int32_t Bpp, From, To;
+  int32_t Steps;  // of the vector loop, eight output pixels each
+  std::vector<TSumBlock> Sums;
+  const uint8_t* SumsRow = nullptr;  // the source row whose sums Sums holds
+};
 
 // Whether the vector loops are used (only where the processor has them); for comparing both.
 void SetVectorised(bool enabled);

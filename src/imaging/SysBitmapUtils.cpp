@@ -51,16 +51,17 @@ void MakeMipLevel(TBitmap* src, TBitmap* dst, int32_t bpp) {
   const int32_t H = std::min(src->Height / 2, dst->Height);
   const float step = 1.0f / float(dst->Height + H);
   const int32_t lastRow = src->Height - 1;
+  // Columns 1 .. W - 1 have their whole neighbourhood inside the row.
+  const int32_t interiorEnd = std::max(W, 1);
+  PixelKernels::TMipRowFilter interior(bpp, 1, interiorEnd);
   for (int32_t j = 0; j < dst->Height; ++j) {
     if (!dst->DOPROGRESS(float(j) * step)) return;
     const uint8_t* const rows[3] = {src->SCANLINE(Clamp(2 * int64_t(j) - 1, lastRow)),
                                     src->SCANLINE(Clamp(2 * int64_t(j), lastRow)),
                                     src->SCANLINE(Clamp(2 * int64_t(j) + 1, lastRow))};
     uint8_t* out = dst->SCANLINE(j);
-    // Columns 1 .. W - 1 have their whole neighbourhood inside the row.
-    const int32_t interiorEnd = std::max(W, 1);
     MipColumnsClamped(out, rows, bpp, src->Width, 0, 1);
-    PixelKernels::MipRow(out, rows[0], rows[1], rows[2], bpp, 1, interiorEnd);
+    interior.Filter(out, rows[0], rows[1], rows[2]);
     MipColumnsClamped(out, rows, bpp, src->Width, interiorEnd, dst->Width);
   }
   dst->DOPROGRESS(1);

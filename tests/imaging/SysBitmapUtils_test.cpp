@@ -95,6 +95,30 @@ TEST(MipLevel, EveryPixelMatchesTheClampedFilter) {
   PixelKernels::SetVectorised(true);
 }
 
+// The vector loop against the portable one on sizes around and well past the width where the
+// vector loop starts. Odd widths have a clamped column after the vector ones; even widths end
+// with a vector-filled one, where a stray write would leave the row.
+TEST(MipLevel, VectorAndPortableLoopsAgree) {
+  if (!PixelKernels::Vectorised()) GTEST_SKIP() << "no vector loop on this processor";
+  for (TPixelFormat* f : {PF_BGRA8, PF_BGR8})
+    for (auto [w, h] : {std::pair{19, 5}, {21, 3}, {23, 7}, {25, 5}, {39, 9}, {41, 3},
+                        {57, 5}, {333, 7}, {1001, 3}, {40, 4}, {338, 6}}) {
+      TRef<TSysBitmap> src = RandomBitmap(w, h, f, uint32_t(w * 7 + h));
+      Bytes results[2];
+      for (bool vectorised : {false, true}) {
+        PixelKernels::SetVectorised(vectorised);
+        TRef<TSysBitmap> dst(ALLOCSYSBITMAP((w + 1) / 2, (h + 1) / 2, f));
+        if (f == PF_BGRA8)
+          BMP32_MAKEMIPLEVEL(src.get(), dst.get());
+        else
+          BMP24_MAKEMIPLEVEL(src.get(), dst.get());
+        results[vectorised] = test::AllBytes(dst.get());
+      }
+      EXPECT_EQ(results[0], results[1]) << w << "x" << h << ", " << f->BytesPerPixel << " bytes";
+    }
+  PixelKernels::SetVectorised(true);
+}
+
 TEST(MipLevel, SingleFilteredPixels) {
   TRef<TSysBitmap> b = FromChannel0(3, 3, PF_BGR8, {0, 16, 0, 16, 160, 16, 0, 16, 0});
   EXPECT_EQ(MIP24NP(b.get(), 1, 1).B, 48);  // (4 × 2 × 16 + 4 × 160) / 16

@@ -2,6 +2,7 @@
 
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
+#include "base/MVTEMPMANAGER.h"
 #include "base/WPFILEUTILS.h"
 #include "base/macFileAPI.h"
 #include "base/mvAppPostman.h"
@@ -23,6 +24,8 @@ void InitializeBaseUnits() {
   mvWideStringUtils::InitUnit();
   macFileAPI::InitUnit();
   wpFileStream::InitUnit();
+  WPFILEUTILS::InitUnit();
+  MVTEMPMANAGER::InitUnit();
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
@@ -34,6 +37,7 @@ void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
+  MVTEMPMANAGER::DoneUnit();
   WPFILEUTILS::DoneUnit();
   macFileAPI::DoneUnit();
   mvWideStringUtils::DoneUnit();

@@ -59,7 +59,6 @@ private:
 
   bool Initialised = false;
   bool Finished = false;
-  bool SourceDry = false;
   int64_t Produced = 0;
   int64_t Consumed = 0;
 };

@@ -1,8 +1,10 @@
 #include "base/BaseUnits.h"
 
+#include "base/AnsiTextReader.h"
+#include "base/MVTEMPMANAGER.h"
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
-#include "base/MVTEMPMANAGER.h"
+#include "base/TextReaders.h"
 #include "base/WPFILEUTILS.h"
 #include "base/macFileAPI.h"
 #include "base/mvAppPostman.h"
@@ -11,6 +13,7 @@
 #include "base/mvTimer2.h"
 #include "base/mvUnicodeCharInfo.h"
 #include "base/mvWideStringUtils.h"
+#include "base/wpCharConvert.h"
 #include "base/wpCommandLine.h"
 #include "base/wpFileStream.h"
 
@@ -26,6 +29,9 @@ void InitializeBaseUnits() {
   wpFileStream::InitUnit();
   WPFILEUTILS::InitUnit();
   MVTEMPMANAGER::InitUnit();
+  TextReaders::InitUnit();
+  wpCharConvert::InitUnit();
+  AnsiTextReader::InitUnit();
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
@@ -37,6 +43,8 @@ void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
+  wpCharConvert::DoneUnit();
+  TextReaders::DoneUnit();
   MVTEMPMANAGER::DoneUnit();
   WPFILEUTILS::DoneUnit();
   macFileAPI::DoneUnit();

@@ -17,9 +17,14 @@ namespace {
 
 constexpr int kBatch = 1000;
 
-struct Units {
-  Units() { InitializeBaseUnits(); }
-};
+// Both benchmarks need the units; initialising them twice would orphan the live objects.
+void EnsureUnits() {
+  static const bool initialized = [] {
+    InitializeBaseUnits();
+    return true;
+  }();
+  (void)initialized;
+}
 
 // The reference: a deque of (id, data) under a std::mutex, drained by the receiver.
 class PlainQueue {
@@ -79,7 +84,7 @@ private:
 };
 
 void BM_PostProcessEvents_SameThread(benchmark::State& state) {
-  static Units units;
+  EnsureUnits();
   TRef<TThreadEventList> list(new TThreadEventList);
   int64_t performed = 0;
   list->OnPerform = [&](TThreadEventList*, uint32_t, TRefObject*, bool& handled) {
@@ -107,7 +112,7 @@ void BM_MutexDeque_SameThread(benchmark::State& state) {
 
 // One producer thread posts a batch per iteration; the receiver thread performs them.
 void BM_PostProcessEvents_CrossThread(benchmark::State& state) {
-  static Units units;
+  EnsureUnits();
   TRef<WakingList> list(new WakingList);
   std::atomic<int64_t> performed{0};
   std::atomic<bool> stop{false};

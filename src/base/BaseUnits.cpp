@@ -1,6 +1,7 @@
 #include "base/BaseUnits.h"
 
 #include "base/AnsiTextReader.h"
+#include "base/LOGOFF.h"
 #include "base/MVTEMPMANAGER.h"
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
@@ -16,6 +17,7 @@
 #include "base/wpCharConvert.h"
 #include "base/wpCommandLine.h"
 #include "base/wpFileStream.h"
+#include "base/wpLog.h"
 
 namespace sp {
 
@@ -36,9 +38,13 @@ void InitializeBaseUnits() {
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
   wpCommandLine::InitUnit();
+  wpLog::InitUnit();
+  LOGOFF::InitUnit();
 }
 
 void FinalizeBaseUnits() {
+  LOGOFF::DoneUnit();
+  wpLog::DoneUnit();
   wpCommandLine::DoneUnit();
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();

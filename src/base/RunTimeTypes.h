@@ -1,9 +1,11 @@
-// The integer point, size and rectangle that the whole system passes around, and the extended
-// real type in which the numeric and geometry routines form their intermediate results.
+// The extended real type in which the numeric and geometry routines form their intermediate
+// results, beside the integer point, size and rectangle of the run-time library.
 #pragma once
 
 #include <cstdint>
 #include <limits>
+
+#include "base/Types.h"
 
 namespace sp {
 
@@ -12,25 +14,5 @@ namespace sp {
 using TExtended = long double;
 static_assert(std::numeric_limits<TExtended>::digits == 64,
               "the numeric routines need the 80-bit extended type (64-bit mantissa)");
-
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  bool operator==(const TPoint&) const = default;
-};
-
-struct TSize {
-  int32_t cx = 0;
-  int32_t cy = 0;
-  bool operator==(const TSize&) const = default;
-};
-
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  bool operator==(const TRect&) const = default;
-};
 
 }  // namespace sp

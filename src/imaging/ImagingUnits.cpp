@@ -2,9 +2,15 @@
 
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
+#include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysImage.h"
+#include "imaging/SysJpegLoader.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
+#include "imaging/mvColorProfile.h"
+#include "imaging/mvImage.h"
+#include "imaging/mvTesViewerColorProfile.h"
 
 namespace sp {
 
@@ -13,9 +19,19 @@ void InitializeImagingUnits() {
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
   SysBitmapAlphaUtils::InitUnit();
+  mvImage::InitUnit();
+  SysImage::InitUnit();
+  SysBitmapLoader::InitUnit();
+  mvColorProfile::InitUnit();
+  mvTesViewerColorProfile::InitUnit();
+  SysJpegLoader::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  mvTesViewerColorProfile::DoneUnit();
+  mvColorProfile::DoneUnit();
+  SysImage::DoneUnit();
+  mvImage::DoneUnit();
   SysBitmapUtils::DoneUnit();
   SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();

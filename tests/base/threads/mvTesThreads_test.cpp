@@ -122,6 +122,9 @@ TEST(TesThread, HandlesSentMessagesAndStopReleasesBlockedSenders) {
   worker->GETEVENTLIST()->SEND(1, nullptr);
   EXPECT_EQ(worker->Handled.load(), 2);
   worker->Deaf = true;
+  // A pass that began before the flag may still be processing: wait until it has ended.
+  const int passes = worker->Passes.load();
+  while (worker->Passes.load() <= passes) std::this_thread::yield();
   std::thread sender([&] { worker->GETEVENTLIST()->SEND(1, nullptr); });
   WPTIMEUTILS::SLEEP(20);
   worker->STOP();

@@ -1,0 +1,130 @@
+// Decoding a 24-megapixel photograph at levels 0 to 3 through the JPEG store, each beside a plain
+// libjpeg-turbo decode at the same scale and DCT method into a buffer of its own.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "base/BaseUnits.h"
+#include "imaging/ImagingUnits.h"
+#include "imaging/SysJpegLoader.h"
+
+namespace sp {
+namespace {
+
+constexpr int32_t kWidth = 6000, kHeight = 4000;
+
+// A photograph-like picture: smooth gradients with fine noise, quality 90, 4:2:0.
+std::vector<uint8_t> MakePhoto() {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(kWidth * 3);
+  std::mt19937 random(7);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int32_t y = int32_t(cinfo.next_scanline);
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const int32_t noise = int32_t(random() % 24);
+      row[size_t(3 * x)] = uint8_t((x * 255 / kWidth + noise) & 255);
+      row[size_t(3 * x + 1)] = uint8_t((y * 255 / kHeight + noise) & 255);
+      row[size_t(3 * x + 2)] = uint8_t(((x + y) / 40 * 16 + noise) & 255);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+struct TFixture {
+  TFixture() {
+    InitializeBaseUnits();
+    InitializeImagingUnits();
+    Photo = MakePhoto();
+    TRef<TMemoryStream> s(new TMemoryStream);
+    s->WRITE(Photo, int32_t(Photo.size()));
+    s->SETPOSITION(0);
+    Store.Reset(static_cast<TJpegBitmapStore*>(LOADJPG(s.get(), u"photo.jpg", false, {})));
+  }
+  std::vector<uint8_t> Photo;
+  TRef<TJpegBitmapStore> Store;
+};
+
+TFixture& Fixture() {
+  static TFixture* fixture = new TFixture;
+  return *fixture;
+}
+
+void BM_JpegStoreLevel(benchmark::State& state) {
+  TJpegBitmapStore* store = Fixture().Store.get();
+  const int32_t level = int32_t(state.range(0));
+  for (auto _ : state) {
+    TMipLevelResult r = store->GETORIGINAL(level);
+    benchmark::DoNotOptimize(r.Bitmap->SCANLINE(0));
+    Free(r.Bitmap);
+  }
+  state.counters["width"] = double((kWidth + (1 << level) - 1) >> level);
+}
+
+void BM_LibjpegTurboDecode(benchmark::State& state) {
+  const std::vector<uint8_t>& photo = Fixture().Photo;
+  const unsigned scale = 1u << state.range(0);
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, photo.data(), static_cast<unsigned long>(photo.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = scale;
+    cinfo.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * cinfo.output_height]);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW rows[4];
+      const unsigned n = std::min(4u, unsigned(cinfo.rec_outbuf_height));
+      for (unsigned i = 0; i < n; ++i)
+        rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i,
+                                                   cinfo.output_height - 1);
+      jpeg_read_scanlines(&cinfo, rows, n);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+}
+
+// Interleaved, so that each pair runs under the same machine load.
+BENCHMARK(BM_JpegStoreLevel)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegStoreLevel)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboDecode)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sp

@@ -21,7 +21,6 @@ struct TTextReaderClass {
   // Reads the mark from the stream's position: consumed when it matches, else left in place.
   bool (*RECOGNIZE)(TStream* stream) = nullptr;
   TTextReader* (*CREATE)(TStream* stream) = nullptr;
-  bool operator==(const TTextReaderClass& other) const { return CREATE == other.CREATE; }
 };
 
 template <class TReader>

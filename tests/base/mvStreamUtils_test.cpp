@@ -191,6 +191,9 @@ TEST(CryptStream, ReportsMisuseAndMovesNothing) {
   auto keyless = MakeRef<TCryptStream>(source.get(), false, "");
   EXPECT_EQ(keyless->READ(buffer, 4), 0);
   EXPECT_EQ(keyless->WRITE(buffer, 4), 0);
+  auto sourceless = MakeRef<TCryptStream>(nullptr, false, "k");
+  EXPECT_EQ(sourceless->READ(buffer, 4), 0);
+  EXPECT_EQ(sourceless->GETSIZE(), 0);
   auto crypt = MakeRef<TCryptStream>(source.get(), false, "k");
   EXPECT_EQ(crypt->READ(buffer, 5, 1), 0);
   EXPECT_EQ(crypt->READ(buffer, -1, 1), 0);

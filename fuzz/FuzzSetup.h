@@ -2,7 +2,10 @@
 // malformed input is expected to cause) are counted instead of printed.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "base/AssertHook.h"
@@ -14,8 +17,13 @@ inline int gAssertions = 0;
 
 inline void CountAssertion(std::string_view, std::string_view, int, uintptr_t) { ++gAssertions; }
 
+// The start-up moves into the program's own folder; a fuzzer stays where it was started so that
+// relative corpus paths keep working.
 inline void InitializeOnce() {
+  char* startedIn = getcwd(nullptr, 0);
   InitializeBaseUnits();
+  if (startedIn && chdir(startedIn) != 0) std::abort();
+  std::free(startedIn);
   SetAssertProc(CountAssertion);
 }
 

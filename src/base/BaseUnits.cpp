@@ -1,8 +1,11 @@
 #include "base/BaseUnits.h"
 
+#include "base/AnsiTextReader.h"
 #include "base/LOGOFF.h"
+#include "base/MVTEMPMANAGER.h"
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
+#include "base/TextReaders.h"
 #include "base/WPFILEUTILS.h"
 #include "base/macFileAPI.h"
 #include "base/mvAppPostman.h"
@@ -11,6 +14,7 @@
 #include "base/mvTimer2.h"
 #include "base/mvUnicodeCharInfo.h"
 #include "base/mvWideStringUtils.h"
+#include "base/wpCharConvert.h"
 #include "base/wpCommandLine.h"
 #include "base/wpFileStream.h"
 #include "base/wpLog.h"
@@ -25,6 +29,11 @@ void InitializeBaseUnits() {
   mvWideStringUtils::InitUnit();
   macFileAPI::InitUnit();
   wpFileStream::InitUnit();
+  WPFILEUTILS::InitUnit();
+  MVTEMPMANAGER::InitUnit();
+  TextReaders::InitUnit();
+  wpCharConvert::InitUnit();
+  AnsiTextReader::InitUnit();
   mvMonitors::InitUnit();
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
@@ -40,6 +49,9 @@ void FinalizeBaseUnits() {
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();
   mvMonitors::DoneUnit();
+  wpCharConvert::DoneUnit();
+  TextReaders::DoneUnit();
+  MVTEMPMANAGER::DoneUnit();
   WPFILEUTILS::DoneUnit();
   macFileAPI::DoneUnit();
   mvWideStringUtils::DoneUnit();

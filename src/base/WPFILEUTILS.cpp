@@ -1,6 +1,7 @@
 #include "base/WPFILEUTILS.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,8 @@ std::u16string CURRENTPATH;
 namespace WPFILEUTILS {
 
 std::u16string PROGRAMFILE;
+
+void InitUnit() { INITCURRENTDIR(); }
 
 void DoneUnit() {
   PROGRAMSTARTPATH.clear();
@@ -130,6 +133,78 @@ bool CREATEFORKEDFILE(const std::u16string& path, TFileRef& ref) {
   close(fd);
   ref.PosixPath = std::move(posix);
   return true;
+}
+
+// ---- Folders
+
+namespace {
+
+// A folder itself, not a link to one.
+bool IsRealFolder(const std::string& posixPath) {
+  struct stat st{};
+  return lstat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool CREATEFOLDERHERE(const TFileRef& parent, const std::u16string& name) {
+  if (name.empty()) return false;
+  std::string path = parent.PosixPath;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += PathCase::TOUTF8(name);
+  return mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RECCREATEFOLDER(const std::u16string& path) {
+  std::u16string parent = EXTRACTFILEPATH(path, false);
+  if (!parent.empty() && parent != u"/" && !FOLDEREXISTS(parent) && !RECCREATEFOLDER(parent))
+    return false;
+  TFileRef parentRef;
+  GETFILEREF(parent, parentRef);
+  return CREATEFOLDERHERE(parentRef, EXTRACTFILENAME(path));
+}
+
+bool FORCECREATEFOLDER(const std::u16string& path) {
+  if (path.empty()) return false;
+  if (FOLDEREXISTS(path)) return true;
+  return RECCREATEFOLDER(REMOVEPATHDELIMITER(path));
+}
+
+bool RECDELETEFOLDER(const TFileRef& folder) {
+  // Entries may come back in a later pass while others are deleted; a pass that deletes nothing
+  // would only repeat itself.
+  for (;;) {
+    TFSIterator iterator = OPENITERATOR(folder, 0);
+    if (!iterator) return false;
+    int32_t met = 0;
+    int32_t deleted = 0;
+    TMACOSFILEINFO info;
+    bool changed = false;
+    while (GETNEXTFILEINFO(*iterator, info, changed) == 0) {
+      ++met;
+      // Listed entries are never followed: a link to a folder is not a folder here.
+      if (info.CatalogInfo.NodeFlags & TCatalogInfo::NODEISDIRECTORY) RECDELETEFOLDER(info.Ref);
+      if (DELETEFILE(info.Ref) == 0) ++deleted;
+    }
+    CLOSEITERATOR(iterator);
+    if (met == 0) return true;
+    if (deleted == 0) return false;
+  }
+}
+
+bool FORCEDELETEFOLDER(const std::u16string& path) {
+  TFileRef ref;
+  if (GETFILEREF(path, ref) != 0 || !IsRealFolder(ref.PosixPath)) return false;
+  bool emptied = RECDELETEFOLDER(ref);
+  // A folder that is still there has not been deleted, whatever happened inside it.
+  return DELETEFILE(ref) == 0 && emptied;
+}
+
+void INITCURRENTDIR() {
+  LAUNCHDIRECTORY = EXTRACTFILEPATH(GETAPPBUNDLENAME(), false);
+  PROGRAMSTARTPATH = LAUNCHDIRECTORY;
+  // A start folder that cannot be entered leaves the current folder as it was.
+  if (!LAUNCHDIRECTORY.empty() && chdir(GETMACOSPOSIXNAME(LAUNCHDIRECTORY).c_str()) != 0) return;
 }
 
 }  // namespace sp

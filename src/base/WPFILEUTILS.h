@@ -20,6 +20,8 @@ extern std::u16string CURRENTPATH;
 namespace WPFILEUTILS {
 // Never assigned in the player.
 extern std::u16string PROGRAMFILE;
+// Sets the start folder (INITCURRENTDIR).
+void InitUnit();
 // Empties the four path variables.
 void DoneUnit();
 }  // namespace WPFILEUTILS
@@ -53,5 +55,21 @@ bool FOLDEREXISTS(const std::u16string& path);
 void FILEDELETE(const std::u16string& path);
 // Creates a new empty file (never replacing one) in an existing folder; ref receives it.
 bool CREATEFORKEDFILE(const std::u16string& path, TFileRef& ref);
+
+// Folders: failures answer false, nothing raises.
+// Creates the folder name inside an existing parent.
+bool CREATEFOLDERHERE(const TFileRef& parent, const std::u16string& name);
+// Creates path after its missing parents; an existing folder at path fails.
+bool RECCREATEFOLDER(const std::u16string& path);
+// True when the folder exists or could be made with its missing parents.
+bool FORCECREATEFOLDER(const std::u16string& path);
+// Deletes everything inside the folder, depth first; a link is deleted as a link and its target
+// stays. False when the folder cannot be listed or a pass deletes nothing of what is left.
+bool RECDELETEFOLDER(const TFileRef& folder);
+// Deletes a folder (not a link to one) with everything inside; true when it is gone.
+bool FORCEDELETEFOLDER(const std::u16string& path);
+// The start folder: the folder holding the application bundle becomes LAUNCHDIRECTORY,
+// PROGRAMSTARTPATH and the process's current folder.
+void INITCURRENTDIR();
 
 }  // namespace sp

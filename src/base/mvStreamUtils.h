@@ -74,10 +74,15 @@ public:
   // A missing source or an empty key is reported; with an empty key nothing is transferred.
   TCryptStream(TStream* source, bool ownsSource, std::string key);
 
-  int64_t GETPOSITION() override { return Source->GETPOSITION(); }
-  void SETPOSITION(int64_t position) override { Source->SETPOSITION(position); }
-  int64_t GETSIZE() override { return Source->GETSIZE(); }
-  void SETSIZE(int64_t size) override { Source->SETSIZE(size); }
+  // Without a source the stream is empty.
+  int64_t GETPOSITION() override { return Source ? Source->GETPOSITION() : 0; }
+  void SETPOSITION(int64_t position) override {
+    if (Source) Source->SETPOSITION(position);
+  }
+  int64_t GETSIZE() override { return Source ? Source->GETSIZE() : 0; }
+  void SETSIZE(int64_t size) override {
+    if (Source) Source->SETSIZE(size);
+  }
   int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override;
   // The caller's bytes are left as they are.
   int32_t WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override;

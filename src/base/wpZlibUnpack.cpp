@@ -146,8 +146,6 @@ void TInflateStream::ZLIBINIT() {
   if (INFLATEINIT2(ZRec, RAWWINDOWBITS) == Z_OK) MarkInitialised();
 }
 
-int64_t TInflateStream::GETPOSITION() { return TZDecompressionStream::GETPOSITION(); }
-
 void TInflateStream::SETPOSITION(int64_t position) {
   if (position != GETPOSITION()) SEEK(position, 0);
 }

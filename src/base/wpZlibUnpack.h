@@ -59,7 +59,6 @@ private:
 
   bool Initialised = false;
   bool Finished = false;
-  bool SourceDry = false;
   int64_t Produced = 0;
   int64_t Consumed = 0;
 };
@@ -72,7 +71,6 @@ public:
   // size is what the caller declares as the inflated size, -1 when it does not know.
   TInflateStream(TStream* source, int64_t size);
 
-  int64_t GETPOSITION() override;
   // Stays put at the current position, else seeks from the start.
   void SETPOSITION(int64_t position) override;
   // The declared size.

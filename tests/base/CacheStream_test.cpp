@@ -13,7 +13,8 @@ using test::Bytes;
 TEST(CacheStream, CachesInStepsAsFarAsReadsReach) {
   Bytes content = test::SampleBytes(5000);
   // The source answers in small pieces, as a forward-only source may.
-  auto source = MakeRef<test::TTrickleStream>(content, 1000);
+  auto source = MakeRef<test::TScriptedStream>(content);
+  source->Piece = 1000;
   auto cache = MakeRef<TCacheStream>(source.get());
   EXPECT_EQ(cache->CachedBytes(), 0);
   EXPECT_EQ(source->GETPOSITION(), 0);

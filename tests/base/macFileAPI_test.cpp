@@ -143,9 +143,9 @@ TEST(FileServices, BundleOfTheRunningProgram) {
     EXPECT_EQ(macFileAPI::BUNDLEOFEXECUTABLE(c.Exe), c.Bundle) << c.Exe;
   EXPECT_EQ(std::filesystem::path(GETAPPBUNDLENAME()),
             std::filesystem::canonical("/proc/self/exe"));
-  char* cwd = getcwd(nullptr, 0);
-  EXPECT_EQ(std::filesystem::path(INITIALPATH), std::filesystem::path(cwd));
-  free(cwd);
+  // The start-up has since moved into the program's folder; the folder it began in stays known.
+  EXPECT_TRUE(std::filesystem::path(INITIALPATH).is_absolute());
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(INITIALPATH)));
 }
 
 }  // namespace

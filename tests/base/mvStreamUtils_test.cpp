@@ -90,7 +90,8 @@ TEST(PartialStream, ChunkedReadsReportProgressAndMatchOneRead) {
 }
 
 TEST(PartialStream, StopsAtAFailingSource) {
-  auto trickle = MakeRef<test::TTrickleStream>(Counting(1000), 7);
+  auto trickle = MakeRef<test::TScriptedStream>(Counting(1000));
+  trickle->Piece = 7;
   auto window = MakeRef<TPartialStream>(trickle.get(), 0, 1000, false);
   Bytes buffer(1000);
   int calls = 0;
@@ -103,6 +104,9 @@ TEST(PartialStream, StopsAtAFailingSource) {
   calls = 0;
   EXPECT_EQ(window->READ(buffer, 1000), 10);
   EXPECT_EQ(calls, 3);  // 7, 3, then the empty read
+  trickle->ReadError = -5;  // a system error is no data either
+  window->SETPOSITION(0);
+  EXPECT_EQ(window->READ(buffer, 1000), 0);
 }
 
 TEST(PartialStream, WritesAndCopiesStopAtTheWindowsEnd) {
@@ -187,6 +191,9 @@ TEST(CryptStream, ReportsMisuseAndMovesNothing) {
   auto keyless = MakeRef<TCryptStream>(source.get(), false, "");
   EXPECT_EQ(keyless->READ(buffer, 4), 0);
   EXPECT_EQ(keyless->WRITE(buffer, 4), 0);
+  auto sourceless = MakeRef<TCryptStream>(nullptr, false, "k");
+  EXPECT_EQ(sourceless->READ(buffer, 4), 0);
+  EXPECT_EQ(sourceless->GETSIZE(), 0);
   auto crypt = MakeRef<TCryptStream>(source.get(), false, "k");
   EXPECT_EQ(crypt->READ(buffer, 5, 1), 0);
   EXPECT_EQ(crypt->READ(buffer, -1, 1), 0);

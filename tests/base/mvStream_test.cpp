@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaptureStdout.h"
+#include "StreamFixtures.h"
 #include "base/MVBITUTILS.h"
 
 namespace sp {
@@ -21,52 +22,8 @@ public:
   bool Allocate(int64_t n) { return ALLOCATE(n); }
 };
 
-// A stream over fixed bytes that can hide its size, hand out bytes in small pieces, fail reads
-// with a system error and accept only so many bytes on write.
-class TScriptedStream : public TStream {
-public:
-  using TStream::READ;
-  using TStream::WRITE;
-
-  explicit TScriptedStream(Bytes content) : Content(std::move(content)) {}
-  int64_t GETPOSITION() override { return Position; }
-  void SETPOSITION(int64_t p) override { Position = p; }
-  int64_t GETSIZE() override { return ClaimedSize ? *ClaimedSize : static_cast<int64_t>(Content.size()); }
-  void SETSIZE(int64_t n) override { Content.resize(static_cast<size_t>(n)); }
-  int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override {
-    if (ThrowOnRead) throw EStreamReadError("broken source");
-    if (ReadError) return ReadError;
-    int64_t n = std::min<int64_t>({count, Piece, static_cast<int64_t>(Content.size()) - Position});
-    if (n <= 0) return 0;
-    std::memcpy(buffer.data() + offset, Content.data() + Position, static_cast<size_t>(n));
-    Position += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override {
-    Writes.push_back(count);
-    int32_t n = std::min(count, WriteRoom);
-    WriteRoom -= n;
-    Written.insert(Written.end(), buffer.begin() + offset, buffer.begin() + offset + n);
-    return n;
-  }
-
-  Bytes Content;
-  int64_t Position = 0;
-  std::optional<int64_t> ClaimedSize;
-  int64_t Piece = INT32_MAX;
-  int32_t ReadError = 0;
-  bool ThrowOnRead = false;
-  int32_t WriteRoom = INT32_MAX;
-  std::vector<int32_t> Writes;
-  Bytes Written;
-};
-
-TRef<TMemoryStream> MemoryWith(const Bytes& bytes) {
-  auto stream = MakeRef<TMemoryStream>();
-  stream->WRITE(bytes, static_cast<int32_t>(bytes.size()));
-  stream->SETPOSITION(0);
-  return stream;
-}
+using test::MemoryWith;
+using test::TScriptedStream;
 
 Bytes ContentOf(TStream& stream) {
   Bytes bytes(static_cast<size_t>(stream.GETSIZE()));

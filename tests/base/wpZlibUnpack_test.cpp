@@ -244,8 +244,8 @@ TEST(Inflator, ReportsTruncatedDataAndShortWrites) {
             "buffer error");
 
   auto source = MemoryWith(Packed());
-  auto full = MakeRef<test::TTrickleStream>(Bytes{}, 1);
-  full->Room = 1000;
+  auto full = MakeRef<test::TScriptedStream>(Bytes{});
+  full->WriteRoom = 1000;
   EXPECT_THROW(MakeRef<TInflator>()->PERFORM(source.get(), full.get()), EStreamWriteError);
 }
 

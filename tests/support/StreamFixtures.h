@@ -1,11 +1,13 @@
-// Streams and data for the stream adaptor tests: compressible sample bytes, zlib's own deflate in
-// both formats, memory streams over given bytes and a source that hands out its bytes in pieces.
+// Streams and data for the stream tests: compressible sample bytes, zlib's own deflate in both
+// formats, memory streams over given bytes and a scripted source that hands out its bytes in
+// pieces, fails on request and takes only so many bytes on write.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -74,19 +76,21 @@ inline Bytes ReadToEnd(TStream& stream, int32_t piece = 65536) {
   return out;
 }
 
-// Memory bytes handed out at most Piece at a time, the way a slow source does; writes are taken
-// up to Room bytes.
-class TTrickleStream : public TStream {
+// A stream over fixed bytes that can hide its size, hand out bytes in small pieces, fail reads
+// with a system error and accept only so many bytes on write.
+class TScriptedStream : public TStream {
 public:
   using TStream::READ;
   using TStream::WRITE;
 
-  explicit TTrickleStream(Bytes content, int32_t piece) : Content(std::move(content)), Piece(piece) {}
+  explicit TScriptedStream(Bytes content) : Content(std::move(content)) {}
   int64_t GETPOSITION() override { return Position; }
   void SETPOSITION(int64_t p) override { Position = p; }
-  int64_t GETSIZE() override { return static_cast<int64_t>(Content.size()); }
+  int64_t GETSIZE() override { return ClaimedSize ? *ClaimedSize : static_cast<int64_t>(Content.size()); }
   void SETSIZE(int64_t n) override { Content.resize(static_cast<size_t>(n)); }
   int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override {
+    if (ThrowOnRead) throw EStreamReadError("broken source");
+    if (ReadError) return ReadError;
     int64_t n = std::min<int64_t>({count, Piece, static_cast<int64_t>(Content.size()) - Position});
     if (n <= 0) return 0;
     std::memcpy(buffer.data() + offset, Content.data() + Position, static_cast<size_t>(n));
@@ -94,17 +98,22 @@ public:
     return static_cast<int32_t>(n);
   }
   int32_t WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override {
-    int32_t n = std::min(count, Room);
-    Room -= n;
-    Content.insert(Content.end(), buffer.begin() + offset, buffer.begin() + offset + n);
-    Position += n;
+    Writes.push_back(count);
+    int32_t n = std::min(count, WriteRoom);
+    WriteRoom -= n;
+    Written.insert(Written.end(), buffer.begin() + offset, buffer.begin() + offset + n);
     return n;
   }
 
   Bytes Content;
   int64_t Position = 0;
-  int32_t Piece;
-  int32_t Room = INT32_MAX;
+  std::optional<int64_t> ClaimedSize;
+  int64_t Piece = INT32_MAX;
+  int32_t ReadError = 0;
+  bool ThrowOnRead = false;
+  int32_t WriteRoom = INT32_MAX;
+  std::vector<int32_t> Writes;
+  Bytes Written;
 };
 
 }  // namespace sp::test

@@ -15,13 +15,25 @@ int32_t SaturateToInt32(int64_t v) {
 
 }  // namespace
 
-int32_t FLOATTOFIXED(float v) {
-  // Half-way values round to even, like the rest of the player's rounding.
-  const double scaled = double(v) * 16.0;
-  if (!(scaled > -2147483647.0)) return -2147483647;  // also NaN
-  if (scaled > 2147483647.0) return 2147483647;
-  return int32_t(std::nearbyint(scaled));
+namespace {
+
+// Round half to even, as the rest of the player rounds, without a library call: adding 1.5 × 2^52
+// leaves no fraction bits. Valid for |x| < 2^51, which the callers ensure.
+inline double RoundHalfEven(double x) {
+  constexpr double magic = 6755399441055744.0;
+  // Without fast-math the compiler keeps both steps.
+  return (x + magic) - magic;
 }
+
+inline int32_t RoundToFixed(double x) {
+  if (!(x > -2147483647.0)) return -2147483647;
+  if (x > 2147483647.0) return 2147483647;
+  return int32_t(RoundHalfEven(x));
+}
+
+}  // namespace
+
+int32_t FLOATTOFIXED(float v) { return RoundToFixed(double(v) * 16.0); }
 
 TPoint FLOATPOINT2POINT(TFloatPoint p) { return {FLOATTOFIXED(p.X), FLOATTOFIXED(p.Y)}; }
 
@@ -87,26 +99,34 @@ void TOutline::SORTITEMS() {
 
 // --- TRasterizer ---------------------------------------------------------------------------------
 
-int32_t TRasterizer::CALCXVALUE(const TOutlineItem& edge, int32_t y) const {
+
+int32_t TRasterizer::CALCXVALUE(const TOutlineItem& edge, int32_t y) {
   const int64_t d = int64_t(y) - edge.Y;
   const int64_t height = edge.DY < 0 ? -int64_t(edge.DY) : edge.DY;
   if (d < 0 || d >= height) return INT32_MIN;  // the edge has ended
-  const double x = double(edge.X) + (double(d) + 0.5) * edge.Slope;
-  if (!(x > -2147483647.0)) return -2147483647;
-  if (x > 2147483647.0) return 2147483647;
-  return int32_t(std::nearbyint(x));
+  return RoundToFixed(double(edge.X) + (double(d) + 0.5) * edge.Slope);
 }
 
-int32_t TRasterizer::UpdateActive(int32_t y) {
+void TRasterizer::Activate(const TOutlineItem& item) {
+  const int64_t height = item.DY < 0 ? -int64_t(item.DY) : int64_t(item.DY);
+  Active[ActiveCount++] = {item.Y, item.Y + height, double(item.X), double(item.Slope),
+                           GETITEMINV(item)};
+}
+
+int32_t TRasterizer::UpdateActive(int64_t y) {
   int32_t kept = 0;
   int32_t inversions = 0;
   int32_t largest = INT32_MIN;
+  TActiveEdge* active = Active.data();
+  int32_t* xs = ActiveX.data();
   for (int32_t i = 0; i < ActiveCount; ++i) {
-    const int32_t x = CALCXVALUE(Outline->Item(Active[i].Index), y);
-    if (x == INT32_MIN) continue;
+    const TActiveEdge& e = active[i];
+    if (y >= e.End) continue;  // edges join only once y reaches their top
+    const int32_t x = RoundToFixed(e.X + (double(y - e.Top) + 0.5) * e.Slope);
     if (x < largest) ++inversions;
-    largest = std::max(largest, x);
-    Active[kept++] = {Active[i].Index, x};
+    if (x > largest) largest = x;
+    if (kept != i) active[kept] = e;
+    xs[kept++] = x;
   }
   ActiveCount = kept;
   return inversions;
@@ -114,48 +134,88 @@ int32_t TRasterizer::UpdateActive(int32_t y) {
 
 void TRasterizer::SortActive(int32_t inversions) {
   if (inversions == 0) return;
-  const auto byX = [](const TActiveEdge& a, const TActiveEdge& b) { return a.X < b.X; };
+  int32_t* xs = ActiveX.data();
+  TActiveEdge* active = Active.data();
   if (inversions <= 4) {
     // Nearly sorted: a stable insertion pass costs little.
     for (int32_t i = 1; i < ActiveCount; ++i) {
-      const TActiveEdge e = Active[i];
+      const int32_t x = xs[i];
+      const TActiveEdge e = active[i];
       int32_t j = i;
-      for (; j > 0 && e.X < Active[j - 1].X; --j) Active[j] = Active[j - 1];
-      Active[j] = e;
+      for (; j > 0 && x < xs[j - 1]; --j) {
+        xs[j] = xs[j - 1];
+        active[j] = active[j - 1];
+      }
+      xs[j] = x;
+      active[j] = e;
     }
-  } else {
-    std::sort(Active.begin(), Active.begin() + ActiveCount, byX);
-  }
-}
-
-void TRasterizer::CoverSpan(int32_t s, int32_t e) {
-  const int32_t p1 = s >> 4;
-  const int32_t p2 = (e - 1) >> 4;
-  PendingFirst = std::min(PendingFirst, p1);
-  PendingLast = std::max(PendingLast, p2);
-  uint16_t* cov = Coverage.data();
-  if (p1 == p2) {
-    cov[p1] = uint16_t(cov[p1] + ((e - 1) & 15) - (s & 15) + 1);
     return;
   }
-  cov[p1] = uint16_t(cov[p1] + 16 - (s & 15));
-  cov[p2] = uint16_t(cov[p2] + ((e - 1) & 15) + 1);
-  for (int32_t p = p1 + 1; p < p2; ++p) cov[p] = uint16_t(cov[p] + 16);
+  std::vector<int32_t> order(ActiveCount);
+  for (int32_t i = 0; i < ActiveCount; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [xs](int32_t a, int32_t b) { return xs[a] < xs[b]; });
+  std::vector<TActiveEdge> edges(active, active + ActiveCount);
+  std::vector<int32_t> values(xs, xs + ActiveCount);
+  for (int32_t i = 0; i < ActiveCount; ++i) {
+    active[i] = edges[order[i]];
+    xs[i] = values[order[i]];
+  }
 }
 
-void TRasterizer::ADDX(int32_t x, int32_t direction) {
-  const int32_t xc = std::min(x, RightLimit);
-  if (Winding == 0) EnterDirection = direction;
-  if (SpanStart < xc) {
-    if (((Winding * EnterDirection) & FillMask) > 0) CoverSpan(SpanStart, xc);
-    SpanStart = xc;
+inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
+  const int32_t p1 = s >> 4;
+  const int32_t p2 = (e - 1) >> 4;
+  if (p1 < PendingFirst) PendingFirst = p1;
+  if (p2 > PendingLast) PendingLast = p2;
+  int32_t* cells = Cells.data();
+  int32_t* carry = Carry.data();
+  cells[p1] += 16 - (s & 15);
+  carry[p1 + 1] += 16;
+  const int32_t pe = e >> 4;
+  cells[pe] -= 16 - (e & 15);
+  carry[pe + 1] -= 16;
+}
+
+// Walks the sorted crossings of one sub-scanline. A span between two crossings is inside while
+// the winding, taken in the direction the outside was left by, passes the fill mask; everything
+// left of x = 0 is clipped because the first span starts there.
+void TRasterizer::CrossScanLine() {
+  const int32_t* xs = ActiveX.data();
+  const TActiveEdge* active = Active.data();
+  int32_t spanStart = 0;
+  int32_t winding = 0;
+  int32_t enter = 1;
+  for (int32_t i = 0; i < ActiveCount; ++i) {
+    const int32_t x = xs[i];
+    const int32_t direction = active[i].Direction;
+    const int32_t xc = x < RightLimit ? x : RightLimit;
+    if (winding == 0) enter = direction;
+    if (spanStart < xc) {
+      if (((winding * enter) & FillMask) > 0) CoverSpan(spanStart, xc);
+      spanStart = xc;
+    }
+    winding += direction;
+    if (x >= RightLimit) break;
   }
-  Winding += direction;
 }
 
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
-  std::span<uint16_t> cov(Coverage);
+  int32_t* cells = Cells.data();
+  int32_t* carry = Carry.data();
+  uint16_t* cov = Coverage.data();
+  // Sum the events into coverage words, clearing them; the events of a span that ends on a
+  // pixel boundary reach two slots past its last pixel.
+  const int32_t limit = std::min<int32_t>(PendingLast + 3, int32_t(Cells.size()));
+  int32_t running = 0;
+  for (int32_t p = PendingFirst; p < limit; ++p) {
+    running += carry[p];
+    const int32_t v = cells[p] + running;
+    if (p <= PendingLast) cov[p] = uint16_t(v);
+    cells[p] = 0;
+    carry[p] = 0;
+  }
+  std::span<uint16_t> coverage(Coverage);
   int32_t x = PendingFirst;
   while (x <= PendingLast) {
     if (cov[x] == 0) {
@@ -164,8 +224,8 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
     }
     int32_t last = x;
     while (last + 1 <= PendingLast && cov[last + 1] != 0) ++last;
-    Outline->OnScanLine(Outline, row, x, last, cov);
-    std::fill(cov.begin() + x, cov.begin() + last + 1, uint16_t(0));
+    Outline->OnScanLine(Outline, row, x, last, coverage);
+    std::fill(cov + x, cov + last + 1, uint16_t(0));
     x = last + 1;
   }
   PendingFirst = 2147483647;
@@ -180,6 +240,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
+  ActiveX.resize(outline->GetCount());
   RightLimit = int32_t(std::min<int64_t>(int64_t(width) * 16, 2147483647));
   if (Coverage.empty()) Coverage.resize(width);
   if (int32_t(Coverage.size()) < width) {
@@ -187,37 +248,37 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
     while (n < size_t(width)) n *= 2;
     Coverage.assign(n, 0);
   }
+  if (Cells.size() < Coverage.size() + 2) {
+    Cells.assign(Coverage.size() + 2, 0);
+    Carry.assign(Coverage.size() + 2, 0);
+  }
 
   const std::vector<int32_t>& sorted = outline->SortIndex();
   const int32_t count = outline->GetCount();
   int32_t next = 0;
-  const auto nextY = [&] { return next < count ? outline->Item(sorted[next]).Y : 2147483647; };
+  int64_t nextY = outline->Item(sorted[0]).Y;
   const int64_t bottom = int64_t(height) * 16;
-  int64_t y = std::max(outline->Item(sorted[0]).Y, 0);
+  int64_t y = std::max<int64_t>(nextY, 0);
   PendingFirst = 2147483647;
   PendingLast = 0;
-  const auto pending = [&] { return PendingFirst <= PendingLast; };
 
   while (y < bottom) {
-    while (nextY() <= y) Active[ActiveCount++] = {sorted[next++], 0};
-    const int32_t inversions = UpdateActive(int32_t(y));
+    while (nextY <= y) {
+      Activate(outline->Item(sorted[next++]));
+      nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
+    }
+    const int32_t inversions = UpdateActive(y);
     if (ActiveCount == 0) {
       if (next >= count) {
-        if (pending()) DOCALLBACK(int32_t(y));
+        if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y));
         break;
       }
     } else {
       SortActive(inversions);
-      SpanStart = 0;
-      Winding = 0;
-      for (int32_t i = 0; i < ActiveCount; ++i) {
-        const TActiveEdge& e = Active[i];
-        ADDX(e.X, GETITEMINV(outline->Item(e.Index)));
-        if (e.X >= RightLimit) break;
-      }
+      CrossScanLine();
     }
     ++y;
-    if ((y & 15) == 0 && pending()) DOCALLBACK(int32_t(y - 1));
+    if ((y & 15) == 0 && PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
   }
   Outline = nullptr;
 }

@@ -71,30 +71,42 @@ class TOutline : public TRefObject {
 class TRasterizer : public TRefObject {
  public:
   void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
+  // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.
+  static int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y);
 
  private:
+  // An edge being crossed, with what the inner loop needs at hand.
   struct TActiveEdge {
-    int32_t Index;
-    int32_t X;
+    int64_t Top;
+    int64_t End;  // first sub-scanline below the edge
+    double X;
+    double Slope;
+    int32_t Direction;
   };
 
-  int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y) const;
-  // Updates the active edges for sub-scanline y; answers the number of inversions.
-  int32_t UpdateActive(int32_t y);
+  void Activate(const TOutlineItem& item);
+  // Computes the crossings of sub-scanline y, dropping edges that ended; answers the number of
+  // inversions.
+  int32_t UpdateActive(int64_t y);
   void SortActive(int32_t inversions);
-  void ADDX(int32_t x, int32_t direction);
+  void CrossScanLine();
   void CoverSpan(int32_t s, int32_t e);
   void DOCALLBACK(int32_t subScanLine);
 
   TOutline* Outline = nullptr;
   std::vector<TActiveEdge> Active;
+  // Crossing x of each active edge on the current sub-scanline, parallel to Active.
+  std::vector<int32_t> ActiveX;
   int32_t ActiveCount = 0;
   int32_t FillMask = 0;
+  // The coverage row handed to the scan-line callback.
   std::vector<uint16_t> Coverage;
+  // Spans are recorded as two events each: the part of the pixels where a span starts or ends
+  // (Cells), and a whole pixel for every pixel after them (Carry, summed along the row when it is
+  // emitted), so that a long span costs no more than a short one.
+  std::vector<int32_t> Cells;
+  std::vector<int32_t> Carry;
   int32_t RightLimit = 0;
-  int32_t SpanStart = 0;
-  int32_t Winding = 0;
-  int32_t EnterDirection = 1;
   int32_t PendingFirst = 2147483647;
   int32_t PendingLast = 0;
 };

@@ -318,7 +318,11 @@ void TRasterHelper::DOSCANLINE(TOutline*, int32_t y, int32_t x1, int32_t x2,
     if (c == 0) continue;
     TFColorA colour = Gradient ? Gradient->GETCOLOR({float(x), float(y)}) : Color;
     if (c < 256) colour.A = uint8_t((c * colour.A) >> 8);
-    DRAWFCOLORATOFCOLORA(row[x], colour);
+    // The common cases of source-over, without the call.
+    if (colour.A == 255 || (row[x].A == 0 && colour.A != 0))
+      row[x] = colour;
+    else
+      DRAWFCOLORATOFCOLORA(row[x], colour);
   }
 }
 

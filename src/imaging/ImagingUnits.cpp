@@ -5,6 +5,7 @@
 #include "imaging/SysBitmapUtils.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
+#include "imaging/mvGlyphCache.h"
 
 namespace sp {
 
@@ -13,9 +14,11 @@ void InitializeImagingUnits() {
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
   SysBitmapAlphaUtils::InitUnit();
+  mvGlyphCache::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  mvGlyphCache::DoneUnit();
   SysBitmapUtils::DoneUnit();
   SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();

@@ -33,7 +33,7 @@ TRasterData TVectorText::GETRASTERDATA(double scale, double spacing) {
 
     const float inkLeft = float(size.Leading * scale);
     const float inkRight = float((double(size.Leading) + size.Body) * scale);
-    const float inkTop = float(-size.Ascent * scale);
+    const float inkTop = float(-double(size.Ascent) * scale);
     const float inkBottom = float(size.Descent * scale);
     data.Ink.push_back({origin.X + inkLeft, origin.Y + inkTop, origin.X + inkRight,
                         origin.Y + inkBottom});

@@ -13,8 +13,6 @@
 
 namespace sp {
 
-inline constexpr TFontStyleSet fsStrikeOut = 8;
-
 // One laid-out glyph as the platform reports it.
 struct TGlyphInfo {
   std::u16string FontId;

@@ -3,6 +3,7 @@
 // the stream errors; the file hooks through which portable code opens files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -127,6 +128,14 @@ TREADTEXTRESULT READTEXTFROMSTREAM(TStream* stream, std::vector<uint8_t>& bytes,
 int32_t CHECKPREFIX(std::span<const uint8_t> data, std::span<const uint8_t> prefix);
 
 [[noreturn]] void WRITEERROR();
+
+// Cuts a transfer to the buffer: a negative offset is taken as 0; answers the count that fits
+// from the offset (0 or less when nothing does).
+inline int32_t FitToBuffer(size_t bufferSize, int32_t& offset, int32_t count) {
+  if (offset < 0) offset = 0;
+  if (static_cast<size_t>(offset) > bufferSize) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(bufferSize - offset)));
+}
 
 namespace mvStream {
 

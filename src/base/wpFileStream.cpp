@@ -16,13 +16,6 @@ constexpr TFILEACCESSMODE kReadAccess = 0;
 constexpr TFILEACCESSMODE kWriteAccess = 2;
 constexpr TFILEDENYMODE kDenyWrite = 2;
 
-// Cuts a transfer to the buffer: answers the count that fits from the (corrected) offset.
-int32_t FitToBuffer(size_t bufferSize, int32_t& offset, int32_t count) {
-  if (offset < 0) offset = 0;
-  if (static_cast<size_t>(offset) > bufferSize) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(bufferSize - offset)));
-}
-
 }  // namespace
 
 TFileStream::TFileStream(const std::u16string& name, TFILEACCESSMODE access, TFILEDENYMODE deny,

@@ -2,10 +2,15 @@
 
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
+#include "imaging/SysBitmapLoader.h"
 #include "imaging/SysBitmapUtils.h"
+#include "imaging/SysGfxLoader.h"
+#include "imaging/SysGifLoader.h"
+#include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/mvBitmap.h"
 #include "imaging/mvGlyphCache.h"
+#include "imaging/mvImage.h"
 
 namespace sp {
 
@@ -14,11 +19,19 @@ void InitializeImagingUnits() {
   mvBitmap::InitUnit();
   SysBitmap::InitUnit();
   SysBitmapAlphaUtils::InitUnit();
+  mvImage::InitUnit();
+  SysImage::InitUnit();
+  SysBitmapLoader::InitUnit();
+  SysGifLoader::InitUnit();
+  // The own container's loader comes after the built-in loaders of the same names.
+  SysGfxLoader::InitUnit();
   mvGlyphCache::InitUnit();
 }
 
 void FinalizeImagingUnits() {
   mvGlyphCache::DoneUnit();
+  SysImage::DoneUnit();
+  mvImage::DoneUnit();
   SysBitmapUtils::DoneUnit();
   SysBitmapAlphaUtils::DoneUnit();
   SysBitmap::DoneUnit();

@@ -1,5 +1,6 @@
 #include "base/BaseUnits.h"
 
+#include "base/LOGOFF.h"
 #include "base/SysLock.h"
 #include "base/SysObj2.h"
 #include "base/WPFILEUTILS.h"
@@ -12,6 +13,7 @@
 #include "base/mvWideStringUtils.h"
 #include "base/wpCommandLine.h"
 #include "base/wpFileStream.h"
+#include "base/wpLog.h"
 
 namespace sp {
 
@@ -27,9 +29,13 @@ void InitializeBaseUnits() {
   mvAppPostman::InitUnit();
   mvTimer2::InitUnit();
   wpCommandLine::InitUnit();
+  wpLog::InitUnit();
+  LOGOFF::InitUnit();
 }
 
 void FinalizeBaseUnits() {
+  LOGOFF::DoneUnit();
+  wpLog::DoneUnit();
   wpCommandLine::DoneUnit();
   mvTimer2::DoneUnit();
   mvAppPostman::DoneUnit();

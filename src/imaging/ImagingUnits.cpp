@@ -8,6 +8,7 @@
 #include "imaging/SysGifLoader.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
+#include "imaging/MVBIDIUTILS.h"
 #include "imaging/mvBitmap.h"
 #include "imaging/mvGlyphCache.h"
 #include "imaging/mvImage.h"
@@ -26,9 +27,11 @@ void InitializeImagingUnits() {
   // The own container's loader comes after the built-in loaders of the same names.
   SysGfxLoader::InitUnit();
   mvGlyphCache::InitUnit();
+  MVBIDIUTILS::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  MVBIDIUTILS::DoneUnit();
   mvGlyphCache::DoneUnit();
   SysImage::DoneUnit();
   mvImage::DoneUnit();

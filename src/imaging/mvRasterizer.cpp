@@ -199,6 +199,56 @@ void TRasterizer::CrossScanLine() {
   }
 }
 
+bool TRasterizer::CrossWholeRow(int64_t y0) {
+  const int32_t n = ActiveCount;
+  const int64_t last = y0 + 15;
+  TActiveEdge* active = Active.data();
+  for (int32_t i = 0; i < n; ++i)
+    if (active[i].End <= last) return false;
+  if (RowX.size() < size_t(n) * 16) RowX.resize(size_t(n) * 16);
+  int32_t* rx = RowX.data();
+  for (int32_t i = 0; i < n; ++i) {
+    const TActiveEdge& e = active[i];
+    const double base = double(y0 - e.Top) + 0.5;
+    int32_t* out = rx + size_t(i) * 16;
+    // The same arithmetic as a single crossing, in a loop the compiler can keep in registers.
+    for (int32_t k = 0; k < 16; ++k) {
+      double x = e.X + (base + k) * e.Slope;
+      x = x < -2147483647.0 ? -2147483647.0 : (x > 2147483647.0 ? 2147483647.0 : x);
+      out[k] = int32_t(RoundHalfEven(x));
+    }
+  }
+  // The walk below is the same on every sub-scanline only when the edges keep one order.
+  for (int32_t i = 1; i < n; ++i) {
+    const int32_t* a = rx + size_t(i - 1) * 16;
+    const int32_t* b = rx + size_t(i) * 16;
+    for (int32_t k = 0; k < 16; ++k)
+      if (a[k] > b[k]) return false;
+  }
+  if (InsideAfter.size() < size_t(n)) InsideAfter.resize(size_t(n));
+  int32_t winding = 0;
+  int32_t enter = 1;
+  for (int32_t i = 0; i < n; ++i) {
+    if (winding == 0) enter = active[i].Direction;
+    winding += active[i].Direction;
+    InsideAfter[i] = ((winding * enter) & FillMask) > 0;
+  }
+  const int32_t right = RightLimit;
+  for (int32_t i = 1; i < n; ++i) {
+    if (!InsideAfter[i - 1]) continue;
+    const int32_t* a = rx + size_t(i - 1) * 16;
+    const int32_t* b = rx + size_t(i) * 16;
+    for (int32_t k = 0; k < 16; ++k) {
+      // The span starts where the previous crossing was, never left of 0 or right of the limit.
+      int32_t s = a[k] < right ? a[k] : right;
+      if (s < 0) s = 0;
+      const int32_t e = b[k] < right ? b[k] : right;
+      if (s < e) CoverSpan(s, e);
+    }
+  }
+  return true;
+}
+
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
   int32_t* cells = Cells.data();
@@ -263,6 +313,12 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   PendingLast = 0;
 
   while (y < bottom) {
+    if ((y & 15) == 0 && ActiveCount > 0 && nextY > y + 15 && y + 16 <= bottom &&
+        CrossWholeRow(y)) {
+      y += 16;
+      if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
+      continue;
+    }
     while (nextY <= y) {
       Activate(outline->Item(sorted[next++]));
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;

@@ -90,6 +90,9 @@ class TRasterizer : public TRefObject {
   int32_t UpdateActive(int64_t y);
   void SortActive(int32_t inversions);
   void CrossScanLine();
+  // Rasterises the 16 sub-scanlines of the pixel row starting at y0 in one pass when no edge
+  // starts, ends or changes order within it; false (nothing done) otherwise.
+  bool CrossWholeRow(int64_t y0);
   void CoverSpan(int32_t s, int32_t e);
   void DOCALLBACK(int32_t subScanLine);
 
@@ -106,6 +109,9 @@ class TRasterizer : public TRefObject {
   // emitted), so that a long span costs no more than a short one.
   std::vector<int32_t> Cells;
   std::vector<int32_t> Carry;
+  // The crossings of every active edge on the 16 sub-scanlines of a row, 16 an edge.
+  std::vector<int32_t> RowX;
+  std::vector<uint8_t> InsideAfter;
   int32_t RightLimit = 0;
   int32_t PendingFirst = 2147483647;
   int32_t PendingLast = 0;

@@ -61,6 +61,13 @@ class TextImage : public ::testing::Test {
   void TearDown() override { GLYPHSTORAGE->CLEAR(); }
 };
 
+std::vector<uint8_t> Bytes(TBitmap* b) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < b->Height; ++y)
+    bytes.insert(bytes.end(), b->SCANLINE(y), b->SCANLINE(y) + b->Width * 4);
+  return bytes;
+}
+
 // The same text drawn by the producer directly, for comparison.
 std::vector<uint8_t> ProducedBytes(const TTextParams& p, const std::vector<std::u16string>& lines) {
   TRef<TTextProducer> producer(new TTextProducer);
@@ -69,18 +76,7 @@ std::vector<uint8_t> ProducedBytes(const TTextParams& p, const std::vector<std::
   producer->LineSpacing = float(p.LineSpacing);
   TRef<TImage> image(producer->GETBITMAP(true, true, u"", ZERROPOINT, p.Scale, CLA_TRANSPARENT,
                                          CLA_WHITE));
-  TBitmap* b = image->GETORIGINALBITMAP();
-  std::vector<uint8_t> bytes;
-  for (int32_t y = 0; y < b->Height; ++y)
-    bytes.insert(bytes.end(), b->SCANLINE(y), b->SCANLINE(y) + b->Width * 4);
-  return bytes;
-}
-
-std::vector<uint8_t> Bytes(TBitmap* b) {
-  std::vector<uint8_t> bytes;
-  for (int32_t y = 0; y < b->Height; ++y)
-    bytes.insert(bytes.end(), b->SCANLINE(y), b->SCANLINE(y) + b->Width * 4);
-  return bytes;
+  return Bytes(image->GETORIGINALBITMAP());
 }
 
 TEST_F(TextImage, StoredTextRendersFromIdentifierToBitmap) {

@@ -9,8 +9,10 @@
 #include "imaging/SysImage.h"
 #include "imaging/SysJpegLoader.h"
 #include "imaging/SysPixelFormat.h"
+#include "imaging/MVBIDIUTILS.h"
 #include "imaging/mvBitmap.h"
 #include "imaging/mvColorProfile.h"
+#include "imaging/mvGlyphCache.h"
 #include "imaging/mvImage.h"
 #include "imaging/mvTesViewerColorProfile.h"
 
@@ -30,9 +32,13 @@ void InitializeImagingUnits() {
   SysGifLoader::InitUnit();
   // The own container's loader comes after the built-in loaders of the same names.
   SysGfxLoader::InitUnit();
+  mvGlyphCache::InitUnit();
+  MVBIDIUTILS::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  MVBIDIUTILS::DoneUnit();
+  mvGlyphCache::DoneUnit();
   mvTesViewerColorProfile::DoneUnit();
   mvColorProfile::DoneUnit();
   SysImage::DoneUnit();

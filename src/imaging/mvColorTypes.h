@@ -47,6 +47,7 @@ using TFontStyleSet = uint8_t;
 inline constexpr TFontStyleSet fsBold = 1;
 inline constexpr TFontStyleSet fsItalic = 2;
 inline constexpr TFontStyleSet fsUnderline = 4;
+inline constexpr TFontStyleSet fsStrikeOut = 8;
 
 struct TFontParams {
   std::u16string Name;

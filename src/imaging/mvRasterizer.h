@@ -1,0 +1,120 @@
+// The edge list of a shape and the scan-line rasteriser that turns it into anti-aliased coverage:
+// coordinates in fixed point with 4 fractional bits, 16 sub-scanlines a pixel row, one 16-bit
+// coverage word a pixel (256 for a fully covered pixel).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "base/FloatGeometry.h"
+#include "base/RunTimeTypes.h"
+#include "base/SysObj2.h"
+
+namespace sp {
+
+// One non-horizontal edge; X and Y are its upper end (smaller y).
+struct TOutlineItem {
+  int32_t X = 0;
+  int32_t Y = 0;
+  // The edge's height; negative when it was added going down. Its sign is the winding direction.
+  int32_t DY = 0;
+  // Change of x per 1/16 pixel of y.
+  float Slope = 0;
+};
+
+// -1 for an edge added going down, +1 otherwise.
+inline int32_t GETITEMINV(const TOutlineItem& item) { return item.DY < 0 ? -1 : 1; }
+
+// Float coordinate to 1/16 pixel, saturated to the 32-bit range.
+int32_t FLOATTOFIXED(float v);
+TPoint FLOATPOINT2POINT(TFloatPoint p);
+
+class TOutline;
+// (outline, pixel row, first pixel, last pixel, coverage row indexed by pixel).
+using TScanLineCallback =
+    std::function<void(TOutline* outline, int32_t y, int32_t x1, int32_t x2,
+                       std::span<uint16_t> coverage)>;
+
+class TOutline : public TRefObject {
+ public:
+  TOutline();
+
+  void RESET();
+  // Closes an open contour back to its start point, then starts a new one at p.
+  void STARTPOINT(TFloatPoint p);
+  void ADDPOINT(TFloatPoint p);
+  // Closes the open contour and orders the edges by upper y, then by index.
+  void SORTITEMS();
+
+  int32_t GetCount() const { return Count; }
+  const TOutlineItem& Item(int32_t i) const { return Items[i]; }
+  const std::vector<int32_t>& SortIndex() const { return SortedIndex; }
+
+  // True: even-odd rule; false: nonzero winding.
+  bool EvenOdd = false;
+  TScanLineCallback OnScanLine;
+
+ private:
+  void AddEdge(TPoint a, TPoint q);
+  void CloseContour();
+
+  std::vector<TOutlineItem> Items;
+  int32_t Count = 0;
+  bool Closed = true;
+  TFloatPoint StartPt;
+  TPoint LastPt;
+  std::vector<int32_t> SortedIndex;
+};
+
+class TRasterizer : public TRefObject {
+ public:
+  void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
+  // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.
+  static int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y);
+
+ private:
+  // An edge being crossed, with what the inner loop needs at hand.
+  struct TActiveEdge {
+    int64_t Top;
+    int64_t End;  // first sub-scanline below the edge
+    double X;
+    double Slope;
+    int32_t Direction;
+  };
+
+  void Activate(const TOutlineItem& item);
+  // Computes the crossings of sub-scanline y, dropping edges that ended; answers the number of
+  // inversions.
+  int32_t UpdateActive(int64_t y);
+  void SortActive(int32_t inversions);
+  void CrossScanLine();
+  // Rasterises the 16 sub-scanlines of the pixel row starting at y0 in one pass when no edge
+  // starts, ends or changes order within it; false (nothing done) otherwise.
+  bool CrossWholeRow(int64_t y0);
+  void CoverSpan(int32_t s, int32_t e);
+  void DOCALLBACK(int32_t subScanLine);
+
+  TOutline* Outline = nullptr;
+  std::vector<TActiveEdge> Active;
+  // Crossing x of each active edge on the current sub-scanline, parallel to Active.
+  std::vector<int32_t> ActiveX;
+  int32_t ActiveCount = 0;
+  int32_t FillMask = 0;
+  // The coverage row handed to the scan-line callback.
+  std::vector<uint16_t> Coverage;
+  // Spans are recorded as two events each: the part of the pixels where a span starts or ends
+  // (Cells), and a whole pixel for every pixel after them (Carry, summed along the row when it is
+  // emitted), so that a long span costs no more than a short one.
+  std::vector<int32_t> Cells;
+  std::vector<int32_t> Carry;
+  // The crossings of every active edge on the 16 sub-scanlines of a row, 16 an edge.
+  std::vector<int32_t> RowX;
+  std::vector<uint8_t> InsideAfter;
+  int32_t RightLimit = 0;
+  int32_t PendingFirst = 2147483647;
+  int32_t PendingLast = 0;
+};
+
+}  // namespace sp

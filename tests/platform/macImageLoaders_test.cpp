@@ -1,5 +1,7 @@
 #include "platform/pixbuf/macImageLoaders.h"
 
+#include <cairo.h>
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include "GifWriter.h"
@@ -150,6 +152,26 @@ TEST(MacImageLoader, MakesLevelZeroOnceAndLogsToTheLoadersLog) {
   EXPECT_EQ(lines[1], u"[TMacStore.Create] [Width, Height] 3, 2");
   EXPECT_EQ(lines[2].rfind(u"[MacImageLoader]. TMacStore Result = ", 0), 0u);
   EXPECT_EQ(lines[3], u"[TMacStore.CreateBaseBitmap] Creating Base Bitmap");
+}
+
+TEST(MacImageLoader, LevelZeroIsWhatPaintingThePictureIntoALockedBitmapGives) {
+  std::vector<TFColorA> pixels;
+  for (int a = 0; a < 256; ++a) pixels.push_back({uint8_t(255 - a), uint8_t(a * 7), uint8_t(a), uint8_t(a)});
+  const std::string png = EncodeWithPixbuf(pixels, 16, 16, "png");
+  test::TLoaded r = LoadPicture(png, u"alpha.png", MACIMAGELOADER);
+  ASSERT_NE(r.Picture, nullptr);
+
+  GdkPixbufLoader* decoder = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  gdk_pixbuf_loader_write(decoder, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  gdk_pixbuf_loader_close(decoder, nullptr);
+  TRef<TMacBitmap> painted(ALLOCMACBITMAP(16, 16));
+  cairo_t* context = painted->LOCK(false, true);
+  gdk_cairo_set_source_pixbuf(context, gdk_pixbuf_loader_get_pixbuf(decoder), 0, 0);
+  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(context);
+  painted->UNLOCK();
+  g_object_unref(decoder);
+  EXPECT_EQ(test::PixelsA(r.Picture), test::PixelsA(painted.get()));
 }
 
 }  // namespace

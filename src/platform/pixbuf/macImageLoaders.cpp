@@ -1,12 +1,12 @@
 // Stands on gdk-pixbuf: an incremental GdkPixbufLoader of the format the bytes announce, fed from
-// a copy of the stream; GDK paints the decoded pixbuf into the bitmap's cairo context.
+// a copy of the stream.
 #include "platform/pixbuf/macImageLoaders.h"
 
-#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gdk/gdk.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstring>
 
 #include "base/LOGOFF.h"
@@ -41,12 +41,15 @@ const char* DecoderFor(const std::vector<uint8_t>& data) {
 std::vector<uint8_t> CopyRest(TStream* stream) {
   std::vector<uint8_t> data;
   const int64_t size = stream->GETSIZE(), position = stream->GETPOSITION();
-  if (size > position) data.reserve(size_t(size - position));
-  uint8_t chunk[FEEDCHUNK];
+  // Streams that know their size are read in one go; others piece by piece to their end.
+  size_t want = size > position ? size_t(size - position) : FEEDCHUNK;
   for (;;) {
-    const int32_t got = stream->READ(chunk, int32_t(sizeof chunk));
+    const size_t have = data.size();
+    data.resize(have + want);
+    const int32_t got = stream->READ(std::span(data).subspan(have), int32_t(std::min<size_t>(want, INT32_MAX)));
+    data.resize(have + size_t(std::max(got, 0)));
     if (got <= 0) break;
-    data.insert(data.end(), chunk, chunk + got);
+    want = FEEDCHUNK;
   }
   return data;
 }
@@ -60,6 +63,59 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
   if (ISIMAGESIZEALLOWED(width, height)) return;
   static_cast<TSizeCheck*>(user)->Refused = true;
   gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+using TUnpremulTable = std::array<std::array<uint8_t, 256>, 256>;
+
+// What a channel of alpha a becomes when cairo premultiplies it (with rounding) and the bitmap's
+// unlock divides it through its table; rows 0 and 255 are never read.
+const TUnpremulTable& RoundTripTable() {
+  static const auto table = [] {
+    auto t = std::make_unique<TUnpremulTable>();
+    for (int a = 1; a < 255; ++a)
+      for (int c = 0; c < 256; ++c) {
+        const uint32_t m = uint32_t(c) * uint32_t(a) + 0x80;
+        (*t)[a][c] = macBitmap::ALPHADIV(uint8_t(a), uint8_t(((m >> 8) + m) >> 8));
+      }
+    return t;
+  }();
+  return *table;
+}
+
+// What painting the pixbuf into the bitmap's locked context and unlocking it gives, in one pass:
+// every picture goes through here.
+void DrawPixbuf(GdkPixbuf* pixbuf, TMacBitmap* bitmap) {
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const int32_t width = std::min(bitmap->Width, gdk_pixbuf_get_width(pixbuf));
+  const int32_t height = std::min(bitmap->Height, gdk_pixbuf_get_height(pixbuf));
+  const TUnpremulTable& table = RoundTripTable();
+  for (int32_t y = 0; y < height; ++y) {
+    const guchar* from = pixels + size_t(y) * size_t(stride);
+    uint8_t* to = bitmap->SCANLINE(y);
+    if (!alpha) {
+      for (int32_t x = 0; x < width; ++x, from += channels, to += 4)
+        to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = 255;
+      continue;
+    }
+    for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
+      uint32_t rgba;
+      std::memcpy(&rgba, from, 4);
+      const uint8_t a = uint8_t(rgba >> 24);
+      if (a == 255) {
+        // R and B change places; G and A stay.
+        const uint32_t bgra = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+        std::memcpy(to, &bgra, 4);
+      } else if (a == 0) {
+        std::memset(to, 0, 4);
+      } else {
+        const auto& row = table[a];
+        to[0] = row[from[2]], to[1] = row[from[1]], to[2] = row[from[0]], to[3] = a;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -126,13 +182,7 @@ void TMacStore::CREATEBASEBITMAP(TBitmap*& bitmap, bool release) {
   TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, PF_BGRA8));
   auto* mac = new TMacBitmap(direct.get(), true);
   direct.Detach();
-  // Pixbuf rows run from the top, as the flipped context's do.
-  cairo_t* context = mac->LOCK(false, true);
-  gdk_cairo_set_source_pixbuf(context, MacImage, 0, 0);
-  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-  cairo_rectangle(context, 0, 0, width, height);
-  cairo_fill(context);
-  mac->UNLOCK();
+  DrawPixbuf(MacImage, mac);
   bitmap = mac;
   if (release) RELEASEMACIMAGE();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PixbufFixtures.h"
+#include "PixbufReference.h"
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
 #include "imaging/mvImage.h"
@@ -40,12 +41,7 @@ void ThroughTheChain(benchmark::State& state) {
 void GdkPixbufDirect(benchmark::State& state) {
   const std::string& file = PngFile(state.range(0) != 0);
   for (auto _ : state) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(file.data()), file.size(),
-                            nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    if (!gdk_pixbuf_loader_get_pixbuf(loader)) state.SkipWithError("not decoded");
-    g_object_unref(loader);
+    bench::DecodeWithGdkPixbuf(state, file, "png");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }

@@ -100,6 +100,8 @@ TEST(MacImageLoader, DamagedOrOversizedFilesGiveNilAndTheNextLoaderTries) {
   const std::string png = EncodeWithPixbuf(kPixels, 3, 2, "png");
   std::string flipped = png;
   flipped[png.size() / 2] ^= 0x55;
+  std::string bmpClaimingHugeHeader = EncodeWithPixbuf(kPixels, 3, 2, "bmp");
+  bmpClaimingHugeHeader.replace(14, 4, "\xe8\xe8\xe8\xe8");
   const std::string cases[] = {
       png.substr(0, png.size() / 2),
       flipped,
@@ -107,6 +109,7 @@ TEST(MacImageLoader, DamagedOrOversizedFilesGiveNilAndTheNextLoaderTries) {
       "plain text named like a picture",
       test::PngClaimingSize(png, 40000, 40000),
       test::PngClaimingSize(png, 30000, 30000),  // each side allowed, not the pixel count
+      bmpClaimingHugeHeader,
   };
   REGISTERIMAGELOADER(NextLoaderProbe::Load, {u".png"});
   for (size_t i = 0; i < std::size(cases); ++i) {

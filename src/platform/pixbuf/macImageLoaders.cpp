@@ -27,12 +27,22 @@ bool StartsWith(const std::vector<uint8_t>& data, std::string_view prefix) {
   return data.size() >= prefix.size() && std::memcmp(data.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The largest BMP information header is 124 bytes; the decoder would otherwise buffer whatever
+// size a damaged header claims before it gets to the picture's size.
+bool PlausibleBmpHeader(const std::vector<uint8_t>& data) {
+  constexpr size_t kFileHeader = 14, kLargestInfoHeader = 124;
+  if (data.size() < kFileHeader + 4) return false;
+  const uint32_t infoSize = uint32_t(data[14]) | uint32_t(data[15]) << 8 |
+                            uint32_t(data[16]) << 16 | uint32_t(data[17]) << 24;
+  return infoSize >= 12 && infoSize <= kLargestInfoHeader && data.size() >= kFileHeader + infoSize;
+}
+
 // Only the four formats this loader stands for are handed to a decoder; other bytes never
 // reach gdk-pixbuf's remaining modules.
 const char* DecoderFor(const std::vector<uint8_t>& data) {
   if (StartsWith(data, "\x89PNG\r\n\x1a\n")) return "png";
   if (StartsWith(data, "GIF8")) return "gif";
-  if (StartsWith(data, "BM")) return "bmp";
+  if (StartsWith(data, "BM")) return PlausibleBmpHeader(data) ? "bmp" : nullptr;
   if (StartsWith(data, std::string_view("II*\0", 4)) || StartsWith(data, std::string_view("MM\0*", 4)))
     return "tiff";
   return nullptr;

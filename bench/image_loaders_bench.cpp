@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BmpWriter.h"
+#include "PixbufReference.h"
 #include "GifWriter.h"
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
@@ -97,12 +98,7 @@ void GdkPixbuf(benchmark::State& state) {
   const std::string& file = FileOf(int(state.range(0)));
   const char* type = state.range(0) == 2 ? "gif" : "bmp";
   for (auto _ : state) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(file.data()), file.size(),
-                            nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    if (!gdk_pixbuf_loader_get_pixbuf(loader)) state.SkipWithError("not decoded");
-    g_object_unref(loader);
+    bench::DecodeWithGdkPixbuf(state, file, type);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }

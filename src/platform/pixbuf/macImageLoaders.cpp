@@ -1,0 +1,239 @@
+// Stands on gdk-pixbuf: an incremental GdkPixbufLoader of the format the bytes announce, fed from
+// a copy of the stream.
+#include "platform/pixbuf/macImageLoaders.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <cstring>
+
+#include "base/LOGOFF.h"
+#include "base/mvUTF8.h"
+#include "platform/cairo/macBitmap.h"
+
+namespace sp {
+
+namespace {
+
+constexpr size_t FEEDCHUNK = 64 * 1024;
+
+std::u16string AddressText(const void* p) {
+  return SysObj2::INTTOHEX(reinterpret_cast<uintptr_t>(p), 8);
+}
+
+bool StartsWith(const std::vector<uint8_t>& data, std::string_view prefix) {
+  return data.size() >= prefix.size() && std::memcmp(data.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The largest BMP information header is 124 bytes; the decoder would otherwise buffer whatever
+// size a damaged header claims before it gets to the picture's size.
+bool PlausibleBmpHeader(const std::vector<uint8_t>& data) {
+  constexpr size_t kFileHeader = 14, kLargestInfoHeader = 124;
+  if (data.size() < kFileHeader + 4) return false;
+  const uint32_t infoSize = uint32_t(data[14]) | uint32_t(data[15]) << 8 |
+                            uint32_t(data[16]) << 16 | uint32_t(data[17]) << 24;
+  return infoSize >= 12 && infoSize <= kLargestInfoHeader && data.size() >= kFileHeader + infoSize;
+}
+
+// Only the four formats this loader stands for are handed to a decoder; other bytes never
+// reach gdk-pixbuf's remaining modules.
+const char* DecoderFor(const std::vector<uint8_t>& data) {
+  if (StartsWith(data, "\x89PNG\r\n\x1a\n")) return "png";
+  if (StartsWith(data, "GIF8")) return "gif";
+  if (StartsWith(data, "BM")) return PlausibleBmpHeader(data) ? "bmp" : nullptr;
+  if (StartsWith(data, std::string_view("II*\0", 4)) || StartsWith(data, std::string_view("MM\0*", 4)))
+    return "tiff";
+  return nullptr;
+}
+
+std::vector<uint8_t> CopyRest(TStream* stream) {
+  std::vector<uint8_t> data;
+  const int64_t size = stream->GETSIZE(), position = stream->GETPOSITION();
+  // Streams that know their size are read in one go; others piece by piece to their end.
+  size_t want = size > position ? size_t(size - position) : FEEDCHUNK;
+  for (;;) {
+    const size_t have = data.size();
+    data.resize(have + want);
+    const int32_t got = stream->READ(std::span(data).subspan(have), int32_t(std::min<size_t>(want, INT32_MAX)));
+    data.resize(have + size_t(std::max(got, 0)));
+    if (got <= 0) break;
+    want = FEEDCHUNK;
+  }
+  return data;
+}
+
+struct TSizeCheck {
+  bool Refused = false;
+};
+
+// Asked by the decoder before it allocates the picture: a size of 0 makes it give up.
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer user) {
+  if (ISIMAGESIZEALLOWED(width, height)) return;
+  static_cast<TSizeCheck*>(user)->Refused = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+using TUnpremulTable = std::array<std::array<uint8_t, 256>, 256>;
+
+// What a channel of alpha a becomes when cairo premultiplies it (with rounding) and the bitmap's
+// unlock divides it through its table; rows 0 and 255 are never read.
+const TUnpremulTable& RoundTripTable() {
+  static const auto table = [] {
+    auto t = std::make_unique<TUnpremulTable>();
+    for (int a = 1; a < 255; ++a)
+      for (int c = 0; c < 256; ++c) {
+        const uint32_t m = uint32_t(c) * uint32_t(a) + 0x80;
+        (*t)[a][c] = macBitmap::ALPHADIV(uint8_t(a), uint8_t(((m >> 8) + m) >> 8));
+      }
+    return t;
+  }();
+  return *table;
+}
+
+// What painting the pixbuf into the bitmap's locked context and unlocking it gives, in one pass:
+// every picture goes through here.
+void DrawPixbuf(GdkPixbuf* pixbuf, TMacBitmap* bitmap) {
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const int32_t width = std::min(bitmap->Width, gdk_pixbuf_get_width(pixbuf));
+  const int32_t height = std::min(bitmap->Height, gdk_pixbuf_get_height(pixbuf));
+  const TUnpremulTable& table = RoundTripTable();
+  for (int32_t y = 0; y < height; ++y) {
+    const guchar* from = pixels + size_t(y) * size_t(stride);
+    uint8_t* to = bitmap->SCANLINE(y);
+    if (!alpha) {
+      for (int32_t x = 0; x < width; ++x, from += channels, to += 4)
+        to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = 255;
+      continue;
+    }
+    for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
+      uint32_t rgba;
+      std::memcpy(&rgba, from, 4);
+      const uint8_t a = uint8_t(rgba >> 24);
+      if (a == 255) {
+        // R and B change places; G and A stay.
+        const uint32_t bgra = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+        std::memcpy(to, &bgra, 4);
+      } else if (a == 0) {
+        std::memset(to, 0, 4);
+      } else {
+        const auto& row = table[a];
+        to[0] = row[from[2]], to[1] = row[from[1]], to[2] = row[from[0]], to[3] = a;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TMacStore::TMacStore(const std::u16string& name, TStream* stream, const TLoadFilter& filter)
+    : TSysBitmapStore(name, {}, PF_BGRA8, filter) {
+  StartPosition = stream->GETPOSITION();
+  Data = CopyRest(stream);
+  // Decoders that check the BMP header's reserved fields must accept what writers leave there.
+  if (StartsWith(Data, "BM") && Data.size() >= 10) std::fill_n(Data.begin() + 6, 4, 0);
+  Decode();
+  int32_t width = 0, height = 0;
+  if (MacImage) {
+    width = gdk_pixbuf_get_width(MacImage);
+    height = gdk_pixbuf_get_height(MacImage);
+  }
+  LOGOFF::LOG()->STR(u"[TMacStore.Create] [Width, Height] " + UTF8TOWIDESTRING(std::to_string(width)) +
+                     u", " + UTF8TOWIDESTRING(std::to_string(height)));
+  Params.Width = width;
+  Params.Height = height;
+}
+
+void TMacStore::Decode() {
+  const char* type = DecoderFor(Data);
+  if (!type) return;
+  Source = gdk_pixbuf_loader_new_with_type(type, nullptr);
+  if (!Source) return;
+  TSizeCheck check;
+  g_signal_connect(Source, "size-prepared", G_CALLBACK(OnSizePrepared), &check);
+  const bool fed = FeedDecoder() && !check.Refused;
+  const bool closed = gdk_pixbuf_loader_close(Source, nullptr);
+  g_signal_handlers_disconnect_by_data(Source, &check);
+  GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(Source);
+  // A picture the decoder finished in part is still a damaged file: the next loader may try.
+  if (!fed || !closed || check.Refused || !picture) return;
+  if (!ISIMAGESIZEALLOWED(gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture))) return;
+  MacImage = GDK_PIXBUF(g_object_ref(picture));
+}
+
+bool TMacStore::FeedDecoder() {
+  const size_t size = Data.size();
+  for (size_t at = 0; at < size; at += FEEDCHUNK) {
+    if (OnProgress) OnProgress(float(at) / float(size));
+    const size_t count = std::min(FEEDCHUNK, size - at);
+    if (!gdk_pixbuf_loader_write(Source, Data.data() + at, count, nullptr)) return false;
+  }
+  if (OnProgress) OnProgress(1.0f);
+  return true;
+}
+
+TMipLevelResult TMacStore::GETORIGINAL(int32_t level) {
+  if (level != 0 || BaseMade || !MacImage) return {nullptr, false, level};
+  TBitmap* bitmap = nullptr;
+  CREATEBASEBITMAP(bitmap, true);
+  BaseMade = true;
+  Data = {};
+  if (OnProgress) OnProgress(1.0f);
+  return {bitmap, bitmap != nullptr, 0};
+}
+
+void TMacStore::CREATEBASEBITMAP(TBitmap*& bitmap, bool release) {
+  LOGOFF::LOG()->STR(u"[TMacStore.CreateBaseBitmap] Creating Base Bitmap");
+  const int32_t width = Params.Width, height = Params.Height;
+  TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, PF_BGRA8));
+  auto* mac = new TMacBitmap(direct.get(), true);
+  direct.Detach();
+  DrawPixbuf(MacImage, mac);
+  bitmap = mac;
+  if (release) RELEASEMACIMAGE();
+}
+
+void TMacStore::RELEASEMACIMAGE() {
+  if (MacImage) g_object_unref(MacImage);
+  MacImage = nullptr;
+  if (Source) g_object_unref(Source);
+  Source = nullptr;
+}
+
+void TMacStore::DISPOSE() {
+  RELEASEMACIMAGE();
+  TSysBitmapStore::DISPOSE();
+}
+
+TBitmapStore* MACIMAGELOADER(TStream* stream, const std::u16string& name, bool ownsStream,
+                             const TLoadFilter& filter) {
+  if (!stream) return nullptr;
+  LOGOFF::LOG()->STR(u"[MacImageLoader]. Allocate BitmapStore. Src = " + AddressText(stream) +
+                     u", Name = " + name);
+  const int64_t start = stream->GETPOSITION();
+  TRef<TMacStore> store(new TMacStore(name, stream, filter));
+  if (!store->HASIMAGE()) {
+    stream->SETPOSITION(start);
+    return nullptr;
+  }
+  LOGOFF::LOG()->STR(u"[MacImageLoader]. " + UTF8TOWIDESTRING(store->ClassName()) + u" Result = " +
+                     AddressText(store.get()));
+  if (ownsStream) Free(stream);
+  return store.Detach();
+}
+
+bool ISBMPFILE(TStream* stream) {
+  uint8_t head[2] = {};
+  stream->SETPOSITION(0);
+  return stream->READ(head, 2) == 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+namespace macImageLoaders {
+void InitUnit() { REGISTERIMAGELOADER(MACIMAGELOADER, {u".png", u".tiff", u".gif", u".bmp"}); }
+}  // namespace macImageLoaders
+
+}  // namespace sp

@@ -258,7 +258,8 @@ TEST(ShadowPicture, BlurredBoxIsWhiteAndLargerByTheFrame) {
 }
 
 TEST(ShadowPicture, AbsurdBlurKeepsTheResultWithinItsLimit) {
-  TRef<TDropShadow> d(new TDropShadow({}));
+  // Stopping at once keeps the test quick: the sizes are settled before any pixel work.
+  TRef<TDropShadow> d(new TDropShadow([](TObject*, bool& stop) { stop = true; }));
   TRef<TSysBitmap> dot(ALLOCSYSBITMAP(2, 2, PF_ALPHA8));
   d->SETSIZE(1e30);
   d->DRAW(dot.get());

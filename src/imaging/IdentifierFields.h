@@ -18,6 +18,10 @@ int32_t IDENTIFIERFIELDINT(const std::vector<std::u16string>& fields, size_t ind
 // The field as a finite float, or defaultValue when it is missing, does not parse or is not finite.
 float IDENTIFIERFIELDFLOAT(const std::vector<std::u16string>& fields, size_t index,
                            float defaultValue);
+// One field's text as an integer or a finite float, or defaultValue when it does not parse.
+int32_t IDENTIFIERINT(std::u16string_view field, int32_t defaultValue);
+int64_t IDENTIFIERINT64(std::u16string_view field, int64_t defaultValue);
+float IDENTIFIERFLOATVALUE(std::u16string_view field, float defaultValue);
 // Fixed notation with 16 decimals, trailing zeros and a bare point removed.
 std::u16string IDENTIFIERFLOAT(double x);
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "base/AssertHook.h"
-#include "base/mvByteString.h"
+#include "imaging/IdentifierFields.h"
 #include "base/wpTypes.h"
 #include "imaging/LoadCallback.h"
 #include "imaging/SysBitmapUtils.h"
@@ -63,27 +63,21 @@ class TShadowFieldReader {
   size_t Pos = 0;
 };
 
-TByteString Bytes(std::u16string_view f) {
-  return STRINGTOBYTESTRING(f, 1, static_cast<int32_t>(f.size()));
-}
-
 void ReadFloat(TShadowFieldReader& r, float& out) {
   std::u16string_view f;
-  if (!r.Next(f)) return;
-  const double v = Bytes(f).TOFLOATDEF(0, 0, INT32_MAX);
-  out = std::isfinite(v) && std::fabs(v) <= 3.0e38 ? static_cast<float>(v) : 0;
+  if (r.Next(f)) out = IDENTIFIERFLOATVALUE(f, 0);
 }
 
 void ReadByte(TShadowFieldReader& r, uint8_t& out, uint8_t fallback) {
   std::u16string_view f;
   if (!r.Next(f)) return;
-  const int64_t v = Bytes(f).TOINT64DEF(-1, 0, INT32_MAX);
+  const int64_t v = IDENTIFIERINT64(f, -1);
   out = v < 0 ? fallback : static_cast<uint8_t>(v & 0xFF);
 }
 
 void ReadInt(TShadowFieldReader& r, int32_t& out) {
   std::u16string_view f;
-  if (r.Next(f)) out = Bytes(f).TOINTDEF(0, 0, INT32_MAX);
+  if (r.Next(f)) out = IDENTIFIERINT(f, 0);
 }
 
 }  // namespace

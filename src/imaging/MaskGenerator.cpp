@@ -36,9 +36,12 @@ TFColor GETCOLOR24(float soft, float radius, float distance) {
     v = 255;
   else if (soft <= 0 || distance < radius - soft)
     v = 0;
-  else
-    v = static_cast<uint8_t>(
-        std::clamp(std::nearbyint(255 * SMOOTH((distance - radius + soft) / soft)), 0.0f, 255.0f));
+  else {
+    // An endless band leaves no number here: its limit is the outer end of the ramp.
+    float t = (distance - radius + soft) / soft;
+    if (std::isnan(t)) t = 1;
+    v = static_cast<uint8_t>(std::clamp(std::nearbyint(255 * SMOOTH(t)), 0.0f, 255.0f));
+  }
   const auto g = static_cast<uint8_t>(255 - v);
   return {g, g, g};
 }
@@ -46,13 +49,14 @@ TFColor GETCOLOR24(float soft, float radius, float distance) {
 namespace {
 
 // The sizes and percentages a mask is drawn with: sides within 1..MAXMASKSIDE before anything is
-// allocated, radius within 0..100 %, softness not negative.
+// allocated, radius within 0..100 %, softness within 0..1000000 % (beyond that every band covers
+// the whole picture anyway).
 TMaskParams Bounded(const TMaskParams& p) {
   TMaskParams b = p;
   b.Width = std::clamp(p.Width, 1, MAXMASKSIDE);
   b.Height = std::clamp(p.Height, 1, MAXMASKSIDE);
   b.Radius = std::isfinite(p.Radius) ? std::clamp(p.Radius, 0.0f, 100.0f) : 0;
-  b.Softness = std::isfinite(p.Softness) ? std::max(p.Softness, 0.0f) : 0;
+  b.Softness = std::isfinite(p.Softness) ? std::clamp(p.Softness, 0.0f, 1.0e6f) : 0;
   return b;
 }
 

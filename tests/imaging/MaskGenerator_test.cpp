@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "imaging/BORDERGENERATOR.h"
@@ -41,6 +42,7 @@ TEST(MaskColour, SoftBandAndHardEdge) {
   EXPECT_EQ(GETCOLOR24(2, 10, 9).R, 127);  // SMOOTH(0.5) = 0.5: 127.5 rounds to even 128
   // No band: the edge itself is inside, and nothing divides by zero.
   EXPECT_EQ(GETCOLOR24(0, 10, 10), CL_WHITE);
+  EXPECT_EQ(GETCOLOR24(INFINITY, 10, 5), CL_BLACK);  // an endless band: no NaN reaches a byte
   EXPECT_FLOAT_EQ(SMOOTH(0.25f), 0.125f);
   EXPECT_FLOAT_EQ(SMOOTH(0.75f), 0.875f);
 }
@@ -90,6 +92,8 @@ TEST(MaskPicture, EllipseHardAndSoftEdges) {
 }
 
 TEST(MaskPicture, SizesAndRadiusAreBoundedAndProgressStops) {
+  Mask huge = Make({1, 3e38f, 0, 4, 4});
+  EXPECT_EQ(huge.At(0, 0), 0);
   Mask tiny = Make({0, 10, 0, -4, 0});
   EXPECT_EQ(tiny.bitmap->Width, 1);
   EXPECT_EQ(tiny.bitmap->Height, 1);

@@ -3,17 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BmpWriter.h"
 #include "PixbufReference.h"
 #include "GifWriter.h"
-#include "base/BaseUnits.h"
-#include "imaging/ImagingUnits.h"
 #include "imaging/SysBitmapLoader.h"
 #include "imaging/SysGifLoader.h"
 #include "imaging/mvBitmapLoader.h"
@@ -111,16 +108,7 @@ BENCHMARK(GdkPixbuf)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  // Freed pictures stay with the process, so neither decoder pays the kernel's page faults of
-  // fresh memory on every iteration (which of them does depends on the order of frees alone).
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  sp::InitializeBaseUnits();
-  sp::InitializeImagingUnits();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  sp::FinalizeImagingUnits();
-  sp::FinalizeBaseUnits();
-  return 0;
+  sp::bench::KeepFreedMemory();
+  sp::bench::TImagingUnits units;
+  return sp::bench::RunBenchmarks(argc, argv);
 }

@@ -5,8 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "base/BaseUnits.h"
-#include "imaging/ImagingUnits.h"
+#include "BenchMain.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapUtils.h"
 #include "imaging/SysPixelFormat.h"
@@ -97,13 +96,8 @@ BENCHMARK(BM_MakeMipLevel24)->Unit(benchmark::kMillisecond);
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  sp::InitializeBaseUnits();
-  sp::InitializeImagingUnits();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  sp::bench::TImagingUnits units;
+  const int result = sp::bench::RunBenchmarks(argc, argv);
   delete sp::gPictures;
-  sp::FinalizeImagingUnits();
-  sp::FinalizeBaseUnits();
-  return 0;
+  return result;
 }

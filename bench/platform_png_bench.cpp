@@ -1,14 +1,11 @@
 // PNG decoding through the image-loader chain (the system decoder's loader, level 0 drawn into
 // a bitmap) beside gdk-pixbuf decoding the same file directly, in the same run.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-
 #include <string>
 
+#include "BenchMain.h"
 #include "PixbufFixtures.h"
 #include "PixbufReference.h"
-#include "base/BaseUnits.h"
-#include "imaging/ImagingUnits.h"
 #include "imaging/mvImage.h"
 #include "platform/PlatformUnits.h"
 
@@ -54,17 +51,10 @@ BENCHMARK(GdkPixbufDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  // Freed pictures stay with the process, so neither side pays fresh page faults each time.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  sp::InitializeBaseUnits();
-  sp::InitializeImagingUnits();
+  sp::bench::KeepFreedMemory();
+  sp::bench::TImagingUnits units;
   sp::InitializePlatformUnits();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = sp::bench::RunBenchmarks(argc, argv);
   sp::FinalizePlatformUnits();
-  sp::FinalizeImagingUnits();
-  sp::FinalizeBaseUnits();
-  return 0;
+  return result;
 }

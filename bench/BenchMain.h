@@ -1,0 +1,43 @@
+// What the benchmark programs that run on the library's units share: the units brought up around
+// the run, and the benchmark run itself.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include "base/BaseUnits.h"
+#include "imaging/ImagingUnits.h"
+
+namespace sp::bench {
+
+// The base and imaging units live as long as this; shared pictures must go before it does, so
+// that the leak report at finalisation stays silent.
+struct TImagingUnits {
+  TImagingUnits() {
+    InitializeBaseUnits();
+    InitializeImagingUnits();
+  }
+  ~TImagingUnits() {
+    FinalizeImagingUnits();
+    FinalizeBaseUnits();
+  }
+  TImagingUnits(const TImagingUnits&) = delete;
+  TImagingUnits& operator=(const TImagingUnits&) = delete;
+};
+
+// Freed pictures stay with the process, so that neither side of a comparison pays the kernel's
+// page faults of fresh memory on every iteration (which of them would depends on the order of
+// frees alone).
+inline void KeepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+}
+
+inline int RunBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace sp::bench

@@ -110,56 +110,7 @@ int32_t TRasterizer::CALCXVALUE(const TOutlineItem& edge, int32_t y) {
 void TRasterizer::Activate(const TOutlineItem& item) {
   const int64_t height = item.DY < 0 ? -int64_t(item.DY) : int64_t(item.DY);
   Active[ActiveCount++] = {item.Y, item.Y + height, double(item.X), double(item.Slope),
-                           GETITEMINV(item)};
-}
-
-int32_t TRasterizer::UpdateActive(int64_t y) {
-  int32_t kept = 0;
-  int32_t inversions = 0;
-  int32_t largest = INT32_MIN;
-  TActiveEdge* active = Active.data();
-  int32_t* xs = ActiveX.data();
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    const TActiveEdge& e = active[i];
-    if (y >= e.End) continue;  // edges join only once y reaches their top
-    const int32_t x = RoundToFixed(e.X + (double(y - e.Top) + 0.5) * e.Slope);
-    if (x < largest) ++inversions;
-    if (x > largest) largest = x;
-    if (kept != i) active[kept] = e;
-    xs[kept++] = x;
-  }
-  ActiveCount = kept;
-  return inversions;
-}
-
-void TRasterizer::SortActive(int32_t inversions) {
-  if (inversions == 0) return;
-  int32_t* xs = ActiveX.data();
-  TActiveEdge* active = Active.data();
-  if (inversions <= 4) {
-    // Nearly sorted: a stable insertion pass costs little.
-    for (int32_t i = 1; i < ActiveCount; ++i) {
-      const int32_t x = xs[i];
-      const TActiveEdge e = active[i];
-      int32_t j = i;
-      for (; j > 0 && x < xs[j - 1]; --j) {
-        xs[j] = xs[j - 1];
-        active[j] = active[j - 1];
-      }
-      xs[j] = x;
-      active[j] = e;
-    }
-    return;
-  }
-  std::vector<int32_t> order(ActiveCount);
-  for (int32_t i = 0; i < ActiveCount; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [xs](int32_t a, int32_t b) { return xs[a] < xs[b]; });
-  std::vector<TActiveEdge> edges(active, active + ActiveCount);
-  std::vector<int32_t> values(xs, xs + ActiveCount);
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    active[i] = edges[order[i]];
-    xs[i] = values[order[i]];
-  }
+                           GETITEMINV(item), item.X};
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -176,18 +127,60 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   carry[pe + 1] -= 16;
 }
 
-// Walks the sorted crossings of one sub-scanline. A span between two crossings is inside while
-// the winding, taken in the direction the outside was left by, passes the fill mask; everything
-// left of x = 0 is clipped because the first span starts there.
-void TRasterizer::CrossScanLine() {
-  const int32_t* xs = ActiveX.data();
-  const TActiveEdge* active = Active.data();
+// Records the crossings of every active edge on the sub-scanlines of the pixel row starting at
+// y0, one list a sub-scanline, and drops the edges that end within the row. Computing an edge's
+// crossings in one run keeps its values in registers; the lists need no order between edges.
+void TRasterizer::CollectRowCrossings(int64_t y0) {
+  const int64_t y1 = y0 + 16;
+  const int32_t capacity = int32_t(Active.size());
+  TCrossing* crossings = Crossings.data();
+  int32_t* counts = RowCounts.data();
+  std::fill(counts, counts + 16, 0);
+  TActiveEdge* active = Active.data();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ActiveCount; ++i) {
+    const TActiveEdge e = active[i];
+    const int32_t from = int32_t(std::max<int64_t>(e.Top - y0, 0));
+    const int32_t to = int32_t(std::min<int64_t>(e.End - y0, 16));
+    const double base = double(y0 - e.Top) + 0.5;
+    int32_t x = 0;
+    for (int32_t k = from; k < to; ++k) {
+      x = RoundToFixed(e.X + (base + k) * e.Slope);
+      crossings[k * capacity + counts[k]++] = {x, e.Direction};
+    }
+    if (e.End > y1) {
+      active[kept] = e;
+      active[kept++].LastX = x;
+    }
+  }
+  ActiveCount = kept;
+}
+
+// Keeping the active edges in the order of their last crossings (new ones by their upper end)
+// makes the crossings of a row arrive nearly sorted, so sorting each sub-scanline costs little.
+// Edges rarely swap between rows: insertion sort.
+void TRasterizer::SortActiveByX() {
+  TActiveEdge* active = Active.data();
+  for (int32_t i = 1; i < ActiveCount; ++i) {
+    const TActiveEdge e = active[i];
+    int32_t j = i;
+    for (; j > 0 && e.LastX < active[j - 1].LastX; --j) active[j] = active[j - 1];
+    active[j] = e;
+  }
+}
+
+// Walks the crossings of one sub-scanline in x order. A span between two crossings is inside
+// while the winding, taken in the direction the outside was left by, passes the fill mask;
+// everything left of x = 0 is clipped because the first span starts there. Crossings with the
+// same x bound no span, so their order among themselves does not matter.
+void TRasterizer::CrossScanLine(TCrossing* crossings, int32_t count) {
+  SortCrossings(crossings, count);
   int32_t spanStart = 0;
   int32_t winding = 0;
   int32_t enter = 1;
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    const int32_t x = xs[i];
-    const int32_t direction = active[i].Direction;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = crossings[i].X;
+    const int32_t direction = crossings[i].Direction;
     const int32_t xc = x < RightLimit ? x : RightLimit;
     if (winding == 0) enter = direction;
     if (spanStart < xc) {
@@ -199,54 +192,22 @@ void TRasterizer::CrossScanLine() {
   }
 }
 
-bool TRasterizer::CrossWholeRow(int64_t y0) {
-  const int32_t n = ActiveCount;
-  const int64_t last = y0 + 15;
-  TActiveEdge* active = Active.data();
-  for (int32_t i = 0; i < n; ++i)
-    if (active[i].End <= last) return false;
-  if (RowX.size() < size_t(n) * 16) RowX.resize(size_t(n) * 16);
-  int32_t* rx = RowX.data();
-  for (int32_t i = 0; i < n; ++i) {
-    const TActiveEdge& e = active[i];
-    const double base = double(y0 - e.Top) + 0.5;
-    int32_t* out = rx + size_t(i) * 16;
-    // The same arithmetic as a single crossing, in a loop the compiler can keep in registers.
-    for (int32_t k = 0; k < 16; ++k) {
-      double x = e.X + (base + k) * e.Slope;
-      x = x < -2147483647.0 ? -2147483647.0 : (x > 2147483647.0 ? 2147483647.0 : x);
-      out[k] = int32_t(RoundHalfEven(x));
-    }
+// A sub-scanline holds a few crossings, mostly near their order already: insertion sort.
+void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    const TCrossing c = crossings[i];
+    int32_t j = i;
+    for (; j > 0 && c.X < crossings[j - 1].X; --j) crossings[j] = crossings[j - 1];
+    crossings[j] = c;
   }
-  // The walk below is the same on every sub-scanline only when the edges keep one order.
-  for (int32_t i = 1; i < n; ++i) {
-    const int32_t* a = rx + size_t(i - 1) * 16;
-    const int32_t* b = rx + size_t(i) * 16;
-    for (int32_t k = 0; k < 16; ++k)
-      if (a[k] > b[k]) return false;
-  }
-  if (InsideAfter.size() < size_t(n)) InsideAfter.resize(size_t(n));
-  int32_t winding = 0;
-  int32_t enter = 1;
-  for (int32_t i = 0; i < n; ++i) {
-    if (winding == 0) enter = active[i].Direction;
-    winding += active[i].Direction;
-    InsideAfter[i] = ((winding * enter) & FillMask) > 0;
-  }
-  const int32_t right = RightLimit;
-  for (int32_t i = 1; i < n; ++i) {
-    if (!InsideAfter[i - 1]) continue;
-    const int32_t* a = rx + size_t(i - 1) * 16;
-    const int32_t* b = rx + size_t(i) * 16;
-    for (int32_t k = 0; k < 16; ++k) {
-      // The span starts where the previous crossing was, never left of 0 or right of the limit.
-      int32_t s = a[k] < right ? a[k] : right;
-      if (s < 0) s = 0;
-      const int32_t e = b[k] < right ? b[k] : right;
-      if (s < e) CoverSpan(s, e);
-    }
-  }
-  return true;
+}
+
+void TRasterizer::CrossRow(int64_t y0) {
+  SortActiveByX();
+  CollectRowCrossings(y0);
+  const int32_t capacity = int32_t(Active.size());
+  for (int32_t k = 0; k < 16; ++k)
+    if (RowCounts[k] > 0) CrossScanLine(Crossings.data() + size_t(k) * capacity, RowCounts[k]);
 }
 
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
@@ -290,7 +251,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
-  ActiveX.resize(outline->GetCount());
+  if (Crossings.size() < Active.size() * 16) Crossings.resize(Active.size() * 16);
   RightLimit = int32_t(std::min<int64_t>(int64_t(width) * 16, 2147483647));
   if (Coverage.empty()) Coverage.resize(width);
   if (int32_t(Coverage.size()) < width) {
@@ -312,29 +273,21 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   PendingFirst = 2147483647;
   PendingLast = 0;
 
-  while (y < bottom) {
-    if ((y & 15) == 0 && ActiveCount > 0 && nextY > y + 15 && y + 16 <= bottom &&
-        CrossWholeRow(y)) {
-      y += 16;
-      if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
-      continue;
-    }
-    while (nextY <= y) {
+  // A pixel row at a time: edges that start within a row join it before it is crossed.
+  int64_t y0 = y & ~int64_t(15);
+  while (y0 < bottom) {
+    while (nextY < y0 + 16) {
       Activate(outline->Item(sorted[next++]));
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
     }
-    const int32_t inversions = UpdateActive(y);
     if (ActiveCount == 0) {
-      if (next >= count) {
-        if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y));
-        break;
-      }
-    } else {
-      SortActive(inversions);
-      CrossScanLine();
+      if (next >= count) break;
+      y0 = nextY & ~int64_t(15);  // skip the empty rows up to the next edge
+      continue;
     }
-    ++y;
-    if ((y & 15) == 0 && PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
+    CrossRow(y0);
+    if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y0 + 15));
+    y0 += 16;
   }
   Outline = nullptr;
 }

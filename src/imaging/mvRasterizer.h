@@ -3,6 +3,7 @@
 // coverage word a pixel (256 for a fully covered pixel).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -82,24 +83,27 @@ class TRasterizer : public TRefObject {
     double X;
     double Slope;
     int32_t Direction;
+    // The crossing on the last sub-scanline crossed, or the upper end's x before the first.
+    int32_t LastX;
+  };
+
+  // One edge crossing a sub-scanline.
+  struct TCrossing {
+    int32_t X;
+    int32_t Direction;
   };
 
   void Activate(const TOutlineItem& item);
-  // Computes the crossings of sub-scanline y, dropping edges that ended; answers the number of
-  // inversions.
-  int32_t UpdateActive(int64_t y);
-  void SortActive(int32_t inversions);
-  void CrossScanLine();
-  // Rasterises the 16 sub-scanlines of the pixel row starting at y0 in one pass when no edge
-  // starts, ends or changes order within it; false (nothing done) otherwise.
-  bool CrossWholeRow(int64_t y0);
+  void CrossRow(int64_t y0);
+  void CollectRowCrossings(int64_t y0);
+  void SortActiveByX();
+  void CrossScanLine(TCrossing* crossings, int32_t count);
+  static void SortCrossings(TCrossing* crossings, int32_t count);
   void CoverSpan(int32_t s, int32_t e);
   void DOCALLBACK(int32_t subScanLine);
 
   TOutline* Outline = nullptr;
   std::vector<TActiveEdge> Active;
-  // Crossing x of each active edge on the current sub-scanline, parallel to Active.
-  std::vector<int32_t> ActiveX;
   int32_t ActiveCount = 0;
   int32_t FillMask = 0;
   // The coverage row handed to the scan-line callback.
@@ -109,9 +113,10 @@ class TRasterizer : public TRefObject {
   // emitted), so that a long span costs no more than a short one.
   std::vector<int32_t> Cells;
   std::vector<int32_t> Carry;
-  // The crossings of every active edge on the 16 sub-scanlines of a row, 16 an edge.
-  std::vector<int32_t> RowX;
-  std::vector<uint8_t> InsideAfter;
+  // The crossings of the 16 sub-scanlines of the row being crossed: one list a sub-scanline,
+  // each with room for every edge, and the count in each.
+  std::vector<TCrossing> Crossings;
+  std::array<int32_t, 16> RowCounts{};
   int32_t RightLimit = 0;
   int32_t PendingFirst = 2147483647;
   int32_t PendingLast = 0;

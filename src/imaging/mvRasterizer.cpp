@@ -107,10 +107,44 @@ int32_t TRasterizer::CALCXVALUE(const TOutlineItem& edge, int32_t y) {
   return RoundToFixed(double(edge.X) + (double(d) + 0.5) * edge.Slope);
 }
 
-void TRasterizer::Activate(const TOutlineItem& item) {
+void TRasterizer::LoadEdge(TActiveEdge& edge, int32_t index) {
+  const TOutlineItem& item = Outline->Item(index);
   const int64_t height = item.DY < 0 ? -int64_t(item.DY) : int64_t(item.DY);
-  Active[ActiveCount++] = {item.Y, item.Y + height, double(item.X), double(item.Slope),
-                           GETITEMINV(item), item.X};
+  edge.Top = item.Y;
+  edge.End = item.Y + height;
+  edge.X = double(item.X);
+  edge.Slope = double(item.Slope);
+  edge.Direction = GETITEMINV(item);
+  edge.Next = ChainNext[index];
+}
+
+void TRasterizer::ActivateChain(int32_t index) {
+  TActiveEdge& edge = Active[ActiveCount++];
+  LoadEdge(edge, index);
+  edge.LastX = Outline->Item(index).X;
+}
+
+// Edges are added contour by contour, so a chain is mostly a run of neighbouring items. A chain
+// yields one crossing a sub-scanline, that of whichever of its edges reaches it: the same
+// crossings as its edges crossed one by one.
+void TRasterizer::LinkChains() {
+  const int32_t count = Outline->GetCount();
+  ChainNext.assign(count, -1);
+  Chained.assign(count, 0);
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const TOutlineItem& a = Outline->Item(i);
+    const TOutlineItem& b = Outline->Item(i + 1);
+    if ((a.DY < 0) != (b.DY < 0)) continue;
+    const int64_t aEnd = a.Y + std::abs(int64_t(a.DY));
+    const int64_t bEnd = b.Y + std::abs(int64_t(b.DY));
+    if (a.DY < 0 && aEnd == b.Y) {  // going down: b continues a below it
+      ChainNext[i] = i + 1;
+      Chained[i + 1] = 1;
+    } else if (a.DY >= 0 && bEnd == a.Y && ChainNext[i + 1] < 0) {  // going up: a lies below b
+      ChainNext[i + 1] = i;
+      Chained[i] = 1;
+    }
+  }
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -127,38 +161,54 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   carry[pe + 1] -= 16;
 }
 
-// Records the crossings of every active edge on the sub-scanlines of the pixel row starting at
-// y0, one list a sub-scanline, and drops the edges that end within the row. Computing an edge's
-// crossings in one run keeps its values in registers; the lists need no order between edges.
-void TRasterizer::CollectRowCrossings(int64_t y0) {
-  const int64_t y1 = y0 + 16;
-  const int32_t capacity = int32_t(Active.size());
-  TCrossing* crossings = Crossings.data();
-  int32_t* counts = RowCounts.data();
-  std::fill(counts, counts + 16, 0);
-  TActiveEdge* active = Active.data();
-  int32_t kept = 0;
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    const TActiveEdge e = active[i];
-    const int32_t from = int32_t(std::max<int64_t>(e.Top - y0, 0));
-    const int32_t to = int32_t(std::min<int64_t>(e.End - y0, 16));
+// Computes the crossings of one chain on the sub-scanlines of the row starting at y0, moving on
+// to the chain's next edge where one ends. Each edge's run is a tight loop the compiler keeps in
+// registers.
+void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out,
+                                        TRowRange& range) {
+  int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
+  range.First = k;
+  while (k < 16) {
+    const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
     const double base = double(y0 - e.Top) + 0.5;
-    int32_t x = 0;
-    for (int32_t k = from; k < to; ++k) {
-      x = RoundToFixed(e.X + (base + k) * e.Slope);
-      crossings[k * capacity + counts[k]++] = {x, e.Direction};
-    }
-    if (e.End > y1) {
-      active[kept] = e;
-      active[kept++].LastX = x;
-    }
+    for (; k < stop; ++k) out[k] = RoundToFixed(e.X + (base + k) * e.Slope);
+    if (k == 16 || e.Next < 0) break;
+    LoadEdge(e, e.Next);
   }
-  ActiveCount = kept;
+  range.Last = k;
+  if (k > range.First) e.LastX = out[k - 1];
 }
 
-// Keeping the active edges in the order of their last crossings (new ones by their upper end)
+// Collects the crossings of every active chain on the row and drops the chains that end within
+// it; true when every chain crosses all 16 sub-scanlines.
+bool TRasterizer::CollectRowCrossings(int64_t y0) {
+  const int64_t y1 = y0 + 16;
+  if (RowX.size() < size_t(ActiveCount) * 16) RowX.resize(size_t(ActiveCount) * 16);
+  if (RowRanges.size() < size_t(ActiveCount)) RowRanges.resize(ActiveCount);
+  if (Crossings.size() < size_t(ActiveCount)) Crossings.resize(ActiveCount);
+  TActiveEdge* active = Active.data();
+  bool whole = true;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ActiveCount; ++i) {
+    TActiveEdge e = active[i];
+    TRowRange& range = RowRanges[i];
+    range.Direction = e.Direction;
+    CollectChainCrossings(e, y0, RowX.data() + size_t(i) * 16, range);
+    if (range.First > 0 || range.Last < 16) whole = false;
+    if (e.End <= y1 && e.Next < 0) {  // ends within this row (or above it)
+      whole = false;
+      continue;
+    }
+    active[kept++] = e;
+  }
+  RowChains = ActiveCount;
+  ActiveCount = kept;
+  return whole;
+}
+
+// Keeping the active chains in the order of their last crossings (new ones by their upper end)
 // makes the crossings of a row arrive nearly sorted, so sorting each sub-scanline costs little.
-// Edges rarely swap between rows: insertion sort.
+// Chains rarely swap between rows: insertion sort.
 void TRasterizer::SortActiveByX() {
   TActiveEdge* active = Active.data();
   for (int32_t i = 1; i < ActiveCount; ++i) {
@@ -202,12 +252,59 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
   }
 }
 
+// Crosses the row as a whole when the chains keep one order on all its sub-scanlines: then the
+// spans lie between the same neighbours on each, inside or not alike. False (nothing done)
+// otherwise.
+bool TRasterizer::CrossOrderedRow() {
+  const int32_t n = RowChains;
+  const int32_t* rx = RowX.data();
+  for (int32_t i = 1; i < n; ++i) {
+    const int32_t* a = rx + size_t(i - 1) * 16;
+    const int32_t* b = rx + size_t(i) * 16;
+    bool ordered = true;
+    for (int32_t k = 0; k < 16; ++k) ordered &= a[k] <= b[k];
+    if (!ordered) return false;
+  }
+  const TRowRange* chains = RowRanges.data();
+  const int32_t right = RightLimit;
+  int32_t winding = 0;
+  int32_t enter = 1;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    if (winding == 0) enter = chains[i].Direction;
+    winding += chains[i].Direction;
+    if (((winding * enter) & FillMask) <= 0) continue;
+    const int32_t* a = rx + size_t(i) * 16;
+    const int32_t* b = rx + size_t(i + 1) * 16;
+    for (int32_t k = 0; k < 16; ++k) {
+      // The span starts where the previous crossing was, never left of 0 or right of the limit.
+      int32_t s = a[k] < right ? a[k] : right;
+      if (s < 0) s = 0;
+      const int32_t e = b[k] < right ? b[k] : right;
+      if (s < e) CoverSpan(s, e);
+    }
+  }
+  return true;
+}
+
+// Gathers the crossings of each sub-scanline in chain order, which is close to x order, and
+// walks them.
+void TRasterizer::CrossEachScanLine() {
+  const TRowRange* chains = RowRanges.data();
+  const int32_t* rx = RowX.data();
+  TCrossing* crossings = Crossings.data();
+  for (int32_t k = 0; k < 16; ++k) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < RowChains; ++i)
+      if (chains[i].First <= k && k < chains[i].Last)
+        crossings[count++] = {rx[size_t(i) * 16 + k], chains[i].Direction};
+    if (count > 0) CrossScanLine(crossings, count);
+  }
+}
+
 void TRasterizer::CrossRow(int64_t y0) {
   SortActiveByX();
-  CollectRowCrossings(y0);
-  const int32_t capacity = int32_t(Active.size());
-  for (int32_t k = 0; k < 16; ++k)
-    if (RowCounts[k] > 0) CrossScanLine(Crossings.data() + size_t(k) * capacity, RowCounts[k]);
+  if (CollectRowCrossings(y0) && CrossOrderedRow()) return;
+  CrossEachScanLine();
 }
 
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
@@ -251,7 +348,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
-  if (Crossings.size() < Active.size() * 16) Crossings.resize(Active.size() * 16);
+  LinkChains();
   RightLimit = int32_t(std::min<int64_t>(int64_t(width) * 16, 2147483647));
   if (Coverage.empty()) Coverage.resize(width);
   if (int32_t(Coverage.size()) < width) {
@@ -277,7 +374,8 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   int64_t y0 = y & ~int64_t(15);
   while (y0 < bottom) {
     while (nextY < y0 + 16) {
-      Activate(outline->Item(sorted[next++]));
+      const int32_t index = sorted[next++];
+      if (!Chained[index]) ActivateChain(index);
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
     }
     if (ActiveCount == 0) {

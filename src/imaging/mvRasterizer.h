@@ -3,7 +3,6 @@
 // coverage word a pixel (256 for a fully covered pixel).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -76,7 +75,8 @@ class TRasterizer : public TRefObject {
   static int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y);
 
  private:
-  // An edge being crossed, with what the inner loop needs at hand.
+  // A chain of edges being crossed, with what the inner loop needs at hand: the edge reaching
+  // the current sub-scanline and the edge that takes over where it ends.
   struct TActiveEdge {
     int64_t Top;
     int64_t End;  // first sub-scanline below the edge
@@ -85,6 +85,15 @@ class TRasterizer : public TRefObject {
     int32_t Direction;
     // The crossing on the last sub-scanline crossed, or the upper end's x before the first.
     int32_t LastX;
+    int32_t Next;  // item index of the following edge of the chain, or -1
+  };
+
+  // The sub-scanlines of the current row, from First up to Last (exclusive), that a chain
+  // crosses, and its direction.
+  struct TRowRange {
+    int32_t First;
+    int32_t Last;
+    int32_t Direction;
   };
 
   // One edge crossing a sub-scanline.
@@ -93,10 +102,15 @@ class TRasterizer : public TRefObject {
     int32_t Direction;
   };
 
-  void Activate(const TOutlineItem& item);
+  void LinkChains();
+  void LoadEdge(TActiveEdge& edge, int32_t index);
+  void ActivateChain(int32_t index);
   void CrossRow(int64_t y0);
-  void CollectRowCrossings(int64_t y0);
+  bool CollectRowCrossings(int64_t y0);
+  void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
   void SortActiveByX();
+  bool CrossOrderedRow();
+  void CrossEachScanLine();
   void CrossScanLine(TCrossing* crossings, int32_t count);
   static void SortCrossings(TCrossing* crossings, int32_t count);
   void CoverSpan(int32_t s, int32_t e);
@@ -113,10 +127,19 @@ class TRasterizer : public TRefObject {
   // emitted), so that a long span costs no more than a short one.
   std::vector<int32_t> Cells;
   std::vector<int32_t> Carry;
-  // The crossings of the 16 sub-scanlines of the row being crossed: one list a sub-scanline,
-  // each with room for every edge, and the count in each.
+  // Edges that continue one another (same direction, the second starting where the first
+  // ends) are crossed as one chain, so that a row where one ends and the next begins can still
+  // be crossed whole. Next edge of each item's chain (-1 for none), and whether an item is
+  // reached only through its chain.
+  std::vector<int32_t> ChainNext;
+  std::vector<uint8_t> Chained;
+  // The crossings of every active chain on the 16 sub-scanlines of the row, 16 a chain, and the
+  // sub-scanlines each reaches.
+  std::vector<int32_t> RowX;
+  std::vector<TRowRange> RowRanges;
+  int32_t RowChains = 0;
+  // The crossings of one sub-scanline when the row cannot be crossed whole.
   std::vector<TCrossing> Crossings;
-  std::array<int32_t, 16> RowCounts{};
   int32_t RightLimit = 0;
   int32_t PendingFirst = 2147483647;
   int32_t PendingLast = 0;

@@ -31,6 +31,14 @@ inline int32_t RoundToFixed(double x) {
   return int32_t(RoundHalfEven(x));
 }
 
+// RoundToFixed for a value known not to be NaN, as every crossing is (an edge's x and slope are
+// finite): clamping without the NaN test.
+inline int32_t RoundFiniteToFixed(double x) {
+  x = x < -2147483647.0 ? -2147483647.0 : x;
+  x = x > 2147483647.0 ? 2147483647.0 : x;
+  return int32_t(RoundHalfEven(x));
+}
+
 }  // namespace
 
 int32_t FLOATTOFIXED(float v) { return RoundToFixed(double(v) * 16.0); }
@@ -171,7 +179,7 @@ void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out
   while (k < 16) {
     const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
     const double base = double(y0 - e.Top) + 0.5;
-    for (; k < stop; ++k) out[k] = RoundToFixed(e.X + (base + k) * e.Slope);
+    for (; k < stop; ++k) out[k] = RoundFiniteToFixed(e.X + (base + k) * e.Slope);
     if (k == 16 || e.Next < 0) break;
     LoadEdge(e, e.Next);
   }
@@ -261,29 +269,46 @@ bool TRasterizer::CrossOrderedRow() {
   for (int32_t i = 1; i < n; ++i) {
     const int32_t* a = rx + size_t(i - 1) * 16;
     const int32_t* b = rx + size_t(i) * 16;
-    bool ordered = true;
-    for (int32_t k = 0; k < 16; ++k) ordered &= a[k] <= b[k];
-    if (!ordered) return false;
+    int32_t swapped = 0;  // summed without branches so the compiler can compare 4 at a time
+    for (int32_t k = 0; k < 16; ++k) swapped |= int32_t(a[k] > b[k]);
+    if (swapped) return false;
   }
   const TRowRange* chains = RowRanges.data();
-  const int32_t right = RightLimit;
   int32_t winding = 0;
   int32_t enter = 1;
   for (int32_t i = 0; i + 1 < n; ++i) {
     if (winding == 0) enter = chains[i].Direction;
     winding += chains[i].Direction;
     if (((winding * enter) & FillMask) <= 0) continue;
-    const int32_t* a = rx + size_t(i) * 16;
-    const int32_t* b = rx + size_t(i + 1) * 16;
-    for (int32_t k = 0; k < 16; ++k) {
-      // The span starts where the previous crossing was, never left of 0 or right of the limit.
-      int32_t s = a[k] < right ? a[k] : right;
-      if (s < 0) s = 0;
-      const int32_t e = b[k] < right ? b[k] : right;
-      if (s < e) CoverSpan(s, e);
-    }
+    CoverSpansBetween(rx + size_t(i) * 16, rx + size_t(i + 1) * 16);
   }
   return true;
+}
+
+// Covers, on each of the 16 sub-scanlines, the span from crossing a to crossing b (a <= b), both
+// held between 0 and the right limit. An empty span adds and takes away the same amounts, so it
+// needs no branch; only the pending range must not grow for it.
+void TRasterizer::CoverSpansBetween(const int32_t* a, const int32_t* b) {
+  const int32_t right = RightLimit;
+  int32_t* cells = Cells.data();
+  int32_t* carry = Carry.data();
+  int32_t first = PendingFirst;
+  int32_t last = PendingLast;
+  for (int32_t k = 0; k < 16; ++k) {
+    const int32_t s = std::clamp(a[k], 0, right);
+    const int32_t e = std::clamp(b[k], 0, right);
+    const int32_t ps = s >> 4;
+    const int32_t pe = e >> 4;
+    cells[ps] += 16 - (s & 15);
+    carry[ps + 1] += 16;
+    cells[pe] -= 16 - (e & 15);
+    carry[pe + 1] -= 16;
+    const bool covered = s < e;
+    first = covered && ps < first ? ps : first;
+    last = covered && ((e - 1) >> 4) > last ? (e - 1) >> 4 : last;
+  }
+  PendingFirst = first;
+  PendingLast = last;
 }
 
 // Gathers the crossings of each sub-scanline in chain order, which is close to x order, and

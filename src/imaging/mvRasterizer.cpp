@@ -31,11 +31,13 @@ inline int32_t RoundToFixed(double x) {
   return int32_t(RoundHalfEven(x));
 }
 
-// RoundToFixed for a value known not to be NaN, as every crossing is (an edge's x and slope are
-// finite): clamping without the NaN test.
-inline int32_t RoundFiniteToFixed(double x) {
-  x = x < -2147483647.0 ? -2147483647.0 : x;
-  x = x > 2147483647.0 ? 2147483647.0 : x;
+// A crossing rounded to 1/16 pixel and held between 0 and the right limit. Spans are clipped
+// there anyway, so clipping the crossings first changes no span and spares the walks the tests;
+// rounding commutes with clamping to whole bounds. An edge's x and slope are finite, so no
+// crossing is NaN.
+inline int32_t RoundToCanvas(double x, double right) {
+  x = x < 0.0 ? 0.0 : x;
+  x = x > right ? right : x;
   return int32_t(RoundHalfEven(x));
 }
 
@@ -174,12 +176,13 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
 // registers.
 void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out,
                                         TRowRange& range) {
+  const double right = RightLimit;
   int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
   range.First = k;
   while (k < 16) {
     const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
     const double base = double(y0 - e.Top) + 0.5;
-    for (; k < stop; ++k) out[k] = RoundFiniteToFixed(e.X + (base + k) * e.Slope);
+    for (; k < stop; ++k) out[k] = RoundToCanvas(e.X + (base + k) * e.Slope, right);
     if (k == 16 || e.Next < 0) break;
     LoadEdge(e, e.Next);
   }
@@ -285,18 +288,17 @@ bool TRasterizer::CrossOrderedRow() {
   return true;
 }
 
-// Covers, on each of the 16 sub-scanlines, the span from crossing a to crossing b (a <= b), both
-// held between 0 and the right limit. An empty span adds and takes away the same amounts, so it
-// needs no branch; only the pending range must not grow for it.
+// Covers, on each of the 16 sub-scanlines, the span from crossing a to crossing b (a <= b). An
+// empty span adds and takes away the same amounts, so it needs no branch; only the pending range
+// must not grow for it.
 void TRasterizer::CoverSpansBetween(const int32_t* a, const int32_t* b) {
-  const int32_t right = RightLimit;
   int32_t* cells = Cells.data();
   int32_t* carry = Carry.data();
   int32_t first = PendingFirst;
   int32_t last = PendingLast;
   for (int32_t k = 0; k < 16; ++k) {
-    const int32_t s = std::clamp(a[k], 0, right);
-    const int32_t e = std::clamp(b[k], 0, right);
+    const int32_t s = a[k];
+    const int32_t e = b[k];
     const int32_t ps = s >> 4;
     const int32_t pe = e >> 4;
     cells[ps] += 16 - (s & 15);

@@ -157,18 +157,23 @@ void TRasterizer::LinkChains() {
   }
 }
 
+// A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
+// whole pixel for each after it; the same is taken away from e on.
+inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
+  TRasterizer::TCell& start = cells[s >> 4];
+  start.Part += 16 - (s & 15);
+  start.Whole += 16;
+  TRasterizer::TCell& end = cells[e >> 4];
+  end.Part -= 16 - (e & 15);
+  end.Whole -= 16;
+}
+
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   const int32_t p1 = s >> 4;
   const int32_t p2 = (e - 1) >> 4;
   if (p1 < PendingFirst) PendingFirst = p1;
   if (p2 > PendingLast) PendingLast = p2;
-  int32_t* cells = Cells.data();
-  int32_t* carry = Carry.data();
-  cells[p1] += 16 - (s & 15);
-  carry[p1 + 1] += 16;
-  const int32_t pe = e >> 4;
-  cells[pe] -= 16 - (e & 15);
-  carry[pe + 1] -= 16;
+  AddSpanEvents(Cells.data(), s, e);
 }
 
 // Computes the crossings of one chain on the sub-scanlines of the row starting at y0, moving on
@@ -292,21 +297,15 @@ bool TRasterizer::CrossOrderedRow() {
 // empty span adds and takes away the same amounts, so it needs no branch; only the pending range
 // must not grow for it.
 void TRasterizer::CoverSpansBetween(const int32_t* a, const int32_t* b) {
-  int32_t* cells = Cells.data();
-  int32_t* carry = Carry.data();
+  TCell* cells = Cells.data();
   int32_t first = PendingFirst;
   int32_t last = PendingLast;
   for (int32_t k = 0; k < 16; ++k) {
     const int32_t s = a[k];
     const int32_t e = b[k];
-    const int32_t ps = s >> 4;
-    const int32_t pe = e >> 4;
-    cells[ps] += 16 - (s & 15);
-    carry[ps + 1] += 16;
-    cells[pe] -= 16 - (e & 15);
-    carry[pe + 1] -= 16;
+    AddSpanEvents(cells, s, e);
     const bool covered = s < e;
-    first = covered && ps < first ? ps : first;
+    first = covered && (s >> 4) < first ? s >> 4 : first;
     last = covered && ((e - 1) >> 4) > last ? (e - 1) >> 4 : last;
   }
   PendingFirst = first;
@@ -336,19 +335,17 @@ void TRasterizer::CrossRow(int64_t y0) {
 
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
-  int32_t* cells = Cells.data();
-  int32_t* carry = Carry.data();
+  TCell* cells = Cells.data();
   uint16_t* cov = Coverage.data();
-  // Sum the events into coverage words, clearing them; the events of a span that ends on a
-  // pixel boundary reach two slots past its last pixel.
-  const int32_t limit = std::min<int32_t>(PendingLast + 3, int32_t(Cells.size()));
-  int32_t running = 0;
+  // Sum the events into coverage words, clearing them; the end of a span that ends on a pixel
+  // boundary lies one pixel past its last.
+  const int32_t limit = std::min<int32_t>(PendingLast + 2, int32_t(Cells.size()));
+  int32_t whole = 0;
   for (int32_t p = PendingFirst; p < limit; ++p) {
-    running += carry[p];
-    const int32_t v = cells[p] + running;
+    const int32_t v = cells[p].Part + whole;
+    whole += cells[p].Whole;
     if (p <= PendingLast) cov[p] = uint16_t(v);
-    cells[p] = 0;
-    carry[p] = 0;
+    cells[p] = {};
   }
   std::span<uint16_t> coverage(Coverage);
   int32_t x = PendingFirst;
@@ -383,10 +380,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
     while (n < size_t(width)) n *= 2;
     Coverage.assign(n, 0);
   }
-  if (Cells.size() < Coverage.size() + 2) {
-    Cells.assign(Coverage.size() + 2, 0);
-    Carry.assign(Coverage.size() + 2, 0);
-  }
+  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
 
   const std::vector<int32_t>& sorted = outline->SortIndex();
   const int32_t count = outline->GetCount();

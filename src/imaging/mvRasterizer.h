@@ -70,6 +70,13 @@ class TOutline : public TRefObject {
 
 class TRasterizer : public TRefObject {
  public:
+  // What the spans starting (or, taken away, ending) in a pixel add: Part to the pixel itself,
+  // Whole to every pixel after it.
+  struct TCell {
+    int32_t Part = 0;
+    int32_t Whole = 0;
+  };
+
   void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
   // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.
   static int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y);
@@ -123,11 +130,9 @@ class TRasterizer : public TRefObject {
   int32_t FillMask = 0;
   // The coverage row handed to the scan-line callback.
   std::vector<uint16_t> Coverage;
-  // Spans are recorded as two events each: the part of the pixels where a span starts or ends
-  // (Cells), and a whole pixel for every pixel after them (Carry, summed along the row when it is
-  // emitted), so that a long span costs no more than a short one.
-  std::vector<int32_t> Cells;
-  std::vector<int32_t> Carry;
+  // Spans are recorded as events at their two ends (see TCell), summed along the row when it
+  // is emitted, so that a long span costs no more than a short one.
+  std::vector<TCell> Cells;
   // Edges that continue one another (same direction, the second starting where the first
   // ends) are crossed as one chain, so that a row where one ends and the next begins can still
   // be crossed whole. Next edge of each item's chain (-1 for none), and whether an item is

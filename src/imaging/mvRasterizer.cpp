@@ -281,35 +281,50 @@ bool TRasterizer::CrossOrderedRow() {
     for (int32_t k = 0; k < 16; ++k) swapped |= int32_t(a[k] > b[k]);
     if (swapped) return false;
   }
+  // A span between two chains starts at the first and ends at the second: each chain adds the
+  // start events of the span after it and takes away the end events of the span before it,
+  // which cancel where both spans are inside.
   const TRowRange* chains = RowRanges.data();
   int32_t winding = 0;
   int32_t enter = 1;
-  for (int32_t i = 0; i + 1 < n; ++i) {
+  int32_t insideBefore = 0;
+  for (int32_t i = 0; i < n; ++i) {
     if (winding == 0) enter = chains[i].Direction;
     winding += chains[i].Direction;
-    if (((winding * enter) & FillMask) <= 0) continue;
-    CoverSpansBetween(rx + size_t(i) * 16, rx + size_t(i + 1) * 16);
+    const int32_t insideAfter = i + 1 < n && ((winding * enter) & FillMask) > 0;
+    if (insideAfter != insideBefore) AddChainEvents(rx + size_t(i) * 16, insideAfter - insideBefore);
+    insideBefore = insideAfter;
   }
   return true;
 }
 
-// Covers, on each of the 16 sub-scanlines, the span from crossing a to crossing b (a <= b). An
-// empty span adds and takes away the same amounts, so it needs no branch; only the pending range
-// must not grow for it.
-void TRasterizer::CoverSpansBetween(const int32_t* a, const int32_t* b) {
-  TCell* cells = Cells.data();
-  int32_t first = PendingFirst;
-  int32_t last = PendingLast;
+// Adds (sign 1) or takes away (sign -1) the span events of a chain's 16 crossings. A chain
+// crossing the row within one pixel, as stems and the steep parts of curves do, needs one sum.
+// The pending range may grow by the pixels of empty spans, whose events cancel: their coverage
+// is 0 and no run is emitted for them.
+void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign) {
+  int32_t lo = x[0];
+  int32_t hi = x[0];
+  int32_t fractions = 0;
   for (int32_t k = 0; k < 16; ++k) {
-    const int32_t s = a[k];
-    const int32_t e = b[k];
-    AddSpanEvents(cells, s, e);
-    const bool covered = s < e;
-    first = covered && (s >> 4) < first ? s >> 4 : first;
-    last = covered && ((e - 1) >> 4) > last ? (e - 1) >> 4 : last;
+    lo = std::min(lo, x[k]);
+    hi = std::max(hi, x[k]);
+    fractions += x[k] & 15;
   }
-  PendingFirst = first;
-  PendingLast = last;
+  TCell* cells = Cells.data();
+  if ((lo >> 4) == (hi >> 4)) {
+    cells[lo >> 4].Part += sign * (256 - fractions);
+    cells[lo >> 4].Whole += sign * 256;
+  } else {
+    for (int32_t k = 0; k < 16; ++k) {
+      cells[x[k] >> 4].Part += sign * (16 - (x[k] & 15));
+      cells[x[k] >> 4].Whole += sign * 16;
+    }
+  }
+  if (sign > 0)
+    PendingFirst = std::min(PendingFirst, lo >> 4);
+  else
+    PendingLast = std::max(PendingLast, (hi - 1) >> 4);
 }
 
 // Gathers the crossings of each sub-scanline in chain order, which is close to x order, and

@@ -117,7 +117,7 @@ class TRasterizer : public TRefObject {
   void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
   void SortActiveByX();
   bool CrossOrderedRow();
-  void CoverSpansBetween(const int32_t* a, const int32_t* b);
+  void AddChainEvents(const int32_t* x, int32_t sign);
   void CrossEachScanLine();
   void CrossScanLine(TCrossing* crossings, int32_t count);
   static void SortCrossings(TCrossing* crossings, int32_t count);

@@ -354,14 +354,13 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   uint16_t* cov = Coverage.data();
   // Sum the events into coverage words, clearing them; the end of a span that ends on a pixel
   // boundary lies one pixel past its last.
-  const int32_t limit = std::min<int32_t>(PendingLast + 2, int32_t(Cells.size()));
   int32_t whole = 0;
-  for (int32_t p = PendingFirst; p < limit; ++p) {
-    const int32_t v = cells[p].Part + whole;
+  for (int32_t p = PendingFirst; p <= PendingLast; ++p) {
+    cov[p] = uint16_t(cells[p].Part + whole);
     whole += cells[p].Whole;
-    if (p <= PendingLast) cov[p] = uint16_t(v);
     cells[p] = {};
   }
+  cells[PendingLast + 1] = {};
   std::span<uint16_t> coverage(Coverage);
   int32_t x = PendingFirst;
   while (x <= PendingLast) {

@@ -196,30 +196,25 @@ void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out
 }
 
 // Collects the crossings of every active chain on the row and drops the chains that end within
-// it; true when every chain crosses all 16 sub-scanlines.
-bool TRasterizer::CollectRowCrossings(int64_t y0) {
+// it.
+void TRasterizer::CollectRowCrossings(int64_t y0) {
   const int64_t y1 = y0 + 16;
   if (RowX.size() < size_t(ActiveCount) * 16) RowX.resize(size_t(ActiveCount) * 16);
   if (RowRanges.size() < size_t(ActiveCount)) RowRanges.resize(ActiveCount);
   if (Crossings.size() < size_t(ActiveCount)) Crossings.resize(ActiveCount);
+  if (PieceChains.size() < size_t(ActiveCount)) PieceChains.resize(ActiveCount);
   TActiveEdge* active = Active.data();
-  bool whole = true;
   int32_t kept = 0;
   for (int32_t i = 0; i < ActiveCount; ++i) {
     TActiveEdge e = active[i];
     TRowRange& range = RowRanges[i];
     range.Direction = e.Direction;
     CollectChainCrossings(e, y0, RowX.data() + size_t(i) * 16, range);
-    if (range.First > 0 || range.Last < 16) whole = false;
-    if (e.End <= y1 && e.Next < 0) {  // ends within this row (or above it)
-      whole = false;
-      continue;
-    }
+    if (e.End <= y1 && e.Next < 0) continue;  // ends within this row (or above it)
     active[kept++] = e;
   }
   RowChains = ActiveCount;
   ActiveCount = kept;
-  return whole;
 }
 
 // Keeping the active chains in the order of their last crossings (new ones by their upper end)
@@ -268,17 +263,16 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
   }
 }
 
-// Crosses the row as a whole when the chains keep one order on all its sub-scanlines: then the
-// spans lie between the same neighbours on each, inside or not alike. False (nothing done)
-// otherwise.
-bool TRasterizer::CrossOrderedRow() {
-  const int32_t n = RowChains;
+// Crosses sub-scanlines first to last (exclusive) of the row as one piece when the given chains,
+// which all cross each of them, keep one order on all: then the spans lie between the same
+// neighbours on each, inside or not alike. False (nothing done) otherwise.
+bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
   const int32_t* rx = RowX.data();
-  for (int32_t i = 1; i < n; ++i) {
-    const int32_t* a = rx + size_t(i - 1) * 16;
-    const int32_t* b = rx + size_t(i) * 16;
-    int32_t swapped = 0;  // summed without branches so the compiler can compare 4 at a time
-    for (int32_t k = 0; k < 16; ++k) swapped |= int32_t(a[k] > b[k]);
+  for (int32_t j = 1; j < n; ++j) {
+    const int32_t* a = rx + size_t(piece[j - 1]) * 16;
+    const int32_t* b = rx + size_t(piece[j]) * 16;
+    int32_t swapped = 0;  // summed without branches
+    for (int32_t k = first; k < last; ++k) swapped |= int32_t(a[k] > b[k]);
     if (swapped) return false;
   }
   // A span between two chains starts at the first and ends at the second: each chain adds the
@@ -288,35 +282,38 @@ bool TRasterizer::CrossOrderedRow() {
   int32_t winding = 0;
   int32_t enter = 1;
   int32_t insideBefore = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (winding == 0) enter = chains[i].Direction;
-    winding += chains[i].Direction;
-    const int32_t insideAfter = i + 1 < n && ((winding * enter) & FillMask) > 0;
-    if (insideAfter != insideBefore) AddChainEvents(rx + size_t(i) * 16, insideAfter - insideBefore);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t direction = chains[piece[j]].Direction;
+    if (winding == 0) enter = direction;
+    winding += direction;
+    const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
+    if (insideAfter != insideBefore)
+      AddChainEvents(rx + size_t(piece[j]) * 16, insideAfter - insideBefore, first, last);
     insideBefore = insideAfter;
   }
   return true;
 }
 
-// Adds (sign 1) or takes away (sign -1) the span events of a chain's 16 crossings. A chain
-// crossing the row within one pixel, as stems and the steep parts of curves do, needs one sum.
-// The pending range may grow by the pixels of empty spans, whose events cancel: their coverage
-// is 0 and no run is emitted for them.
-void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign) {
-  int32_t lo = x[0];
-  int32_t hi = x[0];
+// Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
+// first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
+// do, needs one sum. The pending range may grow by the pixels of empty spans, whose events
+// cancel: their coverage is 0 and no run is emitted for them.
+void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last) {
+  int32_t lo = x[first];
+  int32_t hi = x[first];
   int32_t fractions = 0;
-  for (int32_t k = 0; k < 16; ++k) {
+  for (int32_t k = first; k < last; ++k) {
     lo = std::min(lo, x[k]);
     hi = std::max(hi, x[k]);
     fractions += x[k] & 15;
   }
   TCell* cells = Cells.data();
   if ((lo >> 4) == (hi >> 4)) {
-    cells[lo >> 4].Part += sign * (256 - fractions);
-    cells[lo >> 4].Whole += sign * 256;
+    const int32_t whole = 16 * (last - first);
+    cells[lo >> 4].Part += sign * (whole - fractions);
+    cells[lo >> 4].Whole += sign * whole;
   } else {
-    for (int32_t k = 0; k < 16; ++k) {
+    for (int32_t k = first; k < last; ++k) {
       cells[x[k] >> 4].Part += sign * (16 - (x[k] & 15));
       cells[x[k] >> 4].Whole += sign * 16;
     }
@@ -327,25 +324,39 @@ void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign) {
     PendingLast = std::max(PendingLast, (hi - 1) >> 4);
 }
 
-// Gathers the crossings of each sub-scanline in chain order, which is close to x order, and
-// walks them.
-void TRasterizer::CrossEachScanLine() {
+// Gathers the crossings of each sub-scanline of a piece in chain order, which is close to x
+// order, and walks them.
+void TRasterizer::CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first,
+                                    int32_t last) {
   const TRowRange* chains = RowRanges.data();
   const int32_t* rx = RowX.data();
   TCrossing* crossings = Crossings.data();
-  for (int32_t k = 0; k < 16; ++k) {
-    int32_t count = 0;
-    for (int32_t i = 0; i < RowChains; ++i)
-      if (chains[i].First <= k && k < chains[i].Last)
-        crossings[count++] = {rx[size_t(i) * 16 + k], chains[i].Direction};
-    if (count > 0) CrossScanLine(crossings, count);
+  for (int32_t k = first; k < last; ++k) {
+    for (int32_t j = 0; j < n; ++j)
+      crossings[j] = {rx[size_t(piece[j]) * 16 + k], chains[piece[j]].Direction};
+    CrossScanLine(crossings, n);
   }
 }
 
+// The row is cut where chains start or end, so that the same chains cross every sub-scanline of
+// a piece; most rows are one piece.
 void TRasterizer::CrossRow(int64_t y0) {
   SortActiveByX();
-  if (CollectRowCrossings(y0) && CrossOrderedRow()) return;
-  CrossEachScanLine();
+  CollectRowCrossings(y0);
+  const TRowRange* chains = RowRanges.data();
+  uint32_t cuts = 1u | (1u << 16);
+  for (int32_t i = 0; i < RowChains; ++i) cuts |= (1u << chains[i].First) | (1u << chains[i].Last);
+  int32_t* piece = PieceChains.data();
+  for (int32_t first = 0; first < 16;) {
+    int32_t last = first + 1;
+    while (!((cuts >> last) & 1)) ++last;
+    int32_t n = 0;
+    for (int32_t i = 0; i < RowChains; ++i)
+      if (chains[i].First <= first && chains[i].Last >= last) piece[n++] = i;
+    if (n > 0 && !CrossOrderedPiece(piece, n, first, last))
+      CrossEachScanLine(piece, n, first, last);
+    first = last;
+  }
 }
 
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {

@@ -113,12 +113,12 @@ class TRasterizer : public TRefObject {
   void LoadEdge(TActiveEdge& edge, int32_t index);
   void ActivateChain(int32_t index);
   void CrossRow(int64_t y0);
-  bool CollectRowCrossings(int64_t y0);
+  void CollectRowCrossings(int64_t y0);
   void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
   void SortActiveByX();
-  bool CrossOrderedRow();
-  void AddChainEvents(const int32_t* x, int32_t sign);
-  void CrossEachScanLine();
+  bool CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last);
+  void AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last);
+  void CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first, int32_t last);
   void CrossScanLine(TCrossing* crossings, int32_t count);
   static void SortCrossings(TCrossing* crossings, int32_t count);
   void CoverSpan(int32_t s, int32_t e);
@@ -144,7 +144,9 @@ class TRasterizer : public TRefObject {
   std::vector<int32_t> RowX;
   std::vector<TRowRange> RowRanges;
   int32_t RowChains = 0;
-  // The crossings of one sub-scanline when the row cannot be crossed whole.
+  // The chains crossing every sub-scanline of one piece of the row, and the crossings of one
+  // sub-scanline when a piece cannot be crossed whole.
+  std::vector<int32_t> PieceChains;
   std::vector<TCrossing> Crossings;
   int32_t RightLimit = 0;
   int32_t PendingFirst = 2147483647;

@@ -150,7 +150,7 @@ void TRasterizer::LinkChains() {
     if (a.DY < 0 && aEnd == b.Y) {  // going down: b continues a below it
       ChainNext[i] = i + 1;
       Chained[i + 1] = 1;
-    } else if (a.DY >= 0 && bEnd == a.Y && ChainNext[i + 1] < 0) {  // going up: a lies below b
+    } else if (a.DY >= 0 && bEnd == a.Y) {  // going up: a lies below b
       ChainNext[i + 1] = i;
       Chained[i] = 1;
     }
@@ -159,7 +159,7 @@ void TRasterizer::LinkChains() {
 
 // A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
 // whole pixel for each after it; the same is taken away from e on.
-inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
+static inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
   TRasterizer::TCell& start = cells[s >> 4];
   start.Part += 16 - (s & 15);
   start.Whole += 16;

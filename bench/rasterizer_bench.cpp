@@ -1,11 +1,16 @@
 // Filling the outlines of a page of glyphs at 48 pixels with the player's rasteriser, beside
-// FreeType's own anti-aliasing renderer (FT_Outline_Render) on the same outlines.
+// FreeType's own anti-aliasing renderer (FT_Outline_Render) on the same outlines. Both sides do the
+// same work: flatten the curves, rasterise, and write 8-bit coverage into one page buffer made
+// once and cleared on every iteration. A third figure paints the page through the player's
+// painter as text does (a new 32-bit bitmap each time, blended colour).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +19,8 @@
 
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
+#include "base/mvSplines.h"
+#include "imaging/mvRasterizer.h"
 #include "imaging/mvRasterizerUtils.h"
 
 namespace sp {
@@ -115,7 +122,70 @@ void Report(benchmark::State& state, double inked) {
   state.counters["ink"] = inked;
 }
 
+// The painter's curve flattening: pieces under 2 pixels both ways are not divided further.
+bool FlatEnough(double dx, double dy, void*) { return std::fabs(dx) < 2.0 && std::fabs(dy) < 2.0; }
+
+// Builds the outline of a glyph path as the painter does, curves flattened on the way.
+void BuildOutline(TOutline& outline, T2DSplineParams& flatten, const TPath& path) {
+  outline.RESET();
+  TFloatPoint current;
+  for (int32_t i = 0; i < path.Count; ++i) {
+    const TPathItem& item = path.Items[i];
+    const TFloatPoint p{item.X, item.Y};
+    if (item.Kind == PK_MOVETO) {
+      outline.STARTPOINT(p);
+    } else if (item.Kind == PK_LINETO) {
+      outline.ADDPOINT(p);
+    } else if (item.Kind == PK_QUADRATIC) {
+      flatten.P0 = current;
+      flatten.P1 = p;
+      flatten.P2 = {path.Items[i + 1].X, path.Items[i + 1].Y};
+      RECSQUARESPLINE2D(flatten, flatten.P0, flatten.P2, 1.0, 0.0, 32);
+      current = flatten.P2;
+      ++i;
+      continue;
+    } else if (item.Kind == PK_CUBIC) {
+      flatten.P0 = current;
+      flatten.P1 = p;
+      flatten.P2 = {path.Items[i + 1].X, path.Items[i + 1].Y};
+      flatten.P3 = {path.Items[i + 2].X, path.Items[i + 2].Y};
+      RECCUBICSPLINE2D(flatten, flatten.P0, flatten.P3, 1.0, 0.0, 32);
+      current = flatten.P3;
+      i += 2;
+      continue;
+    }
+    current = p;
+  }
+}
+
 void BM_PlayerRasterizer(benchmark::State& state) {
+  TPage& page = Page();
+  std::vector<uint8_t> pixels(size_t(kPageWidth) * kPageHeight);
+  TRef<TOutline> outline(new TOutline);
+  TRef<TRasterizer> rasterizer(new TRasterizer);
+  outline->OnScanLine = [&pixels](TOutline*, int32_t y, int32_t x1, int32_t x2,
+                                  std::span<uint16_t> coverage) {
+    uint8_t* row = pixels.data() + size_t(y) * kPageWidth;
+    for (int32_t x = x1; x <= x2; ++x) row[x] = uint8_t(std::min<uint32_t>(coverage[x], 255));
+  };
+  T2DSplineParams flatten;
+  flatten.AddPoint = [&outline](TFloatPoint p) { outline->ADDPOINT(p); };
+  flatten.Barrier = FlatEnough;
+  double inked = 0;
+  for (auto _ : state) {
+    std::memset(pixels.data(), 0, pixels.size());
+    for (const TPlacedGlyph& g : page.Glyphs) {
+      BuildOutline(*outline, flatten, g.Path);
+      rasterizer->RASTERIZEOUTLINE(outline.get(), kPageWidth, kPageHeight);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+    if (inked == 0)
+      for (uint8_t a : pixels) inked += a / 255.0;
+  }
+  Report(state, inked);
+}
+
+void BM_PlayerPainterPage(benchmark::State& state) {
   TPage& page = Page();
   TRef<TRasterHelper> helper(new TRasterHelper);
   double inked = 0;
@@ -157,6 +227,7 @@ void BM_FreeTypeOutlineRender(benchmark::State& state) {
 
 BENCHMARK(BM_FreeTypeOutlineRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayerRasterizer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerPainterPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sp

@@ -31,6 +31,16 @@ inline int32_t RoundToFixed(double x) {
   return int32_t(RoundHalfEven(x));
 }
 
+// A crossing rounded to 1/16 pixel and held between 0 and the right limit. Spans are clipped
+// there anyway, so clipping the crossings first changes no span and spares the walks the tests;
+// rounding commutes with clamping to whole bounds. An edge's x and slope are finite, so no
+// crossing is NaN.
+inline int32_t RoundToCanvas(double x, double right) {
+  x = x < 0.0 ? 0.0 : x;
+  x = x > right ? right : x;
+  return int32_t(RoundHalfEven(x));
+}
+
 }  // namespace
 
 int32_t FLOATTOFIXED(float v) { return RoundToFixed(double(v) * 16.0); }
@@ -107,59 +117,55 @@ int32_t TRasterizer::CALCXVALUE(const TOutlineItem& edge, int32_t y) {
   return RoundToFixed(double(edge.X) + (double(d) + 0.5) * edge.Slope);
 }
 
-void TRasterizer::Activate(const TOutlineItem& item) {
+void TRasterizer::LoadEdge(TActiveEdge& edge, int32_t index) {
+  const TOutlineItem& item = Outline->Item(index);
   const int64_t height = item.DY < 0 ? -int64_t(item.DY) : int64_t(item.DY);
-  Active[ActiveCount++] = {item.Y, item.Y + height, double(item.X), double(item.Slope),
-                           GETITEMINV(item)};
+  edge.Top = item.Y;
+  edge.End = item.Y + height;
+  edge.X = double(item.X);
+  edge.Slope = double(item.Slope);
+  edge.Direction = GETITEMINV(item);
+  edge.Next = ChainNext[index];
 }
 
-int32_t TRasterizer::UpdateActive(int64_t y) {
-  int32_t kept = 0;
-  int32_t inversions = 0;
-  int32_t largest = INT32_MIN;
-  TActiveEdge* active = Active.data();
-  int32_t* xs = ActiveX.data();
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    const TActiveEdge& e = active[i];
-    if (y >= e.End) continue;  // edges join only once y reaches their top
-    const int32_t x = RoundToFixed(e.X + (double(y - e.Top) + 0.5) * e.Slope);
-    if (x < largest) ++inversions;
-    if (x > largest) largest = x;
-    if (kept != i) active[kept] = e;
-    xs[kept++] = x;
-  }
-  ActiveCount = kept;
-  return inversions;
+void TRasterizer::ActivateChain(int32_t index) {
+  TActiveEdge& edge = Active[ActiveCount++];
+  LoadEdge(edge, index);
+  edge.LastX = Outline->Item(index).X;
 }
 
-void TRasterizer::SortActive(int32_t inversions) {
-  if (inversions == 0) return;
-  int32_t* xs = ActiveX.data();
-  TActiveEdge* active = Active.data();
-  if (inversions <= 4) {
-    // Nearly sorted: a stable insertion pass costs little.
-    for (int32_t i = 1; i < ActiveCount; ++i) {
-      const int32_t x = xs[i];
-      const TActiveEdge e = active[i];
-      int32_t j = i;
-      for (; j > 0 && x < xs[j - 1]; --j) {
-        xs[j] = xs[j - 1];
-        active[j] = active[j - 1];
-      }
-      xs[j] = x;
-      active[j] = e;
+// Edges are added contour by contour, so a chain is mostly a run of neighbouring items. A chain
+// yields one crossing a sub-scanline, that of whichever of its edges reaches it: the same
+// crossings as its edges crossed one by one.
+void TRasterizer::LinkChains() {
+  const int32_t count = Outline->GetCount();
+  ChainNext.assign(count, -1);
+  Chained.assign(count, 0);
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const TOutlineItem& a = Outline->Item(i);
+    const TOutlineItem& b = Outline->Item(i + 1);
+    if ((a.DY < 0) != (b.DY < 0)) continue;
+    const int64_t aEnd = a.Y + std::abs(int64_t(a.DY));
+    const int64_t bEnd = b.Y + std::abs(int64_t(b.DY));
+    if (a.DY < 0 && aEnd == b.Y) {  // going down: b continues a below it
+      ChainNext[i] = i + 1;
+      Chained[i + 1] = 1;
+    } else if (a.DY >= 0 && bEnd == a.Y) {  // going up: a lies below b
+      ChainNext[i + 1] = i;
+      Chained[i] = 1;
     }
-    return;
   }
-  std::vector<int32_t> order(ActiveCount);
-  for (int32_t i = 0; i < ActiveCount; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [xs](int32_t a, int32_t b) { return xs[a] < xs[b]; });
-  std::vector<TActiveEdge> edges(active, active + ActiveCount);
-  std::vector<int32_t> values(xs, xs + ActiveCount);
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    active[i] = edges[order[i]];
-    xs[i] = values[order[i]];
-  }
+}
+
+// A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
+// whole pixel for each after it; the same is taken away from e on.
+static inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
+  TRasterizer::TCell& start = cells[s >> 4];
+  start.Part += 16 - (s & 15);
+  start.Whole += 16;
+  TRasterizer::TCell& end = cells[e >> 4];
+  end.Part -= 16 - (e & 15);
+  end.Whole -= 16;
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -167,27 +173,75 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   const int32_t p2 = (e - 1) >> 4;
   if (p1 < PendingFirst) PendingFirst = p1;
   if (p2 > PendingLast) PendingLast = p2;
-  int32_t* cells = Cells.data();
-  int32_t* carry = Carry.data();
-  cells[p1] += 16 - (s & 15);
-  carry[p1 + 1] += 16;
-  const int32_t pe = e >> 4;
-  cells[pe] -= 16 - (e & 15);
-  carry[pe + 1] -= 16;
+  AddSpanEvents(Cells.data(), s, e);
 }
 
-// Walks the sorted crossings of one sub-scanline. A span between two crossings is inside while
-// the winding, taken in the direction the outside was left by, passes the fill mask; everything
-// left of x = 0 is clipped because the first span starts there.
-void TRasterizer::CrossScanLine() {
-  const int32_t* xs = ActiveX.data();
-  const TActiveEdge* active = Active.data();
+// Computes the crossings of one chain on the sub-scanlines of the row starting at y0, moving on
+// to the chain's next edge where one ends. Each edge's run is a tight loop the compiler keeps in
+// registers.
+void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out,
+                                        TRowRange& range) {
+  const double right = RightLimit;
+  int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
+  range.First = k;
+  while (k < 16) {
+    const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
+    const double base = double(y0 - e.Top) + 0.5;
+    for (; k < stop; ++k) out[k] = RoundToCanvas(e.X + (base + k) * e.Slope, right);
+    if (k == 16 || e.Next < 0) break;
+    LoadEdge(e, e.Next);
+  }
+  range.Last = k;
+  if (k > range.First) e.LastX = out[k - 1];
+}
+
+// Collects the crossings of every active chain on the row and drops the chains that end within
+// it.
+void TRasterizer::CollectRowCrossings(int64_t y0) {
+  const int64_t y1 = y0 + 16;
+  if (RowX.size() < size_t(ActiveCount) * 16) RowX.resize(size_t(ActiveCount) * 16);
+  if (RowRanges.size() < size_t(ActiveCount)) RowRanges.resize(ActiveCount);
+  if (Crossings.size() < size_t(ActiveCount)) Crossings.resize(ActiveCount);
+  if (PieceChains.size() < size_t(ActiveCount)) PieceChains.resize(ActiveCount);
+  TActiveEdge* active = Active.data();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ActiveCount; ++i) {
+    TActiveEdge e = active[i];
+    TRowRange& range = RowRanges[i];
+    range.Direction = e.Direction;
+    CollectChainCrossings(e, y0, RowX.data() + size_t(i) * 16, range);
+    if (e.End <= y1 && e.Next < 0) continue;  // ends within this row (or above it)
+    active[kept++] = e;
+  }
+  RowChains = ActiveCount;
+  ActiveCount = kept;
+}
+
+// Keeping the active chains in the order of their last crossings (new ones by their upper end)
+// makes the crossings of a row arrive nearly sorted, so sorting each sub-scanline costs little.
+// Chains rarely swap between rows: insertion sort.
+void TRasterizer::SortActiveByX() {
+  TActiveEdge* active = Active.data();
+  for (int32_t i = 1; i < ActiveCount; ++i) {
+    const TActiveEdge e = active[i];
+    int32_t j = i;
+    for (; j > 0 && e.LastX < active[j - 1].LastX; --j) active[j] = active[j - 1];
+    active[j] = e;
+  }
+}
+
+// Walks the crossings of one sub-scanline in x order. A span between two crossings is inside
+// while the winding, taken in the direction the outside was left by, passes the fill mask;
+// everything left of x = 0 is clipped because the first span starts there. Crossings with the
+// same x bound no span, so their order among themselves does not matter.
+void TRasterizer::CrossScanLine(TCrossing* crossings, int32_t count) {
+  SortCrossings(crossings, count);
   int32_t spanStart = 0;
   int32_t winding = 0;
   int32_t enter = 1;
-  for (int32_t i = 0; i < ActiveCount; ++i) {
-    const int32_t x = xs[i];
-    const int32_t direction = active[i].Direction;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = crossings[i].X;
+    const int32_t direction = crossings[i].Direction;
     const int32_t xc = x < RightLimit ? x : RightLimit;
     if (winding == 0) enter = direction;
     if (spanStart < xc) {
@@ -199,72 +253,125 @@ void TRasterizer::CrossScanLine() {
   }
 }
 
-bool TRasterizer::CrossWholeRow(int64_t y0) {
-  const int32_t n = ActiveCount;
-  const int64_t last = y0 + 15;
-  TActiveEdge* active = Active.data();
-  for (int32_t i = 0; i < n; ++i)
-    if (active[i].End <= last) return false;
-  if (RowX.size() < size_t(n) * 16) RowX.resize(size_t(n) * 16);
-  int32_t* rx = RowX.data();
-  for (int32_t i = 0; i < n; ++i) {
-    const TActiveEdge& e = active[i];
-    const double base = double(y0 - e.Top) + 0.5;
-    int32_t* out = rx + size_t(i) * 16;
-    // The same arithmetic as a single crossing, in a loop the compiler can keep in registers.
-    for (int32_t k = 0; k < 16; ++k) {
-      double x = e.X + (base + k) * e.Slope;
-      x = x < -2147483647.0 ? -2147483647.0 : (x > 2147483647.0 ? 2147483647.0 : x);
-      out[k] = int32_t(RoundHalfEven(x));
-    }
+// A sub-scanline holds a few crossings, mostly near their order already: insertion sort.
+void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    const TCrossing c = crossings[i];
+    int32_t j = i;
+    for (; j > 0 && c.X < crossings[j - 1].X; --j) crossings[j] = crossings[j - 1];
+    crossings[j] = c;
   }
-  // The walk below is the same on every sub-scanline only when the edges keep one order.
-  for (int32_t i = 1; i < n; ++i) {
-    const int32_t* a = rx + size_t(i - 1) * 16;
-    const int32_t* b = rx + size_t(i) * 16;
-    for (int32_t k = 0; k < 16; ++k)
-      if (a[k] > b[k]) return false;
+}
+
+// Crosses sub-scanlines first to last (exclusive) of the row as one piece when the given chains,
+// which all cross each of them, keep one order on all: then the spans lie between the same
+// neighbours on each, inside or not alike. False (nothing done) otherwise.
+bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
+  const int32_t* rx = RowX.data();
+  for (int32_t j = 1; j < n; ++j) {
+    const int32_t* a = rx + size_t(piece[j - 1]) * 16;
+    const int32_t* b = rx + size_t(piece[j]) * 16;
+    int32_t swapped = 0;  // summed without branches
+    for (int32_t k = first; k < last; ++k) swapped |= int32_t(a[k] > b[k]);
+    if (swapped) return false;
   }
-  if (InsideAfter.size() < size_t(n)) InsideAfter.resize(size_t(n));
+  // A span between two chains starts at the first and ends at the second: each chain adds the
+  // start events of the span after it and takes away the end events of the span before it,
+  // which cancel where both spans are inside.
+  const TRowRange* chains = RowRanges.data();
   int32_t winding = 0;
   int32_t enter = 1;
-  for (int32_t i = 0; i < n; ++i) {
-    if (winding == 0) enter = active[i].Direction;
-    winding += active[i].Direction;
-    InsideAfter[i] = ((winding * enter) & FillMask) > 0;
-  }
-  const int32_t right = RightLimit;
-  for (int32_t i = 1; i < n; ++i) {
-    if (!InsideAfter[i - 1]) continue;
-    const int32_t* a = rx + size_t(i - 1) * 16;
-    const int32_t* b = rx + size_t(i) * 16;
-    for (int32_t k = 0; k < 16; ++k) {
-      // The span starts where the previous crossing was, never left of 0 or right of the limit.
-      int32_t s = a[k] < right ? a[k] : right;
-      if (s < 0) s = 0;
-      const int32_t e = b[k] < right ? b[k] : right;
-      if (s < e) CoverSpan(s, e);
-    }
+  int32_t insideBefore = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t direction = chains[piece[j]].Direction;
+    if (winding == 0) enter = direction;
+    winding += direction;
+    const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
+    if (insideAfter != insideBefore)
+      AddChainEvents(rx + size_t(piece[j]) * 16, insideAfter - insideBefore, first, last);
+    insideBefore = insideAfter;
   }
   return true;
 }
 
+// Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
+// first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
+// do, needs one sum. The pending range may grow by the pixels of empty spans, whose events
+// cancel: their coverage is 0 and no run is emitted for them.
+void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last) {
+  int32_t lo = x[first];
+  int32_t hi = x[first];
+  int32_t fractions = 0;
+  for (int32_t k = first; k < last; ++k) {
+    lo = std::min(lo, x[k]);
+    hi = std::max(hi, x[k]);
+    fractions += x[k] & 15;
+  }
+  TCell* cells = Cells.data();
+  if ((lo >> 4) == (hi >> 4)) {
+    const int32_t whole = 16 * (last - first);
+    cells[lo >> 4].Part += sign * (whole - fractions);
+    cells[lo >> 4].Whole += sign * whole;
+  } else {
+    for (int32_t k = first; k < last; ++k) {
+      cells[x[k] >> 4].Part += sign * (16 - (x[k] & 15));
+      cells[x[k] >> 4].Whole += sign * 16;
+    }
+  }
+  if (sign > 0)
+    PendingFirst = std::min(PendingFirst, lo >> 4);
+  else
+    PendingLast = std::max(PendingLast, (hi - 1) >> 4);
+}
+
+// Gathers the crossings of each sub-scanline of a piece in chain order, which is close to x
+// order, and walks them.
+void TRasterizer::CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first,
+                                    int32_t last) {
+  const TRowRange* chains = RowRanges.data();
+  const int32_t* rx = RowX.data();
+  TCrossing* crossings = Crossings.data();
+  for (int32_t k = first; k < last; ++k) {
+    for (int32_t j = 0; j < n; ++j)
+      crossings[j] = {rx[size_t(piece[j]) * 16 + k], chains[piece[j]].Direction};
+    CrossScanLine(crossings, n);
+  }
+}
+
+// The row is cut where chains start or end, so that the same chains cross every sub-scanline of
+// a piece; most rows are one piece.
+void TRasterizer::CrossRow(int64_t y0) {
+  SortActiveByX();
+  CollectRowCrossings(y0);
+  const TRowRange* chains = RowRanges.data();
+  uint32_t cuts = 1u | (1u << 16);
+  for (int32_t i = 0; i < RowChains; ++i) cuts |= (1u << chains[i].First) | (1u << chains[i].Last);
+  int32_t* piece = PieceChains.data();
+  for (int32_t first = 0; first < 16;) {
+    int32_t last = first + 1;
+    while (!((cuts >> last) & 1)) ++last;
+    int32_t n = 0;
+    for (int32_t i = 0; i < RowChains; ++i)
+      if (chains[i].First <= first && chains[i].Last >= last) piece[n++] = i;
+    if (n > 0 && !CrossOrderedPiece(piece, n, first, last))
+      CrossEachScanLine(piece, n, first, last);
+    first = last;
+  }
+}
+
 void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
-  int32_t* cells = Cells.data();
-  int32_t* carry = Carry.data();
+  TCell* cells = Cells.data();
   uint16_t* cov = Coverage.data();
-  // Sum the events into coverage words, clearing them; the events of a span that ends on a
-  // pixel boundary reach two slots past its last pixel.
-  const int32_t limit = std::min<int32_t>(PendingLast + 3, int32_t(Cells.size()));
-  int32_t running = 0;
-  for (int32_t p = PendingFirst; p < limit; ++p) {
-    running += carry[p];
-    const int32_t v = cells[p] + running;
-    if (p <= PendingLast) cov[p] = uint16_t(v);
-    cells[p] = 0;
-    carry[p] = 0;
+  // Sum the events into coverage words, clearing them; the end of a span that ends on a pixel
+  // boundary lies one pixel past its last.
+  int32_t whole = 0;
+  for (int32_t p = PendingFirst; p <= PendingLast; ++p) {
+    cov[p] = uint16_t(cells[p].Part + whole);
+    whole += cells[p].Whole;
+    cells[p] = {};
   }
+  cells[PendingLast + 1] = {};
   std::span<uint16_t> coverage(Coverage);
   int32_t x = PendingFirst;
   while (x <= PendingLast) {
@@ -290,7 +397,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
-  ActiveX.resize(outline->GetCount());
+  LinkChains();
   RightLimit = int32_t(std::min<int64_t>(int64_t(width) * 16, 2147483647));
   if (Coverage.empty()) Coverage.resize(width);
   if (int32_t(Coverage.size()) < width) {
@@ -298,10 +405,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
     while (n < size_t(width)) n *= 2;
     Coverage.assign(n, 0);
   }
-  if (Cells.size() < Coverage.size() + 2) {
-    Cells.assign(Coverage.size() + 2, 0);
-    Carry.assign(Coverage.size() + 2, 0);
-  }
+  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
 
   const std::vector<int32_t>& sorted = outline->SortIndex();
   const int32_t count = outline->GetCount();
@@ -312,29 +416,22 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   PendingFirst = 2147483647;
   PendingLast = 0;
 
-  while (y < bottom) {
-    if ((y & 15) == 0 && ActiveCount > 0 && nextY > y + 15 && y + 16 <= bottom &&
-        CrossWholeRow(y)) {
-      y += 16;
-      if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
-      continue;
-    }
-    while (nextY <= y) {
-      Activate(outline->Item(sorted[next++]));
+  // A pixel row at a time: edges that start within a row join it before it is crossed.
+  int64_t y0 = y & ~int64_t(15);
+  while (y0 < bottom) {
+    while (nextY < y0 + 16) {
+      const int32_t index = sorted[next++];
+      if (!Chained[index]) ActivateChain(index);
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
     }
-    const int32_t inversions = UpdateActive(y);
     if (ActiveCount == 0) {
-      if (next >= count) {
-        if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y));
-        break;
-      }
-    } else {
-      SortActive(inversions);
-      CrossScanLine();
+      if (next >= count) break;
+      y0 = nextY & ~int64_t(15);  // skip the empty rows up to the next edge
+      continue;
     }
-    ++y;
-    if ((y & 15) == 0 && PendingFirst <= PendingLast) DOCALLBACK(int32_t(y - 1));
+    CrossRow(y0);
+    if (PendingFirst <= PendingLast) DOCALLBACK(int32_t(y0 + 15));
+    y0 += 16;
   }
   Outline = nullptr;
 }

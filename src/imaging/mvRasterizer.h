@@ -70,48 +70,84 @@ class TOutline : public TRefObject {
 
 class TRasterizer : public TRefObject {
  public:
+  // What the spans starting (or, taken away, ending) in a pixel add: Part to the pixel itself,
+  // Whole to every pixel after it.
+  struct TCell {
+    int32_t Part = 0;
+    int32_t Whole = 0;
+  };
+
   void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
   // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.
   static int32_t CALCXVALUE(const TOutlineItem& edge, int32_t y);
 
  private:
-  // An edge being crossed, with what the inner loop needs at hand.
+  // A chain of edges being crossed, with what the inner loop needs at hand: the edge reaching
+  // the current sub-scanline and the edge that takes over where it ends.
   struct TActiveEdge {
     int64_t Top;
     int64_t End;  // first sub-scanline below the edge
     double X;
     double Slope;
     int32_t Direction;
+    // The crossing on the last sub-scanline crossed, or the upper end's x before the first.
+    int32_t LastX;
+    int32_t Next;  // item index of the following edge of the chain, or -1
   };
 
-  void Activate(const TOutlineItem& item);
-  // Computes the crossings of sub-scanline y, dropping edges that ended; answers the number of
-  // inversions.
-  int32_t UpdateActive(int64_t y);
-  void SortActive(int32_t inversions);
-  void CrossScanLine();
-  // Rasterises the 16 sub-scanlines of the pixel row starting at y0 in one pass when no edge
-  // starts, ends or changes order within it; false (nothing done) otherwise.
-  bool CrossWholeRow(int64_t y0);
+  // The sub-scanlines of the current row, from First up to Last (exclusive), that a chain
+  // crosses, and its direction.
+  struct TRowRange {
+    int32_t First;
+    int32_t Last;
+    int32_t Direction;
+  };
+
+  // One edge crossing a sub-scanline.
+  struct TCrossing {
+    int32_t X;
+    int32_t Direction;
+  };
+
+  void LinkChains();
+  void LoadEdge(TActiveEdge& edge, int32_t index);
+  void ActivateChain(int32_t index);
+  void CrossRow(int64_t y0);
+  void CollectRowCrossings(int64_t y0);
+  void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
+  void SortActiveByX();
+  bool CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last);
+  void AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last);
+  void CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first, int32_t last);
+  void CrossScanLine(TCrossing* crossings, int32_t count);
+  static void SortCrossings(TCrossing* crossings, int32_t count);
   void CoverSpan(int32_t s, int32_t e);
   void DOCALLBACK(int32_t subScanLine);
 
   TOutline* Outline = nullptr;
   std::vector<TActiveEdge> Active;
-  // Crossing x of each active edge on the current sub-scanline, parallel to Active.
-  std::vector<int32_t> ActiveX;
   int32_t ActiveCount = 0;
   int32_t FillMask = 0;
   // The coverage row handed to the scan-line callback.
   std::vector<uint16_t> Coverage;
-  // Spans are recorded as two events each: the part of the pixels where a span starts or ends
-  // (Cells), and a whole pixel for every pixel after them (Carry, summed along the row when it is
-  // emitted), so that a long span costs no more than a short one.
-  std::vector<int32_t> Cells;
-  std::vector<int32_t> Carry;
-  // The crossings of every active edge on the 16 sub-scanlines of a row, 16 an edge.
+  // Spans are recorded as events at their two ends (see TCell), summed along the row when it
+  // is emitted, so that a long span costs no more than a short one.
+  std::vector<TCell> Cells;
+  // Edges that continue one another (same direction, the second starting where the first
+  // ends) are crossed as one chain, so that a row where one ends and the next begins can still
+  // be crossed whole. Next edge of each item's chain (-1 for none), and whether an item is
+  // reached only through its chain.
+  std::vector<int32_t> ChainNext;
+  std::vector<uint8_t> Chained;
+  // The crossings of every active chain on the 16 sub-scanlines of the row, 16 a chain, and the
+  // sub-scanlines each reaches.
   std::vector<int32_t> RowX;
-  std::vector<uint8_t> InsideAfter;
+  std::vector<TRowRange> RowRanges;
+  int32_t RowChains = 0;
+  // The chains crossing every sub-scanline of one piece of the row, and the crossings of one
+  // sub-scanline when a piece cannot be crossed whole.
+  std::vector<int32_t> PieceChains;
+  std::vector<TCrossing> Crossings;
   int32_t RightLimit = 0;
   int32_t PendingFirst = 2147483647;
   int32_t PendingLast = 0;

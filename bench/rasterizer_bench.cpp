@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/BaseUnits.h"
-#include "imaging/ImagingUnits.h"
+#include "BenchMain.h"
 #include "base/mvSplines.h"
 #include "imaging/mvRasterizer.h"
 #include "imaging/mvRasterizerUtils.h"
@@ -233,13 +232,8 @@ BENCHMARK(BM_PlayerPainterPage)->Unit(benchmark::kMicrosecond);
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  sp::InitializeBaseUnits();
-  sp::InitializeImagingUnits();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  sp::bench::TImagingUnits units;
+  const int result = sp::bench::RunBenchmarks(argc, argv);
   sp::FreePage();
-  sp::FinalizeImagingUnits();
-  sp::FinalizeBaseUnits();
-  return 0;
+  return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/cairo/macBitmap.h"
 #include "platform/gtk/macTimer.h"
+#include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
 
 namespace sp {
@@ -14,6 +15,7 @@ void InitializePlatformUnits() {
 }
 
 void FinalizePlatformUnits() {
+  macTextOutUtils::DoneUnit();
   macBitmap::DoneUnit();
   macTimer::DoneUnit();
 }

@@ -190,4 +190,8 @@ TLayoutText MAKELAYOUTTEXT(std::u16string_view text) {
   return out;
 }
 
+namespace macTextOutUtils {
+void DoneUnit() { pango_cairo_font_map_set_default(nullptr); }
+}  // namespace macTextOutUtils
+
 }  // namespace sp

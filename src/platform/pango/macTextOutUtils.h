@@ -70,4 +70,9 @@ struct TLayoutText {
 };
 TLayoutText MAKELAYOUTTEXT(std::u16string_view text);
 
+namespace macTextOutUtils {
+// Lets go of this thread's font map, and with it the fonts the layouts loaded.
+void DoneUnit();
+}  // namespace macTextOutUtils
+
 }  // namespace sp

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace sp {
@@ -43,6 +44,14 @@ TEST(TATSUTextElement, FontMetricsOfAnInstalledFontAddUpToTheHeight) {
   TRef<TATSUTextElement> large = Element(u"Hx", FontOf(u"DejaVu Sans", 40));
   EXPECT_NEAR(large->GETFONTSIZE().Height, 2 * size.Height, 2);
   EXPECT_GT(large->GETTEXTWIDTH(), small->GETTEXTWIDTH());
+}
+
+TEST(TATSUTextElement, SizesTheLayoutCannotUseKeepItsDefaultOf12) {
+  const int32_t twelve = Element(u"Sample", FontOf(u"DejaVu Sans", 12))->GETTEXTWIDTH();
+  for (const float size : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(Element(u"Sample", FontOf(u"DejaVu Sans", size))->GETTEXTWIDTH(), twelve) << size;
+  // Far beyond any screen: held at a size the font engine still measures.
+  EXPECT_GT(Element(u"Sample", FontOf(u"DejaVu Sans", 1e9f))->GETTEXTWIDTH(), 1000 * twelve);
 }
 
 TEST(TATSUTextElement, TabsMeasureLikeSpaces) {

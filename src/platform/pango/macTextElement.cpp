@@ -178,6 +178,8 @@ void TATSUTextElement::RECACHEGLYPHINFO() {
   for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
     const auto* run = static_cast<PangoGlyphItem*>(l->data);
     PangoFont* font = run->item->analysis.font;
+    // Without any installed font nothing is drawn and there is nothing to report.
+    if (!font) continue;
     PangoFontDescription* described = pango_font_describe_with_absolute_size(font);
     const char* family = pango_font_description_get_family(described);
     const bool substituted = RequestedFamily.empty() || !family ||

@@ -3,6 +3,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,8 @@
 namespace sp {
 
 namespace {
+
+constexpr double kLargestFontSize = 16384;
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -73,9 +76,12 @@ bool SETSTYLEFONT(const TFontParams& params, PangoAttrList* style) {
     SETSTYLEATTRIBUTES(style, pango_attr_font_desc_new(font));
     pango_font_description_free(font);
   }
-  // A size the layout cannot use leaves its default size.
-  if (params.Size > 0 && std::isfinite(params.Size))
-    SETSTYLEATTRIBUTES(style, pango_attr_size_new_absolute(int(std::lround(params.Size * PANGO_SCALE))));
+  // A size the layout cannot use leaves its default size; a huge one is held where the font
+  // engine still scales glyphs.
+  if (params.Size > 0 && std::isfinite(params.Size)) {
+    const double size = std::min(double(params.Size), kLargestFontSize);
+    SETSTYLEATTRIBUTES(style, pango_attr_size_new_absolute(int(std::lround(size * PANGO_SCALE))));
+  }
   if (params.Style & fsBold) SETSTYLEATTRIBUTES(style, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
   if (params.Style & fsItalic) SETSTYLEATTRIBUTES(style, pango_attr_style_new(PANGO_STYLE_ITALIC));
   SETSTYLEATTRIBUTES(style, pango_attr_underline_new((params.Style & fsUnderline)

@@ -3,6 +3,7 @@
 #include "platform/cairo/macBitmap.h"
 #include "platform/gtk/macTimer.h"
 #include "platform/pixbuf/macImageLoaders.h"
+#include "platform/text/macTextVectorizer2.h"
 
 namespace sp {
 
@@ -11,9 +12,11 @@ void InitializePlatformUnits() {
   macBitmap::InitUnit();
   // After the imaging library's own loaders, which are tried first.
   macImageLoaders::InitUnit();
+  macTextVectorizer2::InitUnit();
 }
 
 void FinalizePlatformUnits() {
+  macTextVectorizer2::DoneUnit();
   macBitmap::DoneUnit();
   macTimer::DoneUnit();
 }

@@ -105,7 +105,14 @@ std::optional<TMatch> Match(const std::u16string& family, char32_t ch, TFontStyl
     int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(found, FC_SLANT, 0, &slant);
-    match->HasStyles = (!bold || weight >= FC_WEIGHT_DEMIBOLD) && (!italic || slant != FC_SLANT_ROMAN);
+    // Fontconfig's configuration asks for synthetic bold or slanting when the family has no
+    // such face; we draw the font's own outlines, so that counts as not found.
+    FcBool embolden = FcFalse;
+    FcMatrix* matrix = nullptr;
+    FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden);
+    const bool slanted = FcPatternGetMatrix(found, FC_MATRIX, 0, &matrix) == FcResultMatch;
+    match->HasStyles = (!bold || (weight >= FC_WEIGHT_DEMIBOLD && !embolden)) &&
+                       (!italic || (slant != FC_SLANT_ROMAN && !slanted));
   }
   FcPatternDestroy(found);
   return match;

@@ -39,7 +39,8 @@ bool PARSEGLYPHFONTID(const std::u16string& id, std::u16string& name, float& siz
   const size_t sizeComma = id.rfind(u',');
   if (sizeComma == std::u16string::npos || sizeComma == 0) return false;
   const size_t styleComma = id.rfind(u',', sizeComma - 1);
-  if (styleComma == std::u16string::npos) return false;
+  // The name is never empty: an element without one uses its default font.
+  if (styleComma == std::u16string::npos || styleComma == 0) return false;
   const std::u16string letters = id.substr(styleComma + 1, sizeComma - styleComma - 1);
   if (letters != u"" && letters != u"B" && letters != u"I" && letters != u"BI") return false;
   std::string digits;

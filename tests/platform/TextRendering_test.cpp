@@ -62,20 +62,32 @@ std::u16string Identifier(std::initializer_list<std::u16string> lines, const TTe
   return TXTPARAMSTOSTRING(marked.get(), p);
 }
 
-TEST(TextRendering, ATextWithoutStoredOutlinesIsDrawnInItsInstalledFont) {
+// The text drawn from its identifier by a show that stores nothing for it, so that the platform
+// vectorises it.
+GreyImage Draw(std::initializer_list<std::u16string> lines, TFontStyleSet style) {
   GLYPHSTORAGE->CLEAR();
   TTextParams params = DEFTEXTPARAMS;
   params.FontName = u"Liberation Sans";
   params.Scale = 0.3;
-  const std::u16string id = Identifier({u"Fog 12", u"Wavy"}, params);
-  // A show that stores nothing for the text: the platform vectorises it.
+  params.Style = style;
   TRef<TTextBitmapStore> store(TTextBitmapStore::CREATE(
-      id, [](const std::u16string&) -> TStream* { return nullptr; }, DEFLOADFILTER));
-  ASSERT_TRUE(store);
-  TBitmap* bitmap = store->GETBITMAP(0, PF_BGRA8, nullptr);
-  ASSERT_TRUE(bitmap);
-  const GreyImage drawn = Alphas(bitmap);
+      Identifier(lines, params), [](const std::u16string&) -> TStream* { return nullptr; },
+      DEFLOADFILTER));
+  TBitmap* bitmap = store ? store->GETBITMAP(0, PF_BGRA8, nullptr) : nullptr;
+  GreyImage drawn = bitmap ? Alphas(bitmap) : GreyImage{};
   GLYPHSTORAGE->CLEAR();
+  return drawn;
+}
+
+double Ink(const GreyImage& image) {
+  double sum = 0;
+  for (uint8_t a : image.Pixels) sum += a / 255.0;
+  return sum;
+}
+
+TEST(TextRendering, ATextWithoutStoredOutlinesIsDrawnInItsInstalledFont) {
+  const GreyImage drawn = Draw({u"Fog 12", u"Wavy"}, 0);
+  ASSERT_FALSE(drawn.Pixels.empty());
 
   if (std::getenv("SP_WRITE_GOLDEN")) WritePgm(kGolden, drawn);
   const GreyImage golden = ReadPgm(kGolden);
@@ -93,6 +105,13 @@ TEST(TextRendering, ATextWithoutStoredOutlinesIsDrawnInItsInstalledFont) {
   EXPECT_GT(ink, 255.0 * 150);
   EXPECT_LE(worst, 48);
   EXPECT_LE(total, ink * 0.02);
+}
+
+TEST(TextRendering, UnderlineAndStrikeOutBarsAreDrawnWithTheFontsThickness) {
+  const double plain = Ink(Draw({u"Fog 12"}, 0));
+  // About 60 pixels of bar at 1.6 pixels thick; the strike-out partly covers ink already there.
+  EXPECT_GT(Ink(Draw({u"Fog 12"}, fsUnderline)), plain + 60);
+  EXPECT_GT(Ink(Draw({u"Fog 12"}, fsStrikeOut)), plain + 30);
 }
 
 }  // namespace

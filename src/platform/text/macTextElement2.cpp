@@ -17,7 +17,7 @@ void WriteLine(const char* text) {
 
 // Rounded to whole pixels, kept inside 32 bits for absurd sizes.
 int32_t Pixels(double v) {
-  if (!(v == v)) return 0;
+  if (std::isnan(v)) return 0;
   return int32_t(std::clamp(std::round(v), double(INT32_MIN), double(INT32_MAX)));
 }
 
@@ -125,6 +125,7 @@ void TTextElement2::INITGLYPHINFO() {
     if (TFontRef font = selector->GETFONT(Text[size_t(i)], Size, Styles)) {
       const uint16_t glyph = selector->LastGlyph;
       g.Body = g.Width = Pixels(font->Advance(glyph));
+      // After ascent and descent, the glyph's box: x, y, width, height, y upwards.
       const TGlyphBounds box = font->Bounds(glyph);
       g.Metrics[2] = Pixels(box.X);
       g.Metrics[3] = Pixels(box.Y);

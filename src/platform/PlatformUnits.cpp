@@ -4,6 +4,7 @@
 #include "platform/gtk/macTimer.h"
 #include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
+#include "platform/text/macTextVectorizer2.h"
 
 namespace sp {
 
@@ -12,9 +13,11 @@ void InitializePlatformUnits() {
   macBitmap::InitUnit();
   // After the imaging library's own loaders, which are tried first.
   macImageLoaders::InitUnit();
+  macTextVectorizer2::InitUnit();
 }
 
 void FinalizePlatformUnits() {
+  macTextVectorizer2::DoneUnit();
   macTextOutUtils::DoneUnit();
   macBitmap::DoneUnit();
   macTimer::DoneUnit();

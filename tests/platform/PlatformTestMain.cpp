@@ -4,8 +4,11 @@
 #include "TestRunner.h"
 #include "platform/PlatformUnits.h"
 
-// fontconfig keeps a block of its parsed configuration that nothing frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig keeps a few hundred bytes of its configuration unreachable after parsing it, once
+// per process; its frames cannot be unwound further to tell that apart from other callers.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 int main(int argc, char** argv) {
   // No accessibility bus under Xvfb.

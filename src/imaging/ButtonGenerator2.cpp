@@ -5,6 +5,7 @@
 
 #include "base/mvStrings.h"
 #include "base/wpTypes.h"
+#include "imaging/IdentifierFields.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/TES_HSL_RGBUNIT.h"
 #include "imaging/mvPixelFormat.h"
@@ -23,33 +24,14 @@ std::u16string BTNPARAMSTOSTRING(const std::u16string& skin, TButtonState state,
          u":" + INTTOSTR(hue) + u":" + INTTOSTR(saturation) + u":" + INTTOSTR(lightness);
 }
 
-namespace {
-
-// The next field up to ":" (or the end), taken as it stands: a skin name keeps its blanks.
-bool NextField(std::u16string_view text, size_t& pos, std::u16string_view& field) {
-  if (pos > text.size()) return false;
-  size_t end = text.find(u':', pos);
-  if (end == std::u16string_view::npos) end = text.size();
-  field = text.substr(pos, end - pos);
-  pos = end + 1;
-  return true;
-}
-
-int32_t ToInt(std::u16string_view field) {
-  return STRINGTOBYTESTRING(field, 1, static_cast<int32_t>(field.size()))
-      .TOINTDEF(0, 0, INT32_MAX);
-}
-
-}  // namespace
-
 TBtnParams STRINGTOBTNPARAMS(std::u16string_view identifier) {
-  const std::u16string_view text = identifier.substr(std::min(identifier.size(), BTNIDPREFIX.size()));
   TBtnParams p;
-  size_t pos = 0;
+  // The skin name keeps its blanks.
+  TIdentifierFieldReader reader(identifier.substr(std::min(identifier.size(), BTNIDPREFIX.size())));
   std::u16string_view field;
-  if (NextField(text, pos, field)) p.SkinName = field;
+  if (reader.Next(field)) p.SkinName = field;
   for (int32_t* number : {&p.State, &p.Width, &p.Hue, &p.Saturation, &p.Lightness})
-    if (NextField(text, pos, field)) *number = ToInt(field);
+    if (reader.Next(field)) *number = IDENTIFIERINT(field, 0);
   return p;
 }
 

@@ -293,6 +293,12 @@ TEST(ButtonAssembly, ProgressStopEndsEachPartAfterOneColumn) {
   EXPECT_EQ(PixelA(b, 1, 0), CLA_TRANSPARENT);
 }
 
+// The nine parts of the 8 × 6 skin from one picture "p.png".
+const char* const kRegularParts =
+    "LeftTop=p.png,0,0,2,1\nTop=p.png,2,0,5,1\nRightTop=p.png,5,0,8,1\n"
+    "Left=p.png,0,1,2,4\nCenter=p.png,2,1,5,4\nRight=p.png,5,1,8,4\n"
+    "LeftBottom=p.png,0,4,2,6\nBottom=p.png,2,4,5,6\nRightBottom=p.png,5,4,8,6\n";
+
 // Skins written by hand or damaged: every case gives a picture, never an access outside one.
 TEST(ButtonHostileSkins, OutOfRangeRectanglesAndWidths) {
   const struct {
@@ -312,17 +318,11 @@ TEST(ButtonHostileSkins, OutOfRangeRectanglesAndWidths) {
        "LeftBottom=p.png,0,0,2,6\nBottom=p.png,2,-100,5,6\nRightBottom=p.png,5,4,8,6",
        4, 4},
       // Zero, negative and huge widths.
-      {"LeftTop=p.png,0,0,2,1\nTop=p.png,2,0,5,1\nRightTop=p.png,5,0,8,1\n"
-       "Left=p.png,0,1,2,4\nCenter=p.png,2,1,5,4\nRight=p.png,5,1,8,4\n"
-       "LeftBottom=p.png,0,4,2,6\nBottom=p.png,2,4,5,6\nRightBottom=p.png,5,4,8,6",
+      {kRegularParts,
        0, 1},
-      {"LeftTop=p.png,0,0,2,1\nTop=p.png,2,0,5,1\nRightTop=p.png,5,0,8,1\n"
-       "Left=p.png,0,1,2,4\nCenter=p.png,2,1,5,4\nRight=p.png,5,1,8,4\n"
-       "LeftBottom=p.png,0,4,2,6\nBottom=p.png,2,4,5,6\nRightBottom=p.png,5,4,8,6",
+      {kRegularParts,
        -50, 1},
-      {"LeftTop=p.png,0,0,2,1\nTop=p.png,2,0,5,1\nRightTop=p.png,5,0,8,1\n"
-       "Left=p.png,0,1,2,4\nCenter=p.png,2,1,5,4\nRight=p.png,5,1,8,4\n"
-       "LeftBottom=p.png,0,4,2,6\nBottom=p.png,2,4,5,6\nRightBottom=p.png,5,4,8,6",
+      {kRegularParts,
        2147483647, int32_t(MAXIMAGESIDE)},
   };
   for (const auto& c : cases) {
@@ -349,26 +349,23 @@ TEST(ButtonHostileSkins, MissingOrWronglySizedPicturesGiveTheErrorPicture) {
     const char* name;
     int32_t pictureW, pictureH;  // 0: no picture at all
     TButtonState state;
-    const char* normalRightBottom;
+    const char* normalOverrides;
   } cases[] = {
-      {"missing picture", 0, 0, bsNormal, "RightBottom=p.png,5,4,8,6"},
-      {"one pixel narrower", kSkinW - 1, kSkinH, bsNormal, "RightBottom=p.png,5,4,8,6"},
-      {"one pixel taller", kSkinW, kSkinH + 1, bsNormal, "RightBottom=p.png,5,4,8,6"},
-      {"no skin height", kSkinW, kSkinH, bsNormal, "RightBottom=p.png,5,4,8,6\nBottom=p.png"},
+      {"missing picture", 0, 0, bsNormal, ""},
+      {"one pixel narrower", kSkinW - 1, kSkinH, bsNormal, ""},
+      {"one pixel taller", kSkinW, kSkinH + 1, bsNormal, ""},
+      {"no skin height", kSkinW, kSkinH, bsNormal, "Bottom=p.png"},
       {"skin beyond every image limit", kSkinW, kSkinH, bsNormal,
-       "RightBottom=p.png,5,4,8,6\nBottom=p.png,0,0,5,2000000000\nRight=p.png,0,0,2000000000,4"},
-      {"state without a section", kSkinW, kSkinH, 7, "RightBottom=p.png,5,4,8,6"},
+       "Bottom=p.png,0,0,5,2000000000\nRight=p.png,0,0,2000000000,4"},
+      {"state without a section", kSkinW, kSkinH, 7, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeShow show;
     if (c.pictureW) show.AddPicture(u"x\\p.png", SkinPicture(0, c.pictureW, c.pictureH));
-    show.Files[u"x\\btn.ini"] = std::string(
-                                    "[NormalState]\nLeftTop=p.png,0,0,2,1\nTop=p.png,2,0,5,1\n"
-                                    "RightTop=p.png,5,0,8,1\nLeft=p.png,0,1,2,4\n"
-                                    "Center=p.png,2,1,5,4\nRight=p.png,5,1,8,4\n"
-                                    "LeftBottom=p.png,0,4,2,6\nBottom=p.png,2,4,5,6\n") +
-                                c.normalRightBottom + "\n";
+    // Later keys of the same name win: each case's lines replace the regular ones.
+    show.Files[u"x\\btn.ini"] =
+        std::string("[NormalState]\n") + kRegularParts + c.normalOverrides + "\n";
     TRef<TButtonProducerHost> host = HostOf(show);
     TButtonProducer* p = LoadSkin(host.get(), show, u"x");
     for (int round = 0; round < 2; ++round) {

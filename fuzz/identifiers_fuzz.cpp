@@ -120,6 +120,13 @@ void FuzzText(const std::u16string& text) {
   // The stream name is one escaped line of the show's directory.
   const std::u16string streamName = TEXTSTREAMNAME(identifier);
   CHECK(streamName.find_first_of(u"\r\n") == std::u16string::npos);
+
+  // A show without the text's stream, and no vectoriser to make one: the store is refused.
+  try {
+    TRef<TTextBitmapStore> store(TTextBitmapStore::CREATE(identifier, nullptr, DEFLOADFILTER));
+    std::abort();
+  } catch (const TCommonException&) {
+  }
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ void FuzzButton(const std::u16string& text, const uint8_t* data, size_t size) {
   producer->READFROMSTREAM(skin.get(), p.SkinName);
   CHECK(host->GETPRODUCER(p.SkinName) == producer);
   const int32_t width = p.Width % 96;
-  TRef<TImage> button(producer->GETBTNBITMAP(p.State % 4, width, p.Hue, p.Saturation,
-                                             p.Lightness));
+  TRef<TImage> button(producer->GETBTNBITMAP(p.State % 4, width, p.Hue, p.Saturation, p.Lightness));
   CHECK(button && button->GETORIGINALBITMAP());
 }
 

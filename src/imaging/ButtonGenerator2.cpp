@@ -211,18 +211,24 @@ TInnerArea InnerArea(const TBtnIniSection& s, int64_t width, int64_t height) {
 
 TAxisMap HorzMap(const TBtnIniString& p, THorz kind, const TInnerArea& a) {
   switch (kind) {
-    case THorz::Right: return TAxisMap::Moved(p.Left, p.Right, a.X1);
-    case THorz::Stretch: return TAxisMap::Repeated(a.X0, a.X1, p.Left);
-    case THorz::Same: break;
+    case THorz::Right:
+      return TAxisMap::Moved(p.Left, p.Right, a.X1);
+    case THorz::Stretch:
+      return TAxisMap::Repeated(a.X0, a.X1, p.Left);
+    case THorz::Same:
+      break;
   }
   return TAxisMap::Same(p.Left, p.Right);
 }
 
 TAxisMap VertMap(const TBtnIniString& p, TVert kind, const TInnerArea& a) {
   switch (kind) {
-    case TVert::Bottom: return TAxisMap::Moved(p.Top, p.Bottom, a.Y1);
-    case TVert::Inner: return TAxisMap::Same(a.Y0, a.Y1);
-    case TVert::Same: break;
+    case TVert::Bottom:
+      return TAxisMap::Moved(p.Top, p.Bottom, a.Y1);
+    case TVert::Inner:
+      return TAxisMap::Same(a.Y0, a.Y1);
+    case TVert::Same:
+      break;
   }
   return TAxisMap::Same(p.Top, p.Bottom);
 }
@@ -237,10 +243,14 @@ const TBtnIniSection EMPTYSECTION{};
 
 const TBtnIniSection& TButtonProducer::SectionOf(TButtonState state) const {
   switch (state) {
-    case bsNormal: return NormalState;
-    case bsHover: return HoverState;
-    case bsClick: return ClickState;
-    default: return EMPTYSECTION;
+    case bsNormal:
+      return NormalState;
+    case bsHover:
+      return HoverState;
+    case bsClick:
+      return ClickState;
+    default:
+      return EMPTYSECTION;
   }
 }
 
@@ -292,8 +302,8 @@ TImage* TButtonProducer::CREATEBTNBITMAP(TButtonState state, int32_t width, int3
     }
   }
   ADJUSTCOLORS32(bitmap.get(), bitmap->BOUNDS(), this, hue, saturation, lightness);
-  return ALLOCIMAGEFROMBITMAP(bitmap.Detach(), true,
-                              BTNPARAMSTOSTRING(SkinName, state, width, hue, saturation, lightness));
+  return ALLOCIMAGEFROMBITMAP(
+      bitmap.Detach(), true, BTNPARAMSTOSTRING(SkinName, state, width, hue, saturation, lightness));
 }
 
 TImage* TButtonProducer::GETERRTXTBITMAP(const std::u16string& text) {
@@ -314,7 +324,8 @@ void TButtonProducer::DISPOSE() {
   TRefObject::DISPOSE();
 }
 
-// --- Host -----------------------------------------------------------------------------------------
+// --- Host
+// -----------------------------------------------------------------------------------------
 
 namespace {
 

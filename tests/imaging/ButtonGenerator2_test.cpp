@@ -307,7 +307,8 @@ TEST(ButtonHostileSkins, OutOfRangeRectanglesAndWidths) {
     int32_t expectedWidth;
   } cases[] = {
       // Rectangles beyond the picture, negative, reversed and at the integer limits.
-      {"LeftTop=p.png,-5,-5,40,40\nTop=p.png,7,0,9000,1\nRightTop=p.png,2147483647,0,-2147483648,1\n"
+      {"LeftTop=p.png,-5,-5,40,40\nTop=p.png,7,0,9000,1\n"
+       "RightTop=p.png,2147483647,0,-2147483648,1\n"
        "Left=p.png,-2147483648,-2147483648,2147483647,2147483647\nCenter=p.png,8,1,2,4\n"
        "Right=p.png,-3,1,8,4\nLeftBottom=p.png,0,4,2,6\nBottom=p.png,-1,4,5,6\n"
        "RightBottom=p.png,5,4,8,6",

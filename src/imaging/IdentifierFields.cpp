@@ -53,6 +53,22 @@ float IDENTIFIERFIELDFLOAT(const std::vector<std::u16string>& fields, size_t ind
   return index < fields.size() ? IDENTIFIERFLOATVALUE(fields[index], defaultValue) : defaultValue;
 }
 
+bool TIdentifierFieldReader::Next(std::u16string_view& field) {
+  if (Pos > Text.size()) return false;
+  size_t end = Text.find(u':', Pos);
+  if (end == std::u16string_view::npos) end = Text.size();
+  field = Text.substr(Pos, end - Pos);
+  Pos = end + 1;
+  return true;
+}
+
+bool TIdentifierFieldReader::Rest(std::u16string_view& field) {
+  if (Pos > Text.size()) return false;
+  field = Text.substr(Pos);
+  Pos = Text.size() + 1;
+  return true;
+}
+
 std::u16string IDENTIFIERFLOAT(double x) { return FLOATTOSTR(x, 16); }
 
 }  // namespace sp

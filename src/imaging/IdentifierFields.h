@@ -22,6 +22,19 @@ float IDENTIFIERFIELDFLOAT(const std::vector<std::u16string>& fields, size_t ind
 int32_t IDENTIFIERINT(std::u16string_view field, int32_t defaultValue);
 int64_t IDENTIFIERINT64(std::u16string_view field, int64_t defaultValue);
 float IDENTIFIERFLOATVALUE(std::u16string_view field, float defaultValue);
+// Fields taken one by one as they stand (blanks kept), each up to the next ":"; Rest takes the
+// remainder, ":" included. Both answer false once the text is used up.
+class TIdentifierFieldReader {
+ public:
+  explicit TIdentifierFieldReader(std::u16string_view s) : Text(s) {}
+  bool Next(std::u16string_view& field);
+  bool Rest(std::u16string_view& field);
+
+ private:
+  std::u16string_view Text;
+  size_t Pos = 0;
+};
+
 // Fixed notation with 16 decimals, trailing zeros and a bare point removed.
 std::u16string IDENTIFIERFLOAT(double x);
 

@@ -1,5 +1,6 @@
 #include "imaging/ImagingUnits.h"
 
+#include "imaging/ButtonGenerator2.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/SysBitmapAlphaUtils.h"
 #include "imaging/SysBitmapLoader.h"
@@ -34,9 +35,11 @@ void InitializeImagingUnits() {
   SysGfxLoader::InitUnit();
   mvGlyphCache::InitUnit();
   MVBIDIUTILS::InitUnit();
+  ButtonGenerator2::InitUnit();
 }
 
 void FinalizeImagingUnits() {
+  ButtonGenerator2::DoneUnit();
   MVBIDIUTILS::DoneUnit();
   mvGlyphCache::DoneUnit();
   mvTesViewerColorProfile::DoneUnit();

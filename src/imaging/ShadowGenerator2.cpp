@@ -38,44 +38,19 @@ std::u16string SHADOWPARAMSTOSTRING(const TShadowParams& p) {
 
 namespace {
 
-// Fields taken one by one up to the next ":"; the last field, the image name, runs to the end.
-class TShadowFieldReader {
- public:
-  explicit TShadowFieldReader(std::u16string_view s) : Text(s) {}
-
-  bool Next(std::u16string_view& field) {
-    if (Pos > Text.size()) return false;
-    size_t end = Text.find(u':', Pos);
-    if (end == std::u16string_view::npos) end = Text.size();
-    field = Text.substr(Pos, end - Pos);
-    Pos = end + 1;
-    return true;
-  }
-  bool Rest(std::u16string_view& field) {
-    if (Pos > Text.size()) return false;
-    field = Text.substr(Pos);
-    Pos = Text.size() + 1;
-    return true;
-  }
-
- private:
-  std::u16string_view Text;
-  size_t Pos = 0;
-};
-
-void ReadFloat(TShadowFieldReader& r, float& out) {
+void ReadFloat(TIdentifierFieldReader& r, float& out) {
   std::u16string_view f;
   if (r.Next(f)) out = IDENTIFIERFLOATVALUE(f, 0);
 }
 
-void ReadByte(TShadowFieldReader& r, uint8_t& out, uint8_t fallback) {
+void ReadByte(TIdentifierFieldReader& r, uint8_t& out, uint8_t fallback) {
   std::u16string_view f;
   if (!r.Next(f)) return;
   const int64_t v = IDENTIFIERINT64(f, -1);
   out = v < 0 ? fallback : static_cast<uint8_t>(v & 0xFF);
 }
 
-void ReadInt(TShadowFieldReader& r, int32_t& out) {
+void ReadInt(TIdentifierFieldReader& r, int32_t& out) {
   std::u16string_view f;
   if (r.Next(f)) out = IDENTIFIERINT(f, 0);
 }
@@ -85,7 +60,7 @@ void ReadInt(TShadowFieldReader& r, int32_t& out) {
 TShadowParams STRINGTOSHADOWPARAMS(std::u16string_view identifier) {
   TShadowParams p;
   std::u16string text(identifier.substr(std::min(identifier.size(), SHADOWIDPREFIX.size())));
-  TShadowFieldReader r(text);
+  TIdentifierFieldReader r(text);
   ReadFloat(r, p.CropRect.Left);
   ReadFloat(r, p.CropRect.Top);
   ReadFloat(r, p.CropRect.Right);

@@ -59,4 +59,39 @@ bool ASSIGNFONTPARAMS(TFontParams& dst, const TFontParams& src, TFontParamSet fi
   return changed;
 }
 
+bool GETLISTHEXVALUE(const TCommaList& list, int32_t index, int32_t defaultValue, int32_t& value) {
+  int32_t start, len;
+  if (list.GETITEMPOS(index, start, len) && list.Text.GETCHAR(start) == '#') {
+    value = list.Text.HEXTOINTDEF(defaultValue, start + 1, len - 1);
+    return true;
+  }
+  value = list.TOINT(index, defaultValue);
+  return false;
+}
+
+TFColorA BYTESTRTOFCOLORA(const TByteString& text, TFColorA defaultColor) {
+  const TCommaList list = COMMALIST(text, ',');
+  const int32_t count = list.GETCOUNT();
+  int32_t v = 0;
+  if (count == 1 || count == 2) {
+    const bool hex = GETLISTHEXVALUE(list, 0, 0, v);
+    const auto u = static_cast<uint32_t>(v);
+    const TFColor c = hex ? FCOLOR(uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)) : INTTOFCOLOR(u);
+    int32_t alpha = 255;
+    GETLISTHEXVALUE(list, 1, 255, alpha);
+    return FCOLORTOFCOLORA(c, alpha >= 255 ? 255 : uint8_t(alpha & 0xFF));
+  }
+  if (count == 3 || count == 4) {
+    auto channel = [&list](int32_t i, int32_t fallback) {
+      return uint8_t(list.TOINT(i, fallback) & 0xFF);
+    };
+    return FCOLORA(channel(0, 0), channel(1, 0), channel(2, 0), channel(3, 255));
+  }
+  return defaultColor;
+}
+
+TFColorA STRINGTOFCOLORA(std::u16string_view text) {
+  return BYTESTRTOFCOLORA(STRINGTOBYTESTRING(text, 1, static_cast<int32_t>(text.size())));
+}
+
 }  // namespace sp

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/mvByteStringLists.h"
+
 namespace sp {
 
 // Byte order B, G, R: a PF_BGR8 row reads as an array of these.
@@ -87,5 +89,13 @@ bool ISEQUALCOLORSA(bool transparentEqual, TFColorA a, TFColorA b);
 bool ISEQUALFONTCOLORS(const TFontColors& a, const TFontColors& b);
 // Copies the selected fields that differ; true when anything changed.
 bool ASSIGNFONTPARAMS(TFontParams& dst, const TFontParams& src, TFontParamSet fields);
+
+// Item index of the list: "#" and hexadecimal digits (true), or decimal digits (false); value is
+// defaultValue when the number is missing or does not parse.
+bool GETLISTHEXVALUE(const TCommaList& list, int32_t index, int32_t defaultValue, int32_t& value);
+// The colour texts of the project and skins: "#RRGGBB[,alpha]", a decimal $BBGGRR with an
+// optional alpha, or "R,G,B[,A]"; defaultColor for no items or more than four.
+TFColorA BYTESTRTOFCOLORA(const TByteString& text, TFColorA defaultColor = CLA_TRANSPARENT);
+TFColorA STRINGTOFCOLORA(std::u16string_view text);
 
 }  // namespace sp

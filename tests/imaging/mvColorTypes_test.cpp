@@ -44,6 +44,35 @@ TEST(Colour, CompositingOverADestination) {
   }
 }
 
+TEST(Colour, ColourTexts) {
+  const TFColorA fallback = FCOLORA(1, 1, 1, 1);
+  const struct {
+    std::u16string_view text;
+    TFColorA expected;
+  } cases[] = {
+      {u"#00FF00", FCOLORA(0, 255, 0, 255)},
+      {u"#FF8000,#80", FCOLORA(255, 128, 0, 128)},
+      {u"#00FF00,300", FCOLORA(0, 255, 0, 255)},
+      {u"#00FF00,#40", FCOLORA(0, 255, 0, 64)},
+      {u"#00FF00,-1", FCOLORA(0, 255, 0, 255)},
+      {u"#zz", FCOLORA(0, 0, 0, 255)},
+      {u"32768", FCOLORA(0, 128, 0, 255)},
+      {u"1,2", FCOLORA(1, 0, 0, 2)},
+      {u"10,20,30", FCOLORA(10, 20, 30, 255)},
+      {u"10,20,x", FCOLORA(10, 20, 0, 255)},
+      {u"255,128,0,255", FCOLORA(255, 128, 0, 255)},
+      {u"256,-1,0,7", FCOLORA(0, 255, 0, 7)},
+      {u"", fallback},
+      {u"1,2,3,4,5", fallback},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(BYTESTRTOFCOLORA(STRINGTOBYTESTRING(c.text, 1, int32_t(c.text.size())), fallback),
+              c.expected);
+  }
+  EXPECT_EQ(STRINGTOFCOLORA(u""), CLA_TRANSPARENT);
+}
+
 TEST(Colour, Equality) {
   EXPECT_TRUE(ISEQUALCOLORSA(true, {1, 2, 3, 0}, {9, 9, 9, 0}));
   EXPECT_FALSE(ISEQUALCOLORSA(false, {1, 2, 3, 0}, {9, 9, 9, 0}));

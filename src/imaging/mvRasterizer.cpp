@@ -184,14 +184,28 @@ void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out
   const double right = RightLimit;
   int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
   range.First = k;
+  int32_t lo = 2147483647, hi = 0, sum = 0;
   while (k < 16) {
     const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
     const double base = double(y0 - e.Top) + 0.5;
-    for (; k < stop; ++k) out[k] = RoundToCanvas(e.X + (base + k) * e.Slope, right);
+    const int32_t start = k;
+    for (; k < stop; ++k) {
+      const int32_t x = RoundToCanvas(e.X + (base + k) * e.Slope, right);
+      out[k] = x;
+      sum += x;
+    }
+    // One edge's crossings move one way, so its ends bound them.
+    if (k > start) {
+      lo = std::min({lo, out[start], out[k - 1]});
+      hi = std::max({hi, out[start], out[k - 1]});
+    }
     if (k == 16 || e.Next < 0) break;
     LoadEdge(e, e.Next);
   }
   range.Last = k;
+  range.Lo = lo;
+  range.Hi = hi;
+  range.Sum = sum;
   if (k > range.First) e.LastX = out[k - 1];
 }
 
@@ -268,7 +282,10 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
 // neighbours on each, inside or not alike. False (nothing done) otherwise.
 bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
   const int32_t* rx = RowX.data();
+  const TRowRange* chains = RowRanges.data();
   for (int32_t j = 1; j < n; ++j) {
+    // Chains apart over the whole row need no closer look.
+    if (chains[piece[j - 1]].Hi <= chains[piece[j]].Lo) continue;
     const int32_t* a = rx + size_t(piece[j - 1]) * 16;
     const int32_t* b = rx + size_t(piece[j]) * 16;
     int32_t swapped = 0;  // summed without branches
@@ -278,7 +295,6 @@ bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t fir
   // A span between two chains starts at the first and ends at the second: each chain adds the
   // start events of the span after it and takes away the end events of the span before it,
   // which cancel where both spans are inside.
-  const TRowRange* chains = RowRanges.data();
   int32_t winding = 0;
   int32_t enter = 1;
   int32_t insideBefore = 0;
@@ -288,7 +304,7 @@ bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t fir
     winding += direction;
     const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
     if (insideAfter != insideBefore)
-      AddChainEvents(rx + size_t(piece[j]) * 16, insideAfter - insideBefore, first, last);
+      AddChainEvents(piece[j], insideAfter - insideBefore, first, last);
     insideBefore = insideAfter;
   }
   return true;
@@ -296,27 +312,42 @@ bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t fir
 
 // Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
 // first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
-// do, needs one sum. The pending range may grow by the pixels of empty spans, whose events
-// cancel: their coverage is 0 and no run is emitted for them.
-void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last) {
-  int32_t lo = x[first];
-  int32_t hi = x[first];
-  int32_t fractions = 0;
-  for (int32_t k = first; k < last; ++k) {
-    lo = std::min(lo, x[k]);
-    hi = std::max(hi, x[k]);
-    fractions += x[k] & 15;
-  }
+// do, needs one sum; otherwise the crossings are summed pixel by pixel as they come, since a
+// chain's crossings mostly move steadily across a few pixels. The pending range may grow by the
+// pixels of empty spans, whose events cancel: their coverage is 0 and no run is emitted for them.
+void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last) {
+  const TRowRange& range = RowRanges[chain];
+  const int32_t* x = RowX.data() + size_t(chain) * 16;
+  const int32_t lo = range.Lo, hi = range.Hi;
   TCell* cells = Cells.data();
+  const int32_t n = last - first;
   if ((lo >> 4) == (hi >> 4)) {
-    const int32_t whole = 16 * (last - first);
-    cells[lo >> 4].Part += sign * (whole - fractions);
-    cells[lo >> 4].Whole += sign * whole;
-  } else {
-    for (int32_t k = first; k < last; ++k) {
-      cells[x[k] >> 4].Part += sign * (16 - (x[k] & 15));
-      cells[x[k] >> 4].Whole += sign * 16;
+    int32_t sum = range.Sum;
+    if (first != range.First || last != range.Last) {
+      sum = 0;
+      for (int32_t k = first; k < last; ++k) sum += x[k];
     }
+    const int32_t pixel = lo >> 4;
+    // The fractions of n crossings in one pixel are their sum less n times the pixel's start.
+    const int32_t fractions = sum - 16 * n * pixel;
+    cells[pixel].Part += sign * (16 * n - fractions);
+    cells[pixel].Whole += sign * 16 * n;
+  } else {
+    int32_t pixel = x[first] >> 4;
+    int32_t part = 0, count = 0;
+    for (int32_t k = first; k < last; ++k) {
+      const int32_t p = x[k] >> 4;
+      if (p != pixel) {
+        cells[pixel].Part += sign * part;
+        cells[pixel].Whole += sign * 16 * count;
+        pixel = p;
+        part = count = 0;
+      }
+      part += 16 - (x[k] & 15);
+      ++count;
+    }
+    cells[pixel].Part += sign * part;
+    cells[pixel].Whole += sign * 16 * count;
   }
   if (sign > 0)
     PendingFirst = std::min(PendingFirst, lo >> 4);

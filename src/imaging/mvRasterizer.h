@@ -101,6 +101,10 @@ class TRasterizer : public TRefObject {
     int32_t First;
     int32_t Last;
     int32_t Direction;
+    // The least and greatest crossing and their sum over those sub-scanlines.
+    int32_t Lo;
+    int32_t Hi;
+    int32_t Sum;
   };
 
   // One edge crossing a sub-scanline.
@@ -117,7 +121,7 @@ class TRasterizer : public TRefObject {
   void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
   void SortActiveByX();
   bool CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last);
-  void AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last);
+  void AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last);
   void CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first, int32_t last);
   void CrossScanLine(TCrossing* crossings, int32_t count);
   static void SortCrossings(TCrossing* crossings, int32_t count);

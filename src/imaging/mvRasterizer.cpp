@@ -97,9 +97,13 @@ void TOutline::AddEdge(TPoint a, TPoint q) {
   Items[Count++] = item;
 }
 
-void TOutline::SORTITEMS() {
+void TOutline::CloseOutline() {
   CloseContour();
   Closed = true;
+}
+
+void TOutline::SORTITEMS() {
+  CloseOutline();
   SortedIndex.resize(Count);
   for (int32_t i = 0; i < Count; ++i) SortedIndex[i] = i;
   std::sort(SortedIndex.begin(), SortedIndex.end(), [this](int32_t i, int32_t j) {
@@ -154,6 +158,29 @@ void TRasterizer::LinkChains() {
       ChainNext[i + 1] = i;
       Chained[i] = 1;
     }
+  }
+}
+
+// Only the first edge of each chain is activated on its own, so only those are put in the order
+// of their upper ends (equal ends by index), as the whole edge list would be.
+void TRasterizer::SortChainHeads() {
+  Heads.clear();
+  for (int32_t i = 0; i < int32_t(Chained.size()); ++i)
+    if (!Chained[i]) Heads.push_back(i);
+  const TOutline& outline = *Outline;
+  const auto above = [&outline](int32_t i, int32_t j) {
+    const int32_t yi = outline.Item(i).Y, yj = outline.Item(j).Y;
+    return yi != yj ? yi < yj : i < j;
+  };
+  if (Heads.size() > 32) {
+    std::sort(Heads.begin(), Heads.end(), above);
+    return;
+  }
+  for (size_t i = 1; i < Heads.size(); ++i) {
+    const int32_t h = Heads[i];
+    size_t j = i;
+    for (; j > 0 && above(h, Heads[j - 1]); --j) Heads[j] = Heads[j - 1];
+    Heads[j] = h;
   }
 }
 
@@ -424,7 +451,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   if (!outline || !outline->OnScanLine || outline->GetCount() == 0) return;
   if (width < 1 || height < 1) return;
   Outline = outline;
-  outline->SORTITEMS();
+  outline->CloseOutline();
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
@@ -438,8 +465,9 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   }
   if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
 
-  const std::vector<int32_t>& sorted = outline->SortIndex();
-  const int32_t count = outline->GetCount();
+  SortChainHeads();
+  const int32_t* sorted = Heads.data();
+  const int32_t count = int32_t(Heads.size());
   int32_t next = 0;
   int64_t nextY = outline->Item(sorted[0]).Y;
   const int64_t bottom = int64_t(height) * 16;
@@ -451,8 +479,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   int64_t y0 = y & ~int64_t(15);
   while (y0 < bottom) {
     while (nextY < y0 + 16) {
-      const int32_t index = sorted[next++];
-      if (!Chained[index]) ActivateChain(index);
+      ActivateChain(sorted[next++]);
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
     }
     if (ActiveCount == 0) {

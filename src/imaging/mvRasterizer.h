@@ -47,6 +47,8 @@ class TOutline : public TRefObject {
   void ADDPOINT(TFloatPoint p);
   // Closes the open contour and orders the edges by upper y, then by index.
   void SORTITEMS();
+  // Closes the open contour and marks the outline closed, as SORTITEMS does, without sorting.
+  void CloseOutline();
 
   int32_t GetCount() const { return Count; }
   const TOutlineItem& Item(int32_t i) const { return Items[i]; }
@@ -114,6 +116,7 @@ class TRasterizer : public TRefObject {
   };
 
   void LinkChains();
+  void SortChainHeads();
   void LoadEdge(TActiveEdge& edge, int32_t index);
   void ActivateChain(int32_t index);
   void CrossRow(int64_t y0);
@@ -143,6 +146,8 @@ class TRasterizer : public TRefObject {
   // reached only through its chain.
   std::vector<int32_t> ChainNext;
   std::vector<uint8_t> Chained;
+  // The items that start a chain, by upper end.
+  std::vector<int32_t> Heads;
   // The crossings of every active chain on the 16 sub-scanlines of the row, 16 a chain, and the
   // sub-scanlines each reaches.
   std::vector<int32_t> RowX;

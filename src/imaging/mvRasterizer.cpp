@@ -421,27 +421,30 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
   TCell* cells = Cells.data();
   uint16_t* cov = Coverage.data();
-  // Sum the events into coverage words, clearing them; the end of a span that ends on a pixel
-  // boundary lies one pixel past its last.
+  const std::span<uint16_t> coverage(Coverage);
+  // Sums the events into coverage words, clearing them, and hands each run of covered pixels
+  // over as soon as it ends. The end of a span that ends on a pixel boundary lies one pixel past
+  // its last.
   int32_t whole = 0;
-  for (int32_t p = PendingFirst; p <= PendingLast; ++p) {
-    cov[p] = uint16_t(cells[p].Part + whole);
+  int32_t runStart = -1;
+  const int32_t last = PendingLast;
+  for (int32_t p = PendingFirst; p <= last; ++p) {
+    const uint16_t c = uint16_t(cells[p].Part + whole);
     whole += cells[p].Whole;
     cells[p] = {};
-  }
-  cells[PendingLast + 1] = {};
-  std::span<uint16_t> coverage(Coverage);
-  int32_t x = PendingFirst;
-  while (x <= PendingLast) {
-    if (cov[x] == 0) {
-      ++x;
-      continue;
+    cov[p] = c;
+    if (c != 0) {
+      if (runStart < 0) runStart = p;
+    } else if (runStart >= 0) {
+      Outline->OnScanLine(Outline, row, runStart, p - 1, coverage);
+      std::fill(cov + runStart, cov + p, uint16_t(0));
+      runStart = -1;
     }
-    int32_t last = x;
-    while (last + 1 <= PendingLast && cov[last + 1] != 0) ++last;
-    Outline->OnScanLine(Outline, row, x, last, coverage);
-    std::fill(cov + x, cov + last + 1, uint16_t(0));
-    x = last + 1;
+  }
+  cells[last + 1] = {};
+  if (runStart >= 0) {
+    Outline->OnScanLine(Outline, row, runStart, last, coverage);
+    std::fill(cov + runStart, cov + last + 1, uint16_t(0));
   }
   PendingFirst = 2147483647;
   PendingLast = 0;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/AssertHook.h"
 
 namespace sp {
@@ -203,28 +207,64 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   AddSpanEvents(Cells.data(), s, e);
 }
 
+// The crossings of one edge on sub-scanlines k to stop (exclusive) of a row, whose first
+// sub-scanline lies base - 0.5 below the edge's upper end, written to out[k..stop); returns their
+// sum modulo 2^32. Runs are short on curves, where a chain moves to its next edge every row or
+// two, so four sub-scanlines are done at a time and the lanes of other edges are kept.
+inline uint32_t EdgeCrossings(double x0, double slope, double base, double right, int32_t k,
+                              int32_t stop, int32_t* out) {
+#if defined(__SSE2__)
+  const __m128d vx = _mm_set1_pd(x0), vs = _mm_set1_pd(slope), vr = _mm_set1_pd(right);
+  const __m128d zero = _mm_setzero_pd(), magic = _mm_set1_pd(6755399441055744.0);
+  const __m128i before = _mm_set1_epi32(k - 1), after = _mm_set1_epi32(stop);
+  __m128i sum = _mm_setzero_si128();
+  for (int32_t g = k & ~3; g < stop; g += 4) {
+    const __m128d t = _mm_set1_pd(base + g);
+    __m128d a = _mm_add_pd(vx, _mm_mul_pd(_mm_add_pd(t, _mm_set_pd(1.0, 0.0)), vs));
+    __m128d b = _mm_add_pd(vx, _mm_mul_pd(_mm_add_pd(t, _mm_set_pd(3.0, 2.0)), vs));
+    // As RoundToCanvas: clamp, then the low 32 bits after adding 1.5 × 2^52.
+    a = _mm_add_pd(_mm_min_pd(_mm_max_pd(a, zero), vr), magic);
+    b = _mm_add_pd(_mm_min_pd(_mm_max_pd(b, zero), vr), magic);
+    const __m128i x = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(g), _mm_set_epi32(3, 2, 1, 0));
+    const __m128i mine =
+        _mm_and_si128(_mm_cmpgt_epi32(lane, before), _mm_cmplt_epi32(lane, after));
+    __m128i* dst = reinterpret_cast<__m128i*>(out + g);
+    const __m128i kept = _mm_andnot_si128(mine, _mm_loadu_si128(dst));
+    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(mine, x), kept));
+    sum = _mm_add_epi32(sum, _mm_and_si128(mine, x));
+  }
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(_mm_cvtsi128_si32(sum));
+#else
+  uint32_t sum = 0;
+  for (; k < stop; ++k) {
+    out[k] = RoundToCanvas(x0 + (base + k) * slope, right);
+    sum += uint32_t(out[k]);
+  }
+  return sum;
+#endif
+}
+
 // Computes the crossings of one chain on the sub-scanlines of the row starting at y0, moving on
-// to the chain's next edge where one ends. Each edge's run is a tight loop the compiler keeps in
-// registers.
+// to the chain's next edge where one ends.
 void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out,
                                         TRowRange& range) {
   const double right = RightLimit;
   int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
   range.First = k;
-  int32_t lo = 2147483647, hi = 0, sum = 0;
+  int32_t lo = 2147483647, hi = 0;
+  uint32_t sum = 0;
   while (k < 16) {
     const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
-    const double base = double(y0 - e.Top) + 0.5;
-    const int32_t start = k;
-    for (; k < stop; ++k) {
-      const int32_t x = RoundToCanvas(e.X + (base + k) * e.Slope, right);
-      out[k] = x;
-      sum += x;
-    }
-    // One edge's crossings move one way, so its ends bound them.
-    if (k > start) {
-      lo = std::min({lo, out[start], out[k - 1]});
-      hi = std::max({hi, out[start], out[k - 1]});
+    if (stop > k) {
+      sum += EdgeCrossings(e.X, e.Slope, double(y0 - e.Top) + 0.5, right, k, stop, out);
+      // One edge's crossings move one way, so its ends bound them.
+      lo = std::min({lo, out[k], out[stop - 1]});
+      hi = std::max({hi, out[k], out[stop - 1]});
+      k = stop;
     }
     if (k == 16 || e.Next < 0) break;
     LoadEdge(e, e.Next);
@@ -349,14 +389,14 @@ void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int
   TCell* cells = Cells.data();
   const int32_t n = last - first;
   if ((lo >> 4) == (hi >> 4)) {
-    int32_t sum = range.Sum;
+    uint32_t sum = range.Sum;
     if (first != range.First || last != range.Last) {
       sum = 0;
-      for (int32_t k = first; k < last; ++k) sum += x[k];
+      for (int32_t k = first; k < last; ++k) sum += uint32_t(x[k]);
     }
     const int32_t pixel = lo >> 4;
     // The fractions of n crossings in one pixel are their sum less n times the pixel's start.
-    const int32_t fractions = sum - 16 * n * pixel;
+    const int32_t fractions = int32_t(sum - uint32_t(16 * n) * uint32_t(pixel));
     cells[pixel].Part += sign * (16 * n - fractions);
     cells[pixel].Whole += sign * 16 * n;
   } else {

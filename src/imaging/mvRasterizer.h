@@ -103,10 +103,10 @@ class TRasterizer : public TRefObject {
     int32_t First;
     int32_t Last;
     int32_t Direction;
-    // The least and greatest crossing and their sum over those sub-scanlines.
+    // The least and greatest crossing and their sum (modulo 2^32) over those sub-scanlines.
     int32_t Lo;
     int32_t Hi;
-    int32_t Sum;
+    uint32_t Sum;
   };
 
   // One edge crossing a sub-scanline.

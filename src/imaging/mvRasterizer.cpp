@@ -280,19 +280,17 @@ void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out
 // it.
 void TRasterizer::CollectRowCrossings(int64_t y0) {
   const int64_t y1 = y0 + 16;
-  if (RowX.size() < size_t(ActiveCount) * 16) RowX.resize(size_t(ActiveCount) * 16);
-  if (RowRanges.size() < size_t(ActiveCount)) RowRanges.resize(ActiveCount);
-  if (Crossings.size() < size_t(ActiveCount)) Crossings.resize(ActiveCount);
-  if (PieceChains.size() < size_t(ActiveCount)) PieceChains.resize(ActiveCount);
   TActiveEdge* active = Active.data();
+  TRowRange* ranges = RowRanges.data();
+  int32_t* rx = RowX.data();
   int32_t kept = 0;
   for (int32_t i = 0; i < ActiveCount; ++i) {
-    TActiveEdge e = active[i];
-    TRowRange& range = RowRanges[i];
-    range.Direction = e.Direction;
-    CollectChainCrossings(e, y0, RowX.data() + size_t(i) * 16, range);
+    TActiveEdge& e = active[i];
+    ranges[i].Direction = e.Direction;
+    CollectChainCrossings(e, y0, rx + size_t(i) * 16, ranges[i]);
     if (e.End <= y1 && e.Next < 0) continue;  // ends within this row (or above it)
-    active[kept++] = e;
+    if (kept != i) active[kept] = e;
+    ++kept;
   }
   RowChains = ActiveCount;
   ActiveCount = kept;
@@ -509,6 +507,12 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
 
   SortChainHeads();
+  // No more chains than heads are ever active at once.
+  const size_t chains = Heads.size();
+  if (RowX.size() < chains * 16) RowX.resize(chains * 16);
+  if (RowRanges.size() < chains) RowRanges.resize(chains);
+  if (Crossings.size() < chains) Crossings.resize(chains);
+  if (PieceChains.size() < chains) PieceChains.resize(chains);
   const int32_t* sorted = Heads.data();
   const int32_t count = int32_t(Heads.size());
   int32_t next = 0;

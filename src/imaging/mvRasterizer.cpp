@@ -213,6 +213,11 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
 // two, so four sub-scanlines are done at a time and the lanes of other edges are kept.
 inline uint32_t EdgeCrossings(double x0, double slope, double base, double right, int32_t k,
                               int32_t stop, int32_t* out) {
+  if (slope == 0.0) {  // a vertical edge, as in most stems
+    const int32_t x = RoundToCanvas(x0, right);
+    for (int32_t j = k; j < stop; ++j) out[j] = x;
+    return uint32_t(x) * uint32_t(stop - k);
+  }
 #if defined(__SSE2__)
   const __m128d vx = _mm_set1_pd(x0), vs = _mm_set1_pd(slope), vr = _mm_set1_pd(right);
   const __m128d zero = _mm_setzero_pd(), magic = _mm_set1_pd(6755399441055744.0);

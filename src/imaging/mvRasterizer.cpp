@@ -347,45 +347,12 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
   }
 }
 
-// Crosses sub-scanlines first to last (exclusive) of the row as one piece when the given chains,
-// which all cross each of them, keep one order on all: then the spans lie between the same
-// neighbours on each, inside or not alike. False (nothing done) otherwise.
-bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
-  const int32_t* rx = RowX.data();
-  const TRowRange* chains = RowRanges.data();
-  for (int32_t j = 1; j < n; ++j) {
-    // Chains apart over the whole row need no closer look.
-    if (chains[piece[j - 1]].Hi <= chains[piece[j]].Lo) continue;
-    const int32_t* a = rx + size_t(piece[j - 1]) * 16;
-    const int32_t* b = rx + size_t(piece[j]) * 16;
-    int32_t swapped = 0;  // summed without branches
-    for (int32_t k = first; k < last; ++k) swapped |= int32_t(a[k] > b[k]);
-    if (swapped) return false;
-  }
-  // A span between two chains starts at the first and ends at the second: each chain adds the
-  // start events of the span after it and takes away the end events of the span before it,
-  // which cancel where both spans are inside.
-  int32_t winding = 0;
-  int32_t enter = 1;
-  int32_t insideBefore = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t direction = chains[piece[j]].Direction;
-    if (winding == 0) enter = direction;
-    winding += direction;
-    const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
-    if (insideAfter != insideBefore)
-      AddChainEvents(piece[j], insideAfter - insideBefore, first, last);
-    insideBefore = insideAfter;
-  }
-  return true;
-}
-
 // Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
 // first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
 // do, needs one sum; otherwise the crossings are summed pixel by pixel as they come, since a
 // chain's crossings mostly move steadily across a few pixels. The pending range may grow by the
 // pixels of empty spans, whose events cancel: their coverage is 0 and no run is emitted for them.
-void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last) {
+inline void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last) {
   const TRowRange& range = RowRanges[chain];
   const int32_t* x = RowX.data() + size_t(chain) * 16;
   const int32_t lo = range.Lo, hi = range.Hi;
@@ -425,6 +392,39 @@ void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int
     PendingLast = std::max(PendingLast, (hi - 1) >> 4);
 }
 
+// Crosses sub-scanlines first to last (exclusive) of the row as one piece when the given chains,
+// which all cross each of them, keep one order on all: then the spans lie between the same
+// neighbours on each, inside or not alike. False (nothing done) otherwise.
+bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
+  const int32_t* rx = RowX.data();
+  const TRowRange* chains = RowRanges.data();
+  for (int32_t j = 1; j < n; ++j) {
+    // Chains apart over the whole row need no closer look.
+    if (chains[piece[j - 1]].Hi <= chains[piece[j]].Lo) continue;
+    const int32_t* a = rx + size_t(piece[j - 1]) * 16;
+    const int32_t* b = rx + size_t(piece[j]) * 16;
+    int32_t swapped = 0;  // summed without branches
+    for (int32_t k = first; k < last; ++k) swapped |= int32_t(a[k] > b[k]);
+    if (swapped) return false;
+  }
+  // A span between two chains starts at the first and ends at the second: each chain adds the
+  // start events of the span after it and takes away the end events of the span before it,
+  // which cancel where both spans are inside.
+  int32_t winding = 0;
+  int32_t enter = 1;
+  int32_t insideBefore = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t direction = chains[piece[j]].Direction;
+    if (winding == 0) enter = direction;
+    winding += direction;
+    const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
+    if (insideAfter != insideBefore)
+      AddChainEvents(piece[j], insideAfter - insideBefore, first, last);
+    insideBefore = insideAfter;
+  }
+  return true;
+}
+
 // Gathers the crossings of each sub-scanline of a piece in chain order, which is close to x
 // order, and walks them.
 void TRasterizer::CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first,
@@ -448,6 +448,13 @@ void TRasterizer::CrossRow(int64_t y0) {
   uint32_t cuts = 1u | (1u << 16);
   for (int32_t i = 0; i < RowChains; ++i) cuts |= (1u << chains[i].First) | (1u << chains[i].Last);
   int32_t* piece = PieceChains.data();
+  if (cuts == (1u | (1u << 16))) {  // every chain crosses the whole row or none of it
+    int32_t n = 0;
+    for (int32_t i = 0; i < RowChains; ++i)
+      if (chains[i].Last > chains[i].First) piece[n++] = i;
+    if (n > 0 && !CrossOrderedPiece(piece, n, 0, 16)) CrossEachScanLine(piece, n, 0, 16);
+    return;
+  }
   for (int32_t first = 0; first < 16;) {
     int32_t last = first + 1;
     while (!((cuts >> last) & 1)) ++last;

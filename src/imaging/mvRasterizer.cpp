@@ -207,18 +207,31 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   AddSpanEvents(Cells.data(), s, e);
 }
 
+#if defined(__SSE2__)
+// Writes the lanes of a group of four crossings from the first sub-scanline on, keeping those
+// before it (the chain's previous edge); lanes after the edge's last are the next edge's to
+// write, or unused.
+inline void PutCrossings(int32_t* out, int32_t g, int32_t first, __m128i x) {
+  const __m128i lane = _mm_add_epi32(_mm_set1_epi32(g), _mm_set_epi32(3, 2, 1, 0));
+  const __m128i mine = _mm_cmpgt_epi32(lane, _mm_set1_epi32(first - 1));
+  __m128i* dst = reinterpret_cast<__m128i*>(out + g);
+  const __m128i kept = _mm_andnot_si128(mine, _mm_loadu_si128(dst));
+  _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(mine, x), kept));
+}
+#endif
+
 // The crossings of one edge on sub-scanlines k to stop (exclusive) of a row, whose first
 // sub-scanline lies base - 0.5 below the edge's upper end, written to out[k..stop); returns their
 // sum modulo 2^32. Runs are short on curves, where a chain moves to its next edge every row or
-// two, so four sub-scanlines are done at a time and the lanes of other edges are kept.
+// two, so four sub-scanlines are done at a time.
 inline uint32_t EdgeCrossings(double x0, double slope, double base, double right, int32_t k,
                               int32_t stop, int32_t* out) {
+#if defined(__SSE2__)
   if (slope == 0.0) {  // a vertical edge, as in most stems
     const int32_t x = RoundToCanvas(x0, right);
-    for (int32_t j = k; j < stop; ++j) out[j] = x;
+    for (int32_t g = k & ~3; g < stop; g += 4) PutCrossings(out, g, k, _mm_set1_epi32(x));
     return uint32_t(x) * uint32_t(stop - k);
   }
-#if defined(__SSE2__)
   const __m128d vx = _mm_set1_pd(x0), vs = _mm_set1_pd(slope), vr = _mm_set1_pd(right);
   const __m128d zero = _mm_setzero_pd(), magic = _mm_set1_pd(6755399441055744.0);
   const __m128i before = _mm_set1_epi32(k - 1), after = _mm_set1_epi32(stop);
@@ -232,12 +245,10 @@ inline uint32_t EdgeCrossings(double x0, double slope, double base, double right
     b = _mm_add_pd(_mm_min_pd(_mm_max_pd(b, zero), vr), magic);
     const __m128i x = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    PutCrossings(out, g, k, x);
     const __m128i lane = _mm_add_epi32(_mm_set1_epi32(g), _mm_set_epi32(3, 2, 1, 0));
     const __m128i mine =
         _mm_and_si128(_mm_cmpgt_epi32(lane, before), _mm_cmplt_epi32(lane, after));
-    __m128i* dst = reinterpret_cast<__m128i*>(out + g);
-    const __m128i kept = _mm_andnot_si128(mine, _mm_loadu_si128(dst));
-    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(mine, x), kept));
     sum = _mm_add_epi32(sum, _mm_and_si128(mine, x));
   }
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));

@@ -191,12 +191,8 @@ void TRasterizer::SortChainHeads() {
 // A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
 // whole pixel for each after it; the same is taken away from e on.
 static inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
-  TRasterizer::TCell& start = cells[s >> 4];
-  start.Part += 16 - (s & 15);
-  start.Whole += 16;
-  TRasterizer::TCell& end = cells[e >> 4];
-  end.Part -= 16 - (e & 15);
-  end.Whole -= 16;
+  cells[s >> 4] += TRasterizer::CELL(16 - (s & 15), 16);
+  cells[e >> 4] -= TRasterizer::CELL(16 - (e & 15), 16);
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -360,9 +356,9 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
 
 // Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
 // first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
-// do, needs one sum; otherwise the crossings are summed pixel by pixel as they come, since a
-// chain's crossings mostly move steadily across a few pixels. The pending range may grow by the
-// pixels of empty spans, whose events cancel: their coverage is 0 and no run is emitted for them.
+// do, needs one sum; otherwise each crossing adds its own, with one addition as a cell packs
+// both events. The pending range may grow by the pixels of empty spans, whose events cancel:
+// their coverage is 0 and no run is emitted for them.
 inline void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last) {
   const TRowRange& range = RowRanges[chain];
   const int32_t* x = RowX.data() + size_t(chain) * 16;
@@ -378,24 +374,11 @@ inline void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t fir
     const int32_t pixel = lo >> 4;
     // The fractions of n crossings in one pixel are their sum less n times the pixel's start.
     const int32_t fractions = int32_t(sum - uint32_t(16 * n) * uint32_t(pixel));
-    cells[pixel].Part += sign * (16 * n - fractions);
-    cells[pixel].Whole += sign * 16 * n;
+    cells[pixel] += uint64_t(int64_t(sign)) * CELL(16 * n - fractions, 16 * n);
   } else {
-    int32_t pixel = x[first] >> 4;
-    int32_t part = 0, count = 0;
-    for (int32_t k = first; k < last; ++k) {
-      const int32_t p = x[k] >> 4;
-      if (p != pixel) {
-        cells[pixel].Part += sign * part;
-        cells[pixel].Whole += sign * 16 * count;
-        pixel = p;
-        part = count = 0;
-      }
-      part += 16 - (x[k] & 15);
-      ++count;
-    }
-    cells[pixel].Part += sign * part;
-    cells[pixel].Whole += sign * 16 * count;
+    const uint64_t factor = uint64_t(int64_t(sign));
+    for (int32_t k = first; k < last; ++k)
+      cells[x[k] >> 4] += factor * CELL(16 - (x[k] & 15), 16);
   }
   if (sign > 0)
     PendingFirst = std::min(PendingFirst, lo >> 4);
@@ -490,9 +473,10 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   int32_t runStart = -1;
   const int32_t last = PendingLast;
   for (int32_t p = PendingFirst; p <= last; ++p) {
-    const uint16_t c = uint16_t(cells[p].Part + whole);
-    whole += cells[p].Whole;
-    cells[p] = {};
+    const int32_t part = int32_t(uint32_t(cells[p]));
+    const uint16_t c = uint16_t(part + whole);
+    whole += int32_t(uint32_t((cells[p] - uint64_t(int64_t(part))) >> 32));
+    cells[p] = 0;
     cov[p] = c;
     if (c != 0) {
       if (runStart < 0) runStart = p;
@@ -502,7 +486,7 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
       runStart = -1;
     }
   }
-  cells[last + 1] = {};
+  cells[last + 1] = 0;
   if (runStart >= 0) {
     Outline->OnScanLine(Outline, row, runStart, last, coverage);
     std::fill(cov + runStart, cov + last + 1, uint16_t(0));
@@ -527,7 +511,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
     while (n < size_t(width)) n *= 2;
     Coverage.assign(n, 0);
   }
-  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
+  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, 0);
 
   SortChainHeads();
   // No more chains than heads are ever active at once.

@@ -73,11 +73,12 @@ class TOutline : public TRefObject {
 class TRasterizer : public TRefObject {
  public:
   // What the spans starting (or, taken away, ending) in a pixel add: Part to the pixel itself,
-  // Whole to every pixel after it.
-  struct TCell {
-    int32_t Part = 0;
-    int32_t Whole = 0;
-  };
+  // Whole to every pixel after it, packed as Whole × 2^32 + Part modulo 2^64 so that one
+  // addition records both; each is well within 32 bits, so both can be taken back out.
+  using TCell = uint64_t;
+  static constexpr TCell CELL(int32_t part, int32_t whole) {
+    return (uint64_t(uint32_t(whole)) << 32) + uint64_t(int64_t(part));
+  }
 
   void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
   // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.

@@ -191,8 +191,8 @@ void TRasterizer::SortChainHeads() {
 // A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
 // whole pixel for each after it; the same is taken away from e on.
 static inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
-  cells[s >> 4] += TRasterizer::CELL(16 - (s & 15), 16);
-  cells[e >> 4] -= TRasterizer::CELL(16 - (e & 15), 16);
+  cells[s >> 4] += TRasterizer::PackCell(16 - (s & 15), 16);
+  cells[e >> 4] -= TRasterizer::PackCell(16 - (e & 15), 16);
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -374,11 +374,11 @@ inline void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t fir
     const int32_t pixel = lo >> 4;
     // The fractions of n crossings in one pixel are their sum less n times the pixel's start.
     const int32_t fractions = int32_t(sum - uint32_t(16 * n) * uint32_t(pixel));
-    cells[pixel] += uint64_t(int64_t(sign)) * CELL(16 * n - fractions, 16 * n);
+    cells[pixel] += uint64_t(int64_t(sign)) * PackCell(16 * n - fractions, 16 * n);
   } else {
     const uint64_t factor = uint64_t(int64_t(sign));
     for (int32_t k = first; k < last; ++k)
-      cells[x[k] >> 4] += factor * CELL(16 - (x[k] & 15), 16);
+      cells[x[k] >> 4] += factor * PackCell(16 - (x[k] & 15), 16);
   }
   if (sign > 0)
     PendingFirst = std::min(PendingFirst, lo >> 4);

@@ -76,7 +76,7 @@ class TRasterizer : public TRefObject {
   // Whole to every pixel after it, packed as Whole × 2^32 + Part modulo 2^64 so that one
   // addition records both; each is well within 32 bits, so both can be taken back out.
   using TCell = uint64_t;
-  static constexpr TCell CELL(int32_t part, int32_t whole) {
+  static constexpr TCell PackCell(int32_t part, int32_t whole) {
     return (uint64_t(uint32_t(whole)) << 32) + uint64_t(int64_t(part));
   }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/AssertHook.h"
 
 namespace sp {
@@ -97,9 +101,13 @@ void TOutline::AddEdge(TPoint a, TPoint q) {
   Items[Count++] = item;
 }
 
-void TOutline::SORTITEMS() {
+void TOutline::CloseOutline() {
   CloseContour();
   Closed = true;
+}
+
+void TOutline::SORTITEMS() {
+  CloseOutline();
   SortedIndex.resize(Count);
   for (int32_t i = 0; i < Count; ++i) SortedIndex[i] = i;
   std::sort(SortedIndex.begin(), SortedIndex.end(), [this](int32_t i, int32_t j) {
@@ -157,15 +165,34 @@ void TRasterizer::LinkChains() {
   }
 }
 
+// Only the first edge of each chain is activated on its own, so only those are put in the order
+// of their upper ends (equal ends by index), as the whole edge list would be.
+void TRasterizer::SortChainHeads() {
+  Heads.clear();
+  for (int32_t i = 0; i < int32_t(Chained.size()); ++i)
+    if (!Chained[i]) Heads.push_back(i);
+  const TOutline& outline = *Outline;
+  const auto above = [&outline](int32_t i, int32_t j) {
+    const int32_t yi = outline.Item(i).Y, yj = outline.Item(j).Y;
+    return yi != yj ? yi < yj : i < j;
+  };
+  if (Heads.size() > 32) {
+    std::sort(Heads.begin(), Heads.end(), above);
+    return;
+  }
+  for (size_t i = 1; i < Heads.size(); ++i) {
+    const int32_t h = Heads[i];
+    size_t j = i;
+    for (; j > 0 && above(h, Heads[j - 1]); --j) Heads[j] = Heads[j - 1];
+    Heads[j] = h;
+  }
+}
+
 // A span [s, e) adds to the pixels from s to its end: the part of the pixel s lies in, and a
 // whole pixel for each after it; the same is taken away from e on.
 static inline void AddSpanEvents(TRasterizer::TCell* cells, int32_t s, int32_t e) {
-  TRasterizer::TCell& start = cells[s >> 4];
-  start.Part += 16 - (s & 15);
-  start.Whole += 16;
-  TRasterizer::TCell& end = cells[e >> 4];
-  end.Part -= 16 - (e & 15);
-  end.Whole -= 16;
+  cells[s >> 4] += TRasterizer::PackCell(16 - (s & 15), 16);
+  cells[e >> 4] -= TRasterizer::PackCell(16 - (e & 15), 16);
 }
 
 inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
@@ -176,22 +203,88 @@ inline void TRasterizer::CoverSpan(int32_t s, int32_t e) {
   AddSpanEvents(Cells.data(), s, e);
 }
 
+#if defined(__SSE2__)
+// Writes the lanes of a group of four crossings from the first sub-scanline on, keeping those
+// before it (the chain's previous edge); lanes after the edge's last are the next edge's to
+// write, or unused.
+inline void PutCrossings(int32_t* out, int32_t g, int32_t first, __m128i x) {
+  const __m128i lane = _mm_add_epi32(_mm_set1_epi32(g), _mm_set_epi32(3, 2, 1, 0));
+  const __m128i mine = _mm_cmpgt_epi32(lane, _mm_set1_epi32(first - 1));
+  __m128i* dst = reinterpret_cast<__m128i*>(out + g);
+  const __m128i kept = _mm_andnot_si128(mine, _mm_loadu_si128(dst));
+  _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(mine, x), kept));
+}
+#endif
+
+// The crossings of one edge on sub-scanlines k to stop (exclusive) of a row, whose first
+// sub-scanline lies base - 0.5 below the edge's upper end, written to out[k..stop); returns their
+// sum modulo 2^32. Runs are short on curves, where a chain moves to its next edge every row or
+// two, so four sub-scanlines are done at a time.
+inline uint32_t EdgeCrossings(double x0, double slope, double base, double right, int32_t k,
+                              int32_t stop, int32_t* out) {
+#if defined(__SSE2__)
+  if (slope == 0.0) {  // a vertical edge, as in most stems
+    const int32_t x = RoundToCanvas(x0, right);
+    for (int32_t g = k & ~3; g < stop; g += 4) PutCrossings(out, g, k, _mm_set1_epi32(x));
+    return uint32_t(x) * uint32_t(stop - k);
+  }
+  const __m128d vx = _mm_set1_pd(x0), vs = _mm_set1_pd(slope), vr = _mm_set1_pd(right);
+  const __m128d zero = _mm_setzero_pd(), magic = _mm_set1_pd(6755399441055744.0);
+  const __m128i before = _mm_set1_epi32(k - 1), after = _mm_set1_epi32(stop);
+  __m128i sum = _mm_setzero_si128();
+  for (int32_t g = k & ~3; g < stop; g += 4) {
+    const __m128d t = _mm_set1_pd(base + g);
+    __m128d a = _mm_add_pd(vx, _mm_mul_pd(_mm_add_pd(t, _mm_set_pd(1.0, 0.0)), vs));
+    __m128d b = _mm_add_pd(vx, _mm_mul_pd(_mm_add_pd(t, _mm_set_pd(3.0, 2.0)), vs));
+    // As RoundToCanvas: clamp, then the low 32 bits after adding 1.5 × 2^52.
+    a = _mm_add_pd(_mm_min_pd(_mm_max_pd(a, zero), vr), magic);
+    b = _mm_add_pd(_mm_min_pd(_mm_max_pd(b, zero), vr), magic);
+    const __m128i x = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    PutCrossings(out, g, k, x);
+    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(g), _mm_set_epi32(3, 2, 1, 0));
+    const __m128i mine =
+        _mm_and_si128(_mm_cmpgt_epi32(lane, before), _mm_cmplt_epi32(lane, after));
+    sum = _mm_add_epi32(sum, _mm_and_si128(mine, x));
+  }
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(_mm_cvtsi128_si32(sum));
+#else
+  uint32_t sum = 0;
+  for (; k < stop; ++k) {
+    out[k] = RoundToCanvas(x0 + (base + k) * slope, right);
+    sum += uint32_t(out[k]);
+  }
+  return sum;
+#endif
+}
+
 // Computes the crossings of one chain on the sub-scanlines of the row starting at y0, moving on
-// to the chain's next edge where one ends. Each edge's run is a tight loop the compiler keeps in
-// registers.
+// to the chain's next edge where one ends.
 void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out,
                                         TRowRange& range) {
   const double right = RightLimit;
   int32_t k = int32_t(std::max<int64_t>(e.Top - y0, 0));
   range.First = k;
+  int32_t lo = 2147483647, hi = 0;
+  uint32_t sum = 0;
   while (k < 16) {
     const int32_t stop = int32_t(std::min<int64_t>(e.End - y0, 16));
-    const double base = double(y0 - e.Top) + 0.5;
-    for (; k < stop; ++k) out[k] = RoundToCanvas(e.X + (base + k) * e.Slope, right);
+    if (stop > k) {
+      sum += EdgeCrossings(e.X, e.Slope, double(y0 - e.Top) + 0.5, right, k, stop, out);
+      // One edge's crossings move one way, so its ends bound them.
+      lo = std::min({lo, out[k], out[stop - 1]});
+      hi = std::max({hi, out[k], out[stop - 1]});
+      k = stop;
+    }
     if (k == 16 || e.Next < 0) break;
     LoadEdge(e, e.Next);
   }
   range.Last = k;
+  range.Lo = lo;
+  range.Hi = hi;
+  range.Sum = sum;
   if (k > range.First) e.LastX = out[k - 1];
 }
 
@@ -199,19 +292,17 @@ void TRasterizer::CollectChainCrossings(TActiveEdge& e, int64_t y0, int32_t* out
 // it.
 void TRasterizer::CollectRowCrossings(int64_t y0) {
   const int64_t y1 = y0 + 16;
-  if (RowX.size() < size_t(ActiveCount) * 16) RowX.resize(size_t(ActiveCount) * 16);
-  if (RowRanges.size() < size_t(ActiveCount)) RowRanges.resize(ActiveCount);
-  if (Crossings.size() < size_t(ActiveCount)) Crossings.resize(ActiveCount);
-  if (PieceChains.size() < size_t(ActiveCount)) PieceChains.resize(ActiveCount);
   TActiveEdge* active = Active.data();
+  TRowRange* ranges = RowRanges.data();
+  int32_t* rx = RowX.data();
   int32_t kept = 0;
   for (int32_t i = 0; i < ActiveCount; ++i) {
-    TActiveEdge e = active[i];
-    TRowRange& range = RowRanges[i];
-    range.Direction = e.Direction;
-    CollectChainCrossings(e, y0, RowX.data() + size_t(i) * 16, range);
+    TActiveEdge& e = active[i];
+    ranges[i].Direction = e.Direction;
+    CollectChainCrossings(e, y0, rx + size_t(i) * 16, ranges[i]);
     if (e.End <= y1 && e.Next < 0) continue;  // ends within this row (or above it)
-    active[kept++] = e;
+    if (kept != i) active[kept] = e;
+    ++kept;
   }
   RowChains = ActiveCount;
   ActiveCount = kept;
@@ -263,12 +354,47 @@ void TRasterizer::SortCrossings(TCrossing* crossings, int32_t count) {
   }
 }
 
+// Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
+// first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
+// do, needs one sum; otherwise each crossing adds its own, with one addition as a cell packs
+// both events. The pending range may grow by the pixels of empty spans, whose events cancel:
+// their coverage is 0 and no run is emitted for them.
+inline void TRasterizer::AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last) {
+  const TRowRange& range = RowRanges[chain];
+  const int32_t* x = RowX.data() + size_t(chain) * 16;
+  const int32_t lo = range.Lo, hi = range.Hi;
+  TCell* cells = Cells.data();
+  const int32_t n = last - first;
+  if ((lo >> 4) == (hi >> 4)) {
+    uint32_t sum = range.Sum;
+    if (first != range.First || last != range.Last) {
+      sum = 0;
+      for (int32_t k = first; k < last; ++k) sum += uint32_t(x[k]);
+    }
+    const int32_t pixel = lo >> 4;
+    // The fractions of n crossings in one pixel are their sum less n times the pixel's start.
+    const int32_t fractions = int32_t(sum - uint32_t(16 * n) * uint32_t(pixel));
+    cells[pixel] += uint64_t(int64_t(sign)) * PackCell(16 * n - fractions, 16 * n);
+  } else {
+    const uint64_t factor = uint64_t(int64_t(sign));
+    for (int32_t k = first; k < last; ++k)
+      cells[x[k] >> 4] += factor * PackCell(16 - (x[k] & 15), 16);
+  }
+  if (sign > 0)
+    PendingFirst = std::min(PendingFirst, lo >> 4);
+  else
+    PendingLast = std::max(PendingLast, (hi - 1) >> 4);
+}
+
 // Crosses sub-scanlines first to last (exclusive) of the row as one piece when the given chains,
 // which all cross each of them, keep one order on all: then the spans lie between the same
 // neighbours on each, inside or not alike. False (nothing done) otherwise.
 bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last) {
   const int32_t* rx = RowX.data();
+  const TRowRange* chains = RowRanges.data();
   for (int32_t j = 1; j < n; ++j) {
+    // Chains apart over the whole row need no closer look.
+    if (chains[piece[j - 1]].Hi <= chains[piece[j]].Lo) continue;
     const int32_t* a = rx + size_t(piece[j - 1]) * 16;
     const int32_t* b = rx + size_t(piece[j]) * 16;
     int32_t swapped = 0;  // summed without branches
@@ -278,7 +404,6 @@ bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t fir
   // A span between two chains starts at the first and ends at the second: each chain adds the
   // start events of the span after it and takes away the end events of the span before it,
   // which cancel where both spans are inside.
-  const TRowRange* chains = RowRanges.data();
   int32_t winding = 0;
   int32_t enter = 1;
   int32_t insideBefore = 0;
@@ -288,40 +413,10 @@ bool TRasterizer::CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t fir
     winding += direction;
     const int32_t insideAfter = j + 1 < n && ((winding * enter) & FillMask) > 0;
     if (insideAfter != insideBefore)
-      AddChainEvents(rx + size_t(piece[j]) * 16, insideAfter - insideBefore, first, last);
+      AddChainEvents(piece[j], insideAfter - insideBefore, first, last);
     insideBefore = insideAfter;
   }
   return true;
-}
-
-// Adds (sign 1) or takes away (sign -1) the span events of a chain's crossings on sub-scanlines
-// first to last. A chain crossing them within one pixel, as stems and the steep parts of curves
-// do, needs one sum. The pending range may grow by the pixels of empty spans, whose events
-// cancel: their coverage is 0 and no run is emitted for them.
-void TRasterizer::AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last) {
-  int32_t lo = x[first];
-  int32_t hi = x[first];
-  int32_t fractions = 0;
-  for (int32_t k = first; k < last; ++k) {
-    lo = std::min(lo, x[k]);
-    hi = std::max(hi, x[k]);
-    fractions += x[k] & 15;
-  }
-  TCell* cells = Cells.data();
-  if ((lo >> 4) == (hi >> 4)) {
-    const int32_t whole = 16 * (last - first);
-    cells[lo >> 4].Part += sign * (whole - fractions);
-    cells[lo >> 4].Whole += sign * whole;
-  } else {
-    for (int32_t k = first; k < last; ++k) {
-      cells[x[k] >> 4].Part += sign * (16 - (x[k] & 15));
-      cells[x[k] >> 4].Whole += sign * 16;
-    }
-  }
-  if (sign > 0)
-    PendingFirst = std::min(PendingFirst, lo >> 4);
-  else
-    PendingLast = std::max(PendingLast, (hi - 1) >> 4);
 }
 
 // Gathers the crossings of each sub-scanline of a piece in chain order, which is close to x
@@ -347,6 +442,13 @@ void TRasterizer::CrossRow(int64_t y0) {
   uint32_t cuts = 1u | (1u << 16);
   for (int32_t i = 0; i < RowChains; ++i) cuts |= (1u << chains[i].First) | (1u << chains[i].Last);
   int32_t* piece = PieceChains.data();
+  if (cuts == (1u | (1u << 16))) {  // every chain crosses the whole row or none of it
+    int32_t n = 0;
+    for (int32_t i = 0; i < RowChains; ++i)
+      if (chains[i].Last > chains[i].First) piece[n++] = i;
+    if (n > 0 && !CrossOrderedPiece(piece, n, 0, 16)) CrossEachScanLine(piece, n, 0, 16);
+    return;
+  }
   for (int32_t first = 0; first < 16;) {
     int32_t last = first + 1;
     while (!((cuts >> last) & 1)) ++last;
@@ -363,27 +465,31 @@ void TRasterizer::DOCALLBACK(int32_t subScanLine) {
   const int32_t row = subScanLine >> 4;
   TCell* cells = Cells.data();
   uint16_t* cov = Coverage.data();
-  // Sum the events into coverage words, clearing them; the end of a span that ends on a pixel
-  // boundary lies one pixel past its last.
+  const std::span<uint16_t> coverage(Coverage);
+  // Sums the events into coverage words, clearing them, and hands each run of covered pixels
+  // over as soon as it ends. The end of a span that ends on a pixel boundary lies one pixel past
+  // its last.
   int32_t whole = 0;
-  for (int32_t p = PendingFirst; p <= PendingLast; ++p) {
-    cov[p] = uint16_t(cells[p].Part + whole);
-    whole += cells[p].Whole;
-    cells[p] = {};
-  }
-  cells[PendingLast + 1] = {};
-  std::span<uint16_t> coverage(Coverage);
-  int32_t x = PendingFirst;
-  while (x <= PendingLast) {
-    if (cov[x] == 0) {
-      ++x;
-      continue;
+  int32_t runStart = -1;
+  const int32_t last = PendingLast;
+  for (int32_t p = PendingFirst; p <= last; ++p) {
+    const int32_t part = int32_t(uint32_t(cells[p]));
+    const uint16_t c = uint16_t(part + whole);
+    whole += int32_t(uint32_t((cells[p] - uint64_t(int64_t(part))) >> 32));
+    cells[p] = 0;
+    cov[p] = c;
+    if (c != 0) {
+      if (runStart < 0) runStart = p;
+    } else if (runStart >= 0) {
+      Outline->OnScanLine(Outline, row, runStart, p - 1, coverage);
+      std::fill(cov + runStart, cov + p, uint16_t(0));
+      runStart = -1;
     }
-    int32_t last = x;
-    while (last + 1 <= PendingLast && cov[last + 1] != 0) ++last;
-    Outline->OnScanLine(Outline, row, x, last, coverage);
-    std::fill(cov + x, cov + last + 1, uint16_t(0));
-    x = last + 1;
+  }
+  cells[last + 1] = 0;
+  if (runStart >= 0) {
+    Outline->OnScanLine(Outline, row, runStart, last, coverage);
+    std::fill(cov + runStart, cov + last + 1, uint16_t(0));
   }
   PendingFirst = 2147483647;
   PendingLast = 0;
@@ -393,7 +499,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   if (!outline || !outline->OnScanLine || outline->GetCount() == 0) return;
   if (width < 1 || height < 1) return;
   Outline = outline;
-  outline->SORTITEMS();
+  outline->CloseOutline();
   FillMask = outline->EvenOdd ? 1 : -1;
   ActiveCount = 0;
   Active.resize(outline->GetCount());
@@ -405,10 +511,17 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
     while (n < size_t(width)) n *= 2;
     Coverage.assign(n, 0);
   }
-  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, TCell{});
+  if (Cells.size() < Coverage.size() + 2) Cells.assign(Coverage.size() + 2, 0);
 
-  const std::vector<int32_t>& sorted = outline->SortIndex();
-  const int32_t count = outline->GetCount();
+  SortChainHeads();
+  // No more chains than heads are ever active at once.
+  const size_t chains = Heads.size();
+  if (RowX.size() < chains * 16) RowX.resize(chains * 16);
+  if (RowRanges.size() < chains) RowRanges.resize(chains);
+  if (Crossings.size() < chains) Crossings.resize(chains);
+  if (PieceChains.size() < chains) PieceChains.resize(chains);
+  const int32_t* sorted = Heads.data();
+  const int32_t count = int32_t(Heads.size());
   int32_t next = 0;
   int64_t nextY = outline->Item(sorted[0]).Y;
   const int64_t bottom = int64_t(height) * 16;
@@ -420,8 +533,7 @@ void TRasterizer::RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t hei
   int64_t y0 = y & ~int64_t(15);
   while (y0 < bottom) {
     while (nextY < y0 + 16) {
-      const int32_t index = sorted[next++];
-      if (!Chained[index]) ActivateChain(index);
+      ActivateChain(sorted[next++]);
       nextY = next < count ? outline->Item(sorted[next]).Y : 2147483647;
     }
     if (ActiveCount == 0) {

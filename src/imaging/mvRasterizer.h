@@ -47,6 +47,8 @@ class TOutline : public TRefObject {
   void ADDPOINT(TFloatPoint p);
   // Closes the open contour and orders the edges by upper y, then by index.
   void SORTITEMS();
+  // Closes the open contour and marks the outline closed, as SORTITEMS does, without sorting.
+  void CloseOutline();
 
   int32_t GetCount() const { return Count; }
   const TOutlineItem& Item(int32_t i) const { return Items[i]; }
@@ -71,11 +73,12 @@ class TOutline : public TRefObject {
 class TRasterizer : public TRefObject {
  public:
   // What the spans starting (or, taken away, ending) in a pixel add: Part to the pixel itself,
-  // Whole to every pixel after it.
-  struct TCell {
-    int32_t Part = 0;
-    int32_t Whole = 0;
-  };
+  // Whole to every pixel after it, packed as Whole × 2^32 + Part modulo 2^64 so that one
+  // addition records both; each is well within 32 bits, so both can be taken back out.
+  using TCell = uint64_t;
+  static constexpr TCell PackCell(int32_t part, int32_t whole) {
+    return (uint64_t(uint32_t(whole)) << 32) + uint64_t(int64_t(part));
+  }
 
   void RASTERIZEOUTLINE(TOutline* outline, int32_t width, int32_t height);
   // x of the edge on sub-scanline y, or INT32_MIN when the edge does not reach it.
@@ -101,6 +104,10 @@ class TRasterizer : public TRefObject {
     int32_t First;
     int32_t Last;
     int32_t Direction;
+    // The least and greatest crossing and their sum (modulo 2^32) over those sub-scanlines.
+    int32_t Lo;
+    int32_t Hi;
+    uint32_t Sum;
   };
 
   // One edge crossing a sub-scanline.
@@ -110,6 +117,7 @@ class TRasterizer : public TRefObject {
   };
 
   void LinkChains();
+  void SortChainHeads();
   void LoadEdge(TActiveEdge& edge, int32_t index);
   void ActivateChain(int32_t index);
   void CrossRow(int64_t y0);
@@ -117,7 +125,7 @@ class TRasterizer : public TRefObject {
   void CollectChainCrossings(TActiveEdge& edge, int64_t y0, int32_t* out, TRowRange& range);
   void SortActiveByX();
   bool CrossOrderedPiece(const int32_t* piece, int32_t n, int32_t first, int32_t last);
-  void AddChainEvents(const int32_t* x, int32_t sign, int32_t first, int32_t last);
+  void AddChainEvents(int32_t chain, int32_t sign, int32_t first, int32_t last);
   void CrossEachScanLine(const int32_t* piece, int32_t n, int32_t first, int32_t last);
   void CrossScanLine(TCrossing* crossings, int32_t count);
   static void SortCrossings(TCrossing* crossings, int32_t count);
@@ -139,6 +147,8 @@ class TRasterizer : public TRefObject {
   // reached only through its chain.
   std::vector<int32_t> ChainNext;
   std::vector<uint8_t> Chained;
+  // The items that start a chain, by upper end.
+  std::vector<int32_t> Heads;
   // The crossings of every active chain on the 16 sub-scanlines of the row, 16 a chain, and the
   // sub-scanlines each reaches.
   std::vector<int32_t> RowX;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "CaptureStdout.h"
 #include "RasterFixtures.h"
@@ -166,6 +171,129 @@ TEST(Rasterizer, FarCoordinatesAreClampedAndFarCurvesCostNothing) {
   Canvas canvas(4, 4, far);
   EXPECT_TRUE(canvas.Result);
   EXPECT_EQ(CoveredArea(canvas.Bitmap.get()), 16);
+}
+
+// One scan-line callback: the row, the run and the coverage words of the run.
+struct TRun {
+  int32_t Row, X1, X2;
+  std::vector<uint16_t> Coverage;
+  bool operator==(const TRun&) const = default;
+};
+
+// The rasteriser's rules taken literally, one sub-scanline at a time, every edge crossed on its
+// own: what the row-at-a-time rasteriser must reproduce exactly.
+std::vector<TRun> RasterizeLiterally(TOutline& outline, int32_t width, int32_t height) {
+  std::vector<TRun> runs;
+  outline.SORTITEMS();
+  const std::vector<int32_t>& sorted = outline.SortIndex();
+  if (sorted.empty()) return runs;
+  const int32_t right = width * 16, mask = outline.EvenOdd ? 1 : -1;
+  std::vector<int32_t> coverage(width, 0);
+  int32_t pendingFirst = INT32_MAX, pendingLast = -1;
+  const auto emit = [&](int32_t row) {
+    for (int32_t x = pendingFirst; x <= pendingLast; ++x) {
+      if (coverage[x] == 0) continue;
+      TRun run{row, x, x, {}};
+      while (run.X2 + 1 <= pendingLast && coverage[run.X2 + 1] != 0) ++run.X2;
+      for (int32_t p = x; p <= run.X2; ++p) run.Coverage.push_back(uint16_t(coverage[p]));
+      runs.push_back(run);
+      std::fill(coverage.begin() + x, coverage.begin() + run.X2 + 1, 0);
+      x = run.X2;
+    }
+    pendingFirst = INT32_MAX;
+    pendingLast = -1;
+  };
+  const auto cover = [&](int32_t s, int32_t e) {
+    const int32_t p1 = s / 16, p2 = (e - 1) / 16;
+    pendingFirst = std::min(pendingFirst, p1);
+    pendingLast = std::max(pendingLast, p2);
+    if (p1 == p2) {
+      coverage[p1] += (e - 1) % 16 - s % 16 + 1;
+      return;
+    }
+    coverage[p1] += 16 - s % 16;
+    coverage[p2] += (e - 1) % 16 + 1;
+    for (int32_t p = p1 + 1; p < p2; ++p) coverage[p] += 16;
+  };
+  std::vector<int32_t> active;
+  size_t next = 0;
+  for (int32_t y = std::max(outline.Item(sorted[0]).Y, 0); y < height * 16; ++y) {
+    while (next < sorted.size() && outline.Item(sorted[next]).Y <= y) active.push_back(sorted[next++]);
+    std::vector<std::pair<int32_t, int32_t>> crossings;  // x, direction
+    std::vector<int32_t> still;
+    for (int32_t i : active) {
+      const int32_t x = TRasterizer::CALCXVALUE(outline.Item(i), y);
+      if (x == INT32_MIN) continue;
+      still.push_back(i);
+      crossings.push_back({x, GETITEMINV(outline.Item(i))});
+    }
+    active = still;
+    if (active.empty() && next == sorted.size()) {
+      if (pendingFirst <= pendingLast) emit(y / 16);
+      break;
+    }
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](auto a, auto b) { return a.first < b.first; });
+    int32_t spanStart = 0, winding = 0, enter = 1;
+    for (auto [x, direction] : crossings) {
+      const int32_t xc = std::min(x, right);
+      if (winding == 0) enter = direction;
+      if (spanStart < xc) {
+        if (((winding * enter) & mask) > 0) cover(spanStart, xc);
+        spanStart = xc;
+      }
+      winding += direction;
+      if (x >= right) break;
+    }
+    if ((y + 1) % 16 == 0 && pendingFirst <= pendingLast) emit(y / 16);
+  }
+  return runs;
+}
+
+TEST(Rasterizer, RowsMatchTheRulesAppliedSubScanlineBySubScanline) {
+  // Random polygons, several contours each: glyph-like rings made of short edges (chains of
+  // edges that continue one another), stars whose edges cross, axis-aligned steps with vertical
+  // edges, points on the 1/32 grid (crossings that round from a tie), canvases too narrow for the
+  // shape, and shapes partly far off. One rasteriser serves them all, as its coverage row grows.
+  std::mt19937 random(2024);
+  const auto uniform = [&random](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  TRef<TOutline> outline(new TOutline);
+  TRef<TRasterizer> rasterizer(new TRasterizer);
+  std::vector<TRun> runs;
+  outline->OnScanLine = [&runs](TOutline*, int32_t y, int32_t x1, int32_t x2,
+                                std::span<uint16_t> coverage) {
+    runs.push_back({y, x1, x2, {coverage.begin() + x1, coverage.begin() + x2 + 1}});
+  };
+  for (int32_t shape = 0; shape < 400; ++shape) {
+    const int32_t w = 1 + int32_t(random() % 48), h = 1 + int32_t(random() % 48);
+    const bool onGrid = random() % 2 == 0, farOff = random() % 8 == 0;
+    outline->RESET();
+    outline->EvenOdd = random() % 2 == 0;
+    for (int32_t contour = 1 + int32_t(random() % 3); contour > 0; --contour) {
+      const int32_t kind = int32_t(random() % 3), n = 3 + int32_t(random() % 40);
+      const double cx = uniform(-0.2, 1.2) * w, cy = uniform(-0.2, 1.2) * h;
+      const double r = uniform(0.2, 0.8) * std::max(w, h);
+      TFloatPoint p{float(cx), float(cy)};
+      for (int32_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        if (kind == 0) p = {float(cx + r * std::cos(a)), float(cy + 0.7 * r * std::sin(a))};
+        if (kind == 1) p = {float(cx + uniform(0, r) * std::cos(a * 3)), float(cy + uniform(0, r) * std::sin(a * 3))};
+        if (kind == 2 && i % 2) p.X = float(cx + uniform(-r, r));
+        if (kind == 2 && !(i % 2)) p.Y = float(cy + uniform(-r, r));
+        if (onGrid) p = {std::round(p.X * 32) / 32, std::round(p.Y * 32) / 32};
+        if (farOff && i == 0) p.Y = -1e6f;
+        if (i == 0)
+          outline->STARTPOINT(p);
+        else
+          outline->ADDPOINT(p);
+      }
+    }
+    runs.clear();
+    rasterizer->RASTERIZEOUTLINE(outline.get(), w, h);
+    ASSERT_EQ(runs, RasterizeLiterally(*outline, w, h)) << "shape " << shape;
+  }
 }
 
 TEST(Rasterizer, PaintingMustBeBracketed) {

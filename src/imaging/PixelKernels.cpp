@@ -35,6 +35,38 @@ void RGBToRGBAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
   }
 }
 
+void RGBToBGRAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    dst[4 * i] = src[3 * i + 2];
+    dst[4 * i + 1] = src[3 * i + 1];
+    dst[4 * i + 2] = src[3 * i];
+    dst[4 * i + 3] = 255;
+  }
+}
+
+// c × a / 255 rounded, then × 255 / a rounded (halves up).
+uint8_t PremulRoundTrip(uint32_t c, uint32_t a) {
+  const uint32_t m = c * a + 128;
+  const uint32_t premultiplied = (m + (m >> 8)) >> 8;
+  return uint8_t((2 * premultiplied * 255 + a) / (2 * a));
+}
+
+void RGBAToBGRAPremulRoundTripPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + 4 * i;
+    uint8_t* d = dst + 4 * i;
+    const uint32_t a = s[3];
+    if (a == 0) {
+      std::memset(d, 0, 4);
+    } else if (a == 255) {
+      d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+    } else {
+      d[0] = PremulRoundTrip(s[2], a), d[1] = PremulRoundTrip(s[1], a);
+      d[2] = PremulRoundTrip(s[0], a), d[3] = uint8_t(a);
+    }
+  }
+}
+
 void PremulShift8Portable(uint8_t* dst, const uint8_t* src, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* s = src + 4 * i;
@@ -70,28 +102,86 @@ void MipRowPortable(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const ui
 // For the small pieces of the mip loops, which the compiler would otherwise call.
 #define SP_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
 
-// Places 4 three-byte pixels of each 128-bit half into 4-byte slots, fourth byte zero.
+// Places 4 three-byte pixels of each 128-bit half into 4-byte slots, fourth byte zero; Swap
+// exchanges the first and third byte of each.
+template <bool Swap>
 SP_AVX2 __m256i ExpandMask() {
+  if constexpr (Swap)
+    return _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,  //
+                            2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
   return _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
 
 // 8 three-byte pixels from p as 4-byte slots; reads 4 bytes past the 8th pixel.
+template <bool Swap>
 SP_AVX2 __m256i Load8Of3(const uint8_t* p) {
   const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask<Swap>());
 }
 
-SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+// Returns the pixels done; the caller's portable loop does the rest.
+template <bool Swap>
+SP_AVX2 size_t ExpandTo4Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
   const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
   size_t i = 0;
   // Each block reads 28 bytes for 8 pixels (24 bytes).
   for (; 3 * i + 28 <= 3 * count; i += 8) {
-    const __m256i v = _mm256_or_si256(Load8Of3(src + 3 * i), alpha);
+    const __m256i v = _mm256_or_si256(Load8Of3<Swap>(src + 3 * i), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), v);
   }
-  RGBToRGBAPortable(dst + 4 * i, src + 3 * i, count - i);
+  return i;
+}
+
+SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const size_t done = ExpandTo4Avx2<false>(dst, src, count);
+  RGBToRGBAPortable(dst + 4 * done, src + 3 * done, count - done);
+}
+
+SP_AVX2 void RGBToBGRAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const size_t done = ExpandTo4Avx2<true>(dst, src, count);
+  RGBToBGRAPortable(dst + 4 * done, src + 3 * done, count - done);
+}
+
+// One channel (the byte at Shift) of 8 pixels through the round trip, in 32-bit slots. The
+// float quotient is exact enough: a true result is either a whole half or at least 1 / 508 from
+// one, far beyond the float error, and the small bias keeps whole halves from rounding down.
+template <int Shift>
+SP_AVX2_INLINE __m256i RoundTripChannel(__m256i pixels, __m256i alpha, __m256 scale) {
+  const __m256i c = _mm256_and_si256(_mm256_srli_epi32(pixels, Shift), _mm256_set1_epi32(0xFF));
+  // c × a stays below 65536: the 16-bit product of the low halves is the whole product.
+  const __m256i m = _mm256_add_epi32(_mm256_mullo_epi16(c, alpha), _mm256_set1_epi32(128));
+  const __m256i premultiplied = _mm256_srli_epi32(_mm256_add_epi32(m, _mm256_srli_epi32(m, 8)), 8);
+  const __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(premultiplied), scale),
+                                 _mm256_set1_ps(0.5f + 1.0f / 4096));
+  return _mm256_cvttps_epi32(q);
+}
+
+SP_AVX2 void RGBAToBGRAPremulRoundTripAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const __m256i swapRB = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const __m256i opaque = _mm256_set1_epi32(255);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i out;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+      out = _mm256_shuffle_epi8(v, swapRB);
+    } else {
+      // Alpha 0 divides by 1: its channels premultiply to 0 and stay 0.
+      const __m256 scale = _mm256_div_ps(
+          _mm256_set1_ps(255.0f), _mm256_cvtepi32_ps(_mm256_max_epi32(alpha, _mm256_set1_epi32(1))));
+      const __m256i r = RoundTripChannel<0>(v, alpha, scale);
+      const __m256i g = RoundTripChannel<8>(v, alpha, scale);
+      const __m256i b = RoundTripChannel<16>(v, alpha, scale);
+      out = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                            _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(alpha, 24)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
+  }
+  RGBAToBGRAPremulRoundTripPortable(dst + 4 * i, src + 4 * i, count - i);
 }
 
 // Per 16-bit slot of two pixels: their alpha for the colour slots, 256 where alpha is 255 and
@@ -283,6 +373,20 @@ void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count) {
   if (UseAvx2()) return RGBToRGBAAvx2(dst, src, count);
 #endif
   RGBToRGBAPortable(dst, src, count);
+}
+
+void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBToBGRAAvx2(dst, src, count);
+#endif
+  RGBToBGRAPortable(dst, src, count);
+}
+
+void RGBAToBGRAPremulRoundTrip(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBAToBGRAPremulRoundTripAvx2(dst, src, count);
+#endif
+  RGBAToBGRAPremulRoundTripPortable(dst, src, count);
 }
 
 void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count) {

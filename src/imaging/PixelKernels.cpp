@@ -218,9 +218,9 @@ SP_AVX2 void PremulShift8Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
 // itself, so nothing has to cross halves before the final pack. A step makes eight output pixels
 // from two such blocks.
 
-// Source rows come straight from memory, each read once front to back: asking for them this
-// many bytes ahead keeps more reads in flight than the hardware prefetcher does on its own
-// (measured on 24-megapixel pictures; 2 KiB ahead was a third slower).
+// Source rows come straight from memory and the hardware prefetcher alone keeps too few reads
+// in flight; the first row is asked for this many bytes ahead, every later pair of rows a whole
+// output row ahead (see FinishRow).
 constexpr size_t kMipPrefetchAhead = 8192;
 
 // A 16-bit row sum of two output pixels in each half, from the source bytes of each half
@@ -265,8 +265,6 @@ SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i, size_t h) {
 // i + 2, i + 3, i + 6, i + 7, so that the pack leaves them in order.
 template <int Bpp>
 SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256i& b) {
-  _mm_prefetch(reinterpret_cast<const char*>(row + 2 * Bpp * i + kMipPrefetchAhead),
-               _MM_HINT_T0);
   if constexpr (Bpp == 4) {
     a = RowSums4(row, i);
     b = RowSums4(row, i + 4);
@@ -304,44 +302,48 @@ SP_AVX2_INLINE void StoreSums(void* p, __m256i v) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// The passes of one output row over the steps from `from`, each reading one source row front
-// to back, so that reads from memory form a single stream; sums holds two 32-byte blocks a step
-// and ends holding the bottom row's sums, which the next output row takes as its top.
+// The passes of one output row over the steps from `from`; sums holds two 32-byte blocks a
+// step and ends holding the bottom row's sums, which the next output row takes as its top.
 
-// sums = the top row's sums.
+// sums = the top row's sums; only the first output row needs this pass.
 template <int Bpp>
 SP_AVX2 void StartSums(uint16_t* sums, const uint8_t* top, int32_t from, int32_t steps) {
   for (int32_t s = 0; s < steps; ++s, sums += 32) {
+    const size_t i = size_t(from) + 8 * size_t(s);
+    _mm_prefetch(reinterpret_cast<const char*>(top + 2 * Bpp * i + kMipPrefetchAhead),
+                 _MM_HINT_T0);
     __m256i a, b;
-    StepRowSums<Bpp>(top, size_t(from) + 8 * size_t(s), a, b);
+    StepRowSums<Bpp>(top, i, a, b);
     StoreSums(sums, a);
     StoreSums(sums + 16, b);
   }
 }
 
-// sums += 2 × the centre row's sums.
+// out = (sums + 2 × the centre row's sums + the bottom row's sums) / 16; sums = the bottom row's
+// sums. Both rows are read in one pass, but memory still sees a single stream front to back:
+// each step asks for its share of the next two source rows (where rows lie evenly spaced, as in
+// every bitmap with its own memory), so the rows a pass reads are already in the cache.
 template <int Bpp>
-SP_AVX2 void AddCentreSums(uint16_t* sums, const uint8_t* centre, int32_t from, int32_t steps) {
-  for (int32_t s = 0; s < steps; ++s, sums += 32) {
-    __m256i a, b;
-    StepRowSums<Bpp>(centre, size_t(from) + 8 * size_t(s), a, b);
-    StoreSums(sums, _mm256_add_epi16(LoadSums(sums), _mm256_add_epi16(a, a)));
-    StoreSums(sums + 16, _mm256_add_epi16(LoadSums(sums + 16), _mm256_add_epi16(b, b)));
-  }
-}
-
-// out = (sums + the bottom row's sums) / 16; sums = the bottom row's sums, the next row's top.
-template <int Bpp>
-SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* bottom, int32_t from,
-                       int32_t steps) {
+SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* centre, const uint8_t* bottom,
+                       int32_t from, int32_t steps) {
+  // Worked out on addresses: the rows need not belong to one block of memory.
+  const uintptr_t nextRows = 2 * reinterpret_cast<uintptr_t>(bottom) - reinterpret_cast<uintptr_t>(centre);
+  constexpr size_t kNextBytesPerStep = 2 * 16 * Bpp;  // two rows of 16 source pixels
   for (int32_t s = 0; s < steps; ++s, sums += 32) {
     const size_t i = size_t(from) + 8 * size_t(s);
-    __m256i a, b;
-    StepRowSums<Bpp>(bottom, i, a, b);
-    StoreStep<Bpp>(out, i, _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums), a), 4),
-                   _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums + 16), b), 4));
-    StoreSums(sums, a);
-    StoreSums(sums + 16, b);
+    const char* ahead = reinterpret_cast<const char*>(nextRows + size_t(s) * kNextBytesPerStep);
+    _mm_prefetch(ahead, _MM_HINT_T0);
+    _mm_prefetch(ahead + 64, _MM_HINT_T0);
+    __m256i ca, cb, ba, bb;
+    StepRowSums<Bpp>(centre, i, ca, cb);
+    StepRowSums<Bpp>(bottom, i, ba, bb);
+    const __m256i a =
+        _mm256_add_epi16(_mm256_add_epi16(LoadSums(sums), ba), _mm256_add_epi16(ca, ca));
+    const __m256i b =
+        _mm256_add_epi16(_mm256_add_epi16(LoadSums(sums + 16), bb), _mm256_add_epi16(cb, cb));
+    StoreStep<Bpp>(out, i, _mm256_srli_epi16(a, 4), _mm256_srli_epi16(b, 4));
+    StoreSums(sums, ba);
+    StoreSums(sums + 16, bb);
   }
 }
 
@@ -350,8 +352,7 @@ template <int Bpp>
 SP_AVX2 void MipRowAvx2(uint8_t* out, uint16_t* sums, bool haveTop, const uint8_t* r0,
                         const uint8_t* r1, const uint8_t* r2, int32_t from, int32_t steps) {
   if (!haveTop) StartSums<Bpp>(sums, r0, from, steps);
-  AddCentreSums<Bpp>(sums, r1, from, steps);
-  FinishRow<Bpp>(out, sums, r2, from, steps);
+  FinishRow<Bpp>(out, sums, r1, r2, from, steps);
 }
 
 #endif  // SP_X86_VECTORS

@@ -1,5 +1,6 @@
 #include "imaging/PixelKernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -26,44 +27,32 @@ std::atomic<int> gVectorised{-1};
 
 // ---- Portable loops: also the tails and edges of the vector loops.
 
-void RGBToRGBAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+// Swap exchanges the first and third byte.
+template <bool Swap>
+void ExpandTo4Portable(uint8_t* dst, const uint8_t* src, size_t count) {
+  constexpr int first = Swap ? 2 : 0;
   for (size_t i = 0; i < count; ++i) {
-    dst[4 * i] = src[3 * i];
+    dst[4 * i] = src[3 * i + first];
     dst[4 * i + 1] = src[3 * i + 1];
-    dst[4 * i + 2] = src[3 * i + 2];
+    dst[4 * i + 2] = src[3 * i + 2 - first];
     dst[4 * i + 3] = 255;
   }
 }
 
-void RGBToBGRAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    dst[4 * i] = src[3 * i + 2];
-    dst[4 * i + 1] = src[3 * i + 1];
-    dst[4 * i + 2] = src[3 * i];
-    dst[4 * i + 3] = 255;
-  }
-}
-
-// c × a / 255 rounded, then × 255 / a rounded (halves up).
+// c × a / 255 rounded, then × 255 / a rounded (halves up). Alpha 0 divides by 1 and gives 0,
+// alpha 255 gives c.
 uint8_t PremulRoundTrip(uint32_t c, uint32_t a) {
   const uint32_t m = c * a + 128;
   const uint32_t premultiplied = (m + (m >> 8)) >> 8;
-  return uint8_t((2 * premultiplied * 255 + a) / (2 * a));
+  const uint32_t divisor = std::max<uint32_t>(a, 1);
+  return uint8_t((2 * premultiplied * 255 + divisor) / (2 * divisor));
 }
 
 void RGBAToBGRAPremulRoundTripPortable(uint8_t* dst, const uint8_t* src, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* s = src + 4 * i;
-    uint8_t* d = dst + 4 * i;
-    const uint32_t a = s[3];
-    if (a == 0) {
-      std::memset(d, 0, 4);
-    } else if (a == 255) {
-      d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
-    } else {
-      d[0] = PremulRoundTrip(s[2], a), d[1] = PremulRoundTrip(s[1], a);
-      d[2] = PremulRoundTrip(s[0], a), d[3] = uint8_t(a);
-    }
+  for (size_t i = 0; i < 4 * count; i += 4) {
+    const uint32_t a = src[i + 3];
+    for (size_t k = 0; k < 3; ++k) dst[i + k] = PremulRoundTrip(src[i + 2 - k], a);
+    dst[i + 3] = uint8_t(a);
   }
 }
 
@@ -136,12 +125,12 @@ SP_AVX2 size_t ExpandTo4Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
 
 SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   const size_t done = ExpandTo4Avx2<false>(dst, src, count);
-  RGBToRGBAPortable(dst + 4 * done, src + 3 * done, count - done);
+  ExpandTo4Portable<false>(dst + 4 * done, src + 3 * done, count - done);
 }
 
 SP_AVX2 void RGBToBGRAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   const size_t done = ExpandTo4Avx2<true>(dst, src, count);
-  RGBToBGRAPortable(dst + 4 * done, src + 3 * done, count - done);
+  ExpandTo4Portable<true>(dst + 4 * done, src + 3 * done, count - done);
 }
 
 // One channel (the byte at Shift) of 8 pixels through the round trip, in 32-bit slots. The
@@ -373,14 +362,14 @@ void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count) {
 #ifdef SP_X86_VECTORS
   if (UseAvx2()) return RGBToRGBAAvx2(dst, src, count);
 #endif
-  RGBToRGBAPortable(dst, src, count);
+  ExpandTo4Portable<false>(dst, src, count);
 }
 
 void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count) {
 #ifdef SP_X86_VECTORS
   if (UseAvx2()) return RGBToBGRAAvx2(dst, src, count);
 #endif
-  RGBToBGRAPortable(dst, src, count);
+  ExpandTo4Portable<true>(dst, src, count);
 }
 
 void RGBAToBGRAPremulRoundTrip(uint8_t* dst, const uint8_t* src, size_t count) {

@@ -41,10 +41,15 @@ TPictures& Pictures() {
   return *gPictures;
 }
 
-void Memcpy(benchmark::State& state, size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+// A memcpy of `bytes` whose source takes turns among `slices` blocks of that size. The kernels
+// read a 24-megapixel source that no cache holds; a memcpy from one block over and over would
+// find much of it in the last-level cache, so the mip levels copy from four.
+void Memcpy(benchmark::State& state, size_t bytes, size_t slices) {
+  std::vector<uint8_t> from(bytes * slices, 1), to(bytes, 2);
+  size_t slice = 0;
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
+    std::memcpy(to.data(), from.data() + slice * bytes, bytes);
+    slice = (slice + 1) % slices;
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
@@ -80,9 +85,12 @@ void BM_MakeMipLevel24(benchmark::State& state) {
   Written(state, p.Mip24.get());
 }
 
-void BM_MemcpyOfBGRA(benchmark::State& state) { Memcpy(state, size_t(kWidth) * kHeight * 4); }
-void BM_MemcpyOfMip32(benchmark::State& state) { Memcpy(state, size_t(kWidth) * kHeight); }
-void BM_MemcpyOfMip24(benchmark::State& state) { Memcpy(state, size_t(kWidth) * kHeight * 3 / 4); }
+// 96 MB is past every cache already.
+void BM_MemcpyOfBGRA(benchmark::State& state) { Memcpy(state, size_t(kWidth) * kHeight * 4, 1); }
+void BM_MemcpyOfMip32(benchmark::State& state) { Memcpy(state, size_t(kWidth) * kHeight, 4); }
+void BM_MemcpyOfMip24(benchmark::State& state) {
+  Memcpy(state, size_t(kWidth) * kHeight * 3 / 4, 4);
+}
 
 BENCHMARK(BM_MemcpyOfBGRA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BGRToBGRA)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "imaging/PixelKernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -26,12 +27,32 @@ std::atomic<int> gVectorised{-1};
 
 // ---- Portable loops: also the tails and edges of the vector loops.
 
-void RGBToRGBAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+// Swap exchanges the first and third byte.
+template <bool Swap>
+void ExpandTo4Portable(uint8_t* dst, const uint8_t* src, size_t count) {
+  constexpr int first = Swap ? 2 : 0;
   for (size_t i = 0; i < count; ++i) {
-    dst[4 * i] = src[3 * i];
+    dst[4 * i] = src[3 * i + first];
     dst[4 * i + 1] = src[3 * i + 1];
-    dst[4 * i + 2] = src[3 * i + 2];
+    dst[4 * i + 2] = src[3 * i + 2 - first];
     dst[4 * i + 3] = 255;
+  }
+}
+
+// c × a / 255 rounded, then × 255 / a rounded (halves up). Alpha 0 divides by 1 and gives 0,
+// alpha 255 gives c.
+uint8_t PremulRoundTrip(uint32_t c, uint32_t a) {
+  const uint32_t m = c * a + 128;
+  const uint32_t premultiplied = (m + (m >> 8)) >> 8;
+  const uint32_t divisor = std::max<uint32_t>(a, 1);
+  return uint8_t((2 * premultiplied * 255 + divisor) / (2 * divisor));
+}
+
+void RGBAToBGRAPremulRoundTripPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < 4 * count; i += 4) {
+    const uint32_t a = src[i + 3];
+    for (size_t k = 0; k < 3; ++k) dst[i + k] = PremulRoundTrip(src[i + 2 - k], a);
+    dst[i + 3] = uint8_t(a);
   }
 }
 
@@ -70,28 +91,86 @@ void MipRowPortable(uint8_t* out, const uint8_t* r0, const uint8_t* r1, const ui
 // For the small pieces of the mip loops, which the compiler would otherwise call.
 #define SP_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
 
-// Places 4 three-byte pixels of each 128-bit half into 4-byte slots, fourth byte zero.
+// Places 4 three-byte pixels of each 128-bit half into 4-byte slots, fourth byte zero; Swap
+// exchanges the first and third byte of each.
+template <bool Swap>
 SP_AVX2 __m256i ExpandMask() {
+  if constexpr (Swap)
+    return _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,  //
+                            2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
   return _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
 
 // 8 three-byte pixels from p as 4-byte slots; reads 4 bytes past the 8th pixel.
+template <bool Swap>
 SP_AVX2 __m256i Load8Of3(const uint8_t* p) {
   const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask());
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), ExpandMask<Swap>());
 }
 
-SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+// Returns the pixels done; the caller's portable loop does the rest.
+template <bool Swap>
+SP_AVX2 size_t ExpandTo4Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
   const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
   size_t i = 0;
   // Each block reads 28 bytes for 8 pixels (24 bytes).
   for (; 3 * i + 28 <= 3 * count; i += 8) {
-    const __m256i v = _mm256_or_si256(Load8Of3(src + 3 * i), alpha);
+    const __m256i v = _mm256_or_si256(Load8Of3<Swap>(src + 3 * i), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), v);
   }
-  RGBToRGBAPortable(dst + 4 * i, src + 3 * i, count - i);
+  return i;
+}
+
+SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const size_t done = ExpandTo4Avx2<false>(dst, src, count);
+  ExpandTo4Portable<false>(dst + 4 * done, src + 3 * done, count - done);
+}
+
+SP_AVX2 void RGBToBGRAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const size_t done = ExpandTo4Avx2<true>(dst, src, count);
+  ExpandTo4Portable<true>(dst + 4 * done, src + 3 * done, count - done);
+}
+
+// One channel (the byte at Shift) of 8 pixels through the round trip, in 32-bit slots. The
+// float quotient is exact enough: a true result is either a whole half or at least 1 / 508 from
+// one, far beyond the float error, and the small bias keeps whole halves from rounding down.
+template <int Shift>
+SP_AVX2_INLINE __m256i RoundTripChannel(__m256i pixels, __m256i alpha, __m256 scale) {
+  const __m256i c = _mm256_and_si256(_mm256_srli_epi32(pixels, Shift), _mm256_set1_epi32(0xFF));
+  // c × a stays below 65536: the 16-bit product of the low halves is the whole product.
+  const __m256i m = _mm256_add_epi32(_mm256_mullo_epi16(c, alpha), _mm256_set1_epi32(128));
+  const __m256i premultiplied = _mm256_srli_epi32(_mm256_add_epi32(m, _mm256_srli_epi32(m, 8)), 8);
+  const __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(premultiplied), scale),
+                                 _mm256_set1_ps(0.5f + 1.0f / 4096));
+  return _mm256_cvttps_epi32(q);
+}
+
+SP_AVX2 void RGBAToBGRAPremulRoundTripAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const __m256i swapRB = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const __m256i opaque = _mm256_set1_epi32(255);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i out;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+      out = _mm256_shuffle_epi8(v, swapRB);
+    } else {
+      // Alpha 0 divides by 1: its channels premultiply to 0 and stay 0.
+      const __m256 scale = _mm256_div_ps(
+          _mm256_set1_ps(255.0f), _mm256_cvtepi32_ps(_mm256_max_epi32(alpha, _mm256_set1_epi32(1))));
+      const __m256i r = RoundTripChannel<0>(v, alpha, scale);
+      const __m256i g = RoundTripChannel<8>(v, alpha, scale);
+      const __m256i b = RoundTripChannel<16>(v, alpha, scale);
+      out = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                            _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(alpha, 24)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), out);
+  }
+  RGBAToBGRAPremulRoundTripPortable(dst + 4 * i, src + 4 * i, count - i);
 }
 
 // Per 16-bit slot of two pixels: their alpha for the colour slots, 256 where alpha is 255 and
@@ -128,9 +207,9 @@ SP_AVX2 void PremulShift8Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
 // itself, so nothing has to cross halves before the final pack. A step makes eight output pixels
 // from two such blocks.
 
-// Source rows come straight from memory, each read once front to back: asking for them this
-// many bytes ahead keeps more reads in flight than the hardware prefetcher does on its own
-// (measured on 24-megapixel pictures; 2 KiB ahead was a third slower).
+// Source rows come straight from memory and the hardware prefetcher alone keeps too few reads
+// in flight; the first row is asked for this many bytes ahead, every later pair of rows a whole
+// output row ahead (see FinishRow).
 constexpr size_t kMipPrefetchAhead = 8192;
 
 // A 16-bit row sum of two output pixels in each half, from the source bytes of each half
@@ -175,8 +254,6 @@ SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i, size_t h) {
 // i + 2, i + 3, i + 6, i + 7, so that the pack leaves them in order.
 template <int Bpp>
 SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256i& b) {
-  _mm_prefetch(reinterpret_cast<const char*>(row + 2 * Bpp * i + kMipPrefetchAhead),
-               _MM_HINT_T0);
   if constexpr (Bpp == 4) {
     a = RowSums4(row, i);
     b = RowSums4(row, i + 4);
@@ -214,44 +291,48 @@ SP_AVX2_INLINE void StoreSums(void* p, __m256i v) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// The passes of one output row over the steps from `from`, each reading one source row front
-// to back, so that reads from memory form a single stream; sums holds two 32-byte blocks a step
-// and ends holding the bottom row's sums, which the next output row takes as its top.
+// The passes of one output row over the steps from `from`; sums holds two 32-byte blocks a
+// step and ends holding the bottom row's sums, which the next output row takes as its top.
 
-// sums = the top row's sums.
+// sums = the top row's sums; only the first output row needs this pass.
 template <int Bpp>
 SP_AVX2 void StartSums(uint16_t* sums, const uint8_t* top, int32_t from, int32_t steps) {
   for (int32_t s = 0; s < steps; ++s, sums += 32) {
+    const size_t i = size_t(from) + 8 * size_t(s);
+    _mm_prefetch(reinterpret_cast<const char*>(top + 2 * Bpp * i + kMipPrefetchAhead),
+                 _MM_HINT_T0);
     __m256i a, b;
-    StepRowSums<Bpp>(top, size_t(from) + 8 * size_t(s), a, b);
+    StepRowSums<Bpp>(top, i, a, b);
     StoreSums(sums, a);
     StoreSums(sums + 16, b);
   }
 }
 
-// sums += 2 × the centre row's sums.
+// out = (sums + 2 × the centre row's sums + the bottom row's sums) / 16; sums = the bottom row's
+// sums. Both rows are read in one pass, but memory still sees a single stream front to back:
+// each step asks for its share of the next two source rows (where rows lie evenly spaced, as in
+// every bitmap with its own memory), so the rows a pass reads are already in the cache.
 template <int Bpp>
-SP_AVX2 void AddCentreSums(uint16_t* sums, const uint8_t* centre, int32_t from, int32_t steps) {
-  for (int32_t s = 0; s < steps; ++s, sums += 32) {
-    __m256i a, b;
-    StepRowSums<Bpp>(centre, size_t(from) + 8 * size_t(s), a, b);
-    StoreSums(sums, _mm256_add_epi16(LoadSums(sums), _mm256_add_epi16(a, a)));
-    StoreSums(sums + 16, _mm256_add_epi16(LoadSums(sums + 16), _mm256_add_epi16(b, b)));
-  }
-}
-
-// out = (sums + the bottom row's sums) / 16; sums = the bottom row's sums, the next row's top.
-template <int Bpp>
-SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* bottom, int32_t from,
-                       int32_t steps) {
+SP_AVX2 void FinishRow(uint8_t* out, uint16_t* sums, const uint8_t* centre, const uint8_t* bottom,
+                       int32_t from, int32_t steps) {
+  // Worked out on addresses: the rows need not belong to one block of memory.
+  const uintptr_t nextRows = 2 * reinterpret_cast<uintptr_t>(bottom) - reinterpret_cast<uintptr_t>(centre);
+  constexpr size_t kNextBytesPerStep = 2 * 16 * Bpp;  // two rows of 16 source pixels
   for (int32_t s = 0; s < steps; ++s, sums += 32) {
     const size_t i = size_t(from) + 8 * size_t(s);
-    __m256i a, b;
-    StepRowSums<Bpp>(bottom, i, a, b);
-    StoreStep<Bpp>(out, i, _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums), a), 4),
-                   _mm256_srli_epi16(_mm256_add_epi16(LoadSums(sums + 16), b), 4));
-    StoreSums(sums, a);
-    StoreSums(sums + 16, b);
+    const char* ahead = reinterpret_cast<const char*>(nextRows + size_t(s) * kNextBytesPerStep);
+    _mm_prefetch(ahead, _MM_HINT_T0);
+    _mm_prefetch(ahead + 64, _MM_HINT_T0);
+    __m256i ca, cb, ba, bb;
+    StepRowSums<Bpp>(centre, i, ca, cb);
+    StepRowSums<Bpp>(bottom, i, ba, bb);
+    const __m256i a =
+        _mm256_add_epi16(_mm256_add_epi16(LoadSums(sums), ba), _mm256_add_epi16(ca, ca));
+    const __m256i b =
+        _mm256_add_epi16(_mm256_add_epi16(LoadSums(sums + 16), bb), _mm256_add_epi16(cb, cb));
+    StoreStep<Bpp>(out, i, _mm256_srli_epi16(a, 4), _mm256_srli_epi16(b, 4));
+    StoreSums(sums, ba);
+    StoreSums(sums + 16, bb);
   }
 }
 
@@ -260,8 +341,7 @@ template <int Bpp>
 SP_AVX2 void MipRowAvx2(uint8_t* out, uint16_t* sums, bool haveTop, const uint8_t* r0,
                         const uint8_t* r1, const uint8_t* r2, int32_t from, int32_t steps) {
   if (!haveTop) StartSums<Bpp>(sums, r0, from, steps);
-  AddCentreSums<Bpp>(sums, r1, from, steps);
-  FinishRow<Bpp>(out, sums, r2, from, steps);
+  FinishRow<Bpp>(out, sums, r1, r2, from, steps);
 }
 
 #endif  // SP_X86_VECTORS
@@ -282,7 +362,21 @@ void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count) {
 #ifdef SP_X86_VECTORS
   if (UseAvx2()) return RGBToRGBAAvx2(dst, src, count);
 #endif
-  RGBToRGBAPortable(dst, src, count);
+  ExpandTo4Portable<false>(dst, src, count);
+}
+
+void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBToBGRAAvx2(dst, src, count);
+#endif
+  ExpandTo4Portable<true>(dst, src, count);
+}
+
+void RGBAToBGRAPremulRoundTrip(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBAToBGRAPremulRoundTripAvx2(dst, src, count);
+#endif
+  RGBAToBGRAPremulRoundTripPortable(dst, src, count);
 }
 
 void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count) {

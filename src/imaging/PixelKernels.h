@@ -11,6 +11,12 @@ namespace sp::PixelKernels {
 
 // 3-byte pixels to 4-byte pixels with the fourth byte 255.
 void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count);
+// 3-byte pixels to 4-byte pixels with the first and third bytes swapped and the fourth 255.
+void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count);
+// Straight-alpha 4-byte pixels with the first and third bytes swapped, as premultiplying them
+// (c × a / 255 rounded) and dividing again (c × 255 / a rounded) leaves them: alpha 0 gives all
+// zeros, alpha 255 only swaps.
+void RGBAToBGRAPremulRoundTrip(uint8_t* dst, const uint8_t* src, size_t count);
 // 4-byte pixels to their first 3 bytes.
 void RGBAToRGB(uint8_t* dst, const uint8_t* src, size_t count);
 // Bytes 0-2 times byte 3 shifted right by 8; alpha 0 gives all zeros, alpha 255 is copied.

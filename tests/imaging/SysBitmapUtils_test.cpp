@@ -97,12 +97,13 @@ TEST(MipLevel, EveryPixelMatchesTheClampedFilter) {
 
 // The vector loop against the portable one on sizes around and well past the width where the
 // vector loop starts. Odd widths have a clamped column after the vector ones; even widths end
-// with a vector-filled one, where a stray write would leave the row.
+// with a vector-filled one, where a stray write would leave the row. The taller ones carry each
+// row's bottom sums into the next row many times over.
 TEST(MipLevel, VectorAndPortableLoopsAgree) {
   if (!PixelKernels::Vectorised()) GTEST_SKIP() << "no vector loop on this processor";
   for (TPixelFormat* f : {PF_BGRA8, PF_BGR8})
     for (auto [w, h] : {std::pair{19, 5}, {21, 3}, {23, 7}, {25, 5}, {39, 9}, {41, 3},
-                        {57, 5}, {333, 7}, {1001, 3}, {40, 4}, {338, 6}}) {
+                        {57, 5}, {333, 7}, {1001, 3}, {40, 4}, {338, 6}, {77, 33}, {1003, 21}}) {
       TRef<TSysBitmap> src = RandomBitmap(w, h, f, uint32_t(w * 7 + h));
       Bytes results[2];
       for (bool vectorised : {false, true}) {

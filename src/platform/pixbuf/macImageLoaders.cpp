@@ -5,12 +5,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <array>
-#include <memory>
 #include <cstring>
 
 #include "base/LOGOFF.h"
 #include "base/mvUTF8.h"
+#include "imaging/PixelKernels.h"
 #include "platform/cairo/macBitmap.h"
 
 namespace sp {
@@ -75,56 +74,22 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
   gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-using TUnpremulTable = std::array<std::array<uint8_t, 256>, 256>;
-
-// What a channel of alpha a becomes when cairo premultiplies it (with rounding) and the bitmap's
-// unlock divides it through its table; rows 0 and 255 are never read.
-const TUnpremulTable& RoundTripTable() {
-  static const auto table = [] {
-    auto t = std::make_unique<TUnpremulTable>();
-    for (int a = 1; a < 255; ++a)
-      for (int c = 0; c < 256; ++c) {
-        const uint32_t m = uint32_t(c) * uint32_t(a) + 0x80;
-        (*t)[a][c] = macBitmap::ALPHADIV(uint8_t(a), uint8_t(((m >> 8) + m) >> 8));
-      }
-    return t;
-  }();
-  return *table;
-}
-
 // What painting the pixbuf into the bitmap's locked context and unlocking it gives, in one pass:
-// every picture goes through here.
+// every picture goes through here. gdk-pixbuf gives 3-byte pixels without alpha and 4-byte ones
+// with it.
 void DrawPixbuf(GdkPixbuf* pixbuf, TMacBitmap* bitmap) {
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   const int32_t width = std::min(bitmap->Width, gdk_pixbuf_get_width(pixbuf));
   const int32_t height = std::min(bitmap->Height, gdk_pixbuf_get_height(pixbuf));
-  const TUnpremulTable& table = RoundTripTable();
   for (int32_t y = 0; y < height; ++y) {
     const guchar* from = pixels + size_t(y) * size_t(stride);
     uint8_t* to = bitmap->SCANLINE(y);
-    if (!alpha) {
-      for (int32_t x = 0; x < width; ++x, from += channels, to += 4)
-        to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = 255;
-      continue;
-    }
-    for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
-      uint32_t rgba;
-      std::memcpy(&rgba, from, 4);
-      const uint8_t a = uint8_t(rgba >> 24);
-      if (a == 255) {
-        // R and B change places; G and A stay.
-        const uint32_t bgra = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
-        std::memcpy(to, &bgra, 4);
-      } else if (a == 0) {
-        std::memset(to, 0, 4);
-      } else {
-        const auto& row = table[a];
-        to[0] = row[from[2]], to[1] = row[from[1]], to[2] = row[from[0]], to[3] = a;
-      }
-    }
+    if (alpha)
+      PixelKernels::RGBAToBGRAPremulRoundTrip(to, from, size_t(width));
+    else
+      PixelKernels::RGBToBGRA(to, from, size_t(width));
   }
 }
 

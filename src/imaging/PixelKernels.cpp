@@ -224,11 +224,12 @@ SP_AVX2_INLINE __m256i RowSums(__m256i fromLeft, __m256i fromCentre) {
     odd = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1,  //
                            4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
   } else {
-    // One load serves both: the odd pixels sit 3 bytes further on.
-    pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+    // The halves start 6 pixels apart in the source but 16 bytes apart in the register, so
+    // each half has its own offsets (see RowSums3).
+    pairs = _mm256_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1,  //
                              0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
-    odd = _mm256_setr_epi8(6, -1, 7, -1, 8, -1, 12, -1, 13, -1, 14, -1, -1, -1, -1, -1,  //
-                           6, -1, 7, -1, 8, -1, 12, -1, 13, -1, 14, -1, -1, -1, -1, -1);
+    odd = _mm256_setr_epi8(7, -1, 8, -1, 9, -1, 13, -1, 14, -1, 15, -1, -1, -1, -1, -1,  //
+                           3, -1, 4, -1, 5, -1, 9, -1, 10, -1, 11, -1, -1, -1, -1, -1);
   }
   const __m256i weights12 = _mm256_set1_epi16(0x0201);
   const __m256i c = _mm256_maddubs_epi16(_mm256_shuffle_epi8(fromLeft, pairs), weights12);
@@ -242,24 +243,25 @@ SP_AVX2_INLINE __m256i RowSums4(const uint8_t* row, size_t i) {
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 4)));
 }
 
-// 3-byte pixels: output pixels i, i + 1 in the low half and h, h + 1 in the high half; each
-// half reads 16 bytes from source pixel 2k - 1, one byte past the five pixels it needs.
-SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i, size_t h) {
-  const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + (2 * h - 1) * 3),
-                                        reinterpret_cast<const __m128i*>(row + (2 * i - 1) * 3));
-  return RowSums<3>(v, v);
+// 3-byte pixels: output pixels i, i + 1 in the low half and i + 2, i + 3 in the high half,
+// from two whole loads with no inserts: the pairs from byte 6i - 7, the odd pixels from
+// 6i - 4, where each half finds what it needs within its own 16 bytes. Reads 4 bytes before
+// source pixel 2i - 1 (so i >= 2) and 4 bytes past pixel 2i + 7.
+SP_AVX2_INLINE __m256i RowSums3(const uint8_t* row, size_t i) {
+  const uint8_t* p = row + 6 * i;
+  return RowSums<3>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 7)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4)));
 }
 
-// Row sums of the step's two blocks. 3-byte blocks hold pixels i, i + 1, i + 4, i + 5 and
-// i + 2, i + 3, i + 6, i + 7, so that the pack leaves them in order.
+// Row sums of the step's two blocks: pixels i .. i + 3 and i + 4 .. i + 7.
 template <int Bpp>
 SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256i& b) {
   if constexpr (Bpp == 4) {
     a = RowSums4(row, i);
     b = RowSums4(row, i + 4);
   } else {
-    a = RowSums3(row, i, i + 4);
-    b = RowSums3(row, i + 2, i + 6);
+    a = RowSums3(row, i);
+    b = RowSums3(row, i + 4);
   }
 }
 
@@ -267,11 +269,10 @@ SP_AVX2_INLINE void StepRowSums(const uint8_t* row, size_t i, __m256i& a, __m256
 // write 4 bytes more.
 template <int Bpp>
 SP_AVX2_INLINE void StoreStep(uint8_t* out, size_t i, __m256i a, __m256i b) {
-  const __m256i packed = _mm256_packus_epi16(a, b);
+  // The pack interleaves the halves: pixels i, i+1, i+4, i+5 | i+2, i+3, i+6, i+7.
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
   if constexpr (Bpp == 4) {
-    // The pack interleaves the halves: pixels i, i+1, i+4, i+5 | i+2, i+3, i+6, i+7.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
-                        _mm256_permute4x64_epi64(packed, 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), packed);
   } else {
     const __m256i closeGaps = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1,
                                                -1, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1,
@@ -407,7 +408,7 @@ void PremulDiv255(uint8_t* pixels, size_t count) {
 
 namespace {
 
-// A 3-byte step reads one byte past source pixel 2i + 15 and writes 4 bytes past output
+// A 3-byte step reads 4 bytes past source pixel 2i + 15 and writes 4 bytes past output
 // pixel i + 7: it needs more room before the end.
 int32_t MipVectorSteps(int32_t bpp, int32_t from, int32_t to) {
   if (!UseAvx2()) return 0;
@@ -418,19 +419,22 @@ int32_t MipVectorSteps(int32_t bpp, int32_t from, int32_t to) {
 }  // namespace
 
 TMipRowFilter::TMipRowFilter(int32_t bpp, int32_t from, int32_t to)
-    : Bpp(bpp), From(from), To(to), Steps(MipVectorSteps(bpp, from, to)),
-      Sums(size_t(Steps) * 2) {}
+    : Bpp(bpp), From(from), To(to),
+      // 3-byte steps read 4 bytes before source pixel 2i - 1: from 2 on, those lie in the row.
+      VectorFrom(bpp == 3 ? std::max(from, 2) : from),
+      Steps(MipVectorSteps(bpp, VectorFrom, to)), Sums(size_t(Steps) * 2) {}
 
 void TMipRowFilter::Filter(uint8_t* out, const uint8_t* r0, const uint8_t* r1,
                            const uint8_t* r2) {
   int32_t vectorEnd = From;
 #ifdef SP_X86_VECTORS
   if (Steps > 0) {
+    MipRowPortable(out, r0, r1, r2, Bpp, From, VectorFrom);
     uint16_t* sums = Sums.data()->Words;
-    if (Bpp == 4) MipRowAvx2<4>(out, sums, r0 == SumsRow, r0, r1, r2, From, Steps);
-    if (Bpp == 3) MipRowAvx2<3>(out, sums, r0 == SumsRow, r0, r1, r2, From, Steps);
+    if (Bpp == 4) MipRowAvx2<4>(out, sums, r0 == SumsRow, r0, r1, r2, VectorFrom, Steps);
+    if (Bpp == 3) MipRowAvx2<3>(out, sums, r0 == SumsRow, r0, r1, r2, VectorFrom, Steps);
     SumsRow = r2;
-    vectorEnd = From + 8 * Steps;
+    vectorEnd = VectorFrom + 8 * Steps;
   }
 #endif
   MipRowPortable(out, r0, r1, r2, Bpp, vectorEnd, To);

@@ -39,6 +39,7 @@ class TMipRowFilter {
     uint16_t Words[16];
   };
   int32_t Bpp, From, To;
+  int32_t VectorFrom;  // where the vector loop starts
   int32_t Steps;  // of the vector loop, eight output pixels each
   std::vector<TSumBlock> Sums;
   const uint8_t* SumsRow = nullptr;  // the source row whose sums Sums holds

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "BenchText.h"
-#include "base/mvByteStringUtils.h"
-#include "base/mvUTF8.h"
-#include "base/wpStringUtils.h"
+#include "base/text/mvByteStringUtils.h"
+#include "base/text/mvUTF8.h"
+#include "base/text/wpStringUtils.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "BmpWriter.h"
 #include "PixbufReference.h"
 #include "GifWriter.h"
-#include "imaging/SysBitmapLoader.h"
-#include "imaging/SysGifLoader.h"
-#include "imaging/mvBitmapLoader.h"
+#include "imaging/loaders/bmp/SysBitmapLoader.h"
+#include "imaging/loaders/gif/SysGifLoader.h"
+#include "imaging/loaders/bmp/mvBitmapLoader.h"
 
 namespace sp {
 namespace {

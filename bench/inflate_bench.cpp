@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/wpFileStream.h"
-#include "base/wpZlibUnpack.h"
+#include "base/files/wpFileStream.h"
+#include "base/streams/wpZlibUnpack.h"
 
 namespace {
 

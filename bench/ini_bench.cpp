@@ -6,7 +6,7 @@
 
 #include "../tests/support/ProjectTextMaker.h"
 #include "BenchText.h"
-#include "base/mvIni.h"
+#include "base/ini/mvIni.h"
 
 namespace {
 

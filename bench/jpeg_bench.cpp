@@ -13,7 +13,7 @@
 
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/SysJpegLoader.h"
+#include "imaging/loaders/jpeg/SysJpegLoader.h"
 
 namespace sp {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/mvHashLists.h"
+#include "base/containers/mvHashLists.h"
 
 namespace {
 

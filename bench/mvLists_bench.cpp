@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/mvLists.h"
+#include "base/containers/mvLists.h"
 
 namespace {
 

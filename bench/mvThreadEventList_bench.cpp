@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/BaseUnits.h"
-#include "base/mvThreadEventList.h"
+#include "base/threads/mvThreadEventList.h"
 
 namespace sp {
 namespace {

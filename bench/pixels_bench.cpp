@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "imaging/SysBitmap.h"
-#include "imaging/SysBitmapUtils.h"
-#include "imaging/SysPixelFormat.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/bitmaps/SysBitmapUtils.h"
+#include "imaging/pixels/SysPixelFormat.h"
 
 namespace sp {
 namespace {

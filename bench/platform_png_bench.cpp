@@ -6,7 +6,7 @@
 #include "BenchMain.h"
 #include "PixbufFixtures.h"
 #include "PixbufReference.h"
-#include "imaging/mvImage.h"
+#include "imaging/images/mvImage.h"
 #include "platform/PlatformUnits.h"
 
 namespace sp {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "base/mvSplines.h"
-#include "imaging/mvRasterizer.h"
-#include "imaging/mvRasterizerUtils.h"
+#include "base/math/mvSplines.h"
+#include "imaging/vector/mvRasterizer.h"
+#include "imaging/vector/mvRasterizerUtils.h"
 
 namespace sp {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/mvStream.h"
-#include "base/wpFileStream.h"
+#include "base/streams/mvStream.h"
+#include "base/files/wpFileStream.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <unicode/ustring.h>
 
 #include "BenchText.h"
-#include "base/mvUTF8.h"
+#include "base/text/mvUTF8.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/AssertHook.h"
+#include "base/core/AssertHook.h"
 #include "base/BaseUnits.h"
 
 namespace sp::fuzz {

@@ -10,7 +10,7 @@
 
 #include "FuzzSetup.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/mvImage.h"
+#include "imaging/images/mvImage.h"
 
 namespace sp::fuzz {
 

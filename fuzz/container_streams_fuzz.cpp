@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSetup.h"
-#include "base/mvStreamUtils.h"
-#include "base/wpZlibUnpack.h"
+#include "base/streams/mvStreamUtils.h"
+#include "base/streams/wpZlibUnpack.h"
 
 using namespace sp;
 

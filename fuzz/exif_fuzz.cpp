@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "FuzzSetup.h"
-#include "imaging/JpegExif.h"
+#include "imaging/metadata/JpegExif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialized = (sp::fuzz::InitializeOnce(), true);

@@ -1,6 +1,6 @@
 // GIF files of any content through the still-picture and the frame-atlas loaders.
 #include "LoaderFuzz.h"
-#include "imaging/SysGifLoader.h"
+#include "imaging/loaders/gif/SysGifLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The last byte chooses the loader, so both paths see every kind of file.

@@ -4,8 +4,8 @@
 
 #include "FuzzSetup.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/mvGlyphCache.h"
-#include "imaging/mvRasterizerUtils.h"
+#include "imaging/text/mvGlyphCache.h"
+#include "imaging/vector/mvRasterizerUtils.h"
 
 using namespace sp;
 

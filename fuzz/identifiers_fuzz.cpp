@@ -7,16 +7,16 @@
 #include <string>
 
 #include "LoaderFuzz.h"
-#include "base/mvStream.h"
-#include "base/mvUTF8.h"
-#include "imaging/ButtonGenerator2.h"
-#include "imaging/MVTEXTIDENTPARSER.h"
-#include "imaging/MaskGenerator.h"
-#include "imaging/ShadowGenerator2.h"
-#include "imaging/SysBitmap.h"
-#include "imaging/mvPixelFormat.h"
-#include "imaging/mvTextImage.h"
-#include "imaging/mvTextVectorizer.h"
+#include "base/streams/mvStream.h"
+#include "base/text/mvUTF8.h"
+#include "imaging/generators/ButtonGenerator2.h"
+#include "imaging/text/MVTEXTIDENTPARSER.h"
+#include "imaging/generators/MaskGenerator.h"
+#include "imaging/generators/ShadowGenerator2.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/pixels/mvPixelFormat.h"
+#include "imaging/text/mvTextImage.h"
+#include "imaging/text/mvTextVectorizer.h"
 
 using namespace sp;
 

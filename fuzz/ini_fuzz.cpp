@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "FuzzSetup.h"
-#include "base/mvIni.h"
+#include "base/ini/mvIni.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FuzzSetup.h"
-#include "imaging/QelExifIPTC.h"
+#include "imaging/metadata/QelExifIPTC.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialized = (sp::fuzz::InitializeOnce(), true);

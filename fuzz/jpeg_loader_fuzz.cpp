@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "FuzzSetup.h"
-#include "base/AssertHook.h"
+#include "base/core/AssertHook.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/SysJpegLoader.h"
+#include "imaging/loaders/jpeg/SysJpegLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialized = (sp::fuzz::InitializeOnce(), sp::InitializeImagingUnits(),

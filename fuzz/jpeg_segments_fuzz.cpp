@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "FuzzSetup.h"
-#include "imaging/QelExifJpegUtils.h"
+#include "imaging/metadata/QelExifJpegUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialized = (sp::fuzz::InitializeOnce(), true);

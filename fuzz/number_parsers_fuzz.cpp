@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "FuzzSetup.h"
-#include "base/mvByteString.h"
-#include "base/mvByteStringLists.h"
-#include "base/mvStringUtils.h"
+#include "base/text/mvByteString.h"
+#include "base/text/mvByteStringLists.h"
+#include "base/text/mvStringUtils.h"
 
 using namespace sp;
 

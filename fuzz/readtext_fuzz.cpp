@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/mvStream.h"
+#include "base/streams/mvStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto stream = sp::MakeRef<sp::TMemoryStream>();

@@ -5,8 +5,8 @@
 
 #include "FuzzSetup.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/mvRasterizerUtils.h"
-#include "imaging/mvSvgUtils.h"
+#include "imaging/vector/mvRasterizerUtils.h"
+#include "imaging/vector/mvSvgUtils.h"
 
 using namespace sp;
 

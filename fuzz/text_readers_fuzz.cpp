@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzSetup.h"
-#include "base/AnsiTextReader.h"
-#include "base/TextReaders.h"
+#include "base/text/AnsiTextReader.h"
+#include "base/text/TextReaders.h"
 
 using namespace sp;
 

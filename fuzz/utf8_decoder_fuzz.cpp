@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "FuzzSetup.h"
-#include "base/mvByteStringUtils.h"
-#include "base/mvUTF8.h"
-#include "base/wpStringUtils.h"
+#include "base/text/mvByteStringUtils.h"
+#include "base/text/mvUTF8.h"
+#include "base/text/wpStringUtils.h"
 
 using namespace sp;
 

@@ -4,7 +4,7 @@
 
 #include "FuzzSetup.h"
 #include "imaging/ImagingUnits.h"
-#include "imaging/mvGlyphCache.h"
+#include "imaging/text/mvGlyphCache.h"
 
 using namespace sp;
 

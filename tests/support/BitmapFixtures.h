@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/SysBitmap.h"
+#include "imaging/bitmaps/SysBitmap.h"
 
 namespace sp::test {
 

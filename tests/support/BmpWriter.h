@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/mvColorTypes.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp::test {
 

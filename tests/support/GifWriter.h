@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BmpWriter.h"
-#include "imaging/mvColorTypes.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/mvStream.h"
+#include "base/streams/mvStream.h"
 
 namespace sp::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BitmapFixtures.h"
-#include "imaging/mvImage.h"
+#include "imaging/images/mvImage.h"
 
 namespace sp::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/mvColorTypes.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp::test {
 

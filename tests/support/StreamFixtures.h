@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/mvStream.h"
+#include "base/streams/mvStream.h"
 
 namespace sp::test {
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <new>
 
-#include "base/mvUTF8.h"
-#include "base/wpLog.h"
-#include "imaging/SysImage.h"
-#include "imaging/SysPixelFormat.h"
+#include "base/text/mvUTF8.h"
+#include "base/log/wpLog.h"
+#include "imaging/images/SysImage.h"
+#include "imaging/pixels/SysPixelFormat.h"
 
 namespace sp {
 

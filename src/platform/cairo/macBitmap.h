@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/SysBitmap.h"
-#include "imaging/mvImage.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/images/mvImage.h"
 
 // cairo's own handle types, without its header.
 typedef struct _cairo cairo_t;

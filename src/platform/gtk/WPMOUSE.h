@@ -2,7 +2,7 @@
 // device.
 #pragma once
 
-#include "base/Types.h"
+#include "base/core/Types.h"
 
 namespace sp {
 

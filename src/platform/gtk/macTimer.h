@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/mvTimer2.h"
+#include "base/threads/mvTimer2.h"
 
 namespace sp {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/MVBIDIUTILS.h"
+#include "imaging/text/MVBIDIUTILS.h"
 
 namespace sp {
 

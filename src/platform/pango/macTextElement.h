@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/mvTextElement.h"
+#include "imaging/text/mvTextElement.h"
 #include "platform/pango/macTextOutUtils.h"
 
 namespace sp {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/mvUTF8.h"
+#include "base/text/mvUTF8.h"
 
 namespace sp {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/mvColorTypes.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 // Pango's and cairo's own handle types, without their headers.
 typedef struct _PangoAttrList PangoAttrList;

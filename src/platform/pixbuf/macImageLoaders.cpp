@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/LOGOFF.h"
-#include "base/mvUTF8.h"
-#include "imaging/PixelKernels.h"
+#include "base/log/LOGOFF.h"
+#include "base/text/mvUTF8.h"
+#include "imaging/pixels/PixelKernels.h"
 #include "platform/cairo/macBitmap.h"
 
 namespace sp {

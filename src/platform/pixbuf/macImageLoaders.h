@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/SysImage.h"
+#include "imaging/images/SysImage.h"
 
 // gdk-pixbuf's handle types, without its header.
 typedef struct _GdkPixbufLoader GdkPixbufLoader;

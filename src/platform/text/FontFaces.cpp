@@ -13,7 +13,7 @@
 #include <optional>
 #include <tuple>
 
-#include "base/mvUTF8.h"
+#include "base/text/mvUTF8.h"
 
 namespace sp {
 

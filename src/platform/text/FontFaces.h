@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "imaging/mvColorTypes.h"
-#include "imaging/mvRasterizerTypes.h"
+#include "imaging/pixels/mvColorTypes.h"
+#include "imaging/vector/mvRasterizerTypes.h"
 
 namespace sp {
 

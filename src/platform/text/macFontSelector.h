@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/SysObj2.h"
-#include "imaging/mvColorTypes.h"
+#include "base/core/SysObj2.h"
+#include "imaging/pixels/mvColorTypes.h"
 #include "platform/text/FontFaces.h"
 
 namespace sp {

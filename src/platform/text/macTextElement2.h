@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/SysObj2.h"
-#include "imaging/mvTextElement.h"
-#include "imaging/mvTextVectorizer.h"
+#include "base/core/SysObj2.h"
+#include "imaging/text/mvTextElement.h"
+#include "imaging/text/mvTextVectorizer.h"
 #include "platform/text/FontFaces.h"
 #include "platform/text/macFontSelector.h"
 

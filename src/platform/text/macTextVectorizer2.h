@@ -3,8 +3,8 @@
 // for the rasteriser. Its initialisation fills the vectoriser hook.
 #pragma once
 
-#include "base/SysObj2.h"
-#include "imaging/mvTextVectorizer.h"
+#include "base/core/SysObj2.h"
+#include "imaging/text/mvTextVectorizer.h"
 #include "platform/text/macTextElement2.h"
 
 namespace sp {

@@ -1,4 +1,4 @@
-#include "base/SysLock.h"
+#include "base/threads/SysLock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "CaptureStdout.h"
-#include "base/wpThreads2.h"
+#include "base/threads/wpThreads2.h"
 
 namespace sp {
 namespace {

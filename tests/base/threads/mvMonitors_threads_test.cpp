@@ -1,4 +1,4 @@
-#include "base/mvMonitors.h"
+#include "base/threads/mvMonitors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CaptureStdout.h"
-#include "base/WPTIMEUTILS.h"
+#include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
 namespace {

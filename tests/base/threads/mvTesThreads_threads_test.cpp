@@ -1,4 +1,4 @@
-#include "base/mvTesThreads.h"
+#include "base/threads/mvTesThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "CaptureStdout.h"
-#include "base/SysLock.h"
-#include "base/WPTIMEUTILS.h"
+#include "base/threads/SysLock.h"
+#include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/mvThreadEventList.h"
+#include "base/threads/mvThreadEventList.h"
 
 #include <gtest/gtest.h>
 

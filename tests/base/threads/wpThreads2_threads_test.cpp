@@ -1,4 +1,4 @@
-#include "base/wpThreads2.h"
+#include "base/threads/wpThreads2.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/SysLock.h"
-#include "base/WPTIMEUTILS.h"
+#include "base/threads/SysLock.h"
+#include "base/time/WPTIMEUTILS.h"
 #include "CaptureStdout.h"
 #include "RunThreads.h"
 

@@ -1,0 +1,93 @@
+// Writes the seed corpora of the image-loader fuzz targets with the fixture writers. Built on
+// request and run by hand: cmake --build --preset default --target write_fuzz_seeds, then
+//   build/default/fuzz/seeds/write_fuzz_seeds fuzz/corpus
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "BmpWriter.h"
+#include "GfxWriter.h"
+#include "GifWriter.h"
+
+namespace sp {
+namespace {
+
+using namespace test;
+
+std::map<std::string, std::string> BmpSeeds() {
+  TBmpFixture pal8(5, 3, 8);
+  pal8.Palette = {{1, 2, 3, 0}, {200, 100, 50, 0}, {9, 9, 9, 0}};
+  pal8.Pixels = PackBmpRows(8, {{0, 1, 2, 1, 0}, {2, 2, 1, 1, 0}, {0, 0, 0, 1, 2}});
+  TBmpFixture rle4(7, -2, 4, 2);
+  rle4.Palette = pal8.Palette;
+  rle4.Pixels = TRleWriter(true).Run(3, 0x12).Absolute({2, 1, 0}).EndOfLine().Delta(1, 0)
+                    .Run(4, 0x21).EndOfBitmap().Bytes;
+  TBmpFixture rle8(6, 3, 8, 1);
+  rle8.Palette = pal8.Palette;
+  rle8.Pixels = TRleWriter(false).Run(2, 1).Absolute({2, 0, 1}).EndOfLine().Delta(2, 1)
+                    .Run(3, 2).EndOfBitmap().Bytes;
+  TBmpFixture bits565(3, 2, 16, 3);
+  bits565.Masks = {0xF800, 0x7E0, 0x1F};
+  bits565.Pixels = PackBmpRows(16, {{0xF800, 0x7E0, 0x1F}, {0, 0xFFFF, 0x1234}});
+  TBmpFixture argb(2, 2, 32);
+  argb.Pixels = PackBmpRows(32, {{0x80FF0000, 0x0000FF00}, {0xFF0000FF, 0}});
+  TBmpFixture mono(9, 2, 1);
+  mono.Palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  mono.Pixels = PackBmpRows(1, {{1, 0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1, 0, 1, 0}});
+  return {{"pal8.bmp", WriteBmp(pal8)},   {"rle4.bmp", WriteBmp(rle4)},
+          {"rle8.bmp", WriteBmp(rle8)},   {"bits565.bmp", WriteBmp(bits565)},
+          {"argb32.bmp", WriteBmp(argb)}, {"mono.bmp", WriteBmp(mono)}};
+}
+
+std::map<std::string, std::string> GifSeeds() {
+  const std::vector<TFColorA> palette = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};
+  TGifSpec still;
+  still.Width = 4, still.Height = 4, still.GlobalPalette = palette;
+  TGifFrameSpec f;
+  f.Width = 4, f.Height = 4, f.Interlaced = true;
+  for (int i = 0; i < 16; ++i) f.Indices.push_back(uint8_t(i % 3));
+  still.Frames = {f};
+  TGifSpec anim = still;
+  anim.LoopCount = 0, anim.Comment = "seed";
+  TGifFrameSpec g;
+  g.Left = 1, g.Top = 1, g.Width = 5, g.Height = 2, g.Indices = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1};
+  g.Transparent = true, g.TransparentIndex = 3, g.Disposal = 2, g.Delay = 7;
+  g.LocalPalette = palette;
+  anim.Frames.push_back(g);
+  g.Disposal = 3, g.Left = 0;
+  anim.Frames.push_back(g);
+  std::string atlas = WriteGif(anim);
+  std::string atlasOdd = atlas + '\x01';  // an odd last byte picks the atlas loader
+  TGifSpec old = still;
+  old.Version = "87a";
+  return {{"still.gif", WriteGif(still)}, {"anim.gif", atlasOdd}, {"old.gif", WriteGif(old)}};
+}
+
+std::map<std::string, std::string> GfxSeeds() {
+  auto bmp = BmpSeeds();
+  return {{"argb.mvgfx", WriteGfx(GfxFields(2, 2), RawDeflateText(bmp["argb32.bmp"]))},
+          {"rle8.mvgfx", WriteGfx(GfxFields(6, 3, {{"Extra", "x"}}), RawDeflateText(bmp["rle8.bmp"]))},
+          {"green.mvgfx", WriteGfx(GfxFields(3, 1), "not deflate")}};
+}
+
+}  // namespace
+}  // namespace sp
+
+int main(int argc, char** argv) {
+  using namespace sp;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+    return 2;
+  }
+  const char* root = argv[1];
+  for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()},
+                             std::pair{"gfx_loader", GfxSeeds()}}) {
+    std::filesystem::path folder = std::filesystem::path(root) / dir;
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+#include "base/threads/mvTesThreads.h"
+
+namespace sp {
+
+TTesThread::TTesThread() : EventList(new TThreadEventList) {
+  EventList->OnPerform = [this](TThreadEventList* list, uint32_t id, TRefObject* data,
+                                bool& handled) { DOPERFORMEVENT(list, id, data, handled); };
+}
+
+bool TTesThread::START() {
+  // Set before the thread runs, so that its FINALIZER always has the last word.
+  Started.store(true);
+  if (!EXECUTE()) Started.store(false);
+  return Started.load();
+}
+
+void TTesThread::THREADPROC() {
+  INITIALIZER();
+  try {
+    while (!GETTERMINATED()) MAINLOOP();
+  } catch (...) {
+    // A failing pass ends the loop quietly; the finaliser still runs.
+  }
+  try {
+    FINALIZER();
+  } catch (...) {
+  }
+}
+
+void TTesThread::DOPERFORMEVENT(TThreadEventList*, uint32_t, TRefObject*, bool&) {}
+
+void TTesThread::FINALIZER() { Started.store(false); }
+
+void TTesThread::ABORT() {
+  EventList->CLOSEQUEUE();
+  TThread::ABORT();
+}
+
+void TTesThread::STOP() {
+  ABORT();
+  WAITTHREADEXIT();
+}
+
+}  // namespace sp

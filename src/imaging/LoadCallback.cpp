@@ -1,9 +1,0 @@
-#include "imaging/LoadCallback.h"
-
-namespace sp {
-
-TLoadCallback LOADCALLBACK;
-
-bool POLLLOADCALLBACK(TObject* sender) { return !LOADCALLBACK || LOADCALLBACK(sender); }
-
-}  // namespace sp

@@ -1,0 +1,144 @@
+#include "base/log/wpLog.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CaptureStdout.h"
+#include "TempFolder.h"
+#include "base/log/LOGOFF.h"
+#include "base/log/LogOutHook.h"
+#include "base/text/mvUTF8.h"
+#include "base/core/wpCommandLine.h"
+
+namespace sp {
+namespace {
+
+// A log that keeps its lines.
+class TListLog : public TLog {
+public:
+  std::vector<std::string> Lines;
+  void DEFOUTPROC(const std::u16string& line) override { Lines.push_back(WIDESTRINGTOUTF8(line)); }
+};
+
+TEST(Log, CurrentLogIsNeverNilAndReplacingFreesTheOldOne) {
+  ASSERT_NE(LOG(), nullptr);
+  SETLOG(nullptr);
+  TLog* silent = LOG();
+  ASSERT_NE(silent, nullptr);
+  SETLOG(silent);  // the current log again: nothing freed
+  EXPECT_EQ(LOG(), silent);
+  EXPECT_EQ(silent->GetRefCount(), 1);
+  auto* kept = new TListLog();
+  SETLOG(kept);
+  LOGOUTPROC(u"through the hook");
+  EXPECT_EQ(kept->Lines, std::vector<std::string>{"through the hook"});
+  RESETLOG();
+  EXPECT_NE(LOG(), kept);
+  ASSERT_NE(LOGOFF::LOG(), nullptr);
+  LOGOFF::LOG()->STR(u"nothing happens");
+}
+
+TEST(Log, EachOperationWritesOneLine) {
+  TRef<TListLog> log(new TListLog());
+  log->INT(u"i=", 4294967297LL, u";");
+  log->INT(u"", -1, u"");
+  log->NUM(u"n=", 0.1, u"");
+  log->NUM(u"", 1.0 / 3, u"");
+  log->NUMS(u"[", {}, u"]");
+  const double values[] = {0.5, 2};
+  log->NUMS(u"[", values, u"]");
+  log->BOOL(u"b ", true, u"");
+  log->BOOL(u"b ", false, u"");
+  const int64_t ints[] = {1, -2, 4294967298LL};
+  log->INTS(u"", ints, u".");
+  log->SIZE(u"size ", TSize{640, 480}, u"");
+  log->RECT(u"rect ", TRect{1, 2, 3, 4}, u"");
+  log->Indent = "    ";
+  log->STR(u"indented");
+  log->SECTIONEND(u"less");
+  log->SECTIONEND(u"");
+  log->SECTIONEND(u"none left");
+  EXPECT_EQ(log->Lines, (std::vector<std::string>{
+                            "i=1;", "-1", "n=0.1", "0.3333333333333333", "[]", "[0.5, 2]",
+                            "b True", "b False", "1, -2, 2.", "size 640, 480",
+                            "rect 1, 2, 3, 4", "    indented", "  less", "none left"}));
+}
+
+TEST(Log, PrologAndEpilogFrameTheRun) {
+  TRef<TListLog> log(new TListLog());
+  log->STDPROLOG();
+  log->STDEPILOG();
+  ASSERT_EQ(log->Lines.size(), 9u);
+  const std::string program = WIDESTRINGTOUTF8(PROGRAMFILE());
+  EXPECT_EQ(log->Lines[0], "");
+  EXPECT_EQ(log->Lines[1], std::string(64, '='));
+  EXPECT_EQ(log->Lines[2], "Program : " + program);
+  EXPECT_EQ(log->Lines[3], "started : " + WIDESTRINGTOUTF8(DATETIME2STR(wpLog::STARTDATETIME)));
+  EXPECT_TRUE(std::regex_match(log->Lines[3],
+                               std::regex(R"(started : \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3})")));
+  EXPECT_EQ(log->Lines[4], std::string(64, '='));
+  EXPECT_EQ(log->Lines[5], "");
+  EXPECT_EQ(log->Lines[6], std::string(64, '-'));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      log->Lines[7], m,
+      std::regex(R"(Program stoped : \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} \(work time : (\d+) ms\))")));
+  const uint32_t worked = static_cast<uint32_t>(std::stoul(m[1].str()));
+  EXPECT_LE(worked, GETSTARTDELTATIME());
+  EXPECT_GE(worked + 1000, GETSTARTDELTATIME());
+  EXPECT_EQ(log->Lines[8], std::string(64, '-'));
+}
+
+TEST(Log, DateTimeText) {
+  TDATETIME t;
+  t.Year = 2024, t.Month = 3, t.Day = 5, t.Hour = 9, t.Minute = 5, t.Second = 3, t.Milliseconds = 42;
+  EXPECT_EQ(DATETIME2STR(t), u"05.03.2024 09:05:03.042");
+}
+
+TEST(Log, StandardOutputGetsOneLinePerCall) {
+  TRef<TStdLog> log(new TStdLog());
+  test::CaptureStdout capture;
+  log->STR(u"first \u00E4");
+  log->INT(u"n=", 7, u"");
+  EXPECT_EQ(capture.Finish(), "first \xC3\xA4\nn=7\n");
+}
+
+TEST(Log, FileLogStartsWithMarkAndEndsLinesWithCrLf) {
+  test::TempFolder folder;
+  const std::u16string name = folder.Path16() + u"/run.log";
+  {
+    TRef<TFileLog> log(new TFileLog(name, false));
+    log->STR(u"one");
+    log->STR(u"\u20AC");
+  }
+  EXPECT_EQ(folder.Get("run.log"), "\xEF\xBB\xBFone\r\n\xE2\x82\xAC\r\n");
+  {
+    TRef<TFileLog> log(new TFileLog(name, true));
+    log->STR(u"appended");
+  }
+  EXPECT_EQ(folder.Get("run.log"), "\xEF\xBB\xBFone\r\n\xE2\x82\xAC\r\nappended\r\n");
+  {
+    TRef<TFileLog> log(new TFileLog(name, false));
+    log->STR(u"fresh");
+  }
+  EXPECT_EQ(folder.Get("run.log"), "\xEF\xBB\xBF" "fresh\r\n");
+}
+
+TEST(Log, FileLogThatCannotCreateItsFileStaysSilent) {
+  test::TempFolder folder;
+  test::CaptureStdout capture;
+  {
+    TRef<TFileLog> log(new TFileLog(folder.Path16() + u"/missing/folder/run.log", false));
+    EXPECT_EQ(log->Stream, nullptr);
+    log->STR(u"lost");
+    log->STDPROLOG();
+  }
+  EXPECT_EQ(capture.Finish(), "");
+  EXPECT_EQ(folder.Get("missing/folder/run.log"), "");
+}
+
+}  // namespace
+}  // namespace sp

@@ -9,11 +9,11 @@
 
 #include "BenchMain.h"
 #include "BmpWriter.h"
-#include "PixbufReference.h"
 #include "GifWriter.h"
+#include "PixbufReference.h"
 #include "imaging/loaders/bmp/SysBitmapLoader.h"
-#include "imaging/loaders/gif/SysGifLoader.h"
 #include "imaging/loaders/bmp/mvBitmapLoader.h"
+#include "imaging/loaders/gif/SysGifLoader.h"
 
 namespace sp {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/streams/mvStream.h"
 #include "base/files/wpFileStream.h"
+#include "base/streams/mvStream.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 #include "imaging/ImagingUnits.h"
 
-#include "imaging/generators/ButtonGenerator2.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/bitmaps/SysBitmapAlphaUtils.h"
-#include "imaging/loaders/bmp/SysBitmapLoader.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
+#include "imaging/bitmaps/mvBitmap.h"
+#include "imaging/colour/mvColorProfile.h"
+#include "imaging/colour/mvTesViewerColorProfile.h"
+#include "imaging/generators/ButtonGenerator2.h"
+#include "imaging/images/SysImage.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/loaders/bmp/SysBitmapLoader.h"
 #include "imaging/loaders/gfx/SysGfxLoader.h"
 #include "imaging/loaders/gif/SysGifLoader.h"
-#include "imaging/images/SysImage.h"
 #include "imaging/loaders/jpeg/SysJpegLoader.h"
 #include "imaging/pixels/SysPixelFormat.h"
 #include "imaging/text/MVBIDIUTILS.h"
-#include "imaging/bitmaps/mvBitmap.h"
-#include "imaging/colour/mvColorProfile.h"
 #include "imaging/text/mvGlyphCache.h"
-#include "imaging/images/mvImage.h"
-#include "imaging/colour/mvTesViewerColorProfile.h"
 
 namespace sp {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/core/SysObj2.h"
 #include "base/containers/mvLists.h"
+#include "base/core/SysObj2.h"
 
 namespace sp {
 

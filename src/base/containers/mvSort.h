@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/core/SysObj2.h"
 #include "base/containers/mvLists.h"
+#include "base/core/SysObj2.h"
 
 namespace sp {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/text/PathCase.h"
 #include "base/files/WPFILEUTILS.h"
+#include "base/text/PathCase.h"
 
 namespace sp {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ini/mvIniParser.h"
 #include "base/text/mvByteString.h"
 #include "base/text/mvByteStringLists.h"
-#include "base/ini/mvIniParser.h"
 
 namespace sp {
 

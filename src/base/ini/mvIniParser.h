@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/core/SysObj2.h"
-#include "base/text/mvByteString.h"
 #include "base/streams/mvStream.h"
+#include "base/text/mvByteString.h"
 
 namespace sp {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "base/log/LogOutHook.h"
+#include "base/core/wpCommandLine.h"
 #include "base/files/WPFILEUTILS.h"
+#include "base/files/wpFileStream.h"
+#include "base/log/LogOutHook.h"
+#include "base/text/mvUTF8.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "base/time/WPTIMEUTILS_Calendar.h"
-#include "base/text/mvUTF8.h"
-#include "base/core/wpCommandLine.h"
-#include "base/files/wpFileStream.h"
 
 namespace sp {
 namespace {

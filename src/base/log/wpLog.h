@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/time/MVDATETIMEUTILS.h"
 #include "base/core/RunTimeTypes.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
+#include "base/time/MVDATETIMEUTILS.h"
 
 namespace sp {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text/MVCASEFOLDINGRES.h"
 #include "base/core/SysObj2.h"
+#include "base/text/MVCASEFOLDINGRES.h"
 
 namespace sp {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "base/text/mvUTF8.h"
 #include "base/core/wpExceptions.h"
+#include "base/text/mvUTF8.h"
 #include "imaging/colour/SPREADS.h"
 
 namespace sp {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/threads/SysLock.h"
 #include "base/text/mvUTF8.h"
+#include "base/threads/SysLock.h"
 #include "imaging/bitmaps/SysBitmap.h"
 
 namespace sp {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/math/FloatGeometry.h"
 #include "base/core/Types.h"
+#include "base/math/FloatGeometry.h"
 #include "imaging/pixels/mvColorTypes.h"
 
 namespace sp {

@@ -5,9 +5,9 @@
 
 #include "base/text/mvStrings.h"
 #include "base/text/wpTypes.h"
-#include "imaging/generators/IdentifierFields.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/colour/TES_HSL_RGBUNIT.h"
+#include "imaging/generators/IdentifierFields.h"
 #include "imaging/pixels/mvPixelFormat.h"
 #include "imaging/text/mvTextProducer2.h"
 #include "imaging/text/mvTextVectorizer.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "base/core/SysObj2.h"
 #include "base/containers/mvHashLists.h"
-#include "base/ini/mvIni.h"
 #include "base/containers/mvLists.h"
+#include "base/core/SysObj2.h"
+#include "base/ini/mvIni.h"
 #include "base/streams/mvStream.h"
-#include "imaging/pixels/mvColorTypes.h"
-#include "imaging/images/mvImage.h"
 #include "imaging/bitmaps/resample.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp {
 

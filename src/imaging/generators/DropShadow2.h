@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "base/core/SysObj2.h"
-#include "imaging/colour/CurvesUnit.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/bitmaps/resample.h"
+#include "imaging/colour/CurvesUnit.h"
 
 namespace sp {
 

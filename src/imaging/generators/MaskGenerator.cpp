@@ -5,8 +5,8 @@
 
 #include "base/core/AssertHook.h"
 #include "base/text/wpTypes.h"
-#include "imaging/generators/IdentifierFields.h"
 #include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/generators/IdentifierFields.h"
 
 namespace sp {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/core/SysObj2.h"
-#include "imaging/pixels/mvColorTypes.h"
 #include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp {
 

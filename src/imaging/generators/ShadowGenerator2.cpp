@@ -5,10 +5,10 @@
 #include <numbers>
 
 #include "base/core/AssertHook.h"
-#include "imaging/generators/IdentifierFields.h"
 #include "base/text/wpTypes.h"
-#include "imaging/images/LoadCallback.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
+#include "imaging/generators/IdentifierFields.h"
+#include "imaging/images/LoadCallback.h"
 
 namespace sp {
 

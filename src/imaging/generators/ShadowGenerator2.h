@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/math/FloatGeometry.h"
 #include "base/core/SysObj2.h"
-#include "imaging/images/ImageDrawer.h"
+#include "base/math/FloatGeometry.h"
 #include "imaging/generators/wpShadowProducer2.h"
+#include "imaging/images/ImageDrawer.h"
 
 namespace sp {
 

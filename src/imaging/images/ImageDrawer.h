@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "base/math/FloatGeometry.h"
 #include "base/core/SysObj2.h"
-#include "imaging/pixels/mvColorTypes.h"
+#include "base/math/FloatGeometry.h"
 #include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvColorTypes.h"
 
 namespace sp {
 

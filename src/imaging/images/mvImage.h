@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/core/Types.h"
 #include "base/containers/mvLists.h"
+#include "base/core/Types.h"
 #include "base/streams/mvStream.h"
 #include "base/threads/wpThreads2.h"
 #include "imaging/bitmaps/mvBitmap.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/time/WPTIMEUTILS_Calendar.h"
 #include "base/text/mvUTF8.h"
+#include "base/time/WPTIMEUTILS_Calendar.h"
 #include "imaging/metadata/QelExifJpegUtils.h"
 
 namespace sp {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/time/MVDATETIMEUTILS.h"
+#include "base/core/wpExceptions.h"
 #include "base/streams/mvStream.h"
 #include "base/text/mvStrings.h"
-#include "base/core/wpExceptions.h"
+#include "base/time/MVDATETIMEUTILS.h"
 
 namespace sp {
 

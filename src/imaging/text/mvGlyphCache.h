@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/core/SysObj2.h"
 #include "base/containers/mvLists.h"
+#include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
 #include "base/text/mvStrings.h"
 #include "imaging/text/mvTextVectorizer.h"

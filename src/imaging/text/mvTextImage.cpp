@@ -3,8 +3,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/ini/mvIni.h"
 #include "base/containers/mvRectUtils.h"
+#include "base/ini/mvIni.h"
 #include "imaging/pixels/mvPixelFormat.h"
 #include "imaging/text/mvTextProducer2.h"
 

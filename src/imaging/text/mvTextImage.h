@@ -9,8 +9,8 @@
 
 #include "base/math/FloatGeometry.h"
 #include "base/streams/mvStream.h"
-#include "imaging/text/MVTEXTIDENTPARSER.h"
 #include "imaging/images/SysImage.h"
+#include "imaging/text/MVTEXTIDENTPARSER.h"
 #include "imaging/text/mvGlyphCache.h"
 
 namespace sp {

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "base/math/FloatGeometry.h"
-#include "base/core/SysObj2.h"
 #include "base/containers/mvRectUtils.h"
-#include "imaging/pixels/mvColorTypes.h"
+#include "base/core/SysObj2.h"
+#include "base/math/FloatGeometry.h"
 #include "imaging/images/mvImage.h"
-#include "imaging/vector/mvRasterizerUtils.h"
+#include "imaging/pixels/mvColorTypes.h"
 #include "imaging/text/mvTextVectorizer.h"
+#include "imaging/vector/mvRasterizerUtils.h"
 
 namespace sp {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "base/math/FloatGeometry.h"
-#include "base/core/SysObj2.h"
 #include "base/containers/mvLists.h"
+#include "base/core/SysObj2.h"
+#include "base/math/FloatGeometry.h"
 #include "base/text/mvStrings.h"
 #include "imaging/pixels/mvColorTypes.h"
-#include "imaging/vector/mvRasterizerTypes.h"
 #include "imaging/text/mvTextElement.h"
+#include "imaging/vector/mvRasterizerTypes.h"
 
 namespace sp {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "base/math/FloatGeometry.h"
 #include "base/core/RunTimeTypes.h"
 #include "base/core/SysObj2.h"
+#include "base/math/FloatGeometry.h"
 
 namespace sp {
 

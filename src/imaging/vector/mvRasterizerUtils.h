@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "base/math/FloatGeometry.h"
 #include "base/core/RunTimeTypes.h"
 #include "base/core/SysObj2.h"
+#include "base/math/FloatGeometry.h"
 #include "imaging/bitmaps/mvBitmap.h"
 #include "imaging/pixels/mvColorTypes.h"
 #include "imaging/vector/mvRasterizer.h"

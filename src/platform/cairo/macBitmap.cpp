@@ -11,8 +11,8 @@
 #include <memory>
 #include <new>
 
-#include "base/text/mvUTF8.h"
 #include "base/log/wpLog.h"
+#include "base/text/mvUTF8.h"
 #include "imaging/images/SysImage.h"
 #include "imaging/pixels/SysPixelFormat.h"
 

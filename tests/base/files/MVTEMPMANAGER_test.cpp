@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "TempFolder.h"
-#include "base/text/PathCase.h"
 #include "base/files/WPFILEUTILS.h"
+#include "base/text/PathCase.h"
 
 namespace sp {
 namespace {

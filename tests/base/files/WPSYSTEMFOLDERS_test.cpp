@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "TempFolder.h"
-#include "base/text/PathCase.h"
 #include "base/files/WPFILEUTILS.h"
+#include "base/text/PathCase.h"
 
 namespace sp {
 namespace {

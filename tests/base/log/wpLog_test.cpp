@@ -8,10 +8,10 @@
 
 #include "CaptureStdout.h"
 #include "TempFolder.h"
+#include "base/core/wpCommandLine.h"
 #include "base/log/LOGOFF.h"
 #include "base/log/LogOutHook.h"
 #include "base/text/mvUTF8.h"
-#include "base/core/wpCommandLine.h"
 
 namespace sp {
 namespace {

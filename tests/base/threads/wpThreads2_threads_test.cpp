@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/threads/SysLock.h"
-#include "base/time/WPTIMEUTILS.h"
 #include "CaptureStdout.h"
 #include "RunThreads.h"
+#include "base/threads/SysLock.h"
+#include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
 namespace {

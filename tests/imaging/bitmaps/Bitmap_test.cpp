@@ -4,10 +4,10 @@
 
 #include "BitmapFixtures.h"
 #include "CaptureStdout.h"
-#include "imaging/loaders/jpeg/FastDib.h"
 #include "imaging/bitmaps/SysBitmap.h"
-#include "imaging/pixels/SysPixelFormat.h"
 #include "imaging/bitmaps/mvCompoundBitmap.h"
+#include "imaging/loaders/jpeg/FastDib.h"
+#include "imaging/pixels/SysPixelFormat.h"
 
 namespace sp {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "BitmapFixtures.h"
 #include "base/streams/mvStream.h"
+#include "imaging/bitmaps/resample.h"
 #include "imaging/colour/CurvesUnit.h"
-#include "imaging/images/LoadCallback.h"
 #include "imaging/colour/SPREADS.h"
 #include "imaging/colour/TES_HSL_RGBUNIT.h"
-#include "imaging/bitmaps/resample.h"
+#include "imaging/images/LoadCallback.h"
 
 namespace sp {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "BmpWriter.h"
 #include "imaging/colour/ColorVolume.h"
-#include "imaging/loaders/bmp/SysBitmapLoader.h"
 #include "imaging/images/mvImage.h"
+#include "imaging/loaders/bmp/SysBitmapLoader.h"
 #include "imaging/pixels/mvPixelFormat.h"
 
 namespace sp {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "BitmapFixtures.h"
-#include "imaging/generators/DropShadow2.h"
-#include "imaging/images/LoadCallback.h"
 #include "imaging/colour/SPREADS.h"
+#include "imaging/generators/DropShadow2.h"
 #include "imaging/generators/ShadowGenerator2.h"
+#include "imaging/images/LoadCallback.h"
 
 namespace sp {
 namespace {

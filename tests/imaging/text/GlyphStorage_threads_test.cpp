@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TextFixtures.h"
 #include "RunThreads.h"
+#include "TextFixtures.h"
 #include "imaging/text/mvGlyphCache.h"
 
 namespace sp {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/text/MVTEXTIDENTPARSER.h"
 #include "imaging/pixels/SysPixelFormat.h"
+#include "imaging/text/MVTEXTIDENTPARSER.h"
 #include "imaging/text/mvGlyphCache.h"
 #include "imaging/text/mvTextImage.h"
 

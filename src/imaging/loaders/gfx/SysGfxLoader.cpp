@@ -6,8 +6,8 @@
 #include <new>
 
 #include "base/streams/mvStreamUtils.h"
-#include "base/text/mvUTF8.h"
 #include "base/streams/wpZlibUnpack.h"
+#include "base/text/mvUTF8.h"
 #include "imaging/loaders/bmp/mvBitmapLoader.h"
 
 namespace sp {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "imaging/images/SysImage.h"
-#include "imaging/loaders/gif/mvFPReadGIF.h"
 #include "imaging/images/mvImageTags.h"
+#include "imaging/loaders/gif/mvFPReadGIF.h"
 
 namespace sp {
 

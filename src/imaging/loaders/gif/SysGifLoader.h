@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "imaging/loaders/gif/mvFPReadGIF.h"
 #include "imaging/images/mvImage.h"
+#include "imaging/loaders/gif/mvFPReadGIF.h"
 
 namespace sp {
 

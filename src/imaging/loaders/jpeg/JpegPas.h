@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/core/Types.h"
-#include "base/streams/mvStream.h"
 #include "base/core/wpExceptions.h"
+#include "base/streams/mvStream.h"
 #include "imaging/loaders/jpeg/FastDib.h"
 #include "imaging/loaders/jpeg/JStream.h"
 

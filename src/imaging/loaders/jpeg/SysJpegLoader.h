@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "imaging/loaders/jpeg/JpegPas.h"
-#include "imaging/images/SysImage.h"
 #include "imaging/colour/mvColorProfile.h"
+#include "imaging/images/SysImage.h"
+#include "imaging/loaders/jpeg/JpegPas.h"
 
 namespace sp {
 

@@ -7,8 +7,8 @@
 
 #include "BitmapFixtures.h"
 #include "BmpWriter.h"
-#include "imaging/loaders/bmp/SysBitmapLoader.h"
 #include "imaging/images/SysImage.h"
+#include "imaging/loaders/bmp/SysBitmapLoader.h"
 
 namespace sp {
 namespace {

@@ -9,9 +9,9 @@
 #include "CaptureStdout.h"
 #include "GifWriter.h"
 #include "LoaderFixtures.h"
-#include "imaging/loaders/gif/mvFPReadGIF.h"
 #include "base/streams/mvStreamUtils.h"
 #include "imaging/images/mvImageTags.h"
+#include "imaging/loaders/gif/mvFPReadGIF.h"
 
 namespace sp {
 namespace {

@@ -1,0 +1,9 @@
+#include "presentation/PresentationUnits.h"
+
+namespace sp {
+
+void InitializePresentationUnits() {}
+
+void FinalizePresentationUnits() {}
+
+}  // namespace sp

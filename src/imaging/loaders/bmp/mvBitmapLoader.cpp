@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/images/mvImage.h"
 
 namespace sp {
@@ -305,14 +306,8 @@ TDirectBitmap* LOADBITMAP(TStream* stream, bool) {
   if (!stream) return nullptr;
   TLayout layout;
   layout.Start = stream->GETPOSITION();
-  TRef<TDirectBitmap> bitmap;
-  try {
-    bitmap = DecodeBitmap(stream, layout);
-  } catch (const TCommonException&) {
-    bitmap.Reset();
-  } catch (const std::bad_alloc&) {
-    bitmap.Reset();
-  }
+  TRef<TDirectBitmap> bitmap(GUARDEDLOAD(stream, "LoadBitmap", u"",
+                                         [&] { return DecodeBitmap(stream, layout).Detach(); }));
   if (!bitmap) stream->SETPOSITION(layout.Start);
   return bitmap.Detach();
 }

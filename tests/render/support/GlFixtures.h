@@ -28,6 +28,8 @@ class THeadlessRenderer {
   TFColorA PixelAt(int32_t x, int32_t y);
   // Forgets the renderer without freeing it (for tests that free it themselves).
   T3DRenderer* Release();
+  // Frees the device now, before the renderer.
+  void FreeDevice() { FreeAndNil(DrawDevice); }
   int32_t Width, Height;
 
  private:

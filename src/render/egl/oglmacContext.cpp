@@ -86,10 +86,17 @@ EGLConfig ChooseConfig(EGLDisplay display, TNativeWindow window) {
         return nullptr;
     }
     VisualID wanted = XVisualIDFromVisual(attributes.visual);
+
     for (EGLConfig config : configs) {
       EGLint visual = 0;
       eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual);
       if (static_cast<VisualID>(visual) == wanted) return config;
+    }
+    // GDK may pick another visual of the same depth than the ones EGL lists; the pixels fit.
+    for (EGLConfig config : configs) {
+      EGLint bufferSize = 0;
+      eglGetConfigAttrib(display, config, EGL_BUFFER_SIZE, &bufferSize);
+      if (bufferSize == attributes.depth) return config;
     }
     return nullptr;
   }

@@ -951,7 +951,7 @@ TSize TBackbuffer::GETSIZE() {
   return context ? context->GETDEVICESIZE() : TSize{};
 }
 
-TPixelFormat* TBackbuffer::GETPIXELFORMAT() { return PF_BGR8; }
+TPixelFormat* TBackbuffer::GETPIXELFORMAT() { return Renderer->BACKBUFFERFORMAT(); }
 
 bool TBackbuffer::BINDRENDER() {
   GL.DrawBuffer(GL_BACK);

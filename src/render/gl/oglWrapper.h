@@ -132,6 +132,8 @@ class TOpenGLRenderer : public T3DRenderer {
   TGLContext* GETCONTEXT() const { return Context; }
   TDevStore* GETSTORE() const { return Store.load(); }
   TGLShaderProgram* GETPROGRAM() const { return Program; }
+  // The back buffer's 24-bit format.
+  TPixelFormat* BACKBUFFERFORMAT() const { return PixelFormat; }
   // The device's rectangle height for the back buffer: its bottom (the context's size without a
   // device).
   int32_t BACKBUFFERHEIGHT();

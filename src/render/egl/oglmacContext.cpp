@@ -11,6 +11,8 @@
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/gl/OGLFBOUTILS.h"
+#include "render/gl/OGLUTILS.h"
 #include "render/gl/oglBinding.h"
 
 namespace sp {
@@ -218,6 +220,7 @@ void TCarbonGLContext::RELEASETHREAD() {
   for (int32_t i = 0; i < Count; ++i) {
     if (Entries[i].Thread != thread) continue;
     void* context = Entries[i].Context;
+    if (context == eglGetCurrentContext()) ReleaseEntryObjects(Entries[i]);
     eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context == DrawingContext) {
       DrawingContext = nullptr;
@@ -353,6 +356,93 @@ void TCarbonGLContext::STOPFULLSCREEN(bool /*restoreWindow*/) {
   FullScreen = false;
   auto& setFullScreen = DISPLAYHOOKS().SetFullScreen;
   if (setFullScreen) setFullScreen(Window, FsDisplay, false);
+}
+
+TCarbonGLContext::TThreadEntry* TCarbonGLContext::CurrentEntry() {
+  EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) return nullptr;
+  std::thread::id thread = std::this_thread::get_id();
+  for (int32_t i = 0; i < Count; ++i)
+    if (Entries[i].Thread == thread && Entries[i].Context == current) return &Entries[i];
+  return nullptr;
+}
+
+void TCarbonGLContext::ReleaseEntryObjects(TThreadEntry& entry) {
+  if (entry.Framebuffer) GLFBORELEASE(entry.Framebuffer);
+  if (entry.ScratchTexture) {
+    GLuint name = entry.ScratchTexture;
+    GL.DeleteTextures(1, &name);
+    LOGGLERROR("Deleting scratch texture");
+    entry.ScratchTexture = 0;
+  }
+}
+
+bool TCarbonGLContext::SETTEXTURETARGET(int32_t target, int32_t name) {
+  std::lock_guard hold(Mutex);
+  TThreadEntry* entry = CurrentEntry();
+  if (!entry) return false;
+  if (target != 0) {
+    if (!entry->Framebuffer && (!GLFBOLOAD() || !GLFBOALLOC(entry->Framebuffer))) return false;
+    return GLFBORENDERTOTEXTURE(entry->Framebuffer, target, name);
+  }
+  GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  // A thread that does not draw has no window buffer to return to.
+  if (eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) GL.DrawBuffer(GL_BACK);
+  TSize size = GETDEVICESIZE();
+  GL.Viewport(0, 0, size.cx, size.cy);
+  return LOGGLERROR("SetTextureTarget: back to the window") == 0;
+}
+
+void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name,
+                                      int32_t target) {
+  std::lock_guard hold(Mutex);
+  TThreadEntry* entry = CurrentEntry();
+  if (!entry || !LOAD_GL_ARB_SYNC()) return;
+  if (!entry->ScratchTexture) {
+    GLuint scratch = 0;
+    GL.GenTextures(1, &scratch);
+    GL.BindTexture(GL_TEXTURE_2D, scratch);
+    GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    GL.BindTexture(GL_TEXTURE_2D, 0);
+    LOGGLERROR("PerformPreload: scratch texture");
+    entry->ScratchTexture = scratch;
+  }
+  if (!SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(entry->ScratchTexture))) return;
+  GL.Viewport(0, 0, 8, 8);
+  // One quad in clip space, whatever matrices the renderer has loaded.
+  GL.PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
+  GL.MatrixMode(GL_PROJECTION);
+  GL.PushMatrix();
+  GL.LoadIdentity();
+  GL.MatrixMode(GL_MODELVIEW);
+  GL.PushMatrix();
+  GL.LoadIdentity();
+  GL.Enable(target);
+  GL.BindTexture(target, name);
+  GL.Begin(GL_QUADS);
+  GL.TexCoord2f(0, 0);
+  GL.Vertex2f(-1, -1);
+  GL.TexCoord2f(static_cast<float>(width), 0);
+  GL.Vertex2f(0, -1);
+  GL.TexCoord2f(static_cast<float>(width), static_cast<float>(height));
+  GL.Vertex2f(0, 0);
+  GL.TexCoord2f(0, static_cast<float>(height));
+  GL.Vertex2f(-1, 0);
+  GL.End();
+  GL.BindTexture(target, 0);
+  GL.PopMatrix();
+  GL.MatrixMode(GL_PROJECTION);
+  GL.PopMatrix();
+  GL.PopAttrib();
+  LOGGLERROR("PerformPreload: draw");
+  // Wait until the driver has drawn with the texture, so that its upload is done.
+  GLsync fence = GL.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  GL.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+  GL.DeleteSync(fence);
+  LOGGLERROR("PerformPreload: fence");
+  SETTEXTURETARGET(0, 0);
 }
 
 void* TCarbonGLContext::THREADCONTEXT() {

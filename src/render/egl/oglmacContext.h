@@ -31,8 +31,10 @@ class TCarbonGLContext : public TGLContext {
   int32_t GETERROR() override;
   TSize GETDEVICESIZE() override;
   void RESIZED(int32_t width, int32_t height) override;
+  bool SETTEXTURETARGET(int32_t target, int32_t name) override;
   bool STARTFULLSCREEN(int32_t width, int32_t height, int32_t rate, int32_t display) override;
   void STOPFULLSCREEN(bool restoreWindow) override;
+  void PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) override;
 
   // Makes the EGL side: the surface of the window (or a pbuffer of size for window 0) and the
   // first context, not yet bound to a thread. False when EGL cannot serve the window.
@@ -58,10 +60,17 @@ class TCarbonGLContext : public TGLContext {
     void* Context = nullptr;
     // No thread: a free slot.
     std::thread::id Thread;
+    // This thread's frame buffer for rendering into textures and its scratch texture for
+    // preloading; 0 until first used.
+    uint32_t Framebuffer = 0;
+    uint32_t ScratchTexture = 0;
   };
 
   void* ALLOCCONTEXT(void* share);
   bool MakeEntryCurrent(const TThreadEntry& entry);
+  // The calling thread's entry when its context is the current one, else nil.
+  TThreadEntry* CurrentEntry();
+  void ReleaseEntryObjects(TThreadEntry& entry);
   bool StartFullScreenNow();
   void DELETECONTEXT();
 

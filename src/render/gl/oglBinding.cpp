@@ -55,6 +55,20 @@ bool LOAD_GL_EXT_BLEND_FUNC_SEPARATE() {
   return ok;
 }
 
+bool LOAD_GL_EXT_FRAMEBUFFER_OBJECT() {
+  std::lock_guard hold(LoadLock());
+  bool ok = true;
+  SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(SP_GL_LOAD)
+  return ok;
+}
+
+bool LOAD_GL_ARB_SYNC() {
+  std::lock_guard hold(LoadLock());
+  bool ok = true;
+  SP_GL_SYNC_ENTRIES(SP_GL_LOAD)
+  return ok;
+}
+
 #undef SP_GL_LOAD
 
 namespace oglBinding {

@@ -61,6 +61,13 @@ extern TGLProcLoader GLGETPROCADDRESS;
   X(decltype(&::glDrawArrays), DrawArrays, "glDrawArrays")            \
   X(decltype(&::glFinish), Finish, "glFinish")                        \
   X(decltype(&::glFlush), Flush, "glFlush")                           \
+  X(decltype(&::glBegin), Begin, "glBegin")                           \
+  X(decltype(&::glEnd), End, "glEnd")                                 \
+  X(decltype(&::glTexCoord2f), TexCoord2f, "glTexCoord2f")            \
+  X(decltype(&::glVertex2f), Vertex2f, "glVertex2f")                  \
+  X(decltype(&::glLoadIdentity), LoadIdentity, "glLoadIdentity")      \
+  X(decltype(&::glPushMatrix), PushMatrix, "glPushMatrix")            \
+  X(decltype(&::glPopMatrix), PopMatrix, "glPopMatrix")               \
   X(PFNGLBLENDEQUATIONPROC, BlendEquation, "glBlendEquation")         \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, "glBlendFuncSeparate") \
   X(decltype(&::glActiveTexture), ActiveTexture, "glActiveTexture")         \
@@ -91,12 +98,28 @@ extern TGLProcLoader GLGETPROCADDRESS;
 #define SP_GL_BLEND_FUNC_SEPARATE_ENTRIES(X) \
   X(PFNGLBLENDFUNCSEPARATEEXTPROC, BlendFuncSeparateEXT, "glBlendFuncSeparateEXT")
 
+#define SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(X)                                                   \
+  X(PFNGLGENFRAMEBUFFERSEXTPROC, GenFramebuffersEXT, "glGenFramebuffersEXT")                 \
+  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, DeleteFramebuffersEXT, "glDeleteFramebuffersEXT")        \
+  X(PFNGLBINDFRAMEBUFFEREXTPROC, BindFramebufferEXT, "glBindFramebufferEXT")                 \
+  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, FramebufferTexture2DEXT, "glFramebufferTexture2DEXT")  \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, CheckFramebufferStatusEXT,                           \
+    "glCheckFramebufferStatusEXT")
+
+// The fence that stands in for the platform's object fence: wait until a draw is done.
+#define SP_GL_SYNC_ENTRIES(X)                                         \
+  X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync")                     \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync")      \
+  X(PFNGLDELETESYNCPROC, DeleteSync, "glDeleteSync")
+
 struct TGLApi {
 #define SP_GL_MEMBER(type, member, name) type member = nullptr;
   SP_GL_CORE_ENTRIES(SP_GL_MEMBER)
   SP_GL_MULTITEXTURE_ENTRIES(SP_GL_MEMBER)
   SP_GL_SHADER_OBJECTS_ENTRIES(SP_GL_MEMBER)
   SP_GL_BLEND_FUNC_SEPARATE_ENTRIES(SP_GL_MEMBER)
+  SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(SP_GL_MEMBER)
+  SP_GL_SYNC_ENTRIES(SP_GL_MEMBER)
 #undef SP_GL_MEMBER
 };
 
@@ -108,6 +131,8 @@ bool LOAD_GL_VERSION_1_4();
 bool LOAD_GL_ARB_MULTITEXTURE();
 bool LOAD_GL_ARB_SHADER_OBJECTS();
 bool LOAD_GL_EXT_BLEND_FUNC_SEPARATE();
+bool LOAD_GL_EXT_FRAMEBUFFER_OBJECT();
+bool LOAD_GL_ARB_SYNC();
 
 namespace oglBinding {
 void InitUnit();

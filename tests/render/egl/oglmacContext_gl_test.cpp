@@ -10,6 +10,7 @@
 #include "GlFixtures.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 
 namespace sp {
@@ -160,6 +161,43 @@ TEST(GLContext, FullScreenAskedOffTheDrawingThreadWaitsForItsNextScene) {
   EXPECT_EQ(context->GETDEVICESIZE(), (TSize{64, 17}));
   DISPLAYHOOKS().SetFullScreen = nullptr;
   POSTOPENGLEVENT() = nullptr;
+}
+
+TEST(GLContext, ThreadRendersIntoATextureAndBackIntoTheWindow) {
+  THeadlessRenderer renderer(65, 17);
+  ASSERT_TRUE(renderer.get());
+  TCarbonGLContext* context = ContextOf(renderer.get());
+  renderer->BEGINSCENE();
+  GLuint name = 0;
+  GL.GenTextures(1, &name);
+  GL.BindTexture(GL_TEXTURE_2D, name);
+  GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  GL.BindTexture(GL_TEXTURE_2D, 0);
+  test::TLogCapture log;
+  ASSERT_TRUE(context->SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(name)));
+  GL.ClearColor(0, 1, 0, 1);
+  GL.Clear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(context->SETTEXTURETARGET(0, 0));
+  // Drawing with the texture once makes the driver upload it; it leaves the window as it was.
+  renderer->CLEAR(nullptr, 0, {255, 0, 0, 255}, 1, CF_COLOR);
+  context->PERFORMPRELOAD(1, 1, static_cast<int32_t>(name), GL_TEXTURE_2D);
+  renderer->ENDSCENE();
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(renderer.PixelAt(3, 3).B, 255);
+
+  auto getTexImage = reinterpret_cast<decltype(&::glGetTexImage)>(GLGETPROCADDRESS("glGetTexImage"));
+  std::vector<TFColorA> texels(16);
+  GL.BindTexture(GL_TEXTURE_2D, name);
+  getTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  GL.BindTexture(GL_TEXTURE_2D, 0);
+  GL.DeleteTextures(1, &name);
+  for (const TFColorA& texel : texels) EXPECT_EQ(texel, (TFColorA{0, 255, 0, 255}));
+
+  // A thread without a context of its own cannot render into a texture.
+  bool rendered = true;
+  std::thread stranger([&] { rendered = context->SETTEXTURETARGET(GL_TEXTURE_2D, 1); });
+  stranger.join();
+  EXPECT_FALSE(rendered);
 }
 
 TEST(GLContext, ScreenRequestsCarryTheirParameters) {

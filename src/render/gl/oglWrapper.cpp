@@ -260,15 +260,13 @@ bool TOpenGLRenderer::SETRENDERTARGET(T3DSurface* surface) {
   TOpenGLSurface* next = surface ? dynamic_cast<TOpenGLSurface*>(surface) : BackBuffer;
   if (!next) return false;
   TOpenGLSurface* current = Target ? Target : BackBuffer;
-  if (next == current) {
-    next->BINDRENDER();
-  } else {
-    if (current) current->ENDRENDER();
+  if (next != current && current) {
+    current->ENDRENDER();
     LOGGLERROR("SetRenderTarget: EndRender");
-    Target = next;
-    next->BINDRENDER();
   }
+  // The current target is bound again as well: a scene starts by selecting the back buffer.
   Target = next;
+  next->BINDRENDER();
   LOGGLERROR("Setting render target");
   RELOADMATRICES();
   return true;

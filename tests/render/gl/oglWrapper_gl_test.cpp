@@ -86,6 +86,42 @@ TEST(OpenGLEngine, MissingEntryPointGroupGivesNoRenderer) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "tex3d not supported"), lines.end());
 }
 
+// A driver that reports no extensions and a vendor of the test's choosing.
+decltype(&::glGetString) RealGetString = nullptr;
+const char* FakeVendor = "";
+const GLubyte* FakeGetString(GLenum name) {
+  if (name == GL_EXTENSIONS) return reinterpret_cast<const GLubyte*>("");
+  if (name == GL_VENDOR) return reinterpret_cast<const GLubyte*>(FakeVendor);
+  return RealGetString(name);
+}
+void* LoaderWithFakeStrings(const char* name) {
+  if (std::strcmp(name, "glGetString") != 0) return RealLoader(name);
+  RealGetString = reinterpret_cast<decltype(&::glGetString)>(RealLoader(name));
+  return reinterpret_cast<void*>(FakeGetString);
+}
+
+TEST(OpenGLEngine, EmptyExtensionStringStillMakesARendererAndOnlyIntelIsIntel) {
+  RealLoader = GLGETPROCADDRESS;
+  GLGETPROCADDRESS = LoaderWithFakeStrings;
+  REGISTERCHECK(FirstChecker);
+  SeenExtensions = "not asked";
+  {
+    THeadlessRenderer renderer;
+    ASSERT_TRUE(renderer.get());
+    EXPECT_EQ(SeenExtensions, "");
+    for (auto [vendor, value] : {std::pair{"Intel Inc.", 0x8086u}, {"Intel Inc", 0xFFFFFFFFu},
+                                 {"intel inc.", 0xFFFFFFFFu}}) {
+      FakeVendor = vendor;
+      EXPECT_EQ(renderer.Engine()->GETINFOVALUE("Vendor", 0), value) << vendor;
+    }
+  }
+  UNREGISTERCHECK(FirstChecker);
+  GLGETPROCADDRESS = RealLoader;
+  // The next renderer binds the driver's own entry point again.
+  THeadlessRenderer again;
+  EXPECT_NE(GL.GetString, FakeGetString);
+}
+
 TEST(OpenGLEngine, MonitorIndexIsTheDisplayHoldingMostOfTheRectangle) {
   DISPLAYHOOKS().GetMonitors = [] {
     return std::vector<TMonitorInfo>{{{0, 0, 100, 100}, 7, 60}, {{100, 0, 200, 100}, 9, 75}};

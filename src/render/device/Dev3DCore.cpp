@@ -83,9 +83,7 @@ void TDrawDevice::DISPOSE() {
 
 namespace Dev3DCore {
 void InitUnit() {}
-void DoneUnit() {
-  ALLOCENGINE = nullptr;
-}
+void DoneUnit() { ALLOCENGINE = nullptr; }
 }  // namespace Dev3DCore
 
 }  // namespace sp

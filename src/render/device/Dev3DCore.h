@@ -131,9 +131,7 @@ class T3DTexture : public TBaseTexture {
   virtual T3DSurface* GETSURFACE(int32_t /*level*/) { return nullptr; }
   virtual void PRELOAD() {}
   virtual void SETADDRESSMODE(TTextureAddressMode /*u*/, TTextureAddressMode /*v*/) {}
-  virtual void GETADDRESSMODE(TTextureAddressMode& u, TTextureAddressMode& v) {
-    u = v = TAM_CLAMP;
-  }
+  virtual void GETADDRESSMODE(TTextureAddressMode& u, TTextureAddressMode& v) { u = v = TAM_CLAMP; }
   virtual void SETFILTERING(TTextureFiltering /*f*/) {}
   virtual void GETFILTERING(TTextureFiltering& f) { f = TF_NEAREST; }
   virtual void SETMIPLEVELSUSAGE(bool /*on*/) {}
@@ -186,8 +184,8 @@ class T3DRenderer : public TRefObject {
   virtual bool PRESENT(const TRect* /*dest*/, const TRect* /*src*/, int32_t /*count*/) {
     return false;
   }
-  virtual bool CLEAR(const TRect* /*rects*/, int32_t /*count*/, TFColorA /*color*/,
-                     float /*depth*/, TClearFlags /*flags*/) {
+  virtual bool CLEAR(const TRect* /*rects*/, int32_t /*count*/, TFColorA /*color*/, float /*depth*/,
+                     TClearFlags /*flags*/) {
     return false;
   }
   virtual bool BUGFIXNVIDIAINVISIBLETRIANGLE() { return false; }

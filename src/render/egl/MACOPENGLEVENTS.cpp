@@ -79,7 +79,9 @@ bool GETSUBRECTDATA(TNativeWindow window, bool& inUse, TRect& rect) {
   return true;
 }
 
-void SETOPENGLSUBRECT(TNativeWindow window, const TRect& rect) { SETSUBRECTDATA(window, true, rect); }
+void SETOPENGLSUBRECT(TNativeWindow window, const TRect& rect) {
+  SETSUBRECTDATA(window, true, rect);
+}
 
 void SENDWINDOWSUBRECTCHANGENOTIFY(TNativeWindow window) {
   std::vector<std::function<void()>> procs;

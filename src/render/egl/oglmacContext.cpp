@@ -203,9 +203,11 @@ bool TCarbonGLContext::STARTTHREAD() {
     }
     if (slot < 0 && Entries[i].Thread == std::thread::id()) slot = i;
   }
-  if (current != EGL_NO_CONTEXT) eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (current != EGL_NO_CONTEXT)
+    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (slot < 0) {
-    if (Count == static_cast<int32_t>(Entries.size())) Entries.resize(Entries.empty() ? 4 : Entries.size() * 2);
+    if (Count == static_cast<int32_t>(Entries.size()))
+      Entries.resize(Entries.empty() ? 4 : Entries.size() * 2);
     slot = Count++;
   }
   TThreadEntry& entry = Entries[slot];
@@ -393,8 +395,7 @@ bool TCarbonGLContext::SETTEXTURETARGET(int32_t target, int32_t name) {
   return LOGGLERROR("SetTextureTarget: back to the window") == 0;
 }
 
-void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name,
-                                      int32_t target) {
+void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
   std::lock_guard hold(Mutex);
   TThreadEntry* entry = CurrentEntry();
   if (!entry || !LOAD_GL_ARB_SYNC()) return;

@@ -21,7 +21,8 @@ bool GLFBOLOAD();
 bool GLFBOALLOC(uint32_t& fbo);
 // Binds fbo (when not already bound) with texture name of target, level 0, as colour attachment
 // 0 and draws into it; false on a GL error or an incomplete frame buffer.
-bool GLFBORENDERTOTEXTURE(uint32_t fbo, uint32_t target, uint32_t name, TFBORestore* restore = nullptr);
+bool GLFBORENDERTOTEXTURE(uint32_t fbo, uint32_t target, uint32_t name,
+                          TFBORestore* restore = nullptr);
 // Back to the window's frame buffer and its back buffer.
 void GLFBOUNBIND();
 void GLFBORELEASE(uint32_t& fbo);

@@ -60,7 +60,8 @@ TTransformMatrix GETIDENTITYMATRIX() {
   return m;
 }
 
-void EVALVERTEXLISTSIZE(TVertexFormat format, int32_t stages, int32_t count, TVertexListInfo& info) {
+void EVALVERTEXLISTSIZE(TVertexFormat format, int32_t stages, int32_t count,
+                        TVertexListInfo& info) {
   info = {};
   stages = std::clamp(stages, 0, 8);
   count = std::max(count, 0);

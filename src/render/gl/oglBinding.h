@@ -19,62 +19,62 @@ using TGLProcLoader = void* (*)(const char* name);
 extern TGLProcLoader GLGETPROCADDRESS;
 
 // (type, member, GL name) of each entry point, by group.
-#define SP_GL_CORE_ENTRIES(X)                                         \
-  X(decltype(&::glGetError), GetError, "glGetError")                  \
-  X(decltype(&::glGetString), GetString, "glGetString")               \
-  X(decltype(&::glGetIntegerv), GetIntegerv, "glGetIntegerv")         \
-  X(decltype(&::glEnable), Enable, "glEnable")                        \
-  X(decltype(&::glDisable), Disable, "glDisable")                     \
-  X(decltype(&::glIsEnabled), IsEnabled, "glIsEnabled")               \
-  X(decltype(&::glBlendFunc), BlendFunc, "glBlendFunc")               \
-  X(decltype(&::glTexEnvi), TexEnvi, "glTexEnvi")                     \
-  X(decltype(&::glTexEnvf), TexEnvf, "glTexEnvf")                     \
-  X(decltype(&::glClearColor), ClearColor, "glClearColor")            \
-  X(decltype(&::glClearDepth), ClearDepth, "glClearDepth")            \
-  X(decltype(&::glClear), Clear, "glClear")                           \
-  X(decltype(&::glScissor), Scissor, "glScissor")                     \
-  X(decltype(&::glViewport), Viewport, "glViewport")                  \
-  X(decltype(&::glDepthRange), DepthRange, "glDepthRange")            \
-  X(decltype(&::glPushAttrib), PushAttrib, "glPushAttrib")            \
-  X(decltype(&::glPopAttrib), PopAttrib, "glPopAttrib")               \
-  X(decltype(&::glMatrixMode), MatrixMode, "glMatrixMode")            \
-  X(decltype(&::glLoadMatrixf), LoadMatrixf, "glLoadMatrixf")         \
-  X(decltype(&::glMultMatrixf), MultMatrixf, "glMultMatrixf")         \
-  X(decltype(&::glGenTextures), GenTextures, "glGenTextures")         \
-  X(decltype(&::glDeleteTextures), DeleteTextures, "glDeleteTextures") \
-  X(decltype(&::glBindTexture), BindTexture, "glBindTexture")         \
-  X(decltype(&::glTexImage2D), TexImage2D, "glTexImage2D")            \
-  X(decltype(&::glTexSubImage2D), TexSubImage2D, "glTexSubImage2D")   \
-  X(decltype(&::glTexParameteri), TexParameteri, "glTexParameteri")   \
-  X(decltype(&::glDrawBuffer), DrawBuffer, "glDrawBuffer")            \
-  X(decltype(&::glReadBuffer), ReadBuffer, "glReadBuffer")            \
-  X(decltype(&::glReadPixels), ReadPixels, "glReadPixels")            \
-  X(decltype(&::glPixelStorei), PixelStorei, "glPixelStorei")         \
-  X(decltype(&::glPushClientAttrib), PushClientAttrib, "glPushClientAttrib") \
-  X(decltype(&::glPopClientAttrib), PopClientAttrib, "glPopClientAttrib") \
-  X(decltype(&::glEnableClientState), EnableClientState, "glEnableClientState") \
+#define SP_GL_CORE_ENTRIES(X)                                                      \
+  X(decltype(&::glGetError), GetError, "glGetError")                               \
+  X(decltype(&::glGetString), GetString, "glGetString")                            \
+  X(decltype(&::glGetIntegerv), GetIntegerv, "glGetIntegerv")                      \
+  X(decltype(&::glEnable), Enable, "glEnable")                                     \
+  X(decltype(&::glDisable), Disable, "glDisable")                                  \
+  X(decltype(&::glIsEnabled), IsEnabled, "glIsEnabled")                            \
+  X(decltype(&::glBlendFunc), BlendFunc, "glBlendFunc")                            \
+  X(decltype(&::glTexEnvi), TexEnvi, "glTexEnvi")                                  \
+  X(decltype(&::glTexEnvf), TexEnvf, "glTexEnvf")                                  \
+  X(decltype(&::glClearColor), ClearColor, "glClearColor")                         \
+  X(decltype(&::glClearDepth), ClearDepth, "glClearDepth")                         \
+  X(decltype(&::glClear), Clear, "glClear")                                        \
+  X(decltype(&::glScissor), Scissor, "glScissor")                                  \
+  X(decltype(&::glViewport), Viewport, "glViewport")                               \
+  X(decltype(&::glDepthRange), DepthRange, "glDepthRange")                         \
+  X(decltype(&::glPushAttrib), PushAttrib, "glPushAttrib")                         \
+  X(decltype(&::glPopAttrib), PopAttrib, "glPopAttrib")                            \
+  X(decltype(&::glMatrixMode), MatrixMode, "glMatrixMode")                         \
+  X(decltype(&::glLoadMatrixf), LoadMatrixf, "glLoadMatrixf")                      \
+  X(decltype(&::glMultMatrixf), MultMatrixf, "glMultMatrixf")                      \
+  X(decltype(&::glGenTextures), GenTextures, "glGenTextures")                      \
+  X(decltype(&::glDeleteTextures), DeleteTextures, "glDeleteTextures")             \
+  X(decltype(&::glBindTexture), BindTexture, "glBindTexture")                      \
+  X(decltype(&::glTexImage2D), TexImage2D, "glTexImage2D")                         \
+  X(decltype(&::glTexSubImage2D), TexSubImage2D, "glTexSubImage2D")                \
+  X(decltype(&::glTexParameteri), TexParameteri, "glTexParameteri")                \
+  X(decltype(&::glDrawBuffer), DrawBuffer, "glDrawBuffer")                         \
+  X(decltype(&::glReadBuffer), ReadBuffer, "glReadBuffer")                         \
+  X(decltype(&::glReadPixels), ReadPixels, "glReadPixels")                         \
+  X(decltype(&::glPixelStorei), PixelStorei, "glPixelStorei")                      \
+  X(decltype(&::glPushClientAttrib), PushClientAttrib, "glPushClientAttrib")       \
+  X(decltype(&::glPopClientAttrib), PopClientAttrib, "glPopClientAttrib")          \
+  X(decltype(&::glEnableClientState), EnableClientState, "glEnableClientState")    \
   X(decltype(&::glDisableClientState), DisableClientState, "glDisableClientState") \
-  X(decltype(&::glVertexPointer), VertexPointer, "glVertexPointer")   \
-  X(decltype(&::glColorPointer), ColorPointer, "glColorPointer")      \
-  X(decltype(&::glTexCoordPointer), TexCoordPointer, "glTexCoordPointer") \
-  X(decltype(&::glNormalPointer), NormalPointer, "glNormalPointer")   \
-  X(decltype(&::glDrawArrays), DrawArrays, "glDrawArrays")            \
-  X(decltype(&::glFinish), Finish, "glFinish")                        \
-  X(decltype(&::glFlush), Flush, "glFlush")                           \
-  X(decltype(&::glBegin), Begin, "glBegin")                           \
-  X(decltype(&::glEnd), End, "glEnd")                                 \
-  X(decltype(&::glTexCoord2f), TexCoord2f, "glTexCoord2f")            \
-  X(decltype(&::glVertex2f), Vertex2f, "glVertex2f")                  \
-  X(decltype(&::glLoadIdentity), LoadIdentity, "glLoadIdentity")      \
-  X(decltype(&::glPushMatrix), PushMatrix, "glPushMatrix")            \
-  X(decltype(&::glPopMatrix), PopMatrix, "glPopMatrix")               \
-  X(PFNGLBLENDEQUATIONPROC, BlendEquation, "glBlendEquation")         \
-  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, "glBlendFuncSeparate") \
-  X(decltype(&::glActiveTexture), ActiveTexture, "glActiveTexture")         \
+  X(decltype(&::glVertexPointer), VertexPointer, "glVertexPointer")                \
+  X(decltype(&::glColorPointer), ColorPointer, "glColorPointer")                   \
+  X(decltype(&::glTexCoordPointer), TexCoordPointer, "glTexCoordPointer")          \
+  X(decltype(&::glNormalPointer), NormalPointer, "glNormalPointer")                \
+  X(decltype(&::glDrawArrays), DrawArrays, "glDrawArrays")                         \
+  X(decltype(&::glFinish), Finish, "glFinish")                                     \
+  X(decltype(&::glFlush), Flush, "glFlush")                                        \
+  X(decltype(&::glBegin), Begin, "glBegin")                                        \
+  X(decltype(&::glEnd), End, "glEnd")                                              \
+  X(decltype(&::glTexCoord2f), TexCoord2f, "glTexCoord2f")                         \
+  X(decltype(&::glVertex2f), Vertex2f, "glVertex2f")                               \
+  X(decltype(&::glLoadIdentity), LoadIdentity, "glLoadIdentity")                   \
+  X(decltype(&::glPushMatrix), PushMatrix, "glPushMatrix")                         \
+  X(decltype(&::glPopMatrix), PopMatrix, "glPopMatrix")                            \
+  X(PFNGLBLENDEQUATIONPROC, BlendEquation, "glBlendEquation")                      \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, "glBlendFuncSeparate")          \
+  X(decltype(&::glActiveTexture), ActiveTexture, "glActiveTexture")                \
   X(decltype(&::glClientActiveTexture), ClientActiveTexture, "glClientActiveTexture")
 
-#define SP_GL_MULTITEXTURE_ENTRIES(X)                                           \
-  X(PFNGLACTIVETEXTUREARBPROC, ActiveTextureARB, "glActiveTextureARB")          \
+#define SP_GL_MULTITEXTURE_ENTRIES(X)                                  \
+  X(PFNGLACTIVETEXTUREARBPROC, ActiveTextureARB, "glActiveTextureARB") \
   X(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTextureARB, "glClientActiveTextureARB")
 
 #define SP_GL_SHADER_OBJECTS_ENTRIES(X)                                                     \
@@ -98,18 +98,17 @@ extern TGLProcLoader GLGETPROCADDRESS;
 #define SP_GL_BLEND_FUNC_SEPARATE_ENTRIES(X) \
   X(PFNGLBLENDFUNCSEPARATEEXTPROC, BlendFuncSeparateEXT, "glBlendFuncSeparateEXT")
 
-#define SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(X)                                                   \
-  X(PFNGLGENFRAMEBUFFERSEXTPROC, GenFramebuffersEXT, "glGenFramebuffersEXT")                 \
-  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, DeleteFramebuffersEXT, "glDeleteFramebuffersEXT")        \
-  X(PFNGLBINDFRAMEBUFFEREXTPROC, BindFramebufferEXT, "glBindFramebufferEXT")                 \
-  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, FramebufferTexture2DEXT, "glFramebufferTexture2DEXT")  \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, CheckFramebufferStatusEXT,                           \
-    "glCheckFramebufferStatusEXT")
+#define SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(X)                                                 \
+  X(PFNGLGENFRAMEBUFFERSEXTPROC, GenFramebuffersEXT, "glGenFramebuffersEXT")                \
+  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, DeleteFramebuffersEXT, "glDeleteFramebuffersEXT")       \
+  X(PFNGLBINDFRAMEBUFFEREXTPROC, BindFramebufferEXT, "glBindFramebufferEXT")                \
+  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, FramebufferTexture2DEXT, "glFramebufferTexture2DEXT") \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, CheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT")
 
 // The fence that stands in for the platform's object fence: wait until a draw is done.
-#define SP_GL_SYNC_ENTRIES(X)                                         \
-  X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync")                     \
-  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync")      \
+#define SP_GL_SYNC_ENTRIES(X)                                    \
+  X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync")                \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync") \
   X(PFNGLDELETESYNCPROC, DeleteSync, "glDeleteSync")
 
 struct TGLApi {

@@ -17,8 +17,8 @@ namespace {
 constexpr GLenum WRAPMODE2GL[3] = {GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
 constexpr GLenum FILTERMODE2GL[4] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST,
                                      GL_LINEAR_MIPMAP_LINEAR};
-constexpr GLenum PRIMITIVEMODE2GL[7] = {GL_POINTS,         GL_LINES,        GL_LINE_STRIP,
-                                        GL_TRIANGLES,      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
+constexpr GLenum PRIMITIVEMODE2GL[7] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                        GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
                                         GL_POINTS};
 
 // The registered extension checkers, in registration order. Guarded by CheckListLock.
@@ -143,8 +143,8 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
 
   TRect rect = device->GETRECT();
   TNativeWindow window = device->GETWINDOW();
-  renderer->Context = ALLOCGLCONTEXT ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()})
-                                     : nullptr;
+  renderer->Context =
+      ALLOCGLCONTEXT ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()}) : nullptr;
   if (!renderer->Context || !renderer->Context->STARTTHREAD()) {
     LOG()->STR(u"OpenGL context cannot be made");
     Free(renderer);
@@ -396,8 +396,8 @@ void TOpenGLRenderer::SetBlendState(bool premultiplied) {
   LOGGLERROR("Setting blend operation");
 }
 
-bool TOpenGLRenderer::DRAWPRIMITIVE(T3DTexture* const* textures, int32_t count,
-                                    T3DVertexList* list, TDrawFlags flags) {
+bool TOpenGLRenderer::DRAWPRIMITIVE(T3DTexture* const* textures, int32_t count, T3DVertexList* list,
+                                    TDrawFlags flags) {
   auto* vertices = dynamic_cast<TOpenGLVertexList*>(list);
   if (!vertices) return false;
   count = textures ? std::clamp(count, 0, 8) : 0;
@@ -473,12 +473,10 @@ T3DTexture* TOpenGLRenderer::CREATETEXTURE(TTextureType kind, int32_t width, int
   return Register(TDevStore::Textures, texture);
 }
 
-TVolumeTexture* TOpenGLRenderer::CREATEVOLUMETEXTURE(int32_t width, int32_t height,
-                                                     int32_t depth) {
+TVolumeTexture* TOpenGLRenderer::CREATEVOLUMETEXTURE(int32_t width, int32_t height, int32_t depth) {
   if (width <= 0 || height <= 0 || depth <= 0) return nullptr;
   MAKECURRENT();
-  return Register(TDevStore::VolumeTextures,
-                  new TOpenGLVolumeTexture(this, width, height, depth));
+  return Register(TDevStore::VolumeTextures, new TOpenGLVolumeTexture(this, width, height, depth));
 }
 
 T3DVertexList* TOpenGLRenderer::CREATEVERTEXLIST(int32_t stages, TVertexFormat format,
@@ -648,8 +646,8 @@ TSysBitmap* TSoftwareSurface::LOCK(const TRect& rect, bool readOnly) {
   // Bitmap row 0 is the last row of the array: OpenGL stores pictures bottom-up.
   TScanLines rows;
   for (int32_t y = area.Top; y < area.Bottom; ++y)
-    rows.push_back(reinterpret_cast<uint8_t*>(&Pixels[static_cast<size_t>(Height - 1 - y) * Width +
-                                                      area.Left]));
+    rows.push_back(reinterpret_cast<uint8_t*>(
+        &Pixels[static_cast<size_t>(Height - 1 - y) * Width + area.Left]));
   Locked = new TSysBitmap({area.Width(), area.Height()}, PF_BGRA8, std::move(rows));
   LockedReadOnly = readOnly;
   return Locked;
@@ -717,8 +715,8 @@ void TSoftwareTexture::DISPOSE() {
 // ---------------------------------------------------------------------------------------------
 // Volume textures
 
-TOpenGLVolumeTexture::TOpenGLVolumeTexture(TOpenGLRenderer* renderer, int32_t width,
-                                           int32_t height, int32_t depth)
+TOpenGLVolumeTexture::TOpenGLVolumeTexture(TOpenGLRenderer* renderer, int32_t width, int32_t height,
+                                           int32_t depth)
     : Renderer(renderer), Width(width), Height(height), Depth(depth) {
   if (renderer) {
     Store = renderer->GETSTORE();
@@ -733,9 +731,8 @@ TSysBitmap* TOpenGLVolumeTexture::LOCKBOX(int32_t level, const TTexBox& box) {
   if (!inside) return nullptr;
   LOG()->STR(u"TOpenGLVolumeTexture.LockBox: " +
              UTF8TOWIDESTRING(std::to_string(box.Left) + ", " + std::to_string(box.Top) + ", " +
-                              std::to_string(box.Front) + ", " + std::to_string(box.Right) +
-                              ", " + std::to_string(box.Bottom) + ", " +
-                              std::to_string(box.Back)));
+                              std::to_string(box.Front) + ", " + std::to_string(box.Right) + ", " +
+                              std::to_string(box.Bottom) + ", " + std::to_string(box.Back)));
   std::lock_guard hold(VolumeLock);
   if (Pixels.empty()) Pixels.assign(static_cast<size_t>(Width) * Height * Depth, 0);
   // Slice after slice downwards, as the texture stores them.
@@ -760,8 +757,8 @@ void TOpenGLVolumeTexture::UPDATETEXDATA() {
   if (Pixels.empty()) Pixels.assign(static_cast<size_t>(Width) * Height * Depth, 0);
   GL.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   if (!Created) {
-    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height * Depth, 0, GL_BGRA,
-                  GL_UNSIGNED_BYTE, Pixels.data());
+    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height * Depth, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                  Pixels.data());
     LOGGLERROR("Volume: glTexImage2D");
     Created = true;
   } else {

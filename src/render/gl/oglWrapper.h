@@ -193,7 +193,9 @@ class TOpenGLTexture : public T3DTexture, public TDevStoreItem {
   uint32_t GETNAME() const { return Name; }
   TOpenGLRenderer* GETRENDERER() const { return Renderer.load(); }
 
-  void RENDERERGONE(TOpenGLRenderer* gone) override { Renderer.compare_exchange_strong(gone, nullptr); }
+  void RENDERERGONE(TOpenGLRenderer* gone) override {
+    Renderer.compare_exchange_strong(gone, nullptr);
+  }
   void STOREGONE() override;
 
  protected:
@@ -266,7 +268,9 @@ class TOpenGLVolumeTexture : public TVolumeTexture, public TDevStoreItem {
   bool UNLOCKBOX(int32_t level, TSysBitmap* bmp) override;
   // Binds on the active stage, uploading what changed, clamped and linear.
   void BINDVOLUME();
-  void RENDERERGONE(TOpenGLRenderer* gone) override { Renderer.compare_exchange_strong(gone, nullptr); }
+  void RENDERERGONE(TOpenGLRenderer* gone) override {
+    Renderer.compare_exchange_strong(gone, nullptr);
+  }
   void STOREGONE() override;
 
  protected:
@@ -291,7 +295,9 @@ class TOpenGLVertexList : public T3DVertexList, public TDevStoreItem {
   explicit TOpenGLVertexList(TOpenGLRenderer* renderer);
   bool SETRENDERUSAGE(int32_t first, int32_t count, T3DPrimitiveType prim) override;
   virtual void DORENDERVERTEXLIST(TDrawFlags flags, int32_t textures) = 0;
-  void RENDERERGONE(TOpenGLRenderer* gone) override { Renderer.compare_exchange_strong(gone, nullptr); }
+  void RENDERERGONE(TOpenGLRenderer* gone) override {
+    Renderer.compare_exchange_strong(gone, nullptr);
+  }
   void STOREGONE() override;
 
  protected:
@@ -324,7 +330,9 @@ class TOGLShader : public T3DShader, public TDevStoreItem {
  public:
   TOGLShader(TOpenGLRenderer* renderer, TGLShaderProgram* program);
   TGLShaderProgram* GETPROGRAM() const { return Program; }
-  void RENDERERGONE(TOpenGLRenderer* gone) override { Renderer.compare_exchange_strong(gone, nullptr); }
+  void RENDERERGONE(TOpenGLRenderer* gone) override {
+    Renderer.compare_exchange_strong(gone, nullptr);
+  }
   void STOREGONE() override;
 
  protected:

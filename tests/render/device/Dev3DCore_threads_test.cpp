@@ -1,9 +1,9 @@
-#include "render/device/Dev3DCore.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include "render/device/Dev3DCore.h"
 
 namespace sp {
 namespace {

@@ -1,5 +1,3 @@
-#include "render/egl/oglmacContext.h"
-
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -10,6 +8,7 @@
 #include "GlFixtures.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/egl/oglmacContext.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 
@@ -96,7 +95,8 @@ TEST(GLContext, NoTwoThreadsHoldOneContextAndReleasedOnesAreNotInherited) {
   EXPECT_NE(later, mainContext);
   EXPECT_NE(later, nullptr);
 
-  TRef<T3DVertexList> quad(test::MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, {255, 255, 255, 255})));
+  TRef<T3DVertexList> quad(
+      test::MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, {255, 255, 255, 255})));
   for (int i = 0; i < kThreads; ++i) {
     renderer->BEGINSCENE();
     T3DTexture* one[] = {textures[i]};
@@ -185,7 +185,8 @@ TEST(GLContext, ThreadRendersIntoATextureAndBackIntoTheWindow) {
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
   EXPECT_EQ(renderer.PixelAt(3, 3).B, 255);
 
-  auto getTexImage = reinterpret_cast<decltype(&::glGetTexImage)>(GLGETPROCADDRESS("glGetTexImage"));
+  auto getTexImage =
+      reinterpret_cast<decltype(&::glGetTexImage)>(GLGETPROCADDRESS("glGetTexImage"));
   std::vector<TFColorA> texels(16);
   GL.BindTexture(GL_TEXTURE_2D, name);
   getTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());

@@ -1,10 +1,9 @@
-#include "render/gl/oglShaderProgram.h"
-
 #include <gtest/gtest.h>
 
 #include "CaptureStdout.h"
 #include "GlFixtures.h"
 #include "render/gl/oglBinding.h"
+#include "render/gl/oglShaderProgram.h"
 #include "render/gl/oglWrapper.h"
 
 namespace sp {
@@ -40,7 +39,8 @@ TEST(ShaderPrograms, FragmentProgramDrawsWithItsSamplersAndConstants) {
     for (int32_t x = 0; x < box->Width; ++x)
       reinterpret_cast<TFColorA*>(box->SCANLINE(y))[x] = {0, 200, 0, 255};
   volume->UNLOCKBOX(0, box);
-  TRef<T3DVertexList> quad(MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, {255, 255, 255, 255})));
+  TRef<T3DVertexList> quad(
+      MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, {255, 255, 255, 255})));
 
   renderer->BEGINSCENE();
   renderer->CLEAR(nullptr, 0, {0, 0, 0, 255}, 1, CF_COLOR);
@@ -75,9 +75,9 @@ TEST(ShaderPrograms, CompileFailurePrintsTheLogAndLinkFailurePrintsNothing) {
   {
     // Compiles, but the function it calls is defined nowhere.
     test::CaptureStdout out;
-    EXPECT_EQ(renderer->REGISTERSHADER("vec4 f(); void main() { gl_FragColor = f(); }",
-                                       ST_FRAGMENT),
-              nullptr);
+    EXPECT_EQ(
+        renderer->REGISTERSHADER("vec4 f(); void main() { gl_FragColor = f(); }", ST_FRAGMENT),
+        nullptr);
     EXPECT_EQ(out.Finish(), "");
   }
 }

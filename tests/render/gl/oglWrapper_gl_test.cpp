@@ -1,5 +1,3 @@
-#include "render/gl/oglWrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "imaging/bitmaps/SysBitmap.h"
 #include "render/device/DisplayHooks.h"
 #include "render/gl/oglBinding.h"
+#include "render/gl/oglWrapper.h"
 
 namespace sp {
 namespace {
@@ -34,8 +33,8 @@ class TTaggedTexture : public TSoftwareTexture {
   using TSoftwareTexture::TSoftwareTexture;
 };
 template <int N>
-T3DTexture* MakeTagged(TOpenGLRenderer* renderer, TTextureType, int32_t width, int32_t height,
-                       bool, TRenderError& error) {
+T3DTexture* MakeTagged(TOpenGLRenderer* renderer, TTextureType, int32_t width, int32_t height, bool,
+                       TRenderError& error) {
   error = RE_NONE;
   return new TTaggedTexture<N>(renderer, width, height);
 }
@@ -109,7 +108,8 @@ TEST(OpenGLEngine, EmptyExtensionStringStillMakesARendererAndOnlyIntelIsIntel) {
     THeadlessRenderer renderer;
     ASSERT_TRUE(renderer.get());
     EXPECT_EQ(SeenExtensions, "");
-    for (auto [vendor, value] : {std::pair{"Intel Inc.", 0x8086u}, {"Intel Inc", 0xFFFFFFFFu},
+    for (auto [vendor, value] : {std::pair{"Intel Inc.", 0x8086u},
+                                 {"Intel Inc", 0xFFFFFFFFu},
                                  {"intel inc.", 0xFFFFFFFFu}}) {
       FakeVendor = vendor;
       EXPECT_EQ(renderer.Engine()->GETINFOVALUE("Vendor", 0), value) << vendor;
@@ -131,9 +131,9 @@ TEST(OpenGLEngine, MonitorIndexIsTheDisplayHoldingMostOfTheRectangle) {
     TRect Rect;
     int32_t Display;
   } cases[] = {
-      {{50, 10, 160, 20}, 9},    // more on the second
-      {{80, 10, 120, 20}, 7},    // a tie: the first
-      {{300, 300, 400, 400}, 0}, // on none
+      {{50, 10, 160, 20}, 9},     // more on the second
+      {{80, 10, 120, 20}, 7},     // a tie: the first
+      {{300, 300, 400, 400}, 0},  // on none
   };
   for (auto& c : cases) EXPECT_EQ(engine->GETMONITORINDEX(c.Rect), c.Display);
   TDisplayMode mode;
@@ -361,7 +361,8 @@ TEST(OpenGLRenderer, TextureStagesBindSoftwareAndVolumeTexturesAndClear) {
     return enabled ? name : -name;
   };
   EXPECT_TRUE(renderer->SETTEXTUREONSTAGE(2, texture.get()));
-  EXPECT_EQ(boundOn(2), static_cast<GLint>(dynamic_cast<TOpenGLTexture*>(texture.get())->GETNAME()));
+  EXPECT_EQ(boundOn(2),
+            static_cast<GLint>(dynamic_cast<TOpenGLTexture*>(texture.get())->GETNAME()));
   EXPECT_TRUE(renderer->SETTEXTUREONSTAGE(3, volume.get()));
   EXPECT_GT(boundOn(3), 0);
   EXPECT_TRUE(renderer->SETTEXTUREONSTAGE(2, nullptr));
@@ -412,9 +413,9 @@ TEST(OpenGLRenderer, GlErrorsAreLoggedAndDrawingGoesOn) {
   // A negative width is GL_INVALID_VALUE (1281) for glViewport.
   EXPECT_TRUE(renderer->SETCLIPCUBE({6, 0, 2, 4}, 0, 1));
   auto lines = log.Lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "!!!ERROR!!! SetClipCube. glViewport, Err = 1281 0501"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "!!!ERROR!!! SetClipCube. glViewport, Err = 1281 0501"),
+      lines.end());
   EXPECT_TRUE(renderer->SETCLIPCUBE({0, 0, 8, 8}, 0, 1));
 }
 

@@ -1,5 +1,3 @@
-#include "render/egl/oglmacContext.h"
-
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -8,6 +6,7 @@
 
 #include "XWindowPixels.h"
 #include "render/device/Dev3DCore.h"
+#include "render/egl/oglmacContext.h"
 #include "render/gl/oglWrapper.h"
 
 namespace sp {

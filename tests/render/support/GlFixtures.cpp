@@ -10,8 +10,7 @@
 
 namespace sp::test {
 
-THeadlessRenderer::THeadlessRenderer(int32_t width, int32_t height)
-    : Width(width), Height(height) {
+THeadlessRenderer::THeadlessRenderer(int32_t width, int32_t height) : Width(width), Height(height) {
   TheEngine = ALLOCENGINE ? ALLOCENGINE() : nullptr;
   DrawDevice = new TDrawDevice(0);
   DrawDevice->SETPARAMS({0, 0, width, height}, {}, false);

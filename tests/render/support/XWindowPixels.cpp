@@ -10,8 +10,8 @@ std::vector<TFColorA> ReadXWindowPixels(uint64_t window, int32_t width, int32_t 
   Display* display = XOpenDisplay(nullptr);
   if (!display) return pixels;
   XSync(display, False);
-  XImage* image = XGetImage(display, static_cast<Window>(window), 0, 0, width, height, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, static_cast<Window>(window), 0, 0, width, height, AllPlanes, ZPixmap);
   if (image) {
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <thread>
 
 #include "XWindowPixels.h"
@@ -56,7 +57,12 @@ TEST(WindowRendering, ThreadDrawsIntoTheFormsNativeAreaAndTheScreenShowsIt) {
     renderer->CLEAR(&block, 1, kGreen, 1, CF_COLOR);
     renderer->ENDSCENE();
     EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
-    shown = test::ReadXWindowPixels(xid, kWidth, kHeight);
+    // The picture travels to the X server on the context's own connection: wait until it lands.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      shown = test::ReadXWindowPixels(xid, kWidth, kHeight);
+      if (!shown.empty() && shown.front() == kRed && shown.back() == kBlue) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     renderer.Reset();
     auto* carbon = dynamic_cast<TCarbonGLContext*>(context);
     context->RELEASETHREAD();

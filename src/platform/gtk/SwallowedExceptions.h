@@ -1,5 +1,5 @@
 // Nothing may unwind through GLib's and GTK's C frames: callbacks catch everything at their edge
-// and write what they caught to the log.
+// and write what they caught to the log. Any thread.
 #pragma once
 
 namespace sp {

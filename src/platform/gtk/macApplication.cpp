@@ -234,7 +234,9 @@ void CREATEMVAPPLICATION() {
 }
 
 bool INITIALIZEGTK() {
-  gdk_set_allowed_backends("x11");
+  // GDK keeps only the last list it was given: once is enough.
+  static bool backendChosen = false;
+  if (!std::exchange(backendChosen, true)) gdk_set_allowed_backends("x11");
   if (gtk_init_check(nullptr, nullptr)) return true;
   const char* display = g_getenv("DISPLAY");
   std::fprintf(stderr, "Cannot open the X display %s: the player needs a graphical desktop.\n",

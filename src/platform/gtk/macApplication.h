@@ -129,8 +129,8 @@ inline uint32_t APPTIME = 0;
 // Creates the application object unless one exists.
 void CREATEMVAPPLICATION();
 
-// Brings GTK up on GDK's X11 back end (the render layer draws into X windows). Without a display
-// it says so on standard error and answers false.
+// Brings GTK up on GDK's X11 back end (the render layer draws into X windows), once; main thread
+// only. Without a display it says so on standard error and answers false.
 bool INITIALIZEGTK();
 
 namespace macApplication {

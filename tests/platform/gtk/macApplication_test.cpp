@@ -247,9 +247,18 @@ TEST_F(Application, ARaisingQuitHandlerIsSwallowedAtTheLoopsEdge) {
     throw std::runtime_error("quit failed");
   });
   After(5, [] { kill(getpid(), SIGTERM); });
-  After(50, [&] { app->TERMINATE(); });
+  // The loop survived the handler's exception: it goes on to end the run itself.
+  guint poll = g_timeout_add(
+      5,
+      [](gpointer q) -> gboolean {
+        if (*static_cast<int*>(q) == 0) return G_SOURCE_CONTINUE;
+        MACAPP->TERMINATE();
+        return G_SOURCE_REMOVE;
+      },
+      &quits);
   LoopGuard guard(5000);
   app->RUN();
+  if (guard.Fired) g_source_remove(poll);
   EXPECT_FALSE(guard.Fired);
   EXPECT_EQ(quits, 1);
 }

@@ -1,9 +1,17 @@
 #include "presentation/PresentationUnits.h"
 
+#include "presentation/calc/mvCalcUtils.h"
+
 namespace sp {
 
-void InitializePresentationUnits() {}
+void InitializePresentationUnits() {
+  // Formulas, curves and colour filters.
+  mvCalcUtils::InitUnit();
+}
 
-void FinalizePresentationUnits() {}
+void FinalizePresentationUnits() {
+  // Formulas, curves and colour filters.
+  mvCalcUtils::DoneUnit();
+}
 
 }  // namespace sp

@@ -97,55 +97,73 @@ bool TCalcCmdList::EXEC(TCalcStack& stack) const {
 }
 
 bool TCalcCmdList::Run(TCalcStack& stack) const {
-  for (int32_t i = 0; i < Count; ++i) {
-    const TCalcCmd& cmd = Items[i];
-    switch (cmd.Code) {
+  // The top value and the count stay in registers between commands; only a call needs the stack
+  // itself up to date.
+  double top = stack.Top;
+  int32_t count = stack.Count;
+  bool ok = true;
+  for (const TCalcCmd *cmd = Items.data(), *end = cmd + Count; cmd != end; ++cmd) {
+    switch (cmd->Code) {
       case CMD_LOAD:
-        stack.PUSH(cmd.Value);
+        if (count > 0) stack.SPILL(count, top);
+        top = cmd->Value;
+        ++count;
         break;
       case CMD_NEG:
-        if (stack.Count < 1) return false;
-        stack.Top = -stack.Top;
+        ok = count >= 1;
+        top = -top;
         break;
       case CMD_ADD:
       case CMD_SUB:
       case CMD_MUL:
       case CMD_DIV: {
-        if (stack.Count < 2) return false;
-        const double x = stack.POP();
-        double& y = stack.Top;
-        y = cmd.Code == CMD_ADD   ? y + x
-            : cmd.Code == CMD_SUB ? y - x
-            : cmd.Code == CMD_MUL ? y * x
-                                  : y / x;
+        ok = count >= 2;
+        if (!ok) break;
+        const double x = top;
+        const double y = stack.Items[count - 2];
+        --count;
+        top = cmd->Code == CMD_ADD   ? y + x
+              : cmd->Code == CMD_SUB ? y - x
+              : cmd->Code == CMD_MUL ? y * x
+                                     : y / x;
         break;
       }
       case CMD_ADDC:
-        if (stack.Count < 1) return false;
-        stack.Top += cmd.Value;
+        ok = count >= 1;
+        top += cmd->Value;
         break;
       case CMD_MULC:
-        if (stack.Count < 1) return false;
-        stack.Top *= cmd.Value;
+        ok = count >= 1;
+        top *= cmd->Value;
         break;
       case CMD_CSUB:
-        if (stack.Count < 1) return false;
-        stack.Top = cmd.Value - stack.Top;
+        ok = count >= 1;
+        top = cmd->Value - top;
         break;
       case CMD_CDIV:
-        if (stack.Count < 1) return false;
-        stack.Top = cmd.Value / stack.Top;
+        ok = count >= 1;
+        top = cmd->Value / top;
         break;
       default:
-        if (cmd.Code < CMD_CALL || !cmd.Func || stack.Count < cmd.Func->ParamCount) return false;
-        cmd.Func->EXEC(stack);
+        ok = cmd->Code >= CMD_CALL && cmd->Func && count >= cmd->Func->ParamCount;
+        if (!ok) break;
+        stack.Top = top;
+        stack.Count = count;
+        cmd->Func->EXEC(stack);
+        top = stack.Top;
+        count = stack.Count;
         break;
     }
     // Floating point does not trap here: a division by zero, a domain error or an overflow shows
     // as a value that is not finite.
-    if (!std::isfinite(stack.Top)) return false;
+    if (!ok || !std::isfinite(top)) {
+      ok = false;
+      break;
+    }
   }
-  return true;
+  stack.Top = top;
+  stack.Count = count;
+  return ok;
 }
 
 std::string CMDCODE2STR(int32_t code) {

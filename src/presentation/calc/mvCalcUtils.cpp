@@ -1,5 +1,7 @@
 #include "presentation/calc/mvCalcUtils.h"
 
+#include <math.h>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -81,12 +83,8 @@ bool TPowerOptFunc::CANOPTIMIZE(TCalcStack& stack, TRef<TCalcFunc>& func) {
 
 namespace {
 
-// The built-ins. Conversions to integers answer NaN out of range, which fails the run like any
-// other result that is not finite.
-double CalcSin(double x) { return std::sin(x); }
-double CalcCos(double x) { return std::cos(x); }
-double CalcArcTan(double x) { return std::atan(x); }
-double CalcSqrt(double x) { return std::sqrt(x); }
+// The built-ins; the C library's functions are called directly. Conversions to integers answer NaN
+// out of range, which fails the run like any other result that is not finite.
 double CalcSqr(double x) { return x * x; }
 double CalcAbs(double x) { return std::fabs(x); }
 double CalcFrac(double x) { return x - std::trunc(x); }
@@ -138,16 +136,16 @@ void Publish(TMathFunc* func) {
 
 void RegisterBuiltIns() {
   Publish(new TMathConst("Pi", std::numbers::pi));
-  Publish(new TMathWrapper1("Sin", CalcSin, true));
-  Publish(new TMathWrapper1("Cos", CalcCos, true));
+  Publish(new TMathWrapper1("Sin", ::sin, true));
+  Publish(new TMathWrapper1("Cos", ::cos, true));
   Publish(new TMathWrapper1Ext("Tan", TAN, true));
   Publish(new TMathWrapper1Ext("Cotan", COTAN, true));
   Publish(new TMathWrapper1Ext("ArcSin", ARCSIN, true));
   Publish(new TMathWrapper1Ext("ArcCos", ARCCOS, true));
-  Publish(new TMathWrapper1("ArcTan", CalcArcTan, true));
+  Publish(new TMathWrapper1("ArcTan", ::atan, true));
   Publish(new TMathWrapper2Ext("ArcTan2", ARCTAN2, true));
   Publish(new TMathWrapper2Ext("Hypot", HYPOT, true));
-  Publish(new TMathWrapper1("Sqrt", CalcSqrt, true));
+  Publish(new TMathWrapper1("Sqrt", ::sqrt, true));
   Publish(new TPowerOptFunc("Power"));
   Publish(new TPowerOptFunc("Pow"));
   Publish(new TMathWrapper1("Sqr", CalcSqr, true));

@@ -28,12 +28,14 @@ struct TCalcStack {
   double Top = 0;
 
   void PUSH(double value) {
-    if (Count > 0) {
-      if (static_cast<size_t>(Count) > Items.size()) Grow();
-      Items[Count - 1] = Top;
-    }
+    if (Count > 0) SPILL(Count, Top);
     Top = value;
     ++Count;
+  }
+  // Stores top as the value below the one that a stack of count values pushes next.
+  void SPILL(int32_t count, double top) {
+    if (static_cast<size_t>(count) > Items.size()) Grow();
+    Items[count - 1] = top;
   }
   // The last value leaves Count 0 and itself in Top; an empty stack answers Top and stays empty.
   double POP() {

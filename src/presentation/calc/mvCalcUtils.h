@@ -8,7 +8,6 @@
 // finalisation only, when no thread looks anything up.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>

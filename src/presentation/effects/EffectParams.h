@@ -1,4 +1,5 @@
 // The named parameters of a transition written as one comma list, such as "speed:2,Dir:left".
+// Any thread may call it.
 #pragma once
 
 #include <string>

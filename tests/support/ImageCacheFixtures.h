@@ -44,6 +44,8 @@ struct TestLoader {
   // A decode of a name in HeldNames waits until Release is called (at most 10 s).
   static inline std::vector<std::u16string> HeldNames;
   static inline bool Released = false;
+  // Set when a held decode ran out of time waiting.
+  static inline std::atomic<bool> TimedOut{false};
   static inline std::condition_variable ReleasedChanged;
 
   static void Reset() {
@@ -51,6 +53,7 @@ struct TestLoader {
     Decodes.clear();
     HeldNames.clear();
     Released = false;
+    TimedOut = false;
   }
   static int32_t DecodesOf(const std::u16string& name) {
     std::lock_guard hold(Lock);
@@ -91,7 +94,7 @@ struct TestLoader {
       std::lock_guard hold(Lock);
       ++Decodes[name];
     }
-    WaitIfHeld(name);
+    if (!WaitIfHeld(name)) TimedOut = true;
     TRef<TSysBitmap> b(PatternBitmap(w, h, PF_BGRA8));
     auto* store = new TWrapperBitmapStore(name, b.Detach(), true, filter);
     if (ownsStream) Free(stream);

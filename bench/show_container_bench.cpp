@@ -82,14 +82,18 @@ void ReadThroughAccessor(benchmark::State& state, const char16_t* name) {
 void BM_AccessorStored(benchmark::State& state) { ReadThroughAccessor(state, u"plain.bin"); }
 void BM_AccessorKeyStream(benchmark::State& state) { ReadThroughAccessor(state, u"keyed.bin"); }
 
-// The reference: the same bytes of the file with pread, piece by piece.
+// The reference: the same bytes of the file with pread into the same 1 MB buffer, in pieces of
+// the size given: 1 MB as the caller asks, and 32 KB as the stream's window moves them (it polls
+// the load callback every 32768 bytes).
 void BM_Pread(benchmark::State& state) {
   File();
+  const auto piece = static_cast<int32_t>(state.range(0));
   std::vector<uint8_t> buffer(kPiece);
   for (auto _ : state) {
     const int fd = open(File().Path.c_str(), O_RDONLY | O_CLOEXEC);
     int64_t total = 0;
-    for (ssize_t got; total < kStoredSize && (got = pread(fd, buffer.data(), kPiece, total)) > 0;)
+    for (ssize_t got; total < kStoredSize &&
+                      (got = pread(fd, buffer.data() + total % kPiece, piece, total)) > 0;)
       total += got;
     close(fd);
     if (total != kStoredSize) state.SkipWithError("wrong size");
@@ -98,7 +102,12 @@ void BM_Pread(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kStoredSize);
 }
 
-BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_Pread)
+    ->Arg(kPiece)
+    ->Arg(32768)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
 BENCHMARK(BM_AccessorStored)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_AccessorKeyStream)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 

@@ -59,7 +59,7 @@ void ReadEveryStoredFile(TTesShowLocator* show, const uint8_t* data, size_t size
       }
     }
     TRef<TImage> image(show->Accessor->GETIMAGE(name));
-    CHECK(image != nullptr);
+    CHECK(image);
     image->GETORIGINALBITMAP();
   }
 }

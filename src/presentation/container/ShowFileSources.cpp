@@ -149,7 +149,13 @@ TStream* TPackedFileSource::GETUNMAPPEDSTREAM(const std::u16string& name) {
   TPackMethod method = PM_STORED;
   if (!Unpack->GETFILEINFO(name, position, size, method)) return nullptr;
   try {
-    return UNPACKSTREAM(Unpack->GETSRCDUP(), position, size, method, true, Unpack->GetKey());
+    TStream* stream =
+        UNPACKSTREAM(Unpack->GETSRCDUP(), position, size, method, true, Unpack->GetKey(),
+                     MAXINFLATEDSIZE, POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);
+    if (!stream || method != PM_DEFLATE) return stream;
+    auto* window = new TPartialStream(stream, 0, stream->GETSIZE(), true);
+    window->SETPROGRESSCALLBACK(POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);
+    return window;
   } catch (const std::exception& e) {
     LOG()->STR(u"Slide-show File Damaged: " + name + u": " + UTF8TOWIDESTRING(e.what()));
     return nullptr;

@@ -61,6 +61,9 @@ class TPackedFileSource : public TMappedFileSource {
   // A stored file read through a handle of its own. Any failure (a window outside the file,
   // damaged deflate data) is logged and gives nil: the loading threads see a missing file.
   TStream* GETUNMAPPEDSTREAM(const std::u16string& name) override;
+  // The window on the stored bytes reports (an inflated copy gets a window of its own), so no
+  // second window is laid over it.
+  bool STREAMSREPORTPROGRESS() const override { return true; }
   void DISPOSE() override;
 
  private:

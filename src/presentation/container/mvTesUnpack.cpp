@@ -78,7 +78,8 @@ std::u16string STOREFILENAME(std::u16string_view name) {
 }
 
 TStream* UNPACKSTREAM(TStream* source, int64_t position, int64_t size, TPackMethod method,
-                      bool ownsSource, const std::string& key, int64_t inflateLimit) {
+                      bool ownsSource, const std::string& key, int64_t inflateLimit,
+                      TProgressCallback progress, int32_t progressStep) {
   if (!source) return nullptr;
   TRef<TPartialStream> window;
   try {
@@ -87,9 +88,9 @@ TStream* UNPACKSTREAM(TStream* source, int64_t position, int64_t size, TPackMeth
     if (ownsSource) Free(source);
     throw;
   }
+  if (method == PM_DEFLATE) return InflateToMemory(window.get(), inflateLimit);
+  if (progress) window->SETPROGRESSCALLBACK(std::move(progress), progressStep);
   switch (method) {
-    case PM_DEFLATE:
-      return InflateToMemory(window.get(), inflateLimit);
     case PM_KEYSTREAM:
       return new TCryptStream(window.Detach(), true, key);
     default:

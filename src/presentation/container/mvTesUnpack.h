@@ -14,6 +14,7 @@
 #include "base/files/wpFileStream.h"
 #include "base/ini/mvIni.h"
 #include "base/streams/mvStream.h"
+#include "base/streams/mvStreamUtils.h"
 
 namespace sp {
 
@@ -103,9 +104,11 @@ std::u16string STOREFILENAME(std::u16string_view name);
 // The stream of one stored file for the caller: a window on the source, through the key stream
 // (method 2) or inflated into memory (method 1). Nil without a source. Raises EStreamError when
 // the window does not fit the source or deflated data is damaged or inflates beyond
-// inflateLimit; an owned source is freed on every path.
+// inflateLimit; an owned source is freed on every path. The window of methods 0 and 2 reports
+// to progress every progressStep bytes.
 TStream* UNPACKSTREAM(TStream* source, int64_t position, int64_t size, TPackMethod method,
                       bool ownsSource, const std::string& key,
-                      int64_t inflateLimit = MAXINFLATEDSIZE);
+                      int64_t inflateLimit = MAXINFLATEDSIZE, TProgressCallback progress = {},
+                      int32_t progressStep = TPartialStream::DEFAULTCHUNK);
 
 }  // namespace sp

@@ -64,7 +64,6 @@ std::atomic<int32_t> gImagesCount{0};
 std::atomic<int32_t> gNextSourceId{0};
 
 constexpr int32_t kImageCacheBuckets = 9997;
-constexpr int32_t kProgressStep = 32768;
 
 std::mutex PATHMODLOCK;
 // Guarded by PATHMODLOCK.
@@ -142,7 +141,8 @@ void LoadEntry(TImageHandle* handle, TFileSource* source, const std::u16string& 
   }
   if (!store) {
     TRef<TImage> placeholder(CREATEERRORBITMAP(name, foundStream, false));
-    store = placeholder->Store;
+    store = placeholder ? placeholder->Store : nullptr;
+    if (!store) return;
     _ADDREF(store);
   }
   // Set once before anyone else sees the store; it polls the process-wide callback and keeps
@@ -186,7 +186,7 @@ TStream* TFileSource::GETSTREAM(const std::u16string& name) {
     TCriticalSectionHold hold(*Lock);
     stream = GETSTREAMINT(name);
   }
-  if (!stream) return nullptr;
+  if (!stream || STREAMSREPORTPROGRESS()) return stream;
   TPartialStream* window = nullptr;
   try {
     window = new TPartialStream(stream, 0, stream->GETSIZE(), true);
@@ -194,11 +194,11 @@ TStream* TFileSource::GETSTREAM(const std::u16string& name) {
     Free(stream);
     throw;
   }
-  // The stream may outlive the source: the callback keeps nothing of it.
-  window->SETPROGRESSCALLBACK([](TPartialStream* sender) { POLLLOADCALLBACK(sender); },
-                              kProgressStep);
+  window->SETPROGRESSCALLBACK(POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);
   return window;
 }
+
+void POLLSTREAMPROGRESS(TPartialStream* sender) { POLLLOADCALLBACK(sender); }
 
 void TFileSource::STREAMACCESSCALLBACK(TStream* stream) { POLLLOADCALLBACK(stream); }
 

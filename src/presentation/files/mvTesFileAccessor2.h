@@ -20,6 +20,7 @@
 #include "base/containers/mvLists.h"
 #include "base/files/wpFileStream.h"
 #include "base/streams/mvStream.h"
+#include "base/streams/mvStreamUtils.h"
 #include "base/threads/wpThreads2.h"
 #include "imaging/images/ImageDrawer.h"
 #include "imaging/images/mvImage.h"
@@ -57,6 +58,9 @@ class TFileSource : public TRefObject {
  protected:
   // The source's own stream for the name, or nil; called under Lock.
   virtual TStream* GETSTREAMINT(const std::u16string& name) = 0;
+  // True when the streams of GETSTREAMINT report their progress themselves (through
+  // POLLSTREAMPROGRESS); the others are wrapped in a reporting window.
+  virtual bool STREAMSREPORTPROGRESS() const { return false; }
   void DISPOSE() override;
 
  private:
@@ -100,6 +104,11 @@ class TFileStreamEx : public TFileStream {
   using TStream::READ;
   int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override;
 };
+
+// The progress callback of show streams: polls the process-wide load callback; the stream may
+// outlive its source, so nothing of the source is kept.
+void POLLSTREAMPROGRESS(TPartialStream* sender);
+inline constexpr int32_t STREAMPROGRESSSTEP = 32768;
 
 // An existing loose file opened read-only, or nil.
 TFileStream* OPENLOOSEFILE(const std::u16string& name);

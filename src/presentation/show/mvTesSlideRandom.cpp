@@ -55,9 +55,11 @@ int32_t TSlideRandomList::Count() {
 }
 
 TSlideRandomList* GETINILIST(const TIniFile* project) {
+  // The document builds its lookup tables on first use, so concurrent first lookups are
+  // serialised here too.
+  TCriticalSectionHold hold(*SLIDEORDERSLOCK);
   const std::u16string path = project->READSTRING(u"Main", u"ProjectFilePath", u"");
   if (path.empty()) return nullptr;
-  TCriticalSectionHold hold(*SLIDEORDERSLOCK);
   TKeyItem* list = SLIDEORDERS->GETKEYITEM(path);
   if (auto* order = dynamic_cast<TSlideRandomList*>(list->FIRST())) return order;
   auto* order = new TSlideRandomList(project);
@@ -68,6 +70,7 @@ TSlideRandomList* GETINILIST(const TIniFile* project) {
 TIniSection* GETSLIDESECTION(const TIniFile* project, int32_t position) {
   if (!SP_ASSERT(project != nullptr, "GetSlideSection - Project=nil")) return nullptr;
   int64_t slide = position;
+  TCriticalSectionHold hold(*SLIDEORDERSLOCK);
   if (TSlideRandomList* order = GETINILIST(project)) {
     if (position < 0) return nullptr;
     slide = order->SLIDEAT(position);

@@ -2,8 +2,8 @@
 // orders (one per project path; the order is the identity in this player), the show's slide
 // count, and the random order of pairs used by play lists.
 //
-// Threads: any. The table and every order list are read and grown under one lock (the engine,
-// the slide loader and the music source ask at once).
+// Threads: any. The table, every order list and the lookups in the project text are made under
+// one lock (the engine, the slide loader and the music source ask at once).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ContainerWriter.h"
+#include "ShowFixtures.h"
 #include "TempFolder.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
@@ -14,17 +15,10 @@
 namespace sp {
 namespace {
 
+using test::ReadAll;
+using test::U16;
+
 using test::ContainerWriter;
-
-std::u16string U16(const std::string& s) { return UTF8TOWIDESTRING(s); }
-
-std::string ReadAll(TStream* stream) {
-  std::string out;
-  std::vector<uint8_t> buffer(65536);
-  for (int32_t got; (got = stream->READ(buffer, 65536)) > 0;)
-    out.append(buffer.begin(), buffer.begin() + got);
-  return out;
-}
 
 // The lines the log receives while it lives.
 class LogCapture {

@@ -6,37 +6,18 @@
 #include <vector>
 
 #include "ContainerWriter.h"
+#include "ShowFixtures.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
 
 namespace sp {
 namespace {
 
+using test::ReadAll;
+using test::U16;
+
 using test::ContainerWriter;
 using test::TempFolder;
-
-std::u16string U16(const std::string& s) { return UTF8TOWIDESTRING(s); }
-
-std::string ReadAll(TStream* stream) {
-  std::string out;
-  std::vector<uint8_t> buffer(7000);
-  for (;;) {
-    const int32_t got = stream->READ(buffer, static_cast<int32_t>(buffer.size()));
-    if (got < 1) break;
-    out.append(buffer.begin(), buffer.begin() + got);
-  }
-  return out;
-}
-
-// Bytes that do not repeat quickly, so that a read at a wrong offset shows.
-std::string Varied(size_t n, uint32_t seed = 7) {
-  std::string s(n, '\0');
-  for (char& c : s) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return s;
-}
 
 class ContainerTest : public ::testing::Test {
  protected:
@@ -67,8 +48,9 @@ TEST_F(ContainerTest, BothTrailerFormsOpenAndHandOutTheirFiles) {
     SCOPED_TRACE(appended);
     ContainerWriter w;
     w.Appended = appended;
-    if (appended) w.Prefix = "#!/bin/sh\nexit 0\n" + Varied(300);
-    w.Add("Project.tes", "[Main]\r\nTesVersion=7\r\n").Add("images\\a.jpg", Varied(5000));
+    if (appended) w.Prefix = "#!/bin/sh\nexit 0\n" + test::VariedBytes(300);
+    w.Add("Project.tes", "[Main]\r\nTesVersion=7\r\n")
+        .Add("images\\a.jpg", test::VariedBytes(5000));
     auto reader = Open(w);
     ASSERT_TRUE(reader->GETOPEND());
     EXPECT_EQ(reader->GetErrorText(), u"");
@@ -87,7 +69,7 @@ TEST_F(ContainerTest, FilesThatAreNoContainerGiveAClosedReaderWithoutText) {
                                           "1234567.dne",
                                           std::string(7, 'x') + ".dne" + "12345678",
                                           ".dne12345678",
-                                          Varied(4000),
+                                          test::VariedBytes(4000),
                                           "not a show here"};
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
@@ -159,12 +141,12 @@ TEST_F(ContainerTest, DirectoryPositionIsCheckedAgainstStrucpos) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ContainerWriter w;
-    w.Add("Project.tes", "project").Add("a.bin", Varied(777), 2);
+    w.Add("Project.tes", "project").Add("a.bin", test::VariedBytes(777), 2);
     w.StrucPos = c.StrucPos;
     w.AllowModify = c.AllowModify;
     if (c.Moved) {
       // Written stand-alone, then put behind 500 other bytes.
-      w.Prefix = Varied(500, 3);
+      w.Prefix = test::VariedBytes(500, 3);
       w.PositionShift = 500;
     }
     auto reader = Open(w);
@@ -186,7 +168,7 @@ TEST_F(ContainerTest, ContainerBeyondTwoGigabytesAcceptsBothStrucposForms) {
     SCOPED_TRACE(form + 1);
     ContainerWriter w;
     w.StrucPos = form;
-    w.Add("Project.tes", "far away").Add("m.bin", Varied(40000), 2);
+    w.Add("Project.tes", "far away").Add("m.bin", test::VariedBytes(40000), 2);
     auto reader = Open(w, hole);
     ASSERT_TRUE(reader->GETOPEND());
     EXPECT_EQ(reader->GetRelocation(), 0);
@@ -210,7 +192,7 @@ TEST_F(ContainerTest, StoredNamesWithBracketsAndControlCharacters) {
 }
 
 TEST_F(ContainerTest, EachPackMethodIsUndone) {
-  const std::string data = Varied(100'000);
+  const std::string data = test::VariedBytes(100'000);
   const std::string text(70'000, 'z');
   ContainerWriter w;
   w.Add("stored", data, 0)
@@ -225,7 +207,7 @@ TEST_F(ContainerTest, EachPackMethodIsUndone) {
 }
 
 TEST_F(ContainerTest, KeyStreamReadsFromAnyOffsetAndAfterSeeks) {
-  const std::string data = Varied(5000);
+  const std::string data = test::VariedBytes(5000);
   ContainerWriter w;
   w.Add("keyed", data, 2);
   auto reader = Open(w);
@@ -264,7 +246,7 @@ TEST_F(ContainerTest, AbsentOrUnusableWindowsReadAsAbsent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ContainerWriter w;
-    w.Add("Project.tes", "p").Add("f.bin", Varied(100));
+    w.Add("Project.tes", "p").Add("f.bin", test::VariedBytes(100));
     c.Damage(w.File(1));
     auto reader = Open(w);
     ASSERT_TRUE(reader->GETOPEND());
@@ -282,7 +264,7 @@ TEST_F(ContainerTest, AbsentOrUnusableWindowsReadAsAbsent) {
 }
 
 TEST_F(ContainerTest, DamagedOrOversizedDeflateDataRaisesInsteadOfPassingAsWhole) {
-  const std::string text = Varied(20000);
+  const std::string text = test::VariedBytes(20000);
   std::string packed = test::RawDeflate(text);
   const std::vector<std::string> damaged = {packed.substr(0, packed.size() / 2), "\xff\xff\xff"};
   for (const std::string& bytes : damaged) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageCacheFixtures.h"
+#include "ShowFixtures.h"
 #include "TempFolder.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/mvUTF8.h"
@@ -15,18 +16,11 @@
 namespace sp {
 namespace {
 
+using test::ReadAll;
+using test::U16;
+
 using test::TestLoader;
 using test::TMemoryFileSource;
-
-std::u16string U16(const std::string& s) { return UTF8TOWIDESTRING(s); }
-
-std::string ReadAll(TStream* stream) {
-  std::string out;
-  std::vector<uint8_t> buffer(4096);
-  for (int32_t got; (got = stream->READ(buffer, 4096)) > 0;)
-    out.append(buffer.begin(), buffer.begin() + got);
-  return out;
-}
 
 class ImageCacheTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "GfxWriter.h"
 #include "ImageCacheFixtures.h"
 #include "ProjectTextBuilder.h"
+#include "ShowFixtures.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
@@ -19,18 +20,11 @@
 namespace sp {
 namespace {
 
+using test::ReadAll;
+using test::U16;
+
 using test::ContainerWriter;
 using test::ProjectTextBuilder;
-
-std::u16string U16(const std::string& s) { return UTF8TOWIDESTRING(s); }
-
-std::string ReadAll(TStream* stream) {
-  std::string out;
-  std::vector<uint8_t> buffer(4096);
-  for (int32_t got; (got = stream->READ(buffer, 4096)) > 0;)
-    out.append(buffer.begin(), buffer.begin() + got);
-  return out;
-}
 
 std::string ReadNamed(TTesShowLocator* show, const std::u16string& name) {
   TRef<TStream> s(show->Accessor->GETSTREAM(name));
@@ -290,23 +284,10 @@ TEST_F(LocatorTest, PreviewFileReplacesTheProgramFile) {
   EXPECT_EQ(show->Version, u"7.2");
 }
 
-// A 24-bit BMP of the size whose pixels all hold the difference (b, g, r).
-std::string DifferenceBmp(int32_t width, int32_t height, TFColor diff) {
-  test::TBmpFixture f(width, height, 24);
-  const int32_t stride = (width * 3 + 3) & ~3;
-  for (int32_t y = 0; y < height; ++y) {
-    std::string row;
-    for (int32_t x = 0; x < width; ++x) row += {char(diff.B), char(diff.G), char(diff.R)};
-    row.resize(size_t(stride), '\0');
-    f.Pixels += row;
-  }
-  return WriteBmp(f);
-}
-
 TEST_F(LocatorTest, ThePlayersColourTransformReadsItsLookupImageFromTheOpenShow) {
   const std::string lookup = test::WriteGfx(
       test::GfxFields(VOLUMEWIDTH, VOLUMEHEIGHT),
-      test::RawDeflateText(DifferenceBmp(VOLUMEWIDTH, VOLUMEHEIGHT, FCOLOR(10, 0, 0))));
+      test::RawDeflateText(test::UniformBmp24(VOLUMEWIDTH, VOLUMEHEIGHT, FCOLOR(10, 0, 0))));
   ContainerWriter w;
   w.Add("Project.tes", Project()).Add("ColorSpaceExe_sRGB].MVGFX", lookup, 1);
   std::u16string error;

@@ -5,6 +5,7 @@
 
 #include "ContainerWriter.h"
 #include "RunThreads.h"
+#include "ShowFixtures.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
 #include "presentation/show/mvTesLoader2.h"
@@ -12,21 +13,15 @@
 namespace sp {
 namespace {
 
-std::string Varied(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (char& c : s) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return s;
-}
+using test::ReadAll;
+using test::U16;
 
 TEST(ContainerStreamsThreads, StoredFilesReadAtOnceEachEqualToItsFile) {
   test::TempFolder folder;
   test::ContainerWriter w;
   w.Add("Project.tes", "[Main]\r\n");
   for (int i = 0; i < 6; ++i)
-    w.Add("file" + std::to_string(i) + ".bin", Varied(300'000 + i * 1000, i + 1), i % 3);
+    w.Add("file" + std::to_string(i) + ".bin", test::VariedBytes(300'000 + i * 1000, i + 1), i % 3);
   const std::string path = folder.Path() + "/show.app";
   w.WriteFile(path);
   std::u16string error;

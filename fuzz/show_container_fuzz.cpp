@@ -68,9 +68,14 @@ void ReadEveryStoredFile(TTesShowLocator* show, const uint8_t* data, size_t size
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::InitializePresentationOnce();
-  char folder[] = "/tmp/show_container_fuzz-XXXXXX";
+  static char folder[] = "/tmp/show_container_fuzz-XXXXXX";
   if (!mkdtemp(folder)) std::abort();
   gPath = std::string(folder) + "/show.app";
+  // The scratch file goes with the process.
+  std::atexit([] {
+    unlink(gPath.c_str());
+    rmdir(folder);
+  });
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "../tests/support/CalcFixtures.h"
+#include "CalcFixtures.h"
 #include "BenchMain.h"
 #include "presentation/PresentationUnits.h"
 
@@ -71,9 +71,6 @@ BENCHMARK(BM_SameExpressionInCpp)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  sp::bench::TImagingUnits units;
-  sp::InitializePresentationUnits();
-  const int result = sp::bench::RunBenchmarks(argc, argv);
-  sp::FinalizePresentationUnits();
-  return result;
+  sp::bench::TPresentationUnits units;
+  return sp::bench::RunBenchmarks(argc, argv);
 }

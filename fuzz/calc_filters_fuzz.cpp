@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "../tests/support/CalcFixtures.h"
+#include "CalcFixtures.h"
 #include "FuzzSetup.h"
 #include "imaging/ImagingUnits.h"
 #include "imaging/bitmaps/SysBitmap.h"
@@ -121,9 +121,7 @@ void RunFilters(const uint8_t* text, size_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
-    fuzz::InitializeOnce();
-    InitializeImagingUnits();
-    InitializePresentationUnits();
+    fuzz::InitializePresentationOnce();
     ADDQSPLINETOMATH("QSplineGraph");
     return true;
   }();

@@ -15,6 +15,7 @@ TColorProfile* SRGB = nullptr;
 TColorProfile* YUVSRGB = nullptr;
 TColorProfile* ADOBERGB = nullptr;
 TColorProfile* FUNKYRGB = nullptr;
+std::atomic<bool> DISABLECOLORMANAGEMENT{false};
 
 namespace {
 

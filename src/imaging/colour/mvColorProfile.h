@@ -3,6 +3,7 @@
 // lookup volume made once per profile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -71,6 +72,9 @@ extern TColorProfile* FUNKYRGB;
 
 // The default profile, or SRGB when none is set. No reference is added.
 TColorProfile* DEFCOLORPROFILE();
+// Set by a show that asks for no colour management: readers of colours then convert none. Any
+// thread; once set it stays set for the process.
+extern std::atomic<bool> DISABLECOLORMANAGEMENT;
 // Stores profile as the default, taking a reference of its own unless handOver passes the
 // caller's.
 void SETDEFCOLORPROFILE(TColorProfile* profile, bool handOver);

@@ -50,7 +50,8 @@ TEST(LogThreads, LinesOfDifferentThreadsNeverInterleave) {
 // keeps replacing it: no writer touches a freed log, and every line lands whole in one of them.
 TEST(LogThreads, ReplacingTheLogWhileThreadsWriteLosesNoLine) {
   constexpr int kThreads = 4;
-  constexpr int kLines = 2000;
+  constexpr int kReplacements = 300;
+  constexpr int kMinLines = 500;
   std::vector<TRef<TMemoryStream>> streams;
   auto installFreshLog = [&streams] {
     streams.push_back(MakeRef<TMemoryStream>());
@@ -59,21 +60,24 @@ TEST(LogThreads, ReplacingTheLogWhileThreadsWriteLosesNoLine) {
     SETLOG(log);
   };
   installFreshLog();
-  std::atomic<int> writing{kThreads};
+  // Writers go on until every replacement is done, so the two always overlap.
+  std::atomic<bool> replacing{true};
+  std::atomic<int> written{0};
   test::RunThreads(kThreads + 1, [&](int t) {
     if (t == kThreads) {
-      while (writing.load() > 0) {
+      for (int r = 0; r < kReplacements; ++r) {
         installFreshLog();
         std::this_thread::yield();
       }
+      replacing.store(false);
       return;
     }
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < kMinLines || replacing.load(); ++i) {
       const std::string text = std::to_string(t) + ":" + std::to_string(i);
       const std::u16string line(text.begin(), text.end());
       if (i % 2) LOG()->STR(line); else LOGOUTPROC(line);
+      ++written;
     }
-    --writing;
   });
   RESETLOG();
   std::set<std::string> seen;
@@ -89,8 +93,8 @@ TEST(LogThreads, ReplacingTheLogWhileThreadsWriteLosesNoLine) {
     }
     EXPECT_EQ(from, text.size());
   }
-  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
-  EXPECT_GT(streams.size(), 1u);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(written.load()));
+  EXPECT_EQ(streams.size(), static_cast<size_t>(kReplacements + 1));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace sp {
 
-TColorTransformFunc COLORTRANSFORMFUNC = nullptr;
+constinit THook<TColorTransformFunc> COLORTRANSFORMFUNC = nullptr;
 std::vector<TColorProfileLoader> COLORPROFILELOADERS;
 TColorProfile* SRGB = nullptr;
 TColorProfile* YUVSRGB = nullptr;

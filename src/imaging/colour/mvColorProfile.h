@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/SysLock.h"
 #include "imaging/bitmaps/SysBitmap.h"
@@ -50,9 +51,10 @@ class TColorTransform : public TRefObject {
 };
 
 // (source, dest) → a new transform or nil. A unit that installs a function keeps the previous
-// one and hands it the cases it does not handle.
+// one and hands it the cases it does not handle. Hook, installed at unit initialisation only
+// (base/core/Hooks.h).
 using TColorTransformFunc = TColorTransform* (*)(TColorProfile* source, TColorProfile* dest);
-extern TColorTransformFunc COLORTRANSFORMFUNC;
+extern THook<TColorTransformFunc> COLORTRANSFORMFUNC;
 
 // (stream, name) → a new profile or nil.
 using TColorProfileLoadFunc = TColorProfile* (*)(TStream* stream, const std::u16string& name);

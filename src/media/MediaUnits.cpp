@@ -1,11 +1,26 @@
 #include "media/MediaUnits.h"
 
+#include "media/convert/macWavConverters.h"
+#include "media/convert/oggConverter.h"
+#include "media/info/MACMUSICCONFIG.h"
 #include "media/streams/MusicTypes.h"
 
 namespace sp {
 
-void InitializeMediaUnits() { MusicTypes::InitUnit(); }
+// The converter allocators are asked last-installed first: Ogg, then libsndfile. The media
+// information hook likewise: libsndfile, then Ogg.
+void InitializeMediaUnits() {
+  MusicTypes::InitUnit();
+  macWavConverters::InitUnit();
+  oggConverter::InitUnit();
+  MACMUSICCONFIG::InitUnit();
+}
 
-void FinalizeMediaUnits() { MusicTypes::DoneUnit(); }
+void FinalizeMediaUnits() {
+  MACMUSICCONFIG::DoneUnit();
+  oggConverter::DoneUnit();
+  macWavConverters::DoneUnit();
+  MusicTypes::DoneUnit();
+}
 
 }  // namespace sp

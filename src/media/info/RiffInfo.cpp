@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "media/convert/PcmResampler.h"
 #include "media/info/MpegInfo3.h"
 #include "media/info/StreamWindow.h"
 
@@ -15,16 +16,13 @@ constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagAdpcm = 2;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagMpegLayer3 = 85;
-// Outside this range one block would resample into hundreds of megabytes, or never advance.
-constexpr uint32_t kMinRate = 1000;
-constexpr uint32_t kMaxRate = 768000;
 
 bool IsChunk(const uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
 // Whether the fields would let the duration, the play clock and the resampler work: none of
 // them may be zero, and the sample width must be one the resampler reads.
 bool UsableFormat(const TWaveFormatEx& f) {
-  if (f.nSamplesPerSec < kMinRate || f.nSamplesPerSec > kMaxRate) return false;
+  if (!UsableSampleRate(f.nSamplesPerSec)) return false;
   if (f.nAvgBytesPerSec == 0 || f.nChannels == 0 || f.nBlockAlign == 0) return false;
   switch (f.wFormatTag) {
     case kTagPcm:

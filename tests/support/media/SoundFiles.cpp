@@ -46,8 +46,22 @@ void WriteSoundFile(const std::string& path, SoundKind kind, const Samples& fram
   info.format = SndfileFormat(kind);
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) throw std::runtime_error(std::string("sf_open for writing: ") + sf_strerror(nullptr));
+  if (kind == SoundKind::Mp3) {
+    // Constant bit rate, so that a file without its LAME tag still tells its duration.
+    int mode = SF_BITRATE_MODE_CONSTANT;
+    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+  }
   sf_count_t count = static_cast<sf_count_t>(frames.size() / channels);
-  sf_count_t written = sf_writef_short(file, frames.data(), count);
+  sf_count_t written;
+  if (kind == SoundKind::WavFloat || kind == SoundKind::Ogg || kind == SoundKind::Mp3) {
+    // libsndfile stores shorts unscaled in float files, and its MPEG encoder takes only floats
+    // correctly; both get samples scaled to [-1, 1).
+    std::vector<float> scaled(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) scaled[i] = static_cast<float>(frames[i] / 32768.0);
+    written = sf_writef_float(file, scaled.data(), count);
+  } else {
+    written = sf_writef_short(file, frames.data(), count);
+  }
   sf_close(file);
   if (written != count) throw std::runtime_error("sf_writef_short wrote less");
 }

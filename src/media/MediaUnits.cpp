@@ -1,5 +1,6 @@
 #include "media/MediaUnits.h"
 
+#include "media/audio/oalWaveOutDevice.h"
 #include "media/convert/macWavConverters.h"
 #include "media/convert/oggConverter.h"
 #include "media/info/MACMUSICCONFIG.h"
@@ -14,9 +15,11 @@ void InitializeMediaUnits() {
   macWavConverters::InitUnit();
   oggConverter::InitUnit();
   MACMUSICCONFIG::InitUnit();
+  oalWaveOutDevice::InitUnit();
 }
 
 void FinalizeMediaUnits() {
+  oalWaveOutDevice::DoneUnit();
   MACMUSICCONFIG::DoneUnit();
   oggConverter::DoneUnit();
   macWavConverters::DoneUnit();

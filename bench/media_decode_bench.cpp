@@ -61,6 +61,9 @@ void DecodeThroughConverter(benchmark::State& state, test::SoundKind kind, int r
       state.SkipWithError("no converter");
       return;
     }
+    // MPEG plays at its own rate unless asked: the channel's conversion to the output format.
+    if (!SameWaveFormat(sound.Converter->GetOutFormat(), DEFWAVEFORMAT))
+      sound.Converter->SETRESAMPLEFORMAT(DEFWAVEFORMAT);
     while (sound.Converter->FILLOUTBUFFER(16384)) {
       benchmark::DoNotOptimize(sound.Converter->GetOutput()->GETDATA());
       sound.Converter->GetOutput()->DELETEDATA(16384);

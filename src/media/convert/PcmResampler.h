@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "media/audio/WaveOutDevice.h"
 
@@ -32,8 +33,19 @@ public:
   int64_t ConsumedBytes(int64_t inBytes) const { return inBytes - inBytes % InFrameBytes; }
   const TWaveFormatEx& GetOutFormat() const { return Out; }
 
+  struct TWeights {
+    int32_t W0 = 0, W1 = 0, W2 = 0;
+  };
+
 private:
-  void ReadFrame(const uint8_t* frame, int32_t& left, int32_t& right) const;
+  static TWeights WeightsAt(double v);
+  // Rate pairs with more output phases than this compute their weights as they go.
+  static constexpr int64_t kMaxTable = 4096;
+
+  template <int Bits>
+  int64_t ResampleFrom(const uint8_t* in, int64_t inBytes, uint8_t* out);
+  template <int Bits, bool Stereo, bool EightBit>
+  int64_t ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t* out, int channels);
 
   TWaveFormatEx In;
   TWaveFormatEx Out;
@@ -42,9 +54,15 @@ private:
   // The last three input samples of each side, oldest first.
   int32_t HistoryL[3] = {};
   int32_t HistoryR[3] = {};
-  // The next output frame's position, in input frames times the output rate, counted from the
-  // start of the next block: integers, so that one block or many give the same output.
+  // The rates divided by their greatest common divisor Step.
+  int64_t Step = 1;
+  int64_t InSteps = 1;
+  int64_t OutSteps = 1;
+  // The next output frame's position, in input frames times OutSteps, counted from the start of
+  // the next block: integers, so that one block or many give the same output.
   int64_t Next = 0;
+  // The weights of each of the OutSteps points between two input frames, when not too many.
+  std::vector<TWeights> Table;
 };
 
 }  // namespace sp

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -52,18 +53,25 @@ void WriteSoundFile(const std::string& path, SoundKind kind, const Samples& fram
     sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
   }
   sf_count_t count = static_cast<sf_count_t>(frames.size() / channels);
-  sf_count_t written;
-  if (kind == SoundKind::WavFloat || kind == SoundKind::Ogg || kind == SoundKind::Mp3) {
-    // libsndfile stores shorts unscaled in float files, and its MPEG encoder takes only floats
-    // correctly; both get samples scaled to [-1, 1).
-    std::vector<float> scaled(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) scaled[i] = static_cast<float>(frames[i] / 32768.0);
-    written = sf_writef_float(file, scaled.data(), count);
-  } else {
-    written = sf_writef_short(file, frames.data(), count);
+  // libsndfile's floats for float files and its MPEG encoder (shorts go in unscaled, or garbled),
+  // in pieces: its Vorbis writer takes a whole write onto the stack.
+  bool asFloat = kind == SoundKind::WavFloat || kind == SoundKind::Ogg || kind == SoundKind::Mp3;
+  constexpr sf_count_t kPiece = 4096;
+  std::vector<float> scaled(static_cast<size_t>(kPiece * channels));
+  sf_count_t written = 0;
+  for (sf_count_t at = 0; at < count; at += kPiece) {
+    sf_count_t n = std::min(kPiece, count - at);
+    const int16_t* piece = frames.data() + at * channels;
+    if (asFloat) {
+      for (sf_count_t i = 0; i < n * channels; ++i)
+        scaled[static_cast<size_t>(i)] = static_cast<float>(piece[i] / 32768.0);
+      written += sf_writef_float(file, scaled.data(), n);
+    } else {
+      written += sf_writef_short(file, piece, n);
+    }
   }
   sf_close(file);
-  if (written != count) throw std::runtime_error("sf_writef_short wrote less");
+  if (written != count) throw std::runtime_error("libsndfile wrote less");
 }
 
 FileBytes ReadBytes(const std::string& path) {

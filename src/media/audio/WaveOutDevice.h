@@ -6,15 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 
 #include "base/core/SysObj2.h"
 
 namespace sp {
 
-#pragma pack(push, 1)
-// PCM description, 18 bytes as stored in RIFF files.
+// PCM description: the fields of the 18-byte record of RIFF files.
 struct TWaveFormatEx {
   uint16_t wFormatTag = 0;
   uint16_t nChannels = 0;
@@ -23,13 +21,11 @@ struct TWaveFormatEx {
   uint16_t nBlockAlign = 0;
   uint16_t wBitsPerSample = 0;
   uint16_t cbSize = 0;
+  bool operator==(const TWaveFormatEx&) const = default;
 };
-#pragma pack(pop)
-static_assert(sizeof(TWaveFormatEx) == 18);
 
-inline bool SameWaveFormat(const TWaveFormatEx& a, const TWaveFormatEx& b) {
-  return std::memcmp(&a, &b, sizeof(TWaveFormatEx)) == 0;
-}
+// Whether the two records are equal in all their fields.
+inline bool SameWaveFormat(const TWaveFormatEx& a, const TWaveFormatEx& b) { return a == b; }
 
 // 16-bit PCM with the given channels and rate.
 constexpr TWaveFormatEx PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits = 16) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "media/convert/PcmResampler.h"
 #include "media/streams/MusicTypes.h"
@@ -45,6 +46,11 @@ SNDFILE* AsFile(void* file) { return static_cast<SNDFILE*>(file); }
 TStreamAudioFile::TStreamAudioFile(TStream* stream, bool ownsStream)
     : Stream(stream), OwnsStream(ownsStream) {
   if (!Stream) return;
+  MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
+  // Ogg streams belong to the Ogg decoder; libsndfile's reader also leaks on damaged ones.
+  char magic[4] = {};
+  if (MusicTypes::STREAMWRAPPER->READ(Stream, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0)
+    return;
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&gVirtualIo, SFM_READ, &info, Stream);

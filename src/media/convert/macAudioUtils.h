@@ -16,7 +16,8 @@ public:
   // Container types of FILETYPE.
   enum TFileType { kNone, kWave, kMpeg, kOgg, kOther };
 
-  // Opens the stream from its start; GetIsOpen says whether libsndfile took it. With ownsStream
+  // Opens the stream from its start; GetIsOpen says whether libsndfile took it (never for Ogg
+  // streams). With ownsStream
   // the stream is freed with the file.
   TStreamAudioFile(TStream* stream, bool ownsStream);
   bool GetIsOpen() const { return File != nullptr; }

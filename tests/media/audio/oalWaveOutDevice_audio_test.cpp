@@ -77,7 +77,7 @@ TEST_F(AudioOutput, RecordedSoundEqualsTheSource) {
 
 TEST_F(AudioOutput, FadeDataTakesOverAfterStop) {
   test::UseAlsoftConf(Folder.Path(), test::WaveRecorderConf(Recording()));
-  const int16_t kFade = 1234;
+  static constexpr int16_t kFade = 1234;
   {
     TRef<TWaveOutDevice> device = OpenDevice();
     TRef<TWaveOutBuffer> buffer(device->CREATEBUFFER(DEFWAVEFORMAT));
@@ -90,7 +90,7 @@ TEST_F(AudioOutput, FadeDataTakesOverAfterStop) {
     };
     buffer->OnFirstData = play;
     buffer->OnPlayData = play;
-    buffer->OnFadeData = [kFade](TWaveOutBuffer*, uint8_t* data, int32_t n) {
+    buffer->OnFadeData = [](TWaveOutBuffer*, uint8_t* data, int32_t n) {
       auto* s = reinterpret_cast<int16_t*>(data);
       for (int32_t i = 0; i < n / 2; ++i) s[i] = kFade;
     };

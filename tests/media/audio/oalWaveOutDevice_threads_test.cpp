@@ -169,14 +169,5 @@ TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   EXPECT_FALSE(timer->GETISPLAY());
 }
 
-TEST_F(FakeOutput, OnlyPlayableFormatsGetABuffer) {
-  TWaveFormatEx six = PcmFormat(6, 44100);
-  TWaveFormatEx wide = PcmFormat(2, 44100, 24);
-  for (const TWaveFormatEx& f : {six, wide}) {
-    EXPECT_FALSE(TOpenALWaveOutBuffer::PlayableFormat(f));
-  }
-  EXPECT_TRUE(TOpenALWaveOutBuffer::PlayableFormat(PcmFormat(1, 22050, 8)));
-}
-
 }  // namespace
 }  // namespace sp

@@ -52,6 +52,8 @@ TEST_F(ConverterChain, AllocatorPicksByKind) {
   EXPECT_EQ(WavConverter::ALLOCWAVCONVERTER(wavSound.Stream.get(), u"clip.mp4", wrapped), nullptr);
   // An Ogg file goes to the Ogg decoder even though libsndfile could read it.
   EXPECT_EQ(oggSound.Info.Kind, kMediaOgg);
+  TRef<TStreamAudioFile> asSndfile(new TStreamAudioFile(oggSound.Stream.get(), false));
+  EXPECT_FALSE(asSndfile->GetIsOpen());
   // A stream no decoder opens gives nil.
   auto junk = test::MemoryWith(test::FileBytes(5000, 0x42));
   TMediaInfo info = wavSound.Info;

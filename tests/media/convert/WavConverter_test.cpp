@@ -91,6 +91,26 @@ TEST(WavConverter, WideInputPlaysAt16BitsThroughTheResampler) {
   EXPECT_EQ(test::AsSamples(test::DrainConverter(pcm.Converter.get())), source);
 }
 
+TEST(WavConverter, FramesSplitAcrossReadBlocksAreKept) {
+  // 6 channels of 24 bits: 18-byte frames, which the 12288-byte read blocks cut in two.
+  test::RiffField fmt{1, 6, 44100, 44100 * 18, 18, 24};
+  test::Samples source = test::Sine(3000, 6, 44100, 200, 0.1);
+  FileBytes data;
+  for (int16_t v : source) {
+    data.push_back(0);
+    data.push_back(static_cast<uint8_t>(v));
+    data.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  PcmConverter pcm(fmt, data);
+  test::Samples out = test::AsSamples(test::DrainConverter(pcm.Converter.get()));
+  ASSERT_EQ(out.size(), size_t(3000) * 2);
+  for (size_t i = 0; i < 3000; ++i) {
+    const int16_t* c = &source[i * 6];
+    ASSERT_EQ(out[i * 2], std::clamp(c[0] + c[1] + c[3] + c[5], -32768, 32767)) << i;
+    ASSERT_EQ(out[i * 2 + 1], std::clamp(c[1] + c[2] + c[4] + c[5], -32768, 32767)) << i;
+  }
+}
+
 TEST(LocalBuffer, FifoOperations) {
   TRef<TLocalBuffer> a(new TLocalBuffer);
   TRef<TLocalBuffer> b(new TLocalBuffer);

@@ -57,7 +57,8 @@ void Put16(uint8_t* p, int32_t v) {
 // Weights are fixed-point with this many fraction bits; they sum to one exactly.
 constexpr int kWeightBits = 20;
 
-int32_t ApplyWeights(const TPcmResampler::TWeights& w, const int32_t s[3]) {
+[[gnu::always_inline]] inline int32_t ApplyWeights(const TPcmResampler::TWeights& w,
+                                                 const int32_t s[3]) {
   int64_t sum = int64_t{w.W0} * s[0] + int64_t{w.W1} * s[1] + int64_t{w.W2} * s[2];
   return Clip16((sum + (int64_t{1} << (kWeightBits - 1))) >> kWeightBits);
 }

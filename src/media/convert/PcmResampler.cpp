@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 namespace sp {
 
@@ -54,13 +55,17 @@ void Put16(uint8_t* p, int32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Weights are fixed-point with this many fraction bits; they sum to one exactly.
-constexpr int kWeightBits = 20;
+// Weights are fixed-point with this many fraction bits; they sum to one exactly. Their magnitudes
+// add up to at most 1.25, so 16-bit samples weigh in within 32 bits; the folded sums of six
+// channels (Wide) need 64.
+constexpr int kWeightBits = 15;
 
+template <bool Wide>
 [[gnu::always_inline]] inline int32_t ApplyWeights(const TPcmResampler::TWeights& w,
-                                                 const int32_t s[3]) {
-  int64_t sum = int64_t{w.W0} * s[0] + int64_t{w.W1} * s[1] + int64_t{w.W2} * s[2];
-  return Clip16((sum + (int64_t{1} << (kWeightBits - 1))) >> kWeightBits);
+                                                   const int32_t s[3]) {
+  using Sum = std::conditional_t<Wide, int64_t, int32_t>;
+  Sum sum = Sum{w.W0} * s[0] + Sum{w.W1} * s[1] + Sum{w.W2} * s[2];
+  return Clip16((sum + (Sum{1} << (kWeightBits - 1))) >> kWeightBits);
 }
 
 }  // namespace
@@ -124,16 +129,24 @@ int64_t TPcmResampler::RESAMPLE(const uint8_t* in, int64_t inBytes, uint8_t* out
 
 template <int Bits>
 int64_t TPcmResampler::ResampleFrom(const uint8_t* in, int64_t inBytes, uint8_t* out) {
-  const int channels = In.nChannels;
-  if (Out.nChannels >= 2) {
-    if (Out.wBitsPerSample == 8) return ResampleInto<Bits, true, true>(in, inBytes, out, channels);
-    return ResampleInto<Bits, true, false>(in, inBytes, out, channels);
-  }
-  if (Out.wBitsPerSample == 8) return ResampleInto<Bits, false, true>(in, inBytes, out, channels);
-  return ResampleInto<Bits, false, false>(in, inBytes, out, channels);
+  if (In.nChannels == 6) return ResampleWith<Bits, true>(in, inBytes, out);
+  return ResampleWith<Bits, false>(in, inBytes, out);
 }
 
-template <int Bits, bool Stereo, bool EightBit>
+template <int Bits, bool Wide>
+int64_t TPcmResampler::ResampleWith(const uint8_t* in, int64_t inBytes, uint8_t* out) {
+  const int channels = In.nChannels;
+  if (Out.nChannels >= 2) {
+    if (Out.wBitsPerSample == 8)
+      return ResampleInto<Bits, Wide, true, true>(in, inBytes, out, channels);
+    return ResampleInto<Bits, Wide, true, false>(in, inBytes, out, channels);
+  }
+  if (Out.wBitsPerSample == 8)
+    return ResampleInto<Bits, Wide, false, true>(in, inBytes, out, channels);
+  return ResampleInto<Bits, Wide, false, false>(in, inBytes, out, channels);
+}
+
+template <int Bits, bool Wide, bool Stereo, bool EightBit>
 int64_t TPcmResampler::ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t* out,
                                     int channels) {
   const int64_t frames = inBytes / InFrameBytes;
@@ -166,8 +179,8 @@ int64_t TPcmResampler::ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t*
                                : WeightsAt(static_cast<double>(next - here) * perOutput + 2);
       const int32_t hl[3] = {l0, l1, l2};
       const int32_t hr[3] = {r0, r1, r2};
-      int32_t l = ApplyWeights(w, hl);
-      int32_t r = ApplyWeights(w, hr);
+      int32_t l = ApplyWeights<Wide>(w, hl);
+      int32_t r = ApplyWeights<Wide>(w, hr);
       if constexpr (Stereo && EightBit) {
         *out++ = static_cast<uint8_t>((l >> 8) + 128);
         *out++ = static_cast<uint8_t>((r >> 8) + 128);

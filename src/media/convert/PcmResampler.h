@@ -44,7 +44,9 @@ private:
 
   template <int Bits>
   int64_t ResampleFrom(const uint8_t* in, int64_t inBytes, uint8_t* out);
-  template <int Bits, bool Stereo, bool EightBit>
+  template <int Bits, bool Wide>
+  int64_t ResampleWith(const uint8_t* in, int64_t inBytes, uint8_t* out);
+  template <int Bits, bool Wide, bool Stereo, bool EightBit>
   int64_t ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t* out, int channels);
 
   TWaveFormatEx In;

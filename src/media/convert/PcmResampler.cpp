@@ -50,9 +50,10 @@ void ReadFrameOf(const uint8_t* frame, int channels, int32_t& left, int32_t& rig
   }
 }
 
+// Output samples are in the machine's order, as OpenAL takes them.
 void Put16(uint8_t* p, int32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  const int16_t sample = static_cast<int16_t>(v);
+  std::memcpy(p, &sample, 2);
 }
 
 // Weights are fixed-point with this many fraction bits; they sum to one exactly. Their magnitudes

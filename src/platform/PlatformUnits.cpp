@@ -1,6 +1,8 @@
 #include "platform/PlatformUnits.h"
 
 #include "platform/cairo/macBitmap.h"
+#include "platform/gtk/MACINPUTTYPES.h"
+#include "platform/gtk/macApplication.h"
 #include "platform/gtk/macTimer.h"
 #include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
@@ -10,6 +12,8 @@ namespace sp {
 
 void InitializePlatformUnits() {
   macTimer::InitUnit();
+  macApplication::InitUnit();
+  MACINPUTTYPES::InitUnit();
   macBitmap::InitUnit();
   // After the imaging library's own loaders, which are tried first.
   macImageLoaders::InitUnit();
@@ -20,6 +24,8 @@ void FinalizePlatformUnits() {
   macTextVectorizer2::DoneUnit();
   macTextOutUtils::DoneUnit();
   macBitmap::DoneUnit();
+  MACINPUTTYPES::DoneUnit();
+  macApplication::DoneUnit();
   macTimer::DoneUnit();
 }
 

@@ -1,9 +1,20 @@
 #include "presentation/PresentationUnits.h"
 
+#include "presentation/calc/mvCalcUtils.h"
+#include "presentation/filters/mvTesObjectFilters.h"
+
 namespace sp {
 
-void InitializePresentationUnits() {}
+void InitializePresentationUnits() {
+  // Formulas, curves and colour filters.
+  mvCalcUtils::InitUnit();
+  mvTesObjectFilters::InitUnit();
+}
 
-void FinalizePresentationUnits() {}
+void FinalizePresentationUnits() {
+  // Formulas, curves and colour filters.
+  mvTesObjectFilters::DoneUnit();
+  mvCalcUtils::DoneUnit();
+}
 
 }  // namespace sp

@@ -10,6 +10,13 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
+// GLib is not built for ThreadSanitizer: the locks inside it, which make attaching a source from
+// a worker safe, are invisible to it, so the allocations GLib makes and frees on different threads
+// look unguarded. Only GLib's own calls are left out; our code on its threads is still checked.
+extern "C" __attribute__((used)) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so\n";
+}
+
 int main(int argc, char** argv) {
   // No accessibility bus under Xvfb.
   setenv("NO_AT_BRIDGE", "1", 0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -77,7 +78,8 @@ inline Bytes ReadToEnd(TStream& stream, int32_t piece = 65536) {
 }
 
 // A stream over fixed bytes that can hide its size, hand out bytes in small pieces, fail reads
-// with a system error and accept only so many bytes on write.
+// with a system error, throw whatever Fail throws at its FailAtRead-th read (counted from 1 in
+// Reads) and accept only so many bytes on write.
 class TScriptedStream : public TStream {
 public:
   using TStream::READ;
@@ -90,6 +92,7 @@ public:
   void SETSIZE(int64_t n) override { Content.resize(static_cast<size_t>(n)); }
   int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override {
     if (ThrowOnRead) throw EStreamReadError("broken source");
+    if (++Reads == FailAtRead && Fail) Fail();
     if (ReadError) return ReadError;
     int64_t n = std::min<int64_t>({count, Piece, static_cast<int64_t>(Content.size()) - Position});
     if (n <= 0) return 0;
@@ -111,6 +114,9 @@ public:
   int64_t Piece = INT32_MAX;
   int32_t ReadError = 0;
   bool ThrowOnRead = false;
+  int32_t Reads = 0;
+  int32_t FailAtRead = 0;
+  std::function<void()> Fail;
   int32_t WriteRoom = INT32_MAX;
   std::vector<int32_t> Writes;
   Bytes Written;

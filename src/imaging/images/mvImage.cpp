@@ -4,6 +4,7 @@
 
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/mvCaseFolding.h"
+#include "imaging/images/ImageLoadGuard.h"
 
 namespace sp {
 
@@ -152,19 +153,35 @@ bool ISPNG(TStream* stream) {
   return n == 8 && head == kSignature;
 }
 
+namespace {
+
+// The first store a loader for the name's extension gives. A loader that throws counts as one
+// that declined: the stream goes back and the next loader tries.
+TBitmapStore* FindStore(TStream* stream, const std::u16string& name, bool ownsStream,
+                        const TLoadFilter& filter) {
+  std::u16string ext = name.empty() ? std::u16string() : EXTRACTFILEEXT(name);
+  if (ext == u".bmp" && ISPNG(stream)) ext = u".png";
+  for (const TImageLoader& loader : IMAGELOADERS) {
+    if (!ext.empty() && !CHECKEXT(loader, ext)) continue;
+    if (TBitmapStore* store = GUARDEDLOAD(stream, "LoadStore", name, [&] {
+          return loader.Func(stream, name, ownsStream, filter);
+        }))
+      return store;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TBitmapStore* LOADSTORE(TStream* stream, const std::u16string& name, bool ownsStream,
                         const TLoadFilter& filter) {
   if (!stream) return nullptr;
-  std::u16string ext = name.empty() ? std::u16string() : EXTRACTFILEEXT(name);
-  if (ext == u".bmp" && ISPNG(stream)) ext = u".png";
   // A loader that succeeds may free a handed-over stream; the search keeps it alive until done.
   TRef<TStream> hold = TRef<TStream>::Share(stream);
-  for (const TImageLoader& loader : IMAGELOADERS) {
-    if (!ext.empty() && !CHECKEXT(loader, ext)) continue;
-    if (TBitmapStore* store = loader.Func(stream, name, ownsStream, filter)) return store;
-  }
-  if (ownsStream) Free(stream);
-  return nullptr;
+  TBitmapStore* store = GUARDEDLOAD(stream, "LoadStore", name,
+                                    [&] { return FindStore(stream, name, ownsStream, filter); });
+  if (!store && ownsStream) Free(stream);
+  return store;
 }
 
 TImage* LOADIMAGEEX(TStream* stream, const std::u16string& name, bool ownsStream) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/log/LOGOFF.h"
 #include "base/text/mvUTF8.h"
@@ -63,6 +65,49 @@ std::vector<uint8_t> CopyRest(TStream* stream) {
   return data;
 }
 
+// libtiff gives gdk-pixbuf the colours of an RGB TIFF with unassociated alpha (first extra
+// sample 2) already multiplied by alpha; other TIFFs arrive as stored. Reads the first directory.
+bool TiffHasUnassociatedAlpha(const std::vector<uint8_t>& data) {
+  constexpr uint16_t kShort = 3, kPhotometric = 262, kExtraSamples = 338, kRgb = 2, kStraight = 2;
+  const bool big = StartsWith(data, "MM");
+  auto read = [&](size_t at, int bytes, uint32_t& value) {
+    if (at > data.size() || data.size() - at < size_t(bytes)) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value |= uint32_t(data[at + size_t(i)]) << (big ? 8 * (bytes - 1 - i) : 8 * i);
+    return true;
+  };
+  uint32_t directory = 0, count = 0, photometric = 0, extra = 0;
+  if (!read(4, 4, directory) || !read(directory, 2, count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = size_t(directory) + 2 + 12 * size_t(i);
+    uint32_t tag = 0, type = 0, values = 0, first = 0;
+    if (!read(entry, 2, tag) || !read(entry + 2, 2, type) || !read(entry + 4, 4, values)) break;
+    if (type != kShort || values == 0) continue;
+    // Up to two shorts sit in the entry itself; more lie where it points.
+    size_t at = entry + 8;
+    if (values > 2) {
+      uint32_t offset = 0;
+      if (!read(entry + 8, 4, offset)) break;
+      at = offset;
+    }
+    if (!read(at, 2, first)) continue;
+    if (tag == kPhotometric) photometric = first;
+    if (tag == kExtraSamples) extra = first;
+  }
+  return photometric == kRgb && extra == kStraight;
+}
+
+// Divides colours multiplied by alpha back (c × 255 / a rounded), in place on R, G, B, A pixels.
+void UndoAlphaMultiplication(uint8_t* pixels, size_t count) {
+  for (uint8_t* p = pixels; p < pixels + 4 * count; p += 4) {
+    const uint32_t a = p[3];
+    if (a == 0 || a == 255) continue;
+    for (int c = 0; c < 3; ++c)
+      p[c] = uint8_t(std::min<uint32_t>(255, (2 * p[c] * 255 + a) / (2 * a)));
+  }
+}
+
 struct TSizeCheck {
   bool Refused = false;
 };
@@ -76,16 +121,22 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
 
 // What painting the pixbuf into the bitmap's locked context and unlocking it gives, in one pass:
 // every picture goes through here. gdk-pixbuf gives 3-byte pixels without alpha and 4-byte ones
-// with it.
-void DrawPixbuf(GdkPixbuf* pixbuf, TMacBitmap* bitmap) {
+// with it; multiplied ones are divided back first, so they are not darkened twice.
+void DrawPixbuf(GdkPixbuf* pixbuf, TMacBitmap* bitmap, bool multiplied) {
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   const int32_t width = std::min(bitmap->Width, gdk_pixbuf_get_width(pixbuf));
   const int32_t height = std::min(bitmap->Height, gdk_pixbuf_get_height(pixbuf));
+  std::vector<uint8_t> divided(multiplied && alpha ? size_t(width) * 4 : 0);
   for (int32_t y = 0; y < height; ++y) {
     const guchar* from = pixels + size_t(y) * size_t(stride);
     uint8_t* to = bitmap->SCANLINE(y);
+    if (!divided.empty()) {
+      std::copy_n(from, divided.size(), divided.begin());
+      UndoAlphaMultiplication(divided.data(), size_t(width));
+      from = divided.data();
+    }
     if (alpha)
       PixelKernels::RGBAToBGRAPremulRoundTrip(to, from, size_t(width));
     else
@@ -128,6 +179,8 @@ void TMacStore::Decode() {
   if (!fed || !closed || check.Refused || !picture) return;
   if (!ISIMAGESIZEALLOWED(gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture))) return;
   MacImage = GDK_PIXBUF(g_object_ref(picture));
+  AlphaMultiplied = std::string_view(type) == "tiff" && gdk_pixbuf_get_has_alpha(MacImage) &&
+                    TiffHasUnassociatedAlpha(Data);
 }
 
 bool TMacStore::FeedDecoder() {
@@ -157,7 +210,7 @@ void TMacStore::CREATEBASEBITMAP(TBitmap*& bitmap, bool release) {
   TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, PF_BGRA8));
   auto* mac = new TMacBitmap(direct.get(), true);
   direct.Detach();
-  DrawPixbuf(MacImage, mac);
+  DrawPixbuf(MacImage, mac, AlphaMultiplied);
   bitmap = mac;
   if (release) RELEASEMACIMAGE();
 }

@@ -38,6 +38,8 @@ class TMacStore : public TSysBitmapStore {
   std::vector<uint8_t> Data;
   GdkPixbufLoader* Source = nullptr;
   GdkPixbuf* MacImage = nullptr;
+  // The decoder gave colours multiplied by alpha (TIFFs with unassociated alpha).
+  bool AlphaMultiplied = false;
   bool BaseMade = false;
 };
 

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "CaptureStdout.h"
+#include "ChildProcess.h"
 
 namespace sp {
 namespace {
@@ -120,21 +124,45 @@ TEST_F(ListTest, AllocTakesTheStepsAtOnceAndRefusesAtTheCap) {
   EXPECT_EQ(out.Finish(), "");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SP_SANITIZED 1
+#if defined(__SANITIZE_THREAD__)
+#define SP_THREAD_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SP_SANITIZED 1
+#if __has_feature(thread_sanitizer)
+#define SP_THREAD_SANITIZED 1
 #endif
 #endif
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Saved = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { Saved ? setenv(Name, Saved->c_str(), 1) : unsetenv(Name); }
+
+ private:
+  const char* Name;
+  std::optional<std::string> Saved;
+};
+
 TEST_F(ListTest, FailedGrowthLeavesTheListAsItWas) {
-#ifdef SP_SANITIZED
-  GTEST_SKIP() << "sanitizers reserve address space the memory limit would break";
+#ifdef SP_THREAD_SANITIZED
+  GTEST_SKIP()
+      << "not set up for ThreadSanitizer's allocator (its preset runs threaded tests only)";
 #else
   Fill({1, 2, 3, 4, 5});
+  // AddressSanitizer ends the process on a failed allocation unless told otherwise at start-up:
+  // the child is started afresh with that option (harmless without the sanitizer).
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  ScopedEnv softFailures(
+      "ASAN_OPTIONS",
+      std::string(asanOptions ? asanOptions : "").append(":allocator_may_return_null=1"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto growBeyondTheMemoryLimit = [this] {
-    rlimit limit{512u << 20, 512u << 20};
+    // Counted from what the process holds: sanitizers reserve terabytes before main.
+    const rlim_t cap = test::AddressSpaceInUse() + (512u << 20);
+    rlimit limit{cap, cap};
     setrlimit(RLIMIT_AS, &limit);
     bool raised = false;
     try {

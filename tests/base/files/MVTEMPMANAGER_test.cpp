@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/PathCase.h"
@@ -43,15 +44,18 @@ TEST_F(TempManagerTest, RegisteredFoldersGoAtExitWithTheirLocks) {
   MVTEMPMANAGER::InitUnit();
 }
 
+// Permissions do not bind the superuser: as root the release runs in a child as nobody.
 TEST_F(TempManagerTest, AFolderThatCannotGoKeepsItsLock) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  std::u16string folder = Locked("busy");
+  Locked("busy");
   fs::permissions(Temp.Path() + "/busy/inside", fs::perms::owner_read | fs::perms::owner_exec);
-  RELEASEALL();
-  EXPECT_TRUE(Exists("busy/inside/file.txt"));
-  EXPECT_TRUE(Exists("busy.lock"));
-  EXPECT_EQ(TEMPS->GETCOUNT(), 0);
+  EXPECT_TRUE(test::RunUnprivileged(Temp.Path(), [this] {
+    RELEASEALL();
+    EXPECT_TRUE(Exists("busy/inside/file.txt"));
+    EXPECT_TRUE(Exists("busy.lock"));
+    EXPECT_EQ(TEMPS->GETCOUNT(), 0);
+  }));
   fs::permissions(Temp.Path() + "/busy/inside", fs::perms::owner_all);
+  RELEASEALL();  // a child's release leaves this process's registration behind
 }
 
 TEST_F(TempManagerTest, AMissingFolderIsNotReleased) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/PathCase.h"
@@ -68,14 +69,16 @@ TEST(FolderDeletion, EndsWhenNothingMoreCanBeDeleted) {
   EXPECT_FALSE(RECDELETEFOLDER(TFileRef{"/no/such/folder"}));
 }
 
+// Permissions do not bind the superuser: as root the deletion runs in a child as nobody.
 TEST_F(FolderTest, StopsAtEntriesItMayNotDelete) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   Temp.Put("tree/gone.txt", "g");
   Temp.Put("tree/locked/stays.txt", "s");
   chmod((Temp.Path() + "/tree/locked").c_str(), 0500);
-  EXPECT_FALSE(FORCEDELETEFOLDER(At("tree")));
-  EXPECT_FALSE(Exists("tree/gone.txt"));
-  EXPECT_EQ(Temp.Get("tree/locked/stays.txt"), "s");
+  EXPECT_TRUE(test::RunUnprivileged(Temp.Path(), [this] {
+    EXPECT_FALSE(FORCEDELETEFOLDER(At("tree")));
+    EXPECT_FALSE(Exists("tree/gone.txt"));
+    EXPECT_EQ(Temp.Get("tree/locked/stays.txt"), "s");
+  }));
   chmod((Temp.Path() + "/tree/locked").c_str(), 0700);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "StreamFixtures.h"
 
 namespace sp {
@@ -171,7 +172,11 @@ TEST(InflateStream, TheWrongFormatFailsOnTheFirstRead) {
 TEST(InflateStream, ADictionaryThatNeverComesIsAnErrorNotAHang) {
   auto wrapped = MemoryWith(test::Deflate(Plain(), 15, Z_DEFAULT_COMPRESSION, {'s', 'h', 'o', 'w'}));
   auto zlibFormat = MakeRef<TZlibFormatStream>(wrapped.get());
-  EXPECT_EQ(ZErrorOf([&] { InflatedBy(*zlibFormat); }), "need dictionary");
+  const auto refusesTheStream = [&] {
+    EXPECT_EQ(ZErrorOf([&] { InflatedBy(*zlibFormat); }), "need dictionary");
+  };
+  // Bounded here: a stream that keeps asking for the dictionary fails the test in 10 s.
+  EXPECT_EQ(test::RunWithDeadline(10, refusesTheStream), 0) << "142: still inflating after 10 s";
 }
 
 TEST(InflateStream, StreamsSharingASourceKeepTheirOwnPlace) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BitmapFixtures.h"
 #include "CaptureStdout.h"
+#include "LogLines.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
 #include "imaging/images/SysImage.h"
 
@@ -64,6 +66,16 @@ TBitmapStore* LateLoader(TStream* stream, const std::u16string& name, bool owns,
   return StoreOver(stream, name, owns);
 }
 
+// Reads two bytes, then throws what the test asks: a loader that breaks the rule of the edge.
+void (*gThrow)() = nullptr;
+TBitmapStore* ThrowingLoader(TStream* stream, const std::u16string&, bool, const TLoadFilter&) {
+  gCalls.push_back("throw");
+  stream->READBYTE();
+  stream->READBYTE();
+  gThrow();
+  return nullptr;
+}
+
 const std::string kPngSignature("\x89PNG\r\n\x1a\n rest", 13);
 
 TEST(ImageLoaders, ExtensionFormsAreNormalised) {
@@ -114,6 +126,43 @@ TEST(ImageLoaders, NameWithoutExtensionIsOfferedToEveryLoader) {
   EXPECT_EQ(image->Params.Width, 2);
   // The image holds the store alone: its creation reference was given back.
   EXPECT_EQ(image->Store->GetRefCount(), 1);
+}
+
+// Whatever a loader throws, the search goes on with the stream put back, and the caller never
+// sees the exception.
+TEST(ImageLoaders, ALoaderThatThrowsCountsAsDeclining) {
+  struct Foreign {};
+  struct Case {
+    const char* What;
+    void (*Throw)();
+  } cases[] = {
+      {"length_error", [] { throw std::length_error("vector"); }},
+      {"out_of_range", [] { throw std::out_of_range("at"); }},
+      {"foreign", [] { throw Foreign(); }},
+  };
+  for (const Case& c : cases) {
+    RegistryScope scope;
+    REGISTERIMAGELOADER(ThrowingLoader, {u".bmp"});
+    REGISTERIMAGELOADER(LateLoader, {u".bmp"});
+    gCalls.clear();
+    gThrow = c.Throw;
+    TRef<TStream> s = StreamOf("xxBMdata");
+    s->SETPOSITION(2);
+    test::TLogLines log;
+    TRef<TBitmapStore> store(LOADSTORE(s.get(), u"a.bmp", false, DEFLOADFILTER));
+    EXPECT_TRUE(store) << c.What;
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"throw", "late"})) << c.What;
+    EXPECT_EQ(s->GETPOSITION(), 2) << c.What;
+    ASSERT_EQ(log.Lines.size(), 1u) << c.What;
+    EXPECT_EQ(log.Lines[0].rfind(u"LoadStore: a.bmp not loaded (", 0), 0u) << c.What;
+
+    // Alone, it leaves nil, and a handed-over stream is released once as for any refusal.
+    IMAGELOADERS.pop_back();
+    _ADDREF(s.get());
+    EXPECT_EQ(LOADSTORE(s.get(), u"a.bmp", true, DEFLOADFILTER), nullptr) << c.What;
+    EXPECT_EQ(s->GetRefCount(), 1) << c.What;
+    EXPECT_EQ(s->GETPOSITION(), 2) << c.What;
+  }
 }
 
 TEST(ImageLoaders, HandedOverStreamIsReleasedWhenNoLoaderTakesIt) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TextFixtures.h"
 #include "imaging/text/mvGlyphCache.h"
 
@@ -160,11 +161,17 @@ TEST_F(GlyphCache, DamagedStreamsAreRefused) {
       vectorText({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x7FFFFFF0}), // font name longer than the rest
       vectorText({1, 0, 0}),                                  // header cut short
   };
-  for (const TRef<TStream>& s : texts) {
-    TCachedVectorText* text = reinterpret_cast<TCachedVectorText*>(1);
-    EXPECT_THROW(READFROMSTREAM(text, s.get(), nullptr), EStreamReadError);
-    EXPECT_EQ(text, nullptr);
-  }
+  // With 64 MiB to spare, any count these streams announce fails to allocate, and that ends the
+  // child: a check that came after the allocation would fail the test.
+  constexpr size_t kHeadroom = 64 << 20;
+  const auto refuseTexts = [&] {
+    for (const TRef<TStream>& s : texts) {
+      TCachedVectorText* text = reinterpret_cast<TCachedVectorText*>(1);
+      EXPECT_THROW(READFROMSTREAM(text, s.get(), nullptr), EStreamReadError);
+      EXPECT_EQ(text, nullptr);
+    }
+  };
+  EXPECT_EQ(test::RunWithAddressSpaceLimit(kHeadroom, refuseTexts), 0);
 
   // The glyph-cache stream: counts of glyphs, name units and path items.
   const std::vector<TRef<TStream>> caches = {
@@ -175,11 +182,14 @@ TEST_F(GlyphCache, DamagedStreamsAreRefused) {
       vectorText({1, 0, 0, 0, 0, 0, 0, 0, 0x10000000}, 1),
       vectorText({1, 0, 0, 0, 0, 0, 0, 0, -1}, 1),
   };
-  for (const TRef<TStream>& s : caches) {
-    s->SETPOSITION(0);
-    TRef<TGlyphCache> cache(new TGlyphCache);
-    EXPECT_THROW(READCACHEFROMSTREAM(cache.get(), s.get()), EStreamReadError);
-  }
+  const auto refuseCaches = [&] {
+    for (const TRef<TStream>& s : caches) {
+      s->SETPOSITION(0);
+      TRef<TGlyphCache> cache(new TGlyphCache);
+      EXPECT_THROW(READCACHEFROMSTREAM(cache.get(), s.get()), EStreamReadError);
+    }
+  };
+  EXPECT_EQ(test::RunWithAddressSpaceLimit(kHeadroom, refuseCaches), 0);
 }
 
 }  // namespace

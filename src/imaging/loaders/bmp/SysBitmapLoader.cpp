@@ -1,13 +1,15 @@
 #include "imaging/loaders/bmp/SysBitmapLoader.h"
 
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/images/SysImage.h"
 #include "imaging/loaders/bmp/mvBitmapLoader.h"
 
 namespace sp {
 
-TBitmapStore* LOADBMP(TStream* stream, const std::u16string& name, bool ownsStream,
-                      const TLoadFilter& filter) {
-  if (!stream) return nullptr;
+namespace {
+
+TBitmapStore* LoadBmpStore(TStream* stream, const std::u16string& name, bool ownsStream,
+                           const TLoadFilter& filter) {
   const int64_t start = stream->GETPOSITION();
   TRef<TDirectBitmap> bitmap(LOADBITMAP(stream, true));
   if (!bitmap) {
@@ -18,6 +20,15 @@ TBitmapStore* LOADBMP(TStream* stream, const std::u16string& name, bool ownsStre
   auto* store = new TWrapperBitmapStore(name, wrapper.Detach(), true, filter);
   if (ownsStream) Free(stream);
   return store;
+}
+
+}  // namespace
+
+TBitmapStore* LOADBMP(TStream* stream, const std::u16string& name, bool ownsStream,
+                      const TLoadFilter& filter) {
+  if (!stream) return nullptr;
+  return GUARDEDLOAD(stream, "LoadBmp", name,
+                     [&] { return LoadBmpStore(stream, name, ownsStream, filter); });
 }
 
 namespace SysBitmapLoader {

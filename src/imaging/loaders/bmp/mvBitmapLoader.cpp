@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/images/mvImage.h"
 
 namespace sp {
@@ -111,6 +112,21 @@ struct TLayout {
   TBmpPalette Palette{};
 };
 
+// 32-bit bit fields: only B, G, R and A in that byte order are copied as they stand; any other
+// layout is left to the next loader. Headers of 52 bytes and more hold the masks themselves (and
+// from 56 bytes the alpha mask); smaller ones are followed by them.
+bool HasUsualMasks(TStream* stream, const TLayout& l) {
+  constexpr int32_t kMasksInHeader = 52, kAlphaMaskInHeader = 56;
+  const bool inHeader = l.Info.Size >= kMasksInHeader;
+  const bool withAlpha = l.Info.Size >= kAlphaMaskInHeader;
+  if (inHeader) stream->SETPOSITION(l.Start + kFileHeaderBytes + kInfoHeaderBytes);
+  uint8_t masks[16];
+  if (!ReadExactly(stream, masks, withAlpha ? 16 : 12)) return false;
+  const bool usual = Dword(masks) == 0x00FF0000 && Dword(masks + 4) == 0x0000FF00 &&
+                     Dword(masks + 8) == 0x000000FF;
+  return usual && (!withAlpha || Dword(masks + 12) == 0xFF000000);
+}
+
 // Pixel format, palette or masks, read from just after the information header.
 bool ReadColourLayout(TStream* stream, TLayout& l) {
   const TBitmapInfoHeader& h = l.Info;
@@ -137,7 +153,8 @@ bool ReadColourLayout(TStream* stream, TLayout& l) {
       return true;
     case 32:
       l.Format = PF_BGRA8;
-      return h.Compression == BI_RGB || h.Compression == BI_BITFIELDS;
+      return h.Compression == BI_RGB ||
+             (h.Compression == BI_BITFIELDS && HasUsualMasks(stream, l));
     default:
       return false;
   }
@@ -305,14 +322,8 @@ TDirectBitmap* LOADBITMAP(TStream* stream, bool) {
   if (!stream) return nullptr;
   TLayout layout;
   layout.Start = stream->GETPOSITION();
-  TRef<TDirectBitmap> bitmap;
-  try {
-    bitmap = DecodeBitmap(stream, layout);
-  } catch (const TCommonException&) {
-    bitmap.Reset();
-  } catch (const std::bad_alloc&) {
-    bitmap.Reset();
-  }
+  TRef<TDirectBitmap> bitmap(GUARDEDLOAD(stream, "LoadBitmap", u"",
+                                         [&] { return DecodeBitmap(stream, layout).Detach(); }));
   if (!bitmap) stream->SETPOSITION(layout.Start);
   return bitmap.Detach();
 }

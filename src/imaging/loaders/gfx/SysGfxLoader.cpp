@@ -8,6 +8,7 @@
 #include "base/streams/mvStreamUtils.h"
 #include "base/streams/wpZlibUnpack.h"
 #include "base/text/mvUTF8.h"
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/loaders/bmp/mvBitmapLoader.h"
 
 namespace sp {
@@ -171,18 +172,15 @@ TBitmap* TGfxImage::DecodePayload() {
   TRef<TPartialStream> window(new TPartialStream(output.get(), 0, output->GETSIZE(), false));
   if (auto* partial = dynamic_cast<TPartialStream*>(Payload))
     window->SETPROGRESSCALLBACK(partial->ProgressCallback(), partial->ChunkSize());
-  return LOADBITMAP(window.get(), true);
+  TRef<TDirectBitmap> bitmap(LOADBITMAP(window.get(), true));
+  // The header's size is the store's level 0: a picture of any other size is not this one.
+  if (bitmap && (bitmap->Width != Width || bitmap->Height != Height)) return nullptr;
+  return bitmap.Detach();
 }
 
 TBitmap* TGfxImage::GETBITMAP() {
   if (Bitmap || !Payload) return Bitmap;
-  try {
-    Bitmap = DecodePayload();
-  } catch (const TCommonException&) {
-    Bitmap = nullptr;
-  } catch (const std::bad_alloc&) {
-    Bitmap = nullptr;
-  }
+  Bitmap = GUARDEDLOAD(Payload, "GfxImage", Name, [this] { return DecodePayload(); });
   if (!Bitmap) {
     try {
       auto* green = new TDirectBitmap(Width, Height, PixelFormat);
@@ -222,21 +220,17 @@ TMipLevelResult TGfxBitmapStore::GETORIGINAL(int32_t level) {
 TBitmapStore* LOADGFX(TStream* stream, const std::u16string& name, bool ownsStream,
                       const TLoadFilter& filter) {
   if (!stream) return nullptr;
-  const int64_t start = stream->GETPOSITION();
-  const bool magic = CHECKGFXHEADER(stream);
-  stream->SETPOSITION(start);
-  if (!magic) return nullptr;
-  TRef<TGfxImage> image(new TGfxImage);
-  try {
+  return GUARDEDLOAD(stream, "LoadGfx", name, [&]() -> TBitmapStore* {
+    const int64_t start = stream->GETPOSITION();
+    const bool magic = CHECKGFXHEADER(stream);
+    stream->SETPOSITION(start);
+    if (!magic) return nullptr;
+    TRef<TGfxImage> image(new TGfxImage);
     if (!image->LOADFROMSTREAM(stream, name, false)) return nullptr;
-  } catch (const TCommonException&) {
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  auto* store = new TGfxBitmapStore(name, image.Detach(), filter);
-  if (ownsStream) Free(stream);
-  return store;
+    auto* store = new TGfxBitmapStore(name, image.Detach(), filter);
+    if (ownsStream) Free(stream);
+    return store;
+  });
 }
 
 namespace SysGfxLoader {

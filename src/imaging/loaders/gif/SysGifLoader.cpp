@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/images/SysImage.h"
 #include "imaging/images/mvImageTags.h"
 #include "imaging/loaders/gif/mvFPReadGIF.h"
@@ -129,45 +130,45 @@ void ReadFrames(TFPReaderGif& reader, TStream* stream, TAtlas& atlas) {
   }
 }
 
-}  // namespace
-
-TBitmapStore* LOADGIFINT(TStream* stream, const std::u16string& name, bool ownsStream,
-                         const TLoadFilter& filter, bool atlas) {
-  if (!stream) return nullptr;
+TBitmapStore* LoadGifStore(TStream* stream, const std::u16string& name, bool ownsStream,
+                           const TLoadFilter& filter, bool atlas) {
   const int64_t start = stream->GETPOSITION();
   TRef<TFPReaderGif> reader(new TFPReaderGif);
   if (!reader->INTERNALCHECK(stream)) return nullptr;
   TRef<TBitmap> picture;
   bool tagged = false;
   TAtlas frames;
-  try {
-    TRef<TDirectBitmap> first(reader->INTERNALREAD(stream));
-    const TGifScreen& screen = reader->Screen();
-    frames.Width = screen.Width;
-    frames.Height = screen.Height;
-    // A screen too big for even one cell of the atlas gives the first frame as a still.
-    if (first && atlas && reader->Animated && frames.Width > 0 && frames.Height > 0 &&
-        int64_t(frames.Width) * frames.Height <= GIFATLASMAXPIXELS) {
-      RecordFrame(frames, std::move(first), reader->Frame());
-      ReadFrames(*reader, stream, frames);
-      picture.Reset(ComposeAtlas(frames));
-      tagged = picture.get() != nullptr;
-    } else if (first) {
-      picture.Reset(new TSysDirectWrapper(first.Detach(), true));
-    }
-  } catch (const TCommonException&) {
-    picture.Reset();
-  } catch (const std::bad_alloc&) {
-    picture.Reset();
+  TRef<TDirectBitmap> first(reader->INTERNALREAD(stream));
+  const TGifScreen& screen = reader->Screen();
+  frames.Width = screen.Width;
+  frames.Height = screen.Height;
+  // A screen too big for even one cell of the atlas gives the first frame as a still.
+  if (first && atlas && reader->Animated && frames.Width > 0 && frames.Height > 0 &&
+      int64_t(frames.Width) * frames.Height <= GIFATLASMAXPIXELS) {
+    RecordFrame(frames, std::move(first), reader->Frame());
+    ReadFrames(*reader, stream, frames);
+    picture.Reset(ComposeAtlas(frames));
+    tagged = picture.get() != nullptr;
+  } else if (first) {
+    picture.Reset(new TSysDirectWrapper(first.Detach(), true));
   }
   if (!picture) {
     stream->SETPOSITION(start);
     return nullptr;
   }
-  auto* store = new TWrapperBitmapStore(name, picture.Detach(), true, filter);
-  if (tagged) TagAtlas(store, frames, reader->LoopCount);
+  TRef<TBitmapStore> store(new TWrapperBitmapStore(name, picture.Detach(), true, filter));
+  if (tagged) TagAtlas(store.get(), frames, reader->LoopCount);
   if (ownsStream) Free(stream);
-  return store;
+  return store.Detach();
+}
+
+}  // namespace
+
+TBitmapStore* LOADGIFINT(TStream* stream, const std::u16string& name, bool ownsStream,
+                         const TLoadFilter& filter, bool atlas) {
+  if (!stream) return nullptr;
+  return GUARDEDLOAD(stream, "LoadGif", name,
+                     [&] { return LoadGifStore(stream, name, ownsStream, filter, atlas); });
 }
 
 TBitmapStore* LOADGIF(TStream* stream, const std::u16string& name, bool ownsStream,

@@ -318,16 +318,17 @@ TDirectBitmap* TFPReaderGif::INTERNALREAD(TStream* stream) {
   Pending = {};
   PROGRESS(stream);
   if (!ReadHeader(stream) || !SkipToImage(stream)) return nullptr;
-  TDirectBitmap* bitmap = ReadImage(stream);
+  // Held while peeking: a stream that fails there must not take the picture with it.
+  TRef<TDirectBitmap> bitmap(ReadImage(stream));
   if (bitmap) PeekNextImage(stream);
-  return bitmap;
+  return bitmap.Detach();
 }
 
 TDirectBitmap* TFPReaderGif::INTERNALREADNEXT(TStream* stream) {
   if (!SkipToImage(stream)) return nullptr;
-  TDirectBitmap* bitmap = ReadImage(stream);
+  TRef<TDirectBitmap> bitmap(ReadImage(stream));
   if (bitmap) PeekNextImage(stream);
-  return bitmap;
+  return bitmap.Detach();
 }
 
 bool TFPReaderGif::FAKEREADSCANLINE(TStream* stream) {

@@ -1,5 +1,6 @@
 #include "imaging/loaders/jpeg/SysJpegLoader.h"
 
+#include "imaging/images/ImageLoadGuard.h"
 #include "imaging/metadata/MVJPEGICCEXTRACTOR.h"
 #include "imaging/pixels/mvPixelFormat.h"
 
@@ -78,30 +79,36 @@ void TJpegBitmapStore::JPEGPROGRESS(TObject*, TPROGRESSSTAGE, uint8_t percent, b
   OnProgress(float(percent) * (Loader->Settings.PixelFormat == 1 ? 0.005f : 0.01f));
 }
 
-TBitmapStore* LOADJPG(TStream* stream, const std::u16string& name, bool ownsStream,
-                      const TLoadFilter& filter) {
+namespace {
+
+TBitmapStore* LoadJpgStore(TStream* stream, const std::u16string& name, bool ownsStream,
+                           const TLoadFilter& filter) {
   const int64_t start = stream->GETPOSITION();
   TRef<TJpegLoader> loader(new TJpegLoader);
   loader->Settings.Performance = BESTQUALITY ? 0 : 1;
-  try {
-    loader->LOADFROMSTREAM(stream, 2147483647);
-    const TSize size = loader->GETSIZE();
-    // Hostile headers announce sizes no photograph has.
-    if (!ISIMAGESIZEALLOWED(size.cx, size.cy)) loader.Reset();
-  } catch (const std::exception&) {
-    loader.Reset();
-  }
-  if (!loader) {
+  loader->LOADFROMSTREAM(stream, 2147483647);
+  const TSize size = loader->GETSIZE();
+  // Hostile headers announce sizes no photograph has.
+  if (!ISIMAGESIZEALLOWED(size.cx, size.cy)) {
     stream->SETPOSITION(start);
     return nullptr;
   }
-  auto* store = new TJpegBitmapStore(name, loader.Detach(), filter);
+  TRef<TJpegBitmapStore> store(new TJpegBitmapStore(name, loader.Detach(), filter));
   const int64_t end = stream->GETPOSITION();
   stream->SETPOSITION(start);
   store->ColorProfile = GETJPEGCOLORPROFILE(stream, name);
   stream->SETPOSITION(end);
   if (ownsStream) Free(stream);
-  return store;
+  return store.Detach();
+}
+
+}  // namespace
+
+TBitmapStore* LOADJPG(TStream* stream, const std::u16string& name, bool ownsStream,
+                      const TLoadFilter& filter) {
+  if (!stream) return nullptr;
+  return GUARDEDLOAD(stream, "LoadJpg", name,
+                     [&] { return LoadJpgStore(stream, name, ownsStream, filter); });
 }
 
 TColorProfile* GETJPEGCOLORPROFILE(TStream* stream, const std::u16string& name) {

@@ -7,6 +7,7 @@
 
 #include "BitmapFixtures.h"
 #include "BmpWriter.h"
+#include "ChildProcess.h"
 #include "imaging/images/SysImage.h"
 #include "imaging/loaders/bmp/SysBitmapLoader.h"
 
@@ -211,13 +212,20 @@ TEST(BmpLoader, BadHeadersAreRefusedBeforeAnyAllocation) {
       {"height of -2^31", [&] { auto f = good; f.Height = INT32_MIN; return f; }()},
       {"rle too big", [&] {
          auto f = good; f.Bits = 8; f.Compression = BI_RLE8; f.Width = 32768; f.Height = 32768;
+         f.Palette = {kPalette4[0], kPalette4[1]};
+         f.Pixels = std::string("\x02\x01\x00\x01", 4);
          return f; }()},
   };
-  for (const Case& c : cases) {
-    int64_t end = -1;
-    EXPECT_FALSE(Load(WriteBmp(c.F), &end)) << c.What;
-    EXPECT_EQ(end, 0) << c.What;
-  }
+  // With 64 MiB to spare, any picture these headers announce fails to allocate, and that ends
+  // the child: a check that came after the allocation would fail the test.
+  const auto refuseAll = [&] {
+    for (const Case& c : cases) {
+      int64_t end = -1;
+      EXPECT_FALSE(Load(WriteBmp(c.F), &end)) << c.What;
+      EXPECT_EQ(end, 0) << c.What;
+    }
+  };
+  EXPECT_EQ(test::RunWithAddressSpaceLimit(64 << 20, refuseAll), 0);
   EXPECT_FALSE(Load("BM"));
   EXPECT_FALSE(Load(WriteBmp(good).replace(0, 2, "MB")));
 }

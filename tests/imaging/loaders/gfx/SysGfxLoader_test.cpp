@@ -106,6 +106,9 @@ TEST(GfxLoader, UndecodablePayloadsGiveAGreenPictureOfTheDeclaredSize) {
   // The file ends inside the last (optional) field's value: it reads as empty, leaving no payload.
   std::string cutInValue = WriteGfx(GfxFields(3, 2, {{"Note", "abcdef"}}), "");
   cutInValue.resize(cutInValue.size() - 3);
+  // A sound bitmap of another size than the header's would make level 0 disagree with the store.
+  test::TBmpFixture sixByOne(6, 1, 32);
+  sixByOne.Pixels = test::PackBmpRows(32, {{1, 2, 3, 4, 5, 6}});
   struct Case {
     const char* What;
     std::string File;
@@ -116,6 +119,9 @@ TEST(GfxLoader, UndecodablePayloadsGiveAGreenPictureOfTheDeclaredSize) {
       {"not a bitmap file", WriteGfx(GfxFields(3, 2), RawDeflateText("not a bitmap"))},
       {"inflates past the declared size", WriteGfx(GfxFields(3, 2), RawDeflateText(test::WriteBmp(big)))},
       {"ends inside a field value", cutInValue},
+      {"a smaller bitmap", WriteGfx(GfxFields(3, 2), RawDeflateText(Bmp2x2()))},
+      {"as many pixels in another shape",
+       WriteGfx(GfxFields(3, 2), RawDeflateText(test::WriteBmp(sixByOne)))},
   };
   for (const Case& c : cases) {
     test::TLoaded r = Load(c.File);
@@ -123,6 +129,8 @@ TEST(GfxLoader, UndecodablePayloadsGiveAGreenPictureOfTheDeclaredSize) {
     EXPECT_EQ(r.Picture->Width, 3) << c.What;
     EXPECT_EQ(r.Picture->Height, 2) << c.What;
     EXPECT_EQ(test::PixelsA(r.Picture), std::vector<TFColorA>(6, kGreenPixel)) << c.What;
+    EXPECT_EQ(r.Store->GetParams().Width, 3) << c.What;
+    EXPECT_EQ(r.Store->GetParams().Height, 2) << c.What;
   }
 }
 

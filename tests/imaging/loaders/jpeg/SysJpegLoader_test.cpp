@@ -7,6 +7,8 @@
 
 #include "CaptureStdout.h"
 #include "JpegFixtures.h"
+#include "LogLines.h"
+#include "base/log/LOGOFF.h"
 #include "imaging/colour/MVCOLORPROFILERES.h"
 #include "imaging/metadata/MVJPEGICCEXTRACTOR.h"
 #include "imaging/metadata/QelExifJpegUtils.h"
@@ -262,6 +264,22 @@ TEST(JpegLoader, IccExtractorRules) {
     auto s = StreamOf(c.Data);
     EXPECT_EQ(EXTRACTICC(s.get()).size(), c.Expected) << c.Name;
   }
+}
+
+// A length field of 0 or 1 would send the walk back into the bytes it has just read; it ends
+// there instead, quietly, before the profile that follows.
+TEST(JpegLoader, IccWalkEndsAtALengthBelowTwo) {
+  const TBytes icc = WithSegments(MakeJpeg({}), {{JM_APP2, IccSegment(FUNKY_ICC)}});
+  const TBytes rest(icc.begin() + 2, icc.end());
+  // An application segment, a comment (0xFE) and the profile segment itself.
+  for (uint8_t marker : {JM_APP1, uint8_t(0xFE), JM_APP2})
+    for (uint8_t length : {uint8_t(0), uint8_t(1)}) {
+      SCOPED_TRACE("marker " + std::to_string(marker) + ", length " + std::to_string(length));
+      auto s = StreamOf(Concat({{0xFF, 0xD8, 0xFF, marker, 0x00, length}, rest}));
+      TLogLines log(LOGOFF::LOG());
+      EXPECT_TRUE(EXTRACTICC(s.get()).empty());
+      EXPECT_EQ(log.Lines, std::vector<std::u16string>{});
+    }
 }
 
 // A stream that claims more bytes than a profile search allows.

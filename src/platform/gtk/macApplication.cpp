@@ -1,0 +1,256 @@
+// Stands on GLib: the default main context, idle sources for the messages, g_unix_signal_add for
+// the quit signals, and GTK for the display.
+#include "platform/gtk/macApplication.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "base/containers/mvLists.h"
+#include "base/files/macFileAPI.h"
+#include "base/threads/SysLock.h"
+#include "platform/gtk/SwallowedExceptions.h"
+
+namespace sp {
+namespace {
+
+constexpr int kQuitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+// Innermost running modal loop; main thread only.
+TModalLoop* gModalLoops = nullptr;
+
+gboolean PerformPostedProc(gpointer) {
+  try {
+    if (MACAPP) MACAPP->PERFORMNEXT();
+  } catch (...) {
+    LOGSWALLOWEDEXCEPTION("TmacApplication", "a posted message");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean QuitSignalProc(gpointer) {
+  try {
+    if (MACAPP) MACAPP->DOQUIT();
+  } catch (...) {
+    LOGSWALLOWEDEXCEPTION("TmacApplication", "the quit signal");
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// One default-priority idle source a message, the same wake-up that g_main_context_invoke gives
+// a thread that does not own the context. The invoke itself is not used: it runs the callback on
+// the calling thread whenever that thread can take the context.
+void WakeMainLoop() {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, PerformPostedProc, nullptr, nullptr);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+}  // namespace
+
+TmacApplication::TmacApplication()
+    : MainThread(std::this_thread::get_id()), PendingLock(new TMutex), ExitLocks(new TList) {
+  MACAPP = this;
+  for (int i = 0; i < 3; ++i)
+    SignalSources[i] = g_unix_signal_add(kQuitSignals[i], QuitSignalProc, nullptr);
+}
+
+void TmacApplication::Enqueue(TMacAppEvent* Message) {
+  LOCK();
+  Pending.push_back(Message);
+  UNLOCK();
+  WakeMainLoop();
+}
+
+TMacAppEvent* TmacApplication::TakeOldest() {
+  LOCK();
+  TMacAppEvent* message = nullptr;
+  if (!Pending.empty()) {
+    message = Pending.front();
+    Pending.pop_front();
+  }
+  UNLOCK();
+  return message;
+}
+
+void TmacApplication::PerformMessage(TMacAppEvent* Message) {
+  try {
+    PERFORM(this, Message->EventId, Message->Data);
+  } catch (...) {
+    // Complete it first: its sender must not wait for ever, nor its data leak.
+    Message->MESSAGEDONE();
+    throw;
+  }
+  Message->MESSAGEDONE();
+}
+
+void TmacApplication::POST(uint32_t EventId, TRefObject* Data) {
+  Enqueue(new TMacAppEvent(EventId, Data, false));
+}
+
+void TmacApplication::SEND(uint32_t EventId, TRefObject* Data) {
+  if (OnMainThread()) {
+    PERFORM(this, EventId, Data);
+    return;
+  }
+  TRef<TMacAppEvent> message(new TMacAppEvent(EventId, Data, true));
+  message->_ADDREF();  // the pending list's reference
+  Enqueue(message.get());
+  message->Semaphore->WAIT();
+  // The data was only lent to the message.
+  message->Data = nullptr;
+}
+
+void TmacApplication::PERFORMNEXT() {
+  if (Terminated.load()) return;
+  if (TMacAppEvent* message = TakeOldest()) PerformMessage(message);
+}
+
+void TmacApplication::FINALIZE() {
+  while (TMacAppEvent* message = TakeOldest()) PerformMessage(message);
+}
+
+void TmacApplication::RUN() {
+  if (!Terminated.load()) {
+    Loop = g_main_loop_new(g_main_context_default(), FALSE);
+    g_main_loop_run(Loop);
+    g_main_loop_unref(std::exchange(Loop, nullptr));
+  }
+  // Listeners learn that the loop has ended.
+  PERFORM(this, 0, nullptr);
+  FINALIZE();
+}
+
+void TmacApplication::TERMINATE() {
+  Terminated = true;
+  if (Loop) g_main_loop_quit(Loop);
+}
+
+void TmacApplication::LOCKEXIT(TRefObject* Object) {
+  LOCK();
+  ExitLocks->ADD(Object);
+  UNLOCK();
+}
+
+void TmacApplication::UNLOCKEXIT(TRefObject* Object) {
+  LOCK();
+  ExitLocks->REMOVE(Object);
+  UNLOCK();
+}
+
+std::u16string TmacApplication::GETBUNDLENAME() { return GETAPPBUNDLENAME(); }
+
+void TmacApplication::LOCK() { PendingLock->TAKEOWNERSHIP(); }
+
+void TmacApplication::UNLOCK() { PendingLock->RELEASE(); }
+
+bool TmacApplication::ISPENDINGEMPTY() {
+  LOCK();
+  bool empty = Pending.empty();
+  UNLOCK();
+  return empty;
+}
+
+void TmacApplication::DOQUIT() {
+  if (QuitIdle != 0) return;
+  if (!TModalLoop::CANCELALL()) {
+    RunQuitHandler();
+    return;
+  }
+  // The handler may free what the modal windows' callers still use: it waits until they unwound.
+  QuitIdle = g_idle_add_full(G_PRIORITY_DEFAULT, QuitIdleProc, nullptr, nullptr);
+}
+
+int TmacApplication::QuitIdleProc(void*) {
+  try {
+    if (MACAPP) {
+      MACAPP->QuitIdle = 0;
+      MACAPP->RunQuitHandler();
+    }
+  } catch (...) {
+    LOGSWALLOWEDEXCEPTION("TmacApplication", "the quit handler");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void TmacApplication::RunQuitHandler() {
+  if (QuitHandler)
+    QuitHandler(this);
+  else
+    TERMINATE();
+}
+
+void TmacApplication::DISPOSE() {
+  for (uint32_t& source : SignalSources)
+    if (source != 0) g_source_remove(std::exchange(source, 0));
+  if (QuitIdle != 0) g_source_remove(std::exchange(QuitIdle, 0));
+  if (MACAPP == this) MACAPP = nullptr;
+  std::deque<TMacAppEvent*> left;
+  LOCK();
+  left.swap(Pending);
+  UNLOCK();
+  // A sender wakes and keeps its data; a posted message releases its own.
+  for (TMacAppEvent* message : left) message->MESSAGEDONE();
+  ExitLocks.Reset();
+  PendingLock.Reset();
+  TApplication::DISPOSE();
+}
+
+bool TModalLoop::RUN() {
+  if (Ended) return true;
+  if (MACAPP && MACAPP->GETQUITPENDING()) return false;
+  Cancelled = false;
+  Loop = g_main_loop_new(g_main_context_default(), FALSE);
+  Outer = std::exchange(gModalLoops, this);
+  g_main_loop_run(Loop);
+  gModalLoops = Outer;
+  g_main_loop_unref(std::exchange(Loop, nullptr));
+  return !Cancelled;
+}
+
+void TModalLoop::END() {
+  Ended = true;
+  if (Loop) g_main_loop_quit(Loop);
+}
+
+bool TModalLoop::CANCELALL() {
+  bool any = false;
+  for (TModalLoop* loop = gModalLoops; loop; loop = loop->Outer) {
+    loop->Cancelled = true;
+    g_main_loop_quit(loop->Loop);
+    any = true;
+  }
+  return any;
+}
+
+void CREATEMVAPPLICATION() {
+  if (!MACAPP) new TmacApplication;
+}
+
+bool INITIALIZEGTK() {
+  // GDK keeps only the last list it was given: once is enough.
+  static bool backendChosen = false;
+  if (!std::exchange(backendChosen, true)) gdk_set_allowed_backends("x11");
+  if (gtk_init_check(nullptr, nullptr)) return true;
+  const char* display = g_getenv("DISPLAY");
+  std::fprintf(stderr, "Cannot open the X display %s: the player needs a graphical desktop.\n",
+               display && *display ? display : "(DISPLAY is not set)");
+  return false;
+}
+
+namespace macApplication {
+
+void InitUnit() { APPTIME = SysLock::TIMEGETTIME(); }
+
+void DoneUnit() {
+  if (MACAPP) Free(MACAPP);
+}
+
+}  // namespace macApplication
+}  // namespace sp

@@ -1,0 +1,50 @@
+#include "render/device/SysDrawDevice.h"
+
+namespace sp {
+
+// Receives the form's events for the device (a device cannot be an event handler itself).
+class TMvFormDevice::THandler : public TEventHandler {
+ public:
+  explicit THandler(TMvFormDevice* device) : Device(device) {}
+  void EVENTPROC(TRefObject* sender, int32_t event, TRefObject* param) override {
+    Device->PROCESSEVENTS(sender, event, param);
+  }
+
+ private:
+  TMvFormDevice* Device;
+};
+
+TMvFormDevice::TMvFormDevice(IDrawDeviceForm* form)
+    : TDrawDevice(form ? form->GETNATIVEWINDOW() : 0), Form(form), Handler(new THandler(this)) {
+  if (!Form) return;
+  Form->SETONACTIVATE([this] { ACTIVATIONHANDLER(); });
+  if (TEvents* events = Form->GETFORMEVENTS()) {
+    events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
+    events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
+  }
+}
+
+bool TMvFormDevice::ISACTIVE() { return Form && Form->GETACTIVE(); }
+
+void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObject* /*param*/) {
+  if (!Form || event != IDrawDeviceForm::EVENT_MOVED) return;
+  SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
+}
+
+void TMvFormDevice::ACTIVATIONHANDLER() {
+  if (OnActivate) OnActivate();
+}
+
+void TMvFormDevice::DISPOSE() {
+  if (Form) {
+    if (TEvents* events = Form->GETFORMEVENTS()) {
+      events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
+      events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
+    }
+    Form->SETONACTIVATE(nullptr);
+  }
+  FreeAndNil(Handler);
+  TDrawDevice::DISPOSE();
+}
+
+}  // namespace sp

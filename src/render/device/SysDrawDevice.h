@@ -1,0 +1,54 @@
+// The draw device bound to a form: it takes the form's native window, follows the form's client
+// rectangle when the form moves or is resized, and answers whether the form is active. The form
+// is reached through IDrawDeviceForm, which the shell's portable form implements.
+//
+// Threads: made, fed with form events and freed on the main thread; the engine thread reads the
+// device's parameters (under the device's lock, see TDrawDevice).
+#pragma once
+
+#include <functional>
+
+#include "base/core/mvEvents.h"
+#include "render/device/Dev3DCore.h"
+
+namespace sp {
+
+// What a form device needs of its form.
+class IDrawDeviceForm {
+ public:
+  // Form events: the mouse cursor must be updated; the form moved or was resized.
+  static constexpr int32_t EVENT_UPDATECURSOR = 5;
+  static constexpr int32_t EVENT_MOVED = 8;
+
+  virtual ~IDrawDeviceForm() = default;
+  // The native window of the form's platform controller (its drawing area, made native).
+  virtual TNativeWindow GETNATIVEWINDOW() = 0;
+  virtual TRect GETCLIENTRECT() = 0;
+  virtual TPoint CLIENTTOSCREEN(TPoint point) = 0;
+  virtual bool GETACTIVE() = 0;
+  // The one activation callback of the form; empty to remove it.
+  virtual void SETONACTIVATE(std::function<void()> callback) = 0;
+  // Where handlers of the form events are registered.
+  virtual TEvents* GETFORMEVENTS() = 0;
+};
+
+class TMvFormDevice : public TDrawDevice {
+ public:
+  explicit TMvFormDevice(IDrawDeviceForm* form);
+  bool ISACTIVE() override;
+  // Event 5 updates the mouse cursor (nothing on this platform); event 8 takes the form's client
+  // rectangle and its screen position; others are ignored.
+  void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
+  IDrawDeviceForm* GETFORM() const { return Form; }
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  class THandler;
+  void ACTIVATIONHANDLER();
+  IDrawDeviceForm* Form = nullptr;
+  THandler* Handler = nullptr;
+};
+
+}  // namespace sp

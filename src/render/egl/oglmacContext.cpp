@@ -1,0 +1,551 @@
+#include "render/egl/oglmacContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/log/wpLog.h"
+#include "base/text/mvUTF8.h"
+#include "render/device/DisplayHooks.h"
+#include "render/egl/MACOPENGLEVENTS.h"
+#include "render/gl/OGLFBOUTILS.h"
+#include "render/gl/OGLUTILS.h"
+#include "render/gl/oglBinding.h"
+
+namespace sp {
+
+namespace {
+
+// Which displays this unit opened: one X connection of its own for windows, one surfaceless
+// display for devices without a window. Guarded by DisplaysLock.
+struct TEglDisplays {
+  ::Display* X = nullptr;
+  EGLDisplay OnX = EGL_NO_DISPLAY;
+  EGLDisplay Surfaceless = EGL_NO_DISPLAY;
+};
+std::mutex DisplaysLock;
+TEglDisplays Displays;
+
+void LogEglError(const char* label) {
+  EGLint error = eglGetError();
+  if (error == EGL_SUCCESS) return;
+  LOG()->STR(u"!!!ERROR!!! " + UTF8TOWIDESTRING(label) + u", Err = " +
+             UTF8TOWIDESTRING(std::to_string(error)));
+}
+
+EGLDisplay InitDisplay(EGLenum platform, void* native) {
+  EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+    LogEglError("eglGetPlatformDisplay");
+    return EGL_NO_DISPLAY;
+  }
+  return display;
+}
+
+EGLDisplay DisplayForWindow(TNativeWindow window) {
+  std::lock_guard hold(DisplaysLock);
+  if (window == 0) {
+    if (Displays.Surfaceless == EGL_NO_DISPLAY)
+      Displays.Surfaceless = InitDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+    return Displays.Surfaceless;
+  }
+  if (!Displays.X) Displays.X = XOpenDisplay(nullptr);
+  if (!Displays.X) return EGL_NO_DISPLAY;
+  if (Displays.OnX == EGL_NO_DISPLAY) Displays.OnX = InitDisplay(EGL_PLATFORM_X11_KHR, Displays.X);
+  return Displays.OnX;
+}
+
+void CloseDisplays() {
+  std::lock_guard hold(DisplaysLock);
+  if (Displays.Surfaceless != EGL_NO_DISPLAY) eglTerminate(Displays.Surfaceless);
+  if (Displays.OnX != EGL_NO_DISPLAY) eglTerminate(Displays.OnX);
+  if (Displays.X) XCloseDisplay(Displays.X);
+  Displays = {};
+  eglReleaseThread();
+}
+
+// A window surface must use the visual of the window it is made on.
+EGLConfig ChooseConfig(EGLDisplay display, TNativeWindow window) {
+  EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
+  const EGLint attribs[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                            EGL_RED_SIZE,     8,           EGL_GREEN_SIZE,      8,
+                            EGL_BLUE_SIZE,    8,           EGL_DEPTH_SIZE,      24,
+                            EGL_NONE};
+  EGLint count = 0;
+  eglChooseConfig(display, attribs, nullptr, 0, &count);
+  std::vector<EGLConfig> configs(std::max(count, 1));
+  if (!eglChooseConfig(display, attribs, configs.data(), count, &count) || count == 0)
+    return nullptr;
+  configs.resize(count);
+  if (window) {
+    XWindowAttributes attributes{};
+    {
+      std::lock_guard hold(DisplaysLock);
+      if (!XGetWindowAttributes(Displays.X, static_cast<Window>(window), &attributes))
+        return nullptr;
+    }
+    VisualID wanted = XVisualIDFromVisual(attributes.visual);
+
+    for (EGLConfig config : configs) {
+      EGLint visual = 0;
+      eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual);
+      if (static_cast<VisualID>(visual) == wanted) return config;
+    }
+    // GDK may pick another visual of the same depth than the ones EGL lists; the pixels fit.
+    for (EGLConfig config : configs) {
+      EGLint bufferSize = 0;
+      eglGetConfigAttrib(display, config, EGL_BUFFER_SIZE, &bufferSize);
+      if (bufferSize == attributes.depth) return config;
+    }
+    return nullptr;
+  }
+  // Headless pictures keep their alpha, so that blending can be read back whole.
+  for (EGLConfig config : configs) {
+    EGLint alpha = 0;
+    eglGetConfigAttrib(display, config, EGL_ALPHA_SIZE, &alpha);
+    if (alpha == 8) return config;
+  }
+  return configs.front();
+}
+
+// One entry of the context list: the window (or, for window 0, the size) and its context.
+struct TContextBounds {
+  bool OwnsContext = true;
+  TNativeWindow Window = 0;
+  TSize Size;
+  TCarbonGLContext* Context = nullptr;
+};
+// Guards ContextList.
+std::mutex LISTLOCK;
+std::vector<TContextBounds> ContextList;
+
+void RELEASECONTEXTLIST() {
+  std::vector<TContextBounds> list;
+  {
+    std::lock_guard hold(LISTLOCK);
+    list.swap(ContextList);
+  }
+  for (auto& bounds : list)
+    if (bounds.OwnsContext) Free(bounds.Context);
+}
+
+void* EglGetProcAddress(const char* name) {
+  return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+}  // namespace
+
+bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
+  std::lock_guard hold(Mutex);
+  Window = window;
+  Display = DisplayForWindow(window);
+  if (Display == EGL_NO_DISPLAY) return false;
+  Config = ChooseConfig(Display, window);
+  if (!Config) {
+    LOG()->STR(u"TCarbonGLContext: no EGL configuration for the window");
+    return false;
+  }
+  if (window) {
+    ::Window xwindow = static_cast<::Window>(window);
+    Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
+  } else {
+    PbufferSize = {std::max(size.cx, 1), std::max(size.cy, 1)};
+    const EGLint attribs[] = {EGL_WIDTH, PbufferSize.cx, EGL_HEIGHT, PbufferSize.cy, EGL_NONE};
+    Surface = eglCreatePbufferSurface(Display, Config, attribs);
+  }
+  if (Surface == EGL_NO_SURFACE) {
+    LogEglError("eglCreateSurface");
+    return false;
+  }
+  INSTALLSUBRECTHANDLER(window, this, [this] { SUBRECTCHANGED(); });
+  Entries.assign(4, {});
+  ShareRoot = ALLOCCONTEXT(EGL_NO_CONTEXT);
+  if (!ShareRoot) return false;
+  Entries[0].Context = ShareRoot;
+  Count = 1;
+  SUBRECTCHANGED();
+  return true;
+}
+
+void* TCarbonGLContext::ALLOCCONTEXT(void* share) {
+  eglBindAPI(EGL_OPENGL_API);
+  EGLContext context = eglCreateContext(Display, Config, share, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    LogEglError("eglCreateContext");
+    return nullptr;
+  }
+  return context;
+}
+
+bool TCarbonGLContext::MakeEntryCurrent(const TThreadEntry& entry) {
+  eglBindAPI(EGL_OPENGL_API);
+  // Only the drawing thread's context is bound to the window; the others draw nowhere.
+  EGLSurface surface = entry.Context == DrawingContext ? Surface : EGL_NO_SURFACE;
+  if (!eglMakeCurrent(Display, surface, surface, entry.Context)) {
+    LogEglError("eglMakeCurrent");
+    return false;
+  }
+  return true;
+}
+
+bool TCarbonGLContext::STARTTHREAD() {
+  std::lock_guard hold(Mutex);
+  EGLContext current = eglGetCurrentContext();
+  std::thread::id thread = std::this_thread::get_id();
+  int32_t slot = -1;
+  for (int32_t i = 0; i < Count; ++i) {
+    if (Entries[i].Thread == thread) {
+      // The thread may have made another window's context current since.
+      return Entries[i].Context == current || MakeEntryCurrent(Entries[i]);
+    }
+    if (slot < 0 && Entries[i].Thread == std::thread::id()) slot = i;
+  }
+  if (current != EGL_NO_CONTEXT)
+    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (slot < 0) {
+    if (Count == static_cast<int32_t>(Entries.size()))
+      Entries.resize(Entries.empty() ? 4 : Entries.size() * 2);
+    slot = Count++;
+  }
+  TThreadEntry& entry = Entries[slot];
+  entry.Thread = thread;
+  if (!entry.Context) entry.Context = ALLOCCONTEXT(ShareRoot);
+  return entry.Context && MakeEntryCurrent(entry);
+}
+
+void TCarbonGLContext::RELEASETHREAD() {
+  std::lock_guard hold(Mutex);
+  std::thread::id thread = std::this_thread::get_id();
+  for (int32_t i = 0; i < Count; ++i) {
+    if (Entries[i].Thread != thread) continue;
+    void* context = Entries[i].Context;
+    if (context == eglGetCurrentContext()) ReleaseEntryObjects(Entries[i]);
+    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context == DrawingContext) {
+      DrawingContext = nullptr;
+      DrawingThread = {};
+    }
+    // No later thread inherits this context; the share root stays for the contexts to come.
+    if (context && context != ShareRoot) eglDestroyContext(Display, context);
+    std::move(Entries.begin() + i + 1, Entries.begin() + Count, Entries.begin() + i);
+    Entries[Count - 1] = {};
+    --Count;
+    break;
+  }
+  eglReleaseThread();
+}
+
+void TCarbonGLContext::SETDRAWINGTHREAD() {
+  std::lock_guard hold(Mutex);
+  EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) return;
+  if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
+    if (NeedsUpdate) {
+      // The window surface follows the window by itself; binding it again picks up a new size.
+      eglMakeCurrent(Display, Surface, Surface, current);
+      NeedsUpdate = false;
+    }
+    if (FullScreenPending) {
+      FullScreenPending = false;
+      StartFullScreenNow();
+    }
+    return;
+  }
+  std::thread::id thread = std::this_thread::get_id();
+  auto entry = std::find_if(Entries.begin(), Entries.begin() + Count,
+                            [&](const TThreadEntry& e) { return e.Thread == thread; });
+  if (entry == Entries.begin() + Count || entry->Context != current) return;
+  DrawingThread = thread;
+  DrawingContext = entry->Context;
+  NeedsUpdate = false;
+  if (!eglMakeCurrent(Display, Surface, Surface, DrawingContext)) {
+    LogEglError("SetDrawingThread: eglMakeCurrent");
+    return;
+  }
+  if (Window && !SwapIntervalSet) {
+    eglSwapInterval(Display, 1);
+    SwapIntervalSet = true;
+  }
+  if (FullScreenPending) {
+    FullScreenPending = false;
+    StartFullScreenNow();
+  }
+}
+
+bool TCarbonGLContext::SWAPBUFFERS() {
+  EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) return false;
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  if (surface == EGL_NO_SURFACE) return false;
+  if (!eglSwapBuffers(eglGetCurrentDisplay(), surface)) {
+    LogEglError("eglSwapBuffers");
+    return false;
+  }
+  return true;
+}
+
+int32_t TCarbonGLContext::GETERROR() {
+  EGLint error = eglGetError();
+  return error == EGL_SUCCESS ? 0 : error;
+}
+
+TSize TCarbonGLContext::GETDEVICESIZE() {
+  std::lock_guard hold(Mutex);
+  if (FullScreen) return {FsWidth, FsHeight};
+  if (SubRectInUse) return {SubRect.Width(), SubRect.Height()};
+  if (!Window) return PbufferSize;
+  EGLint width = 0, height = 0;
+  eglQuerySurface(Display, Surface, EGL_WIDTH, &width);
+  eglQuerySurface(Display, Surface, EGL_HEIGHT, &height);
+  return {width, height};
+}
+
+void TCarbonGLContext::RESIZED(int32_t /*width*/, int32_t /*height*/) {
+  std::lock_guard hold(Mutex);
+  if (DrawingContext) NeedsUpdate = true;
+}
+
+void TCarbonGLContext::SUBRECTCHANGED() {
+  bool inUse = false;
+  TRect rect;
+  if (!GETSUBRECTDATA(Window, inUse, rect)) return;
+  std::lock_guard hold(Mutex);
+  SubRectInUse = inUse;
+  if (inUse) SubRect = rect;
+  // The native drawing area is the sub-rectangle itself, so the contexts need only a refresh.
+  if (DrawingContext) NeedsUpdate = true;
+}
+
+bool TCarbonGLContext::STARTFULLSCREEN(int32_t width, int32_t height, int32_t rate,
+                                       int32_t display) {
+  std::lock_guard hold(Mutex);
+  if (FullScreen && FsWidth == width && FsHeight == height && FsRate == rate &&
+      FsDisplay == display)
+    return true;
+  FsWidth = width;
+  FsHeight = height;
+  FsRate = rate;
+  FsDisplay = display;
+  if (DrawingContext && eglGetCurrentContext() == DrawingContext) return StartFullScreenNow();
+  FullScreenPending = true;
+  return true;
+}
+
+bool TCarbonGLContext::StartFullScreenNow() {
+  std::u16string numbers;
+  for (int32_t value : {FsWidth, FsHeight, FsRate, FsDisplay}) {
+    if (!numbers.empty()) numbers += u", ";
+    numbers += UTF8TOWIDESTRING(std::to_string(value));
+  }
+  LOG()->STR(u"TCarbonGLContext.StartFullScreen [Width, Height, Rate, Display]: " + numbers);
+  auto& setFullScreen = DISPLAYHOOKS().SetFullScreen;
+  // The window fills the monitor at the display's own resolution; its surface follows.
+  bool outcome = setFullScreen && setFullScreen(Window, FsDisplay, true);
+  if (outcome != FullScreen) {
+    FullScreen = outcome;
+    SENDFULLSCREENCHANGENOTIFY(this, Window);
+  }
+  return outcome;
+}
+
+void TCarbonGLContext::STOPFULLSCREEN(bool /*restoreWindow*/) {
+  std::lock_guard hold(Mutex);
+  FullScreenPending = false;
+  if (!FullScreen) return;
+  FullScreen = false;
+  auto& setFullScreen = DISPLAYHOOKS().SetFullScreen;
+  if (setFullScreen) setFullScreen(Window, FsDisplay, false);
+}
+
+TCarbonGLContext::TThreadEntry* TCarbonGLContext::CurrentEntry() {
+  EGLContext current = eglGetCurrentContext();
+  if (current == EGL_NO_CONTEXT) return nullptr;
+  std::thread::id thread = std::this_thread::get_id();
+  for (int32_t i = 0; i < Count; ++i)
+    if (Entries[i].Thread == thread && Entries[i].Context == current) return &Entries[i];
+  return nullptr;
+}
+
+void TCarbonGLContext::ReleaseEntryObjects(TThreadEntry& entry) {
+  if (entry.Framebuffer) GLFBORELEASE(entry.Framebuffer);
+  if (entry.ScratchTexture) {
+    GLuint name = entry.ScratchTexture;
+    GL.DeleteTextures(1, &name);
+    LOGGLERROR("Deleting scratch texture");
+    entry.ScratchTexture = 0;
+  }
+}
+
+bool TCarbonGLContext::SETTEXTURETARGET(int32_t target, int32_t name) {
+  std::lock_guard hold(Mutex);
+  TThreadEntry* entry = CurrentEntry();
+  if (!entry) return false;
+  if (target != 0) {
+    if (!entry->Framebuffer && (!GLFBOLOAD() || !GLFBOALLOC(entry->Framebuffer))) return false;
+    return GLFBORENDERTOTEXTURE(entry->Framebuffer, target, name);
+  }
+  GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  // A thread that does not draw has no window buffer to return to.
+  if (eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) GL.DrawBuffer(GL_BACK);
+  TSize size = GETDEVICESIZE();
+  GL.Viewport(0, 0, size.cx, size.cy);
+  return LOGGLERROR("SetTextureTarget: back to the window") == 0;
+}
+
+void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
+  std::lock_guard hold(Mutex);
+  TThreadEntry* entry = CurrentEntry();
+  if (!entry || !LOAD_GL_ARB_SYNC()) return;
+  if (!entry->ScratchTexture) {
+    GLuint scratch = 0;
+    GL.GenTextures(1, &scratch);
+    GL.BindTexture(GL_TEXTURE_2D, scratch);
+    GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    GL.BindTexture(GL_TEXTURE_2D, 0);
+    LOGGLERROR("PerformPreload: scratch texture");
+    entry->ScratchTexture = scratch;
+  }
+  if (!SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(entry->ScratchTexture))) return;
+  GL.Viewport(0, 0, 8, 8);
+  // One quad in clip space, whatever matrices the renderer has loaded.
+  GL.PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
+  GL.MatrixMode(GL_PROJECTION);
+  GL.PushMatrix();
+  GL.LoadIdentity();
+  GL.MatrixMode(GL_MODELVIEW);
+  GL.PushMatrix();
+  GL.LoadIdentity();
+  GL.Enable(target);
+  GL.BindTexture(target, name);
+  GL.Begin(GL_QUADS);
+  GL.TexCoord2f(0, 0);
+  GL.Vertex2f(-1, -1);
+  GL.TexCoord2f(static_cast<float>(width), 0);
+  GL.Vertex2f(0, -1);
+  GL.TexCoord2f(static_cast<float>(width), static_cast<float>(height));
+  GL.Vertex2f(0, 0);
+  GL.TexCoord2f(0, static_cast<float>(height));
+  GL.Vertex2f(-1, 0);
+  GL.End();
+  GL.BindTexture(target, 0);
+  GL.PopMatrix();
+  GL.MatrixMode(GL_PROJECTION);
+  GL.PopMatrix();
+  GL.PopAttrib();
+  LOGGLERROR("PerformPreload: draw");
+  // Wait until the driver has drawn with the texture, so that its upload is done.
+  GLsync fence = GL.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  GL.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+  GL.DeleteSync(fence);
+  LOGGLERROR("PerformPreload: fence");
+  SETTEXTURETARGET(0, 0);
+}
+
+void* TCarbonGLContext::THREADCONTEXT() {
+  std::lock_guard hold(Mutex);
+  std::thread::id thread = std::this_thread::get_id();
+  for (int32_t i = 0; i < Count; ++i)
+    if (Entries[i].Thread == thread) return Entries[i].Context;
+  return nullptr;
+}
+
+int32_t TCarbonGLContext::ENTRYCOUNT() {
+  std::lock_guard hold(Mutex);
+  return Count;
+}
+
+bool TCarbonGLContext::NEEDSUPDATE() {
+  std::lock_guard hold(Mutex);
+  return NeedsUpdate;
+}
+
+void TCarbonGLContext::SETNEEDSUPDATE() {
+  std::lock_guard hold(Mutex);
+  NeedsUpdate = true;
+}
+
+bool TCarbonGLContext::ISFULLSCREEN() {
+  std::lock_guard hold(Mutex);
+  return FullScreen;
+}
+
+void TCarbonGLContext::DELETECONTEXT() {
+  REMOVESUBRECTHANDLER(this);
+  std::lock_guard hold(Mutex);
+  if (Display == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  bool rootListed = false;
+  for (int32_t i = 0; i < Count; ++i) {
+    if (!Entries[i].Context) continue;
+    rootListed = rootListed || Entries[i].Context == ShareRoot;
+    eglDestroyContext(Display, Entries[i].Context);
+  }
+  if (ShareRoot && !rootListed) eglDestroyContext(Display, ShareRoot);
+  Entries.clear();
+  Count = 0;
+  ShareRoot = DrawingContext = nullptr;
+  if (Surface != EGL_NO_SURFACE) eglDestroySurface(Display, Surface);
+  Surface = EGL_NO_SURFACE;
+}
+
+void TCarbonGLContext::DISPOSE() {
+  DELETECONTEXT();
+  TGLContext::DISPOSE();
+}
+
+TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size) {
+  std::lock_guard hold(LISTLOCK);
+  for (auto& bounds : ContextList) {
+    bool same = bounds.Window == window && (window != 0 || bounds.Size == size);
+    if (!same) continue;
+    // A further renderer of the window: the drawing context is refreshed on its next scene.
+    bounds.Context->SETNEEDSUPDATE();
+    return bounds.Context;
+  }
+  auto* context = new TCarbonGLContext;
+  if (!context->CREATECONTEXT(window, size)) {
+    Free(context);
+    return nullptr;
+  }
+  ContextList.push_back({true, window, size, context});
+  return context;
+}
+
+void MACRELEASEGLCONTEXT(TGLContext*& context) { context = nullptr; }
+
+bool MACGETDISPLAYMODE(TDisplayMode& mode, int32_t display) {
+  for (const TMonitorInfo& monitor : GETMONITORS()) {
+    if (monitor.DisplayId != display) continue;
+    mode.Bounds = monitor.Bounds;
+    mode.RefreshRate = monitor.RefreshRate;
+    return true;
+  }
+  return false;
+}
+
+namespace oglmacContext {
+
+void InitUnit() {
+  ALLOCGLCONTEXT = MACALLOCGLCONTEXT;
+  RELEASEGLCONTEXT = MACRELEASEGLCONTEXT;
+  oglContext::GETDISPLAYMODE = MACGETDISPLAYMODE;
+  GLGETPROCADDRESS = EglGetProcAddress;
+}
+
+void DoneUnit() {
+  RELEASECONTEXTLIST();
+  CloseDisplays();
+  ALLOCGLCONTEXT = nullptr;
+  RELEASEGLCONTEXT = nullptr;
+  oglContext::GETDISPLAYMODE = nullptr;
+  GLGETPROCADDRESS = nullptr;
+}
+
+}  // namespace oglmacContext
+
+}  // namespace sp

@@ -1,0 +1,109 @@
+// The OpenGL context of a window, on EGL with Mesa underneath. One context object serves a window
+// and all its renderers; it keeps one EGL context per thread that uses it, all sharing objects
+// with the first, and the drawing thread's context is the one made current on the window's
+// surface. A window is the X window id of the form's native drawing area (its size is the OpenGL
+// sub-rectangle); a device without a window draws into a pbuffer of its size on Mesa's
+// surfaceless platform.
+//
+// Threads: every operation acts for the calling thread and may be called from any thread; the
+// per-thread table, the flags and the full-screen values are guarded by the context's Mutex. The
+// context list is guarded by the unit's list lock. A thread that started must call RELEASETHREAD
+// before it ends: EGL forbids one context being current in two threads, and thread ids are
+// reused.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/core/Types.h"
+#include "render/gl/oglContext.h"
+
+namespace sp {
+
+class TCarbonGLContext : public TGLContext {
+ public:
+  bool STARTTHREAD() override;
+  void RELEASETHREAD() override;
+  void SETDRAWINGTHREAD() override;
+  bool SWAPBUFFERS() override;
+  int32_t GETERROR() override;
+  TSize GETDEVICESIZE() override;
+  void RESIZED(int32_t width, int32_t height) override;
+  bool SETTEXTURETARGET(int32_t target, int32_t name) override;
+  bool STARTFULLSCREEN(int32_t width, int32_t height, int32_t rate, int32_t display) override;
+  void STOPFULLSCREEN(bool restoreWindow) override;
+  void PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) override;
+
+  // Makes the EGL side: the surface of the window (or a pbuffer of size for window 0) and the
+  // first context, not yet bound to a thread. False when EGL cannot serve the window.
+  bool CREATECONTEXT(TNativeWindow window, TSize size);
+  // Reads the window's sub-rectangle after a change.
+  void SUBRECTCHANGED();
+
+  TNativeWindow GETWINDOW() const { return Window; }
+  // What a caller may inspect: the calling thread's EGL context (nil without an entry), the number
+  // of entries, and whether the next scene updates the drawing context.
+  void* THREADCONTEXT();
+  int32_t ENTRYCOUNT();
+  bool NEEDSUPDATE();
+  // A further renderer of the window asks for a refresh on the next scene.
+  void SETNEEDSUPDATE();
+  bool ISFULLSCREEN();
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  struct TThreadEntry {
+    void* Context = nullptr;
+    // No thread: a free slot.
+    std::thread::id Thread;
+    // This thread's frame buffer for rendering into textures and its scratch texture for
+    // preloading; 0 until first used.
+    uint32_t Framebuffer = 0;
+    uint32_t ScratchTexture = 0;
+  };
+
+  void* ALLOCCONTEXT(void* share);
+  bool MakeEntryCurrent(const TThreadEntry& entry);
+  // The calling thread's entry when its context is the current one, else nil.
+  TThreadEntry* CurrentEntry();
+  void ReleaseEntryObjects(TThreadEntry& entry);
+  bool StartFullScreenNow();
+  void DELETECONTEXT();
+
+  // Guards everything below.
+  std::recursive_mutex Mutex;
+  TNativeWindow Window = 0;
+  void* Display = nullptr;
+  void* Config = nullptr;
+  void* Surface = nullptr;
+  TSize PbufferSize;
+  // The context every other shares with; made with the object and kept until it goes.
+  void* ShareRoot = nullptr;
+  std::thread::id DrawingThread;
+  void* DrawingContext = nullptr;
+  bool FullScreen = false;
+  bool FullScreenPending = false;
+  int32_t FsWidth = 0, FsHeight = 0, FsRate = 0, FsDisplay = 0;
+  bool NeedsUpdate = false;
+  bool SwapIntervalSet = false;
+  std::vector<TThreadEntry> Entries;
+  int32_t Count = 0;
+  bool SubRectInUse = false;
+  TRect SubRect;
+};
+
+// The hooks this unit installs.
+TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size);
+void MACRELEASEGLCONTEXT(TGLContext*& context);
+bool MACGETDISPLAYMODE(TDisplayMode& mode, int32_t display);
+
+namespace oglmacContext {
+void InitUnit();
+void DoneUnit();
+}  // namespace oglmacContext
+
+}  // namespace sp

@@ -1,0 +1,141 @@
+// The OpenGL entry points the renderer uses, bound at run time by name through the loader that
+// the context unit installs (eglGetProcAddress here). Each group loads as a whole: a group with a
+// missing entry point reports failure, and the renderer refuses to start.
+//
+// Threads: loading writes the table under a lock; the pointers do not depend on the context, so
+// once a group has loaded every thread calls them freely.
+#pragma once
+
+#define GL_GLEXT_LEGACY
+#include <GL/gl.h>
+#undef GL_GLEXT_LEGACY
+#include <GL/glext.h>
+
+namespace sp {
+
+// Answers the entry point of a name, or nil.
+using TGLProcLoader = void* (*)(const char* name);
+// Filled by the context unit's initialisation.
+extern TGLProcLoader GLGETPROCADDRESS;
+
+// (type, member, GL name) of each entry point, by group.
+#define SP_GL_CORE_ENTRIES(X)                                                      \
+  X(decltype(&::glGetError), GetError, "glGetError")                               \
+  X(decltype(&::glGetString), GetString, "glGetString")                            \
+  X(decltype(&::glGetIntegerv), GetIntegerv, "glGetIntegerv")                      \
+  X(decltype(&::glEnable), Enable, "glEnable")                                     \
+  X(decltype(&::glDisable), Disable, "glDisable")                                  \
+  X(decltype(&::glIsEnabled), IsEnabled, "glIsEnabled")                            \
+  X(decltype(&::glBlendFunc), BlendFunc, "glBlendFunc")                            \
+  X(decltype(&::glTexEnvi), TexEnvi, "glTexEnvi")                                  \
+  X(decltype(&::glTexEnvf), TexEnvf, "glTexEnvf")                                  \
+  X(decltype(&::glClearColor), ClearColor, "glClearColor")                         \
+  X(decltype(&::glClearDepth), ClearDepth, "glClearDepth")                         \
+  X(decltype(&::glClear), Clear, "glClear")                                        \
+  X(decltype(&::glScissor), Scissor, "glScissor")                                  \
+  X(decltype(&::glViewport), Viewport, "glViewport")                               \
+  X(decltype(&::glDepthRange), DepthRange, "glDepthRange")                         \
+  X(decltype(&::glPushAttrib), PushAttrib, "glPushAttrib")                         \
+  X(decltype(&::glPopAttrib), PopAttrib, "glPopAttrib")                            \
+  X(decltype(&::glMatrixMode), MatrixMode, "glMatrixMode")                         \
+  X(decltype(&::glLoadMatrixf), LoadMatrixf, "glLoadMatrixf")                      \
+  X(decltype(&::glMultMatrixf), MultMatrixf, "glMultMatrixf")                      \
+  X(decltype(&::glGenTextures), GenTextures, "glGenTextures")                      \
+  X(decltype(&::glDeleteTextures), DeleteTextures, "glDeleteTextures")             \
+  X(decltype(&::glBindTexture), BindTexture, "glBindTexture")                      \
+  X(decltype(&::glTexImage2D), TexImage2D, "glTexImage2D")                         \
+  X(decltype(&::glTexSubImage2D), TexSubImage2D, "glTexSubImage2D")                \
+  X(decltype(&::glTexParameteri), TexParameteri, "glTexParameteri")                \
+  X(decltype(&::glDrawBuffer), DrawBuffer, "glDrawBuffer")                         \
+  X(decltype(&::glReadBuffer), ReadBuffer, "glReadBuffer")                         \
+  X(decltype(&::glReadPixels), ReadPixels, "glReadPixels")                         \
+  X(decltype(&::glPixelStorei), PixelStorei, "glPixelStorei")                      \
+  X(decltype(&::glPushClientAttrib), PushClientAttrib, "glPushClientAttrib")       \
+  X(decltype(&::glPopClientAttrib), PopClientAttrib, "glPopClientAttrib")          \
+  X(decltype(&::glEnableClientState), EnableClientState, "glEnableClientState")    \
+  X(decltype(&::glDisableClientState), DisableClientState, "glDisableClientState") \
+  X(decltype(&::glVertexPointer), VertexPointer, "glVertexPointer")                \
+  X(decltype(&::glColorPointer), ColorPointer, "glColorPointer")                   \
+  X(decltype(&::glTexCoordPointer), TexCoordPointer, "glTexCoordPointer")          \
+  X(decltype(&::glNormalPointer), NormalPointer, "glNormalPointer")                \
+  X(decltype(&::glDrawArrays), DrawArrays, "glDrawArrays")                         \
+  X(decltype(&::glFinish), Finish, "glFinish")                                     \
+  X(decltype(&::glFlush), Flush, "glFlush")                                        \
+  X(decltype(&::glBegin), Begin, "glBegin")                                        \
+  X(decltype(&::glEnd), End, "glEnd")                                              \
+  X(decltype(&::glTexCoord2f), TexCoord2f, "glTexCoord2f")                         \
+  X(decltype(&::glVertex2f), Vertex2f, "glVertex2f")                               \
+  X(decltype(&::glLoadIdentity), LoadIdentity, "glLoadIdentity")                   \
+  X(decltype(&::glPushMatrix), PushMatrix, "glPushMatrix")                         \
+  X(decltype(&::glPopMatrix), PopMatrix, "glPopMatrix")                            \
+  X(PFNGLBLENDEQUATIONPROC, BlendEquation, "glBlendEquation")                      \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, "glBlendFuncSeparate")          \
+  X(decltype(&::glActiveTexture), ActiveTexture, "glActiveTexture")                \
+  X(decltype(&::glClientActiveTexture), ClientActiveTexture, "glClientActiveTexture")
+
+#define SP_GL_MULTITEXTURE_ENTRIES(X)                                  \
+  X(PFNGLACTIVETEXTUREARBPROC, ActiveTextureARB, "glActiveTextureARB") \
+  X(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTextureARB, "glClientActiveTextureARB")
+
+#define SP_GL_SHADER_OBJECTS_ENTRIES(X)                                                     \
+  X(PFNGLCREATESHADEROBJECTARBPROC, CreateShaderObjectARB, "glCreateShaderObjectARB")       \
+  X(PFNGLSHADERSOURCEARBPROC, ShaderSourceARB, "glShaderSourceARB")                         \
+  X(PFNGLCOMPILESHADERARBPROC, CompileShaderARB, "glCompileShaderARB")                      \
+  X(PFNGLGETOBJECTPARAMETERIVARBPROC, GetObjectParameterivARB, "glGetObjectParameterivARB") \
+  X(PFNGLGETINFOLOGARBPROC, GetInfoLogARB, "glGetInfoLogARB")                               \
+  X(PFNGLCREATEPROGRAMOBJECTARBPROC, CreateProgramObjectARB, "glCreateProgramObjectARB")    \
+  X(PFNGLATTACHOBJECTARBPROC, AttachObjectARB, "glAttachObjectARB")                         \
+  X(PFNGLLINKPROGRAMARBPROC, LinkProgramARB, "glLinkProgramARB")                            \
+  X(PFNGLUSEPROGRAMOBJECTARBPROC, UseProgramObjectARB, "glUseProgramObjectARB")             \
+  X(PFNGLDELETEOBJECTARBPROC, DeleteObjectARB, "glDeleteObjectARB")                         \
+  X(PFNGLGETUNIFORMLOCATIONARBPROC, GetUniformLocationARB, "glGetUniformLocationARB")       \
+  X(PFNGLUNIFORM1IARBPROC, Uniform1iARB, "glUniform1iARB")                                  \
+  X(PFNGLUNIFORM1FVARBPROC, Uniform1fvARB, "glUniform1fvARB")                               \
+  X(PFNGLUNIFORM2FVARBPROC, Uniform2fvARB, "glUniform2fvARB")                               \
+  X(PFNGLUNIFORM3FVARBPROC, Uniform3fvARB, "glUniform3fvARB")                               \
+  X(PFNGLUNIFORM4FVARBPROC, Uniform4fvARB, "glUniform4fvARB")
+
+#define SP_GL_BLEND_FUNC_SEPARATE_ENTRIES(X) \
+  X(PFNGLBLENDFUNCSEPARATEEXTPROC, BlendFuncSeparateEXT, "glBlendFuncSeparateEXT")
+
+#define SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(X)                                                 \
+  X(PFNGLGENFRAMEBUFFERSEXTPROC, GenFramebuffersEXT, "glGenFramebuffersEXT")                \
+  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, DeleteFramebuffersEXT, "glDeleteFramebuffersEXT")       \
+  X(PFNGLBINDFRAMEBUFFEREXTPROC, BindFramebufferEXT, "glBindFramebufferEXT")                \
+  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, FramebufferTexture2DEXT, "glFramebufferTexture2DEXT") \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, CheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT")
+
+// The fence that stands in for the platform's object fence: wait until a draw is done.
+#define SP_GL_SYNC_ENTRIES(X)                                    \
+  X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync")                \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync") \
+  X(PFNGLDELETESYNCPROC, DeleteSync, "glDeleteSync")
+
+struct TGLApi {
+#define SP_GL_MEMBER(type, member, name) type member = nullptr;
+  SP_GL_CORE_ENTRIES(SP_GL_MEMBER)
+  SP_GL_MULTITEXTURE_ENTRIES(SP_GL_MEMBER)
+  SP_GL_SHADER_OBJECTS_ENTRIES(SP_GL_MEMBER)
+  SP_GL_BLEND_FUNC_SEPARATE_ENTRIES(SP_GL_MEMBER)
+  SP_GL_FRAMEBUFFER_OBJECT_ENTRIES(SP_GL_MEMBER)
+  SP_GL_SYNC_ENTRIES(SP_GL_MEMBER)
+#undef SP_GL_MEMBER
+};
+
+// The process-wide table; read only after the groups loaded.
+extern TGLApi GL;
+
+// Each loads its group through GLGETPROCADDRESS; false when an entry point is missing.
+bool LOAD_GL_VERSION_1_4();
+bool LOAD_GL_ARB_MULTITEXTURE();
+bool LOAD_GL_ARB_SHADER_OBJECTS();
+bool LOAD_GL_EXT_BLEND_FUNC_SEPARATE();
+bool LOAD_GL_EXT_FRAMEBUFFER_OBJECT();
+bool LOAD_GL_ARB_SYNC();
+
+namespace oglBinding {
+void InitUnit();
+void DoneUnit();
+}  // namespace oglBinding
+
+}  // namespace sp

@@ -1,0 +1,28 @@
+// Collects the lines written to a log (the current one unless given) while it lives; the log's
+// own output comes back when it goes. For single-threaded tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/log/wpLog.h"
+
+namespace sp::test {
+
+class TLogLines {
+ public:
+  explicit TLogLines(TLog* log = LOG()) : Log(log), Saved(log->OutProc) {
+    Log->OutProc = [this](const std::u16string& line) { Lines.push_back(line); };
+  }
+  ~TLogLines() { Log->OutProc = Saved; }
+  TLogLines(const TLogLines&) = delete;
+  TLogLines& operator=(const TLogLines&) = delete;
+
+  std::vector<std::u16string> Lines;
+
+ private:
+  TLog* Log;
+  TLog::TOutProc Saved;
+};
+
+}  // namespace sp::test

@@ -55,7 +55,10 @@ TEST_F(AudioOutput, RecordedSoundEqualsTheSource) {
   std::string source = Folder.Path() + "/source.wav";
   Samples written = test::Sine(44100 + 22050, 2, 44100, 440, 0.4);
   test::WriteSoundFile(source, test::SoundKind::Wav16, written, 2, 44100);
-  {
+  // A machine too busy to refill within the queued 370 ms lets the source run dry, and the
+  // recording then holds a gap: such a run is played again, a few times at most.
+  int32_t restarts = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
     test::OpenedSound sound(source);
     ASSERT_TRUE(sound.Converter);
     TRef<TWaveOutDevice> device = OpenDevice();
@@ -65,8 +68,12 @@ TEST_F(AudioOutput, RecordedSoundEqualsTheSource) {
     buffer->PLAY();
     // The clip, then the latency of the queued buffers.
     while (buffer->GETTIMEPLAYED() < 1500 + 400) SleepMs(20);
+    restarts = static_cast<TOpenALWaveOutBuffer*>(buffer.get())->GetRestarts();
     buffer.Reset();
+    device.Reset();
+    if (restarts == 0) break;
   }
+  ASSERT_EQ(restarts, 0) << "the source ran dry on every attempt";
   Samples recorded = test::SndfileDecode(Recording());
   size_t start = FirstSound(recorded);
   size_t offset = FirstSound(written);

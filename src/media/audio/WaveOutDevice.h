@@ -5,6 +5,8 @@
 // the buffer's own play thread.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -88,7 +90,7 @@ public:
 namespace WaveOutDevice {
 // Makes the device; nil until an output unit installs itself.
 using TAllocWaveOutDevice = TWaveOutDevice* (*)();
-extern TAllocWaveOutDevice ALLOCWAVEOUTDEVICE;
+extern THook<TAllocWaveOutDevice> ALLOCWAVEOUTDEVICE;
 }  // namespace WaveOutDevice
 
 }  // namespace sp

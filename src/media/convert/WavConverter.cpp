@@ -8,7 +8,7 @@
 namespace sp {
 
 namespace WavConverter {
-TAllocWavConverter ALLOCWAVCONVERTER = nullptr;
+THook<TAllocWavConverter> ALLOCWAVCONVERTER = nullptr;
 }  // namespace WavConverter
 
 void TLocalBuffer::ADDDATA(int64_t n) {

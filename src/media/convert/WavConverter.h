@@ -6,6 +6,8 @@
 // stream wrapper.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,7 +92,7 @@ namespace WavConverter {
 // installer keeps the previous value and hands on what it does not serve.
 using TAllocWavConverter = TWavConverter* (*)(TStream* stream, const std::u16string& name,
                                               const TMediaInfo& info);
-extern TAllocWavConverter ALLOCWAVCONVERTER;
+extern THook<TAllocWavConverter> ALLOCWAVCONVERTER;
 }  // namespace WavConverter
 
 }  // namespace sp

@@ -10,7 +10,7 @@
 namespace sp {
 
 namespace MediaInfoExtractor3 {
-TGetMediaInfoFunc GETMEDIAINFOFUNC = nullptr;
+THook<TGetMediaInfoFunc> GETMEDIAINFOFUNC = nullptr;
 }  // namespace MediaInfoExtractor3
 
 namespace {

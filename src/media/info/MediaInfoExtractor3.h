@@ -5,6 +5,8 @@
 // Threads: any thread; the stream is reached through the shared stream wrapper.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <cstdint>
 #include <string>
 
@@ -51,7 +53,7 @@ namespace MediaInfoExtractor3 {
 // Asked for streams that the built-in readers do not take; nil until a decoder unit installs
 // itself. Each installer keeps the previous value and hands on what it does not serve.
 using TGetMediaInfoFunc = bool (*)(TStream* stream, const std::u16string& name, TMediaInfo& info);
-extern TGetMediaInfoFunc GETMEDIAINFOFUNC;
+extern THook<TGetMediaInfoFunc> GETMEDIAINFOFUNC;
 }  // namespace MediaInfoExtractor3
 
 class TMediaInfoExtractor {

@@ -115,7 +115,7 @@ int64_t TStreamWrapperClass::GETSIZE(TStream* stream) {
 namespace MusicTypes {
 
 TStreamWrapperClass* STREAMWRAPPER = nullptr;
-TCheckStreamName CHECKSTREAMNAME = nullptr;
+THook<TCheckStreamName> CHECKSTREAMNAME = nullptr;
 
 namespace {
 

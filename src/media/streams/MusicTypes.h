@@ -7,6 +7,8 @@
 // wrapper's lock for itself only.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,7 +96,7 @@ extern const TStreamCallbacks GLOBAL_STREAMCALLBACKS;
 
 // True for names that are no files (composite sounds); nil until that unit installs it.
 using TCheckStreamName = bool (*)(const std::u16string& name);
-extern TCheckStreamName CHECKSTREAMNAME;
+extern THook<TCheckStreamName> CHECKSTREAMNAME;
 
 // A single 64-bit read larger than this through the callbacks is reported (and still done).
 constexpr int64_t kLargeReadLimit = 104857600;

@@ -2,8 +2,8 @@
 
 namespace sp {
 
-TAllocEngineProc ALLOCENGINE = nullptr;
-TShaderCompilerProc SHADERCOMPILER = nullptr;
+THook<TAllocEngineProc> ALLOCENGINE = nullptr;
+THook<TShaderCompilerProc> SHADERCOMPILER = nullptr;
 
 T3DRenderer::T3DRenderer(TDrawDevice* device) : Device(device) {
   if (!device) return;

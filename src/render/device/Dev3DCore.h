@@ -7,6 +7,8 @@
 // flag are read on the engine thread through GETPARAMS and its short forms, under ParamsLock.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -301,10 +303,10 @@ class TDrawDevice : public TRefObject {
 
 // Hooks, empty until a unit fills them.
 using TAllocEngineProc = T3DEngine* (*)();
-extern TAllocEngineProc ALLOCENGINE;
+extern THook<TAllocEngineProc> ALLOCENGINE;
 // For an offline shader compiler; nothing fills it.
 using TShaderCompilerProc = bool (*)(const std::string& source, std::string& compiled);
-extern TShaderCompilerProc SHADERCOMPILER;
+extern THook<TShaderCompilerProc> SHADERCOMPILER;
 
 namespace Dev3DCore {
 void InitUnit();

@@ -4,7 +4,7 @@
 
 namespace sp {
 
-TGLProcLoader GLGETPROCADDRESS = nullptr;
+THook<TGLProcLoader> GLGETPROCADDRESS = nullptr;
 TGLApi GL;
 
 namespace {

@@ -6,6 +6,8 @@
 // once a group has loaded every thread calls them freely.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #define GL_GLEXT_LEGACY
 #include <GL/gl.h>
 #undef GL_GLEXT_LEGACY
@@ -16,7 +18,7 @@ namespace sp {
 // Answers the entry point of a name, or nil.
 using TGLProcLoader = void* (*)(const char* name);
 // Filled by the context unit's initialisation.
-extern TGLProcLoader GLGETPROCADDRESS;
+extern THook<TGLProcLoader> GLGETPROCADDRESS;
 
 // (type, member, GL name) of each entry point, by group.
 #define SP_GL_CORE_ENTRIES(X)                                                      \

@@ -2,11 +2,11 @@
 
 namespace sp {
 
-TAllocGLContextProc ALLOCGLCONTEXT = nullptr;
-TReleaseGLContextProc RELEASEGLCONTEXT = nullptr;
+THook<TAllocGLContextProc> ALLOCGLCONTEXT = nullptr;
+THook<TReleaseGLContextProc> RELEASEGLCONTEXT = nullptr;
 
 namespace oglContext {
-TGetDisplayModeProc GETDISPLAYMODE = nullptr;
+THook<TGetDisplayModeProc> GETDISPLAYMODE = nullptr;
 void InitUnit() {}
 void DoneUnit() {}
 }  // namespace oglContext

@@ -6,6 +6,8 @@
 // implementation guards its own state.
 #pragma once
 
+#include "base/core/Hooks.h"
+
 #include <cstdint>
 
 #include "base/core/SysObj2.h"
@@ -42,12 +44,12 @@ class TGLContext : public TRefObject {
 // (window 0) draws at.
 using TAllocGLContextProc = TGLContext* (*)(TNativeWindow window, TSize size);
 using TReleaseGLContextProc = void (*)(TGLContext*& context);
-extern TAllocGLContextProc ALLOCGLCONTEXT;
-extern TReleaseGLContextProc RELEASEGLCONTEXT;
+extern THook<TAllocGLContextProc> ALLOCGLCONTEXT;
+extern THook<TReleaseGLContextProc> RELEASEGLCONTEXT;
 
 namespace oglContext {
 using TGetDisplayModeProc = bool (*)(TDisplayMode& mode, int32_t display);
-extern TGetDisplayModeProc GETDISPLAYMODE;
+extern THook<TGetDisplayModeProc> GETDISPLAYMODE;
 void InitUnit();
 void DoneUnit();
 }  // namespace oglContext

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "imaging/bitmaps/SysBitmapAlphaUtils.h"
+#include "imaging/pixels/PixelKernels.h"
 
 namespace sp {
 
@@ -15,10 +17,6 @@ namespace {
 bool RowsMatch(const TBITMAPPARAMS& p) { return SP_ASSERT(p.Rows.size() == size_t(p.Height), ""); }
 
 bool Is32Bit(const TBITMAPPARAMS& p) { return SP_ASSERT(p.Bits >= 25 && p.Bits <= 32, ""); }
-
-uint8_t MixChannel(uint8_t a, uint8_t b, int32_t weight) {
-  return uint8_t(a + (((int32_t(b) - int32_t(a)) * weight) >> 8));
-}
 
 }  // namespace
 
@@ -62,13 +60,14 @@ void UPDATEMAPS(TBILINEARPARAMS& params, int32_t srcWidth, int32_t dstWidth) {
   }
 }
 
+// The maps go to the row kernel as they are: pairs of 32-bit index and weight.
+static_assert(sizeof(TMAP) == 2 * sizeof(int32_t) && offsetof(TMAP, Weight) == sizeof(int32_t));
+
 void XRESIZEFCOLORSA(TFColorA* dst, const TFColorA* src, const TMAP* map, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const TFColorA a = src[map[i].Index], b = src[map[i].Index + 1];
-    const int32_t w = map[i].Weight;
-    dst[i] = {MixChannel(a.B, b.B, w), MixChannel(a.G, b.G, w), MixChannel(a.R, b.R, w),
-              MixChannel(a.A, b.A, w)};
-  }
+  if (count <= 0) return;
+  PixelKernels::MixPixelPairs(reinterpret_cast<uint8_t*>(dst),
+                              reinterpret_cast<const uint8_t*>(src),
+                              reinterpret_cast<const int32_t*>(map), size_t(count));
 }
 
 void XCOPYFCOLORSA(TFColorA* dst, const TFColorA* src, const TMAP*, int32_t count) {

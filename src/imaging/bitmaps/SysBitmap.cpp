@@ -131,7 +131,7 @@ TBitmap* ALLOCSYSBITMAPINT(int32_t width, int32_t height, TPixelFormat* format, 
     return PREVALLOC ? PREVALLOC(width, height, format, cls, source, progress) : nullptr;
   TSysDirectWrapper* wrapper;
   try {
-    TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, format));
+    TRef<TDirectBitmap> direct(NewDirectBitmapFor(width, height, format, source, progress));
     wrapper = new TSysDirectWrapper(direct.get(), true);
     direct.Detach();
   } catch (const std::bad_alloc&) {

@@ -13,7 +13,7 @@ using TMixBytesAlphaFunc = void (*)(uint8_t* dst, const uint8_t* a, const uint8_
 // Hook, set by the unit's initialisation (base/core/Hooks.h).
 extern THook<TMixBytesAlphaFunc> MIXBYTESALPHA;
 
-// The fraction is dropped toward zero; four bytes at a time, then the rest one by one.
+// The fraction is dropped toward zero.
 void MIXBYTESALPHAPASOPT(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t weight,
                          int32_t count);
 

@@ -113,12 +113,29 @@ void TBitmap::FILLRECT(const TRect& rect, TFColorA colour) {
 }
 
 TDirectBitmap::TDirectBitmap(int32_t width, int32_t height, TPixelFormat* format) {
+  if (Allocate(width, height, format)) std::fill(Memory.begin(), Memory.end(), uint8_t(0));
+}
+
+TDirectBitmap::TDirectBitmap(int32_t width, int32_t height, TPixelFormat* format, TUnfilled) {
+  Allocate(width, height, format);
+}
+
+bool TDirectBitmap::Allocate(int32_t width, int32_t height, TPixelFormat* format) {
   PixelFormat = format;
-  if (!SP_ASSERT(width >= 1 && height >= 1 && format != nullptr, "")) return;
+  if (!SP_ASSERT(width >= 1 && height >= 1 && format != nullptr, "")) return false;
   Stride = size_t(width) * size_t(format->BytesPerPixel);
   Memory.resize(Stride * size_t(height));
   Width = width;
   Height = height;
+  return true;
+}
+
+TDirectBitmap* NewDirectBitmapFor(int32_t width, int32_t height, TPixelFormat* format,
+                                  TBitmap* source, const TOnBitmapProgress& progress) {
+  const bool writtenWhole = source && source->PixelFormat && !progress &&
+                            source->Width == width && source->Height == height;
+  if (writtenWhole) return new TDirectBitmap(width, height, format, TDirectBitmap::TUnfilled{});
+  return new TDirectBitmap(width, height, format);
 }
 
 uint8_t* TDirectBitmap::SCANLINE(int32_t y) {
@@ -196,7 +213,7 @@ TBitmap* ALLOCDIRECTBITMAP(int32_t width, int32_t height, TPixelFormat* format, 
   if (!cls || !INHERITSFROM(TDirectBitmap::CLASS(), cls)) return nullptr;
   TDirectBitmap* bitmap;
   try {
-    bitmap = new TDirectBitmap(width, height, format);
+    bitmap = NewDirectBitmapFor(width, height, format, source, progress);
   } catch (const std::bad_alloc&) {
     SP_ASSERT(false, "");
     return nullptr;

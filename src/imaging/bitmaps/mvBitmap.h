@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
@@ -80,11 +84,32 @@ class TBitmap : public TRefObject {
   TRect BOUNDS() const { return {0, 0, Width, Height}; }
 };
 
+// Leaves the elements a container adds without a value uninitialised: pixel memory that is about
+// to be written whole need not be cleared first.
+template <class T>
+struct TUninitializedAllocator : std::allocator<T> {
+  TUninitializedAllocator() = default;
+  template <class U>
+  TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TPixelMemory = std::vector<uint8_t, TUninitializedAllocator<uint8_t>>;
+
 class TDirectBitmap : public TBitmap {
   SP_BITMAP_CLASS(TDirectBitmap, TBitmap)
  public:
   // Zero-filled; a size below 1 or a nil format leaves an empty bitmap after the assertion.
   TDirectBitmap(int32_t width, int32_t height, TPixelFormat* format);
+  // The same with the memory left as it comes, for a bitmap whose every pixel is written at once.
+  struct TUnfilled {};
+  TDirectBitmap(int32_t width, int32_t height, TPixelFormat* format, TUnfilled);
 
   int32_t GETPIXELS(std::span<uint8_t> buf, int32_t bufOffset, int32_t X, int32_t Y,
                     int32_t count) override;
@@ -101,9 +126,16 @@ class TDirectBitmap : public TBitmap {
  private:
   int32_t GetTypedPixels(uint8_t* buf, size_t elements, size_t elementSize, const char* name,
                          int32_t index, int32_t X, int32_t Y, int32_t count);
-  std::vector<uint8_t> Memory;
+  bool Allocate(int32_t width, int32_t height, TPixelFormat* format);
+  TPixelMemory Memory;
   size_t Stride = 0;
 };
+
+// The direct bitmap an allocator fills from source (or nil): zero-filled unless ASSIGN of source
+// writes every pixel of it, that is source has a format and this size and no progress callback
+// can stop the copy half-way.
+TDirectBitmap* NewDirectBitmapFor(int32_t width, int32_t height, TPixelFormat* format,
+                                  TBitmap* source, const TOnBitmapProgress& progress);
 
 // Address of pixel (x, y) of a direct bitmap; nil outside it.
 uint8_t* GETDIRECTBITMAPPTR(TDirectBitmap* bitmap, int32_t x, int32_t y);

@@ -39,6 +39,47 @@ void ExpandTo4Portable(uint8_t* dst, const uint8_t* src, size_t count) {
   }
 }
 
+void RGBToBGRPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < 3 * count; i += 3) {
+    const uint8_t first = src[i];
+    dst[i] = src[i + 2];
+    dst[i + 1] = src[i + 1];
+    dst[i + 2] = first;
+  }
+}
+
+void RGBAToBGRAPortable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < 4 * count; i += 4) {
+    const uint8_t first = src[i];
+    dst[i] = src[i + 2];
+    dst[i + 1] = src[i + 1];
+    dst[i + 2] = first;
+    dst[i + 3] = src[i + 3];
+  }
+}
+
+void ByteToAlpha4Portable(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] = 0;
+    dst[4 * i + 3] = src[i];
+  }
+}
+
+void MixRowsPortable(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t weight,
+                     size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    dst[i] = uint8_t(a[i] + (int32_t(b[i]) - int32_t(a[i])) * weight / 256);
+}
+
+void MixPixelPairsPortable(uint8_t* dst, const uint8_t* src, const int32_t* map, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* a = src + size_t(map[2 * i]) * 4;
+    const int32_t w = map[2 * i + 1];
+    for (size_t c = 0; c < 4; ++c)
+      dst[4 * i + c] = uint8_t(a[c] + (((int32_t(a[c + 4]) - int32_t(a[c])) * w) >> 8));
+  }
+}
+
 // c × a / 255 rounded, then × 255 / a rounded (halves up). Alpha 0 divides by 1 and gives 0,
 // alpha 255 gives c.
 uint8_t PremulRoundTrip(uint32_t c, uint32_t a) {
@@ -131,6 +172,107 @@ SP_AVX2 void RGBToRGBAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
 SP_AVX2 void RGBToBGRAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   const size_t done = ExpandTo4Avx2<true>(dst, src, count);
   ExpandTo4Portable<true>(dst + 4 * done, src + 3 * done, count - done);
+}
+
+// Each 128-bit half swaps 5 whole pixels (15 bytes) in place; its 16th byte is the next pixel's
+// first byte unchanged, which the high half or the next block (or the tail loop) writes again.
+SP_AVX2 void RGBToBGRAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15,  //
+                                        2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  size_t i = 0;
+  // A block of 10 pixels reads and writes 31 bytes: one pixel past it must exist.
+  for (; i + 11 <= count; i += 10) {
+    const uint8_t* s = src + 3 * i;
+    uint8_t* d = dst + 3 * i;
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 15),
+                                          reinterpret_cast<const __m128i*>(s));
+    // Low half first, so that the high half's pixels win in the byte both write.
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(d + 15), reinterpret_cast<__m128i*>(d),
+                         _mm256_shuffle_epi8(v, swap));
+  }
+  RGBToBGRPortable(dst + 3 * i, src + 3 * i, count - i);
+}
+
+SP_AVX2 void RGBAToBGRAAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                        2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(v, swap));
+  }
+  RGBAToBGRAPortable(dst + 4 * i, src + 4 * i, count - i);
+}
+
+SP_AVX2 void ByteToAlpha4Avx2(uint8_t* dst, const uint8_t* src, size_t count) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    const __m256i pixels = _mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), pixels);
+  }
+  ByteToAlpha4Portable(dst + 4 * i, src + i, count - i);
+}
+
+// The difference is taken as |b - a| so that its product with the weight fits 16 bits; dropping
+// the fraction of |b - a| × w / 256 and then applying the sign drops it toward zero.
+SP_AVX2 void MixRowsAvx2(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t weight,
+                         size_t count) {
+  const __m256i w = _mm256_set1_epi16(int16_t(weight)), zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i high = _mm256_max_epu8(va, vb);
+    const __m256i diff = _mm256_sub_epi8(high, _mm256_min_epu8(va, vb));
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(diff, zero), w), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(diff, zero), w), 8);
+    const __m256i step = _mm256_packus_epi16(lo, hi);
+    const __m256i rising = _mm256_cmpeq_epi8(high, vb);
+    const __m256i mixed =
+        _mm256_blendv_epi8(_mm256_sub_epi8(va, step), _mm256_add_epi8(va, step), rising);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), mixed);
+  }
+  MixRowsPortable(dst + i, a + i, b + i, weight, count - i);
+}
+
+// 8 bytes: the source pixel pair of one output pixel.
+SP_AVX2_INLINE __m128i LoadPair(const uint8_t* src, int32_t index) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(index) * 4));
+}
+
+// Per pixel pair as 16-bit slots: 256 - w for the first pixel's four channels, w for the
+// second's; the two pairs' weights are at the entries that which picks (each four times).
+SP_AVX2_INLINE __m256i PairWeights(__m256i entries, __m256i which) {
+  const __m256i w = _mm256_permutevar8x32_epi32(entries, which);
+  const __m256i both = _mm256_blend_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), w), w, 0xCC);
+  return _mm256_or_si256(both, _mm256_slli_epi32(both, 16));
+}
+
+// a + ((b - a) × w shr 8) is (a × (256 - w) + b × w) shr 8, whose terms and sum fit 16 bits
+// unsigned. Four output pixels a step; each 128-bit half works on one pixel pair at a time.
+SP_AVX2 void MixPixelPairsAvx2(uint8_t* dst, const uint8_t* src, const int32_t* map,
+                               size_t count) {
+  const __m256i firstTwo = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i lastTwo = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const int32_t* m = map + 2 * i;
+    const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+    const __m128i p01 = _mm_unpacklo_epi64(LoadPair(src, m[0]), LoadPair(src, m[2]));
+    const __m128i p23 = _mm_unpacklo_epi64(LoadPair(src, m[4]), LoadPair(src, m[6]));
+    __m256i s01 = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p01), PairWeights(entries, firstTwo));
+    __m256i s23 = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p23), PairWeights(entries, lastTwo));
+    s01 = _mm256_add_epi16(s01, _mm256_shuffle_epi32(s01, 0x4E));
+    s23 = _mm256_add_epi16(s23, _mm256_shuffle_epi32(s23, 0x4E));
+    // Pixels i, i + 2 in the low half, i + 1, i + 3 in the high half.
+    const __m256i sums = _mm256_srli_epi16(_mm256_unpacklo_epi64(s01, s23), 8);
+    const __m256i packed =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(sums, sums), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm256_castsi256_si128(packed));
+  }
+  MixPixelPairsPortable(dst + 4 * i, src, map + 2 * i, count - i);
 }
 
 // One channel (the byte at Shift) of 8 pixels through the round trip, in 32-bit slots. The
@@ -371,6 +513,42 @@ void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count) {
   if (UseAvx2()) return RGBToBGRAAvx2(dst, src, count);
 #endif
   ExpandTo4Portable<true>(dst, src, count);
+}
+
+void RGBToBGR(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBToBGRAvx2(dst, src, count);
+#endif
+  RGBToBGRPortable(dst, src, count);
+}
+
+void RGBAToBGRA(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return RGBAToBGRAAvx2(dst, src, count);
+#endif
+  RGBAToBGRAPortable(dst, src, count);
+}
+
+void ByteToAlpha4(uint8_t* dst, const uint8_t* src, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return ByteToAlpha4Avx2(dst, src, count);
+#endif
+  ByteToAlpha4Portable(dst, src, count);
+}
+
+void MixRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t weight, size_t count) {
+#ifdef SP_X86_VECTORS
+  // The 16-bit products hold |b - a| × weight only for weights up to 256.
+  if (weight >= 0 && weight <= 256 && UseAvx2()) return MixRowsAvx2(dst, a, b, weight, count);
+#endif
+  MixRowsPortable(dst, a, b, weight, count);
+}
+
+void MixPixelPairs(uint8_t* dst, const uint8_t* src, const int32_t* map, size_t count) {
+#ifdef SP_X86_VECTORS
+  if (UseAvx2()) return MixPixelPairsAvx2(dst, src, map, count);
+#endif
+  MixPixelPairsPortable(dst, src, map, count);
 }
 
 void RGBAToBGRAPremulRoundTrip(uint8_t* dst, const uint8_t* src, size_t count) {

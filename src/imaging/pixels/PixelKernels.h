@@ -13,6 +13,12 @@ namespace sp::PixelKernels {
 void RGBToRGBA(uint8_t* dst, const uint8_t* src, size_t count);
 // 3-byte pixels to 4-byte pixels with the first and third bytes swapped and the fourth 255.
 void RGBToBGRA(uint8_t* dst, const uint8_t* src, size_t count);
+// 3-byte pixels with the first and third bytes swapped.
+void RGBToBGR(uint8_t* dst, const uint8_t* src, size_t count);
+// 4-byte pixels with the first and third bytes swapped; the second and fourth are kept.
+void RGBAToBGRA(uint8_t* dst, const uint8_t* src, size_t count);
+// 1-byte pixels to 4-byte pixels holding the byte in the fourth place and zeros before it.
+void ByteToAlpha4(uint8_t* dst, const uint8_t* src, size_t count);
 // Straight-alpha 4-byte pixels with the first and third bytes swapped, as premultiplying them
 // (c × a / 255 rounded) and dividing again (c × 255 / a rounded) leaves them: alpha 0 gives all
 // zeros, alpha 255 only swaps.
@@ -44,6 +50,13 @@ class TMipRowFilter {
   std::vector<TSumBlock> Sums;
   const uint8_t* SumsRow = nullptr;  // the source row whose sums Sums holds
 };
+
+// The two passes of the bilinear resampler.
+// Per byte a + (b - a) × weight / 256, the fraction dropped toward zero.
+void MixRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t weight, size_t count);
+// Output pixel i of 4-byte pixels lies between source pixels k = map[2i] and k + 1, which must
+// exist, with weight w = map[2i + 1] of the second (0..256): per channel a + ((b - a) × w shr 8).
+void MixPixelPairs(uint8_t* dst, const uint8_t* src, const int32_t* map, size_t count);
 
 // Whether the vector loops are used (only where the processor has them); for comparing both.
 void SetVectorised(bool enabled);

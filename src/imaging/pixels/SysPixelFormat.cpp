@@ -251,6 +251,25 @@ void RegisterSpecialConverters() {
   SETCONVERTOPERATOR(PF_PREMULRGBA8, PF_RGBA8, new TBGRAToPremulBGRA);
 }
 
+// Each of these gives what the byte converter gives for its pair, only faster.
+void RegisterVectorConverters() {
+  SETCONVERTOPERATOR(PF_BGRA8, PF_RGB8, new TRGBToBGRA);
+  SETCONVERTOPERATOR(PF_PREMULBGRA8, PF_RGB8, new TRGBToBGRA);
+  SETCONVERTOPERATOR(PF_RGBA8, PF_BGR8, new TRGBToBGRA);
+  SETCONVERTOPERATOR(PF_PREMULRGBA8, PF_BGR8, new TRGBToBGRA);
+  SETCONVERTOPERATOR(PF_BGR8, PF_RGB8, new TRGBToBGR);
+  SETCONVERTOPERATOR(PF_RGB8, PF_BGR8, new TRGBToBGR);
+  // A straight picture stays straight here, premultiplied destination or not: premultiplying is
+  // the caller's choice (ASSIGNPIXELS), as with the byte converter.
+  SETCONVERTOPERATOR(PF_BGRA8, PF_RGBA8, new TRGBAToBGRA);
+  SETCONVERTOPERATOR(PF_PREMULBGRA8, PF_RGBA8, new TRGBAToBGRA);
+  SETCONVERTOPERATOR(PF_RGBA8, PF_BGRA8, new TRGBAToBGRA);
+  SETCONVERTOPERATOR(PF_PREMULRGBA8, PF_BGRA8, new TRGBAToBGRA);
+  for (TPixelFormat* source : {PF_GRAY8, PF_ALPHA8})
+    for (TPixelFormat* target : {PF_BGRA8, PF_RGBA8, PF_PREMULBGRA8, PF_PREMULRGBA8})
+      SETCONVERTOPERATOR(target, source, new TAYtoAlphaConvertor);
+}
+
 }  // namespace
 
 bool STRTOCONVERT(std::string_view formatString, TConvertFormat& format) {
@@ -403,6 +422,30 @@ void TRGBAToRGB::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
   PixelKernels::RGBAToRGB(dst, src, size_t(count));
 }
 
+TRGBToBGRA::TRGBToBGRA() : TConvertOperator(3, 4) {}
+
+void TRGBToBGRA::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
+  PixelKernels::RGBToBGRA(dst, src, size_t(count));
+}
+
+TRGBToBGR::TRGBToBGR() : TConvertOperator(3, 3) {}
+
+void TRGBToBGR::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
+  PixelKernels::RGBToBGR(dst, src, size_t(count));
+}
+
+TRGBAToBGRA::TRGBAToBGRA() : TConvertOperator(4, 4) {}
+
+void TRGBAToBGRA::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
+  PixelKernels::RGBAToBGRA(dst, src, size_t(count));
+}
+
+TAYtoAlphaConvertor::TAYtoAlphaConvertor() : TConvertOperator(1, 4) {}
+
+void TAYtoAlphaConvertor::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
+  PixelKernels::ByteToAlpha4(dst, src, size_t(count));
+}
+
 TBGRAToPremulBGRA::TBGRAToPremulBGRA() : TConvertOperator(4, 4) {}
 
 void TBGRAToPremulBGRA::COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) {
@@ -503,6 +546,7 @@ void InitUnit() {
   GETPIXELFORMAT = GETSYSPIXELFORMAT;
   INITDEFPIXELFORMATS();
   RegisterSpecialConverters();
+  RegisterVectorConverters();
   GETCONVERTER = GETSYSCONVERTER;
 }
 

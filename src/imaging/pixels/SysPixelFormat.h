@@ -142,6 +142,38 @@ class TRGBAToRGB : public TConvertOperator {
   void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
 };
 
+// The pairs below only move bytes, as the byte converter would, in vector loops: pictures take
+// them on their way to the screen.
+
+// 3-byte pixels to 4-byte pixels, first and third bytes swapped, alpha 255.
+class TRGBToBGRA : public TConvertOperator {
+ public:
+  TRGBToBGRA();
+  void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
+};
+
+// 3-byte pixels with the first and third bytes swapped.
+class TRGBToBGR : public TConvertOperator {
+ public:
+  TRGBToBGR();
+  void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
+};
+
+// 4-byte pixels with the first and third bytes swapped, alpha kept as it is.
+class TRGBAToBGRA : public TConvertOperator {
+ public:
+  TRGBAToBGRA();
+  void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
+};
+
+// A grey or alpha byte as the alpha of a 4-byte pixel whose colour channels, having no source,
+// are 0.
+class TAYtoAlphaConvertor : public TConvertOperator {
+ public:
+  TAYtoAlphaConvertor();
+  void COPYPIXELS(uint8_t* dst, const uint8_t* src, int32_t count) override;
+};
+
 // Colour bytes times alpha divided by 256; alpha 0 gives all zeros, alpha 255 copies.
 class TBGRAToPremulBGRA : public TConvertOperator {
  public:

@@ -172,7 +172,8 @@ TBitmap* ALLOCMACBITMAPS(int32_t width, int32_t height, TPixelFormat* format, TB
   TMacBitmap* bitmap;
   try {
     // The requested format is kept: callers fill the rows in the format they asked for.
-    TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, format ? format : MACPIXELFORMAT));
+    TRef<TDirectBitmap> direct(
+        NewDirectBitmapFor(width, height, format ? format : MACPIXELFORMAT, source, progress));
     bitmap = new TMacBitmap(direct.get(), true);
     direct.Detach();
   } catch (const std::bad_alloc&) {

@@ -207,7 +207,9 @@ TMipLevelResult TMacStore::GETORIGINAL(int32_t level) {
 void TMacStore::CREATEBASEBITMAP(TBitmap*& bitmap, bool release) {
   LOGOFF::LOG()->STR(u"[TMacStore.CreateBaseBitmap] Creating Base Bitmap");
   const int32_t width = Params.Width, height = Params.Height;
-  TRef<TDirectBitmap> direct(new TDirectBitmap(width, height, PF_BGRA8));
+  // The size is the pixbuf's: DrawPixbuf writes every pixel.
+  TRef<TDirectBitmap> direct(
+      new TDirectBitmap(width, height, PF_BGRA8, TDirectBitmap::TUnfilled{}));
   auto* mac = new TMacBitmap(direct.get(), true);
   direct.Detach();
   DrawPixbuf(MacImage, mac, AlphaMultiplied);

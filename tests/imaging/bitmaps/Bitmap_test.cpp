@@ -328,6 +328,41 @@ TEST(Bitmap, Premultiplication) {
   EXPECT_EQ(test::CountLines(capture.Finish()), 1u);
 }
 
+// Allocators leave memory uncleared only where the source's copy writes every pixel: what a
+// smaller source or a copy stopped by its progress callback leaves out must still be zero.
+TEST(Bitmap, AllocatedFromASourceIsZeroWhereTheCopyDidNotReach) {
+  TRef<TSysBitmap> source = test::PatternBitmap(40, 30, PF_BGR8);
+  struct Case {
+    const char* Name;
+    int32_t Width, Height;
+    int32_t RowsCopied;  // rows of the source that reach the new bitmap
+    int32_t StopAfter;   // progress calls answered true, -1 = no callback
+  } cases[] = {
+      {"whole", 40, 30, 30, -1},
+      {"larger than the source", 52, 34, 30, -1},
+      {"stopped after 7 rows", 40, 30, 7, 7},
+  };
+  for (TBitmapClass cls : {TDirectBitmap::CLASS(), TSysBitmap::CLASS()}) {
+    for (const Case& c : cases) {
+      // Freed memory full of a non-zero byte, for the new bitmap to be given.
+      { std::vector<uint8_t> dirty(size_t(c.Width) * c.Height * 4, 0xAB); }
+      int32_t calls = 0;
+      TOnBitmapProgress progress;
+      if (c.StopAfter >= 0) progress = [&](float) { return calls++ < c.StopAfter; };
+      TRef<TBitmap> made(ALLOCBITMAP(c.Width, c.Height, PF_BGRA8, cls, source.get(), progress));
+      ASSERT_TRUE(made) << c.Name;
+      for (int32_t y = 0; y < c.Height; ++y)
+        for (int32_t x = 0; x < c.Width; ++x) {
+          const TFColorA want =
+              x < 40 && y < c.RowsCopied
+                  ? TFColorA{PatternByte(x, y, 0), PatternByte(x, y, 1), PatternByte(x, y, 2), 255}
+                  : TFColorA{0, 0, 0, 0};
+          ASSERT_EQ(test::PixelA(made.get(), x, y), want) << c.Name << " at " << x << ", " << y;
+        }
+    }
+  }
+}
+
 TEST(FastDib, RowsArePaddedAndStoredBottomUp) {
   struct Case {
     int32_t Width, Bpp, Stride;

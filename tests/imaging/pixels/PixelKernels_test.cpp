@@ -79,5 +79,57 @@ TEST(PixelKernels, RGBToBGRASwapsAndAddsOpaqueAlpha) {
   PixelKernels::SetVectorised(true);
 }
 
+// The resampler's row mix, every weight, against the rule written out; both loops, ragged counts.
+TEST(PixelKernels, MixRowsDropsTheFractionTowardZero) {
+  std::mt19937 random(5);
+  for (bool vectorised : LoopKinds()) {
+    PixelKernels::SetVectorised(vectorised);
+    for (int32_t weight = 0; weight <= 256; ++weight) {
+      const size_t count = 1 + random() % 97;
+      Bytes a(count), b(count);
+      for (size_t i = 0; i < count; ++i) {
+        // Equal, rising, falling and extreme pairs.
+        a[i] = uint8_t(i % 5 == 0 ? 0 : random());
+        b[i] = uint8_t(i % 7 == 0 ? a[i] : i % 5 == 1 ? 255 : random());
+      }
+      Bytes want(count + 1, 0xEE), got(want);
+      for (size_t i = 0; i < count; ++i)
+        want[i] = uint8_t(int32_t(a[i]) + (int32_t(b[i]) - int32_t(a[i])) * weight / 256);
+      PixelKernels::MixRows(got.data(), a.data(), b.data(), weight, count);
+      ASSERT_EQ(got, want) << "weight " << weight << ", count " << count << ", vectorised "
+                           << vectorised;
+    }
+  }
+  PixelKernels::SetVectorised(true);
+}
+
+TEST(PixelKernels, MixPixelPairsMixesEachPixelWithItsRightNeighbour) {
+  std::mt19937 random(9);
+  for (bool vectorised : LoopKinds()) {
+    PixelKernels::SetVectorised(vectorised);
+    for (size_t count : {1, 3, 4, 5, 7, 9, 31, 33, 257}) {
+      const size_t sourceWidth = 2 + random() % 300;
+      Bytes source(4 * sourceWidth);
+      for (auto& v : source) v = uint8_t(random() % 4 == 0 ? (random() % 2) * 255 : random());
+      std::vector<int32_t> map;
+      for (size_t i = 0; i < count; ++i) {
+        const int32_t weights[] = {0, 1, 128, 255, 256, int32_t(random() % 257)};
+        map.push_back(int32_t(random() % (sourceWidth - 1)));
+        map.push_back(weights[random() % 6]);
+      }
+      Bytes want(4 * count + 4, 0xEE), got(want);
+      for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < 4; ++c) {
+          const int32_t a = source[4 * size_t(map[2 * i]) + c];
+          const int32_t b = source[4 * size_t(map[2 * i]) + 4 + c];
+          want[4 * i + c] = uint8_t(a + (((b - a) * map[2 * i + 1]) >> 8));
+        }
+      PixelKernels::MixPixelPairs(got.data(), source.data(), map.data(), count);
+      ASSERT_EQ(got, want) << "count " << count << ", vectorised " << vectorised;
+    }
+  }
+  PixelKernels::SetVectorised(true);
+}
+
 }  // namespace
 }  // namespace sp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "CaptureStdout.h"
@@ -217,6 +218,48 @@ TEST(PixelConverter, FastRunsMatchThePerPixelRule) {
     EXPECT_EQ(Convert(PF_BGRA8, PF_BGR8, rgb, count), expandRef) << count;
     EXPECT_EQ(Convert(PF_BGR8, PF_BGRA8, rgba, count), dropRef) << count;
     EXPECT_EQ(Convert(PF_PREMULBGRA8, PF_BGRA8, rgba, count), premulRef) << count;
+  }
+  PixelKernels::SetVectorised(true);
+}
+
+// The pairs with vector loops of their own must give what the byte converter gives, on both
+// loops, row by row over odd sizes, with alpha and grey bytes at their edge values, and must not
+// write past a row.
+TEST(PixelConverter, VectorPairsGiveWhatTheByteConverterGives) {
+  const std::pair<TPixelFormat*, TPixelFormat*> pairs[] = {
+      {PF_BGRA8, PF_RGB8},        {PF_PREMULBGRA8, PF_RGB8},  {PF_RGBA8, PF_BGR8},
+      {PF_PREMULRGBA8, PF_BGR8},  {PF_BGR8, PF_RGB8},         {PF_RGB8, PF_BGR8},
+      {PF_BGRA8, PF_RGBA8},       {PF_PREMULBGRA8, PF_RGBA8}, {PF_RGBA8, PF_BGRA8},
+      {PF_PREMULRGBA8, PF_BGRA8}, {PF_BGRA8, PF_GRAY8},       {PF_PREMULBGRA8, PF_GRAY8},
+      {PF_RGBA8, PF_GRAY8},       {PF_PREMULRGBA8, PF_GRAY8}, {PF_BGRA8, PF_ALPHA8},
+      {PF_PREMULBGRA8, PF_ALPHA8}, {PF_RGBA8, PF_ALPHA8},     {PF_PREMULRGBA8, PF_ALPHA8},
+  };
+  const uint8_t edges[] = {0, 1, 254, 255};
+  const int32_t widths[] = {1, 3, 7, 9, 11, 13, 21, 31, 33, 101, 1001};
+  std::mt19937 random(19);
+  for (auto [dst, src] : pairs) {
+    TConvertOperator* fast = GETCONVERTOPERATOR(dst, src);
+    EXPECT_EQ(dynamic_cast<TByteConvertor*>(fast), nullptr) << GETCONVERTSTR(dst, src);
+    TRef<TByteConvertor> generic(new TByteConvertor(*static_cast<TCommonPixelFormat*>(src),
+                                                    *static_cast<TCommonPixelFormat*>(dst)));
+    const int32_t sb = src->BytesPerPixel, db = dst->BytesPerPixel;
+    for (bool vectorised : {true, false}) {
+      PixelKernels::SetVectorised(vectorised);
+      for (int32_t width : widths) {
+        for (int32_t y = 0; y < 5; ++y) {
+          Bytes row(size_t(width * sb));
+          for (size_t i = 0; i < row.size(); ++i) {
+            const bool alphaByte = sb == 1 || (sb == 4 && i % 4 == 3);
+            row[i] = alphaByte && random() % 2 ? edges[random() % 4] : uint8_t(random());
+          }
+          Bytes want(size_t(width * db) + 8, 0xEE), got(want);
+          generic->COPYPIXELS(want.data(), row.data(), width);
+          fast->COPYPIXELS(got.data(), row.data(), width);
+          ASSERT_EQ(got, want) << GETCONVERTSTR(dst, src) << " width " << width << " row " << y
+                               << " vectorised " << vectorised;
+        }
+      }
+    }
   }
   PixelKernels::SetVectorised(true);
 }

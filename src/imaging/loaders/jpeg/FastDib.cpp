@@ -1,5 +1,7 @@
 #include "imaging/loaders/jpeg/FastDib.h"
 
+#include <algorithm>
+
 namespace sp {
 
 TFastDIB::TFastDIB(int32_t width, int32_t height, int32_t bitsPerPixel) {
@@ -8,7 +10,11 @@ TFastDIB::TFastDIB(int32_t width, int32_t height, int32_t bitsPerPixel) {
   if (!SP_ASSERT(stride <= INT32_MAX, "")) return;
   Bits.resize(size_t(stride) * size_t(height));
   Scanlines.resize(size_t(height));
-  for (int32_t i = 0; i < height; ++i) Scanlines[size_t(i)] = Bits.data() + size_t(i) * stride;
+  const size_t used = (size_t(width) * size_t(bitsPerPixel) + 7) / 8;
+  for (int32_t i = 0; i < height; ++i) {
+    Scanlines[size_t(i)] = Bits.data() + size_t(i) * stride;
+    std::fill(Scanlines[size_t(i)] + used, Scanlines[size_t(i)] + stride, uint8_t(0));
+  }
   Width = width;
   Height = height;
   Bpp = bitsPerPixel;

@@ -21,7 +21,8 @@ class TFastDIB : public TRefObject {
   int32_t Bpp = 0;
   // ((width × bits per pixel + 31) and not 31) div 8.
   int32_t Stride = 0;
-  std::vector<uint8_t> Bits;
+  // Left as it comes but for the row padding: the decoder writes every row.
+  TPixelMemory Bits;
   // Bottom-up: Scanlines[0] is the last row of the picture, at the start of Bits.
   TScanLines Scanlines;
   std::array<TFColorA, 256> Palette{};

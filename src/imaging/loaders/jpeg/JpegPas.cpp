@@ -191,7 +191,14 @@ void ReadRows(TJPEGCONTEXT* ctx, TFastDIB* dib, JSAMPROW cmykRow) {
   while (c.output_scanline < c.output_height) {
     uint8_t* row = dib->Scanlines[size_t(dib->Height) - 1 - c.output_scanline];
     JSAMPROW target = cmykRow ? cmykRow : row;
-    if (jpeg_read_scanlines(&c, &target, 1) != 1) return;
+    if (jpeg_read_scanlines(&c, &target, 1) != 1) {
+      // The DIB's memory starts uninitialised: rows the decoder did not give are black.
+      for (uint32_t y = c.output_scanline; y < c.output_height; ++y) {
+        uint8_t* rest = dib->Scanlines[size_t(dib->Height) - 1 - y];
+        std::fill(rest, rest + dib->Stride, uint8_t(0));
+      }
+      return;
+    }
     if (cmykRow) CmykToRgb(cmykRow, row, c.output_width, c.saw_Adobe_marker);
   }
 }

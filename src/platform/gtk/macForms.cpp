@@ -28,6 +28,7 @@ TmacFormController::TmacFormController(TMvForm* form) : TFormController(form) {}
 
 void TmacFormController::DISPOSE() {
   if (ResizeSource) g_source_remove(std::exchange(ResizeSource, 0));
+  if (GoneSource) g_source_remove(std::exchange(GoneSource, 0));
   FREEWINDOW();
   TFormController::DISPOSE();
 }
@@ -51,7 +52,7 @@ TMacWindow* TmacFormController::FORCEWINDOW() {
     if (Form) Form->REFRESH();
   };
   // GTK destroyed the window (closed by the close box): the controller lets it go.
-  Window->OnDisposed = [this](TMacWindow*) { FREEWINDOW(); };
+  Window->OnDisposed = [this](TMacWindow*) { WINDOWGONE(); };
   // The render layer draws into the area's own X window.
   if (GtkWidget* area = Window->GETCONTENTVIEW()) {
     gtk_widget_realize(area);
@@ -82,6 +83,20 @@ void TmacFormController::FREEWINDOW() {
   Free(window);
 }
 
+int TmacFormController::GoneIdle(void* data) {
+  auto* self = static_cast<TmacFormController*>(data);
+  self->GoneSource = 0;
+  self->WINDOWGONE();
+  return G_SOURCE_REMOVE;
+}
+
+void TmacFormController::WINDOWGONE() {
+  FREEWINDOW();
+  TFormUpdate update = Update(FN_VISIBLE);
+  update.Visible = false;
+  UPDATEFORM(&update, 1);
+}
+
 // The form learns the window's first bounds from the main loop, as from any later change.
 void TmacFormController::POSTRESIZE() {
   if (!ResizeSource) ResizeSource = g_idle_add_full(G_PRIORITY_HIGH, &ResizeIdle, this, nullptr);
@@ -109,7 +124,8 @@ void TmacFormController::DOVISIBILITYCHANGE() {
     TMvCloseAction action = 1;
     Form->CLOSEQUERY(action);
     ApplyCloseAction(action, true);
-    return;
+    // The form's state follows the window whatever the answer did to it.
+    if (!Window) return;
   }
   TFormUpdate update = Update(FN_VISIBLE);
   update.Visible = Window->GETVISIBLE();
@@ -125,7 +141,12 @@ void TmacFormController::ApplyCloseAction(TMvCloseAction action, bool fromVisibi
       SETVISIBLE(false);
       break;
     case 2:
-      FREEWINDOW();
+      // Not from inside the window's own map or unmap: GTK is still working on it.
+      if (fromVisibility) {
+        if (!GoneSource) GoneSource = g_idle_add(&GoneIdle, this);
+      } else {
+        WINDOWGONE();
+      }
       break;
     case 3:
       if (!fromVisibility) SETFORMSTATE(1);

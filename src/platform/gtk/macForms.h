@@ -63,10 +63,13 @@ class TmacFormController : public TFormController {
   void PASSMOUSE(TMouseEventAction action, const TMouseEventInfo& info, int32_t x, int32_t y);
   virtual void DOFOCUSCHANGED(bool focused);
   void FREEWINDOW();
+  // The window went (close box, or a close answered 2): the form learns it is hidden.
+  void WINDOWGONE();
 
  private:
   void POSTRESIZE();
   static int ResizeIdle(void* data);
+  static int GoneIdle(void* data);
   void DORESIZEEVENT();
   void DOVISIBILITYCHANGE();
   void DOCLOSEQUERYWIN(TWindowCloseAction& action);
@@ -76,6 +79,7 @@ class TmacFormController : public TFormController {
   bool Captured = false;
   bool Closing = false;
   uint32_t ResizeSource = 0;
+  uint32_t GoneSource = 0;
 };
 
 void ALLOCMACFORMCONTROLLER(TMvForm* form);

@@ -270,29 +270,36 @@ bool TMacWindow::SETBOUNDSRECT(const TRect& Rect) {
   int32_t clientW = std::max(1, Rect.Width() - std::max(0, extraW));
   int32_t clientH = std::max(1, Rect.Height() - std::max(0, extraH));
   gtk_window_move(Handle, Rect.Left, Rect.Top);
-  // A window that cannot be resized takes the size its content asks for.
-  if (Content && !gtk_window_get_resizable(Handle))
-    gtk_widget_set_size_request(Content, clientW, clientH);
+  if (!Resizable) FixSize(clientW, clientH);
   gtk_window_resize(Handle, clientW, clientH);
   return true;
 }
 
-void TMacWindow::SETSTYLE(bool Decorated, bool Resizable, bool Modal) {
+void TMacWindow::SETSTYLE(bool Decorated, bool Value, bool Modal) {
   if (!Handle) return;
   gtk_window_set_decorated(Handle, Decorated);
-  if (Content && !Resizable) {
+  Resizable = Value;
+  if (Resizable) {
+    gtk_window_set_geometry_hints(Handle, nullptr, nullptr, GdkWindowHints(0));
+  } else {
     gint w = 0, h = 0;
     gtk_window_get_size(Handle, &w, &h);
-    gtk_widget_set_size_request(Content, w, h);
-  } else if (Content) {
-    gtk_widget_set_size_request(Content, -1, -1);
+    FixSize(w, h);
   }
-  gtk_window_set_resizable(Handle, Resizable);
   gtk_window_set_modal(Handle, Modal);
 }
 
-void TMacWindow::SETKEEPABOVE(bool Above) {
-  if (Handle) gtk_window_set_keep_above(Handle, Above);
+// GTK sizes a window marked not resizable by its content alone: fixed hints keep it settable.
+void TMacWindow::FixSize(int32_t Width, int32_t Height) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = Width;
+  geometry.min_height = geometry.max_height = Height;
+  gtk_window_set_geometry_hints(Handle, nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+void TMacWindow::SETKEEPABOVE(bool KeepAbove) {
+  if (Handle) gtk_window_set_keep_above(Handle, KeepAbove);
 }
 
 void TMacWindow::SETMINIMIZED(bool Minimized) {

@@ -62,8 +62,11 @@ class TMacWindow : public TRefObject {
   TRect GETCLIENTSCREENRECT() const;
   // The client area's top-left relative to the frame's; 0 without a window manager.
   TPoint GETCLIENTOFFS() const;
+  // A window that cannot be resized keeps its size through fixed size hints, so that the
+  // player can still set its bounds.
   void SETSTYLE(bool Decorated, bool Resizable, bool Modal);
-  void SETKEEPABOVE(bool Above);
+  bool GETRESIZABLE() const { return Resizable; }
+  void SETKEEPABOVE(bool KeepAbove);
   void SETMINIMIZED(bool Minimized);
   void SETZOOMED(bool Zoomed);
 
@@ -98,6 +101,7 @@ class TMacWindow : public TRefObject {
 
  private:
   void ReleaseHandle();
+  void FixSize(int32_t Width, int32_t Height);
   void MakeContent();
   void REGISTEREVENTS();
   void HandleKey(macEvents::TEventParams* Params, bool& PassOn);
@@ -106,6 +110,7 @@ class TMacWindow : public TRefObject {
 
   GtkWindow* Handle = nullptr;
   bool OwnsHandle = false;
+  bool Resizable = true;
   GtkWidget* Content = nullptr;
   TModalLoop* ModalLoop = nullptr;
   // Hardware key codes held down, to tell a repeat from a press.

@@ -207,8 +207,7 @@ void TMvForm::KEYPRESS(TShiftState shift, uint16_t& key, TKeyAction action) {
   key = KeyData->Key;
 }
 
-void TMvForm::MOUSE(TShiftState shift, int32_t x, int32_t y, int32_t button,
-                    TMouseAction action) {
+void TMvForm::MOUSE(TShiftState shift, int32_t x, int32_t y, int32_t button, TMouseAction action) {
   if (!MouseData) MouseData = new TMouseData;
   MouseData->Shift = shift;
   MouseData->X = x;

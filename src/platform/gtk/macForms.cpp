@@ -189,8 +189,8 @@ void TmacFormController::DOMOUSEEVENT(TMouseEventAction action, const TMouseEven
   PASSMOUSE(action, info, info.WindowX, info.WindowY);
 }
 
-void TmacFormController::PASSMOUSE(TMouseEventAction action, const TMouseEventInfo& info,
-                                   int32_t x, int32_t y) {
+void TmacFormController::PASSMOUSE(TMouseEventAction action, const TMouseEventInfo& info, int32_t x,
+                                   int32_t y) {
   if (!Form) return;
   TMouseAction mouseAction = 0;
   int32_t button = 0;
@@ -298,8 +298,8 @@ bool TmacFormController::SETFORMSTYLE(TMvFormStyle style) {
   struct TStyle {
     bool Decorated, Resizable, Modal;
   };
-  static constexpr TStyle kStyles[6] = {{false, true, false}, {true, true, false},
-                                        {true, true, true},   {true, true, true},
+  static constexpr TStyle kStyles[6] = {{false, true, false},  {true, true, false},
+                                        {true, true, true},    {true, true, true},
                                         {false, false, false}, {true, false, false}};
   if (style > 5 || style == 4) return false;
   const TStyle& s = kStyles[style];

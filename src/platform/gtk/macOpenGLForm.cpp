@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gtk/MACINPUTTYPES.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
-#include "platform/gtk/MACINPUTTYPES.h"
 #include "render/gl/oglContext.h"
 
 namespace sp {
@@ -147,8 +147,7 @@ void TmacOpenGLFormController::ENTERFULLSCREEN() {
   TFullScreenRequest request;
   int monitorIndex = RequestOf(GETHANDLE(), request) ? request.Display : 0;
   if (display && monitorIndex >= 0 && monitorIndex < gdk_display_get_n_monitors(display)) {
-    gtk_window_fullscreen_on_monitor(handle, gdk_display_get_default_screen(display),
-                                     monitorIndex);
+    gtk_window_fullscreen_on_monitor(handle, gdk_display_get_default_screen(display), monitorIndex);
   } else {
     gtk_window_fullscreen(handle);
   }
@@ -192,8 +191,7 @@ TPoint TmacOpenGLFormController::SCREENTOCLIENT(TPoint point) {
   return {point.X - monitor.Left, point.Y - monitor.Top};
 }
 
-void TmacOpenGLFormController::DOKEYEVENT(TKeyEventAction action,
-                                          const TKeyboardEventInfo& info) {
+void TmacOpenGLFormController::DOKEYEVENT(TKeyEventAction action, const TKeyboardEventInfo& info) {
   TmacFormController::DOKEYEVENT(action, info);
   if (action != 1 || !(info.Modifiers & GDK_CONTROL_MASK)) return;
   // Ctrl stands for the command key: Ctrl+Q quits, Ctrl+M gives the screen up.

@@ -108,24 +108,24 @@ void TMacWindow::REGISTEREVENTS() {
     auto self = keep();
     if (OnVisibleChanged) OnVisibleChanged(this);
   });
-  WindowHandler->INSTALLHANDLER(
-      {"focus-in-event", "focus-out-event"},
-      [this, keep](auto*, macEvents::TEventParams* params, bool&) {
-        auto self = keep();
-        GdkEvent* event = params->GETEVENT();
-        bool focused = event && event->type == GDK_FOCUS_CHANGE && event->focus_change.in;
-        if (OnFocusChanged) OnFocusChanged(this, focused);
-      });
+  WindowHandler->INSTALLHANDLER({"focus-in-event", "focus-out-event"},
+                                [this, keep](auto*, macEvents::TEventParams* params, bool&) {
+                                  auto self = keep();
+                                  GdkEvent* event = params->GETEVENT();
+                                  bool focused = event && event->type == GDK_FOCUS_CHANGE &&
+                                                 event->focus_change.in;
+                                  if (OnFocusChanged) OnFocusChanged(this, focused);
+                                });
   if (!Content) return;
   ViewHandler->SETTARGET(Content);
-  ViewHandler->INSTALLHANDLER(
-      {"button-press-event", "button-release-event", "motion-notify-event"},
-      [this, keep](auto*, macEvents::TEventParams* params, bool&) {
-        auto self = keep();
-        TMouseEventAction action = 0;
-        TMouseEventInfo info;
-        if (OnMouse && GETMOUSEEVENT(params->GETEVENT(), action, info)) OnMouse(this, action, info);
-      });
+  ViewHandler->INSTALLHANDLER({"button-press-event", "button-release-event", "motion-notify-event"},
+                              [this, keep](auto*, macEvents::TEventParams* params, bool&) {
+                                auto self = keep();
+                                TMouseEventAction action = 0;
+                                TMouseEventInfo info;
+                                if (OnMouse && GETMOUSEEVENT(params->GETEVENT(), action, info))
+                                  OnMouse(this, action, info);
+                              });
   ViewHandler->INSTALLHANDLER("draw", [this, keep](auto*, auto*, bool& on) {
     auto self = keep();
     on = false;

@@ -13,7 +13,8 @@ class TFormDeviceLink::TActivationHandler : public TEventHandler {
   TFormDeviceLink* Link;
 };
 
-TFormDeviceLink::TFormDeviceLink(TMvForm* form) : Form(form), Handler(new TActivationHandler(this)) {
+TFormDeviceLink::TFormDeviceLink(TMvForm* form)
+    : Form(form), Handler(new TActivationHandler(this)) {
   Form->GETEVENTS()->REGEVENTHANDLER(FN_ACTIVATED + 1, Handler);
 }
 

@@ -119,8 +119,8 @@ TEST_F(FormTest, SetterStoresOnceAndTheSameValueAgainSendsNothing) {
        [](TMvForm& f) { return f.GETCAPTION() == u"Show"; }, 3},
       {"cursor", [](TMvForm& f) { f.SETCURSOR(-21); },
        [](TMvForm& f) { return f.GETCURSOR() == -21; }, 5},
-      {"visible", [](TMvForm& f) { f.SETVISIBLE(true); },
-       [](TMvForm& f) { return f.GETVISIBLE(); }, 6},
+      {"visible", [](TMvForm& f) { f.SETVISIBLE(true); }, [](TMvForm& f) { return f.GETVISIBLE(); },
+       6},
       {"taskbar", [](TMvForm& f) { f.SETTASKBARVISIBLE(true); },
        [](TMvForm& f) { return f.GETTASKBARVISIBLE(); }, 9},
       {"stayontop", [](TMvForm& f) { f.SETSTAYONTOP(true); },
@@ -157,8 +157,7 @@ TEST_F(FormTest, AdjustedBoundsAreStoredAndResizeGoesOutBeforeMove) {
   };
   form->SETBOUNDSRECT({0, 0, 300, 200});
   EXPECT_EQ(form->GETBOUNDSRECT(), (TRect{5, 6, 55, 46}));
-  EXPECT_EQ(log,
-            (std::vector<std::string>{"event 23", "bounds 5,6,55,46", "event 8", "event 7"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"event 23", "bounds 5,6,55,46", "event 8", "event 7"}));
 }
 
 TEST_F(FormTest, UpdatesAreStoredLastToFirstAndNotifiedFirstToLast) {

@@ -32,7 +32,9 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
   }
   return done();
 }
-void Pump(int ms) { PumpUntil([] { return false; }, ms); }
+void Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
 
 // Records what the controller hands to the form; answers the close query with CloseAnswer.
 class RecordingForm : public TMvForm {
@@ -178,7 +180,7 @@ TEST_F(FormWindow, StylesReachTheWindowAndAnUnknownStyleLeavesItAlone) {
   const struct {
     TMvFormStyle style;
     bool decorated, resizable, modal;
-  } cases[] = {{0, false, true, false}, {1, true, true, false}, {2, true, true, true},
+  } cases[] = {{0, false, true, false}, {1, true, true, false},  {2, true, true, true},
                {3, true, true, true},   {5, true, false, false}, {7, true, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.style));
@@ -206,7 +208,8 @@ TEST_F(FormWindow, StylesReachTheWindowAndAnUnknownStyleLeavesItAlone) {
   ASSERT_TRUE(PumpUntil([&] {
     XGeometry g = Geometry();
     return g.X == 20 && g.Y == 30 && g.Width == 200 && g.Height == 150;
-  })) << Geometry().X << "," << Geometry().Y << " " << Geometry().Width << "x" << Geometry().Height;
+  })) << Geometry().X
+      << "," << Geometry().Y << " " << Geometry().Width << "x" << Geometry().Height;
 }
 
 TEST_F(FormWindow, AKeyReachesTheFormAsTwoCallsWithAnEmptyShiftState) {
@@ -298,10 +301,13 @@ TEST_F(FormWindow, AModalRunEndsWithQuitModalOrTheCloseBox) {
   ShowAndFocus();
   {
     TRef<TMacWindow> dialog(new TMacWindow);
-    g_timeout_add(50, [](void* d) {
-      static_cast<TMacWindow*>(d)->QUITMODAL();
-      return G_SOURCE_REMOVE;
-    }, dialog.get());
+    g_timeout_add(
+        50,
+        [](void* d) {
+          static_cast<TMacWindow*>(d)->QUITMODAL();
+          return G_SOURCE_REMOVE;
+        },
+        dialog.get());
     dialog->SHOWMODAL(1, Gtk());
     EXPECT_FALSE(dialog->GETMODALRUNNING());
     EXPECT_EQ(gtk_window_get_transient_for(dialog->GETHANDLE()), Gtk());
@@ -311,10 +317,13 @@ TEST_F(FormWindow, AModalRunEndsWithQuitModalOrTheCloseBox) {
     TRef<TMacWindow> dialog(new TMacWindow);
     int closes = 0;
     dialog->OnClose = [&](TMacWindow*) { ++closes; };
-    g_timeout_add(50, [](void* d) {
-      gtk_window_close(static_cast<TMacWindow*>(d)->GETHANDLE());
-      return G_SOURCE_REMOVE;
-    }, dialog.get());
+    g_timeout_add(
+        50,
+        [](void* d) {
+          gtk_window_close(static_cast<TMacWindow*>(d)->GETHANDLE());
+          return G_SOURCE_REMOVE;
+        },
+        dialog.get());
     dialog->SHOWMODAL(1, Gtk());
     EXPECT_EQ(closes, 1);
     // The close box destroyed the window.

@@ -351,6 +351,56 @@ TEST_F(FormWindow, AnExposeAsksForAFrameAgain) {
   ASSERT_TRUE(PumpUntil([&] { return refreshes->Count > shown; }));
 }
 
+TEST_F(FormWindow, CursorStayOnTopAndFormState) {
+  Make(&ALLOCMACFORMCONTROLLER);
+  ShowAndFocus();
+  GdkWindow* area = gtk_widget_get_window(Controller()->GETWINDOW()->GETCONTENTVIEW());
+  form->SETCURSOR(-1);
+  ASSERT_NE(gdk_window_get_cursor(area), nullptr);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(area)), GDK_BLANK_CURSOR);
+  form->SETCURSOR(-21);
+  ASSERT_NE(gdk_window_get_cursor(area), nullptr);
+  EXPECT_NE(gdk_cursor_get_cursor_type(gdk_window_get_cursor(area)), GDK_BLANK_CURSOR);
+  form->SETCURSOR(0);
+  EXPECT_EQ(gdk_window_get_cursor(area), nullptr);
+  EXPECT_EQ(form->GETCURSOR(), 0);
+
+  form->SETSTAYONTOP(true);
+  EXPECT_TRUE(form->GETSTAYONTOP());
+  Controller()->SETFORMSTATE(2);
+  EXPECT_EQ(form->GETFORMSTATE(), 2);
+  Controller()->SETFORMSTATE(0);
+  EXPECT_EQ(form->GETFORMSTATE(), 0);
+}
+
+// The window alone: the close query's answers, and one set of handlers per handle.
+TEST_F(FormWindow, AWindowKeepsHidesOrClosesAsItsCloseQueryAnswers) {
+  for (TWindowCloseAction answer : {0, 2, 1}) {
+    SCOPED_TRACE(int(answer));
+    TRef<TMacWindow> window(new TMacWindow);
+    int queries = 0, closes = 0, gone = 0;
+    window->OnCloseQuery = [&](TMacWindow*, TWindowCloseAction& action) {
+      ++queries;
+      action = answer;
+    };
+    window->OnClose = [&](TMacWindow*) { ++closes; };
+    window->OnDisposed = [&](TMacWindow*) { ++gone; };
+    window->SETHANDLE(window->GETHANDLE(), true);
+    window->SHOW(false, false);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->GETHANDLE())); }));
+    gtk_window_close(window->GETHANDLE());
+    ASSERT_TRUE(PumpUntil([&] { return queries >= 1; }));
+    Pump(20);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(closes, answer == 1 ? 1 : 0);
+    EXPECT_EQ(gone, answer == 1 ? 1 : 0);
+    EXPECT_EQ(window->GETHANDLE() != nullptr, answer != 1);
+    if (window->GETHANDLE()) {
+      EXPECT_EQ(window->GETVISIBLE(), answer == 0);
+    }
+  }
+}
+
 class StubContext : public TGLContext {};
 
 TEST_F(FormWindow, FullScreenCoversTheMonitorAndGivesWayAsRequested) {

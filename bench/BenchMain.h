@@ -7,6 +7,7 @@
 
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
+#include "presentation/PresentationUnits.h"
 
 namespace sp::bench {
 
@@ -23,6 +24,12 @@ struct TImagingUnits {
   }
   TImagingUnits(const TImagingUnits&) = delete;
   TImagingUnits& operator=(const TImagingUnits&) = delete;
+};
+
+// The presentation units on top of base and imaging, for the benchmarks that open shows.
+struct TPresentationUnits : TImagingUnits {
+  TPresentationUnits() { InitializePresentationUnits(); }
+  ~TPresentationUnits() { FinalizePresentationUnits(); }
 };
 
 // Freed pictures stay with the process, so that neither side of a comparison pays the kernel's

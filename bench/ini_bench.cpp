@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../tests/support/ProjectTextMaker.h"
+#include "ProjectTextMaker.h"
 #include "BenchText.h"
 #include "base/ini/mvIni.h"
 

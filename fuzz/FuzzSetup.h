@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/core/AssertHook.h"
 #include "base/BaseUnits.h"
+#include "base/core/AssertHook.h"
+#include "imaging/ImagingUnits.h"
+#include "presentation/PresentationUnits.h"
 
 namespace sp::fuzz {
 
@@ -25,6 +27,13 @@ inline void InitializeOnce() {
   if (startedIn && chdir(startedIn) != 0) std::abort();
   std::free(startedIn);
   SetAssertProc(CountAssertion);
+}
+
+// The presentation units after the imaging units, for the targets that open shows.
+inline void InitializePresentationOnce() {
+  static const bool started =
+      (InitializeOnce(), InitializeImagingUnits(), InitializePresentationUnits(), true);
+  (void)started;
 }
 
 }  // namespace sp::fuzz

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "BmpWriter.h"
+#include "ContainerWriter.h"
 #include "GfxWriter.h"
 #include "GifWriter.h"
+#include "ProjectTextBuilder.h"
 
 namespace sp {
 namespace {
@@ -73,6 +75,46 @@ std::map<std::string, std::string> GfxSeeds() {
           {"green.mvgfx", WriteGfx(GfxFields(3, 1), "not deflate")}};
 }
 
+// Show containers: both trailers, every pack method, a moved container, odd stored names and a
+// project text with a file map and rotations.
+std::map<std::string, std::string> ContainerSeeds() {
+  const std::string project = ProjectTextBuilder()
+                                  .Section("Main")
+                                  .Key("TesVersion", "7.1")
+                                  .Key("ColorManagement", "*")
+                                  .Section("FileMap")
+                                  .Line(";\"My Photo.bmp\"=\"img\\a.bmp\"")
+                                  .Line(";x.gif=y.gif")
+                                  .Line(";y.gif=x.gif")
+                                  .Section("RotationState")
+                                  .Line(";\"IMG\\A.BMP\"=6")
+                                  .Text();
+  auto bmp = BmpSeeds();
+  auto gif = GifSeeds();
+  std::map<std::string, std::string> seeds;
+  ContainerWriter plain;
+  plain.Add("Project.tes", project, 1).Add("img\\a.bmp", bmp["pal8.bmp"]);
+  plain.Add("x.gif", gif["still.gif"], 2).Add("sound.ogg", "OggS not really", 7);
+  seeds["plain.show"] = plain.Build();
+  ContainerWriter appended = plain;
+  appended.Appended = true;
+  appended.Prefix = "#!/bin/sh\n";
+  appended.PositionShift = int64_t(appended.Prefix.size());
+  appended.AllowModify = "1";
+  seeds["appended.show"] = appended.Build();
+  ContainerWriter names;
+  names.Add("Project.tes", "[Main]\r\n").Add("a[1].mvgfx", GfxSeeds()["argb.mvgfx"], 1);
+  names.Add("tab\there.bmp", bmp["rle4.bmp"], 2);
+  names.StrucPos = ContainerWriter::kAuto32;
+  seeds["names.show"] = names.Build();
+  ContainerWriter damaged = plain;
+  damaged.File(1).Sz = "-1";
+  damaged.File(2).Packed = "\xff\xff";
+  damaged.File(2).Method = 1;
+  seeds["damaged.show"] = damaged.Build();
+  return seeds;
+}
+
 }  // namespace
 }  // namespace sp
 
@@ -84,7 +126,8 @@ int main(int argc, char** argv) {
   }
   const char* root = argv[1];
   for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()},
-                             std::pair{"gfx_loader", GfxSeeds()}}) {
+                             std::pair{"gfx_loader", GfxSeeds()},
+                             std::pair{"show_container", ContainerSeeds()}}) {
     std::filesystem::path folder = std::filesystem::path(root) / dir;
     std::filesystem::create_directories(folder);
     for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;

@@ -1,9 +1,36 @@
 #include "presentation/PresentationUnits.h"
 
+#include "presentation/calc/mvCalcUtils.h"
+#include "presentation/files/mvTesFileAccessor2.h"
+#include "presentation/files/wpLoadCallBack.h"
+#include "presentation/filters/mvTesObjectFilters.h"
+#include "presentation/show/PresentationPaths.h"
+#include "presentation/show/mvTesLoader2.h"
+#include "presentation/show/mvTesSlideRandom.h"
+
 namespace sp {
 
-void InitializePresentationUnits() {}
+// In the program's start-up order: the path hooks, the slide-section lookup and the preload
+// callback, the file accessor with its image cache, the object filters, the show loader, then the
+// formulas.
+void InitializePresentationUnits() {
+  PresentationPaths::InitUnit();
+  wpLoadCallBack::InitUnit();
+  mvTesSlideRandom::InitUnit();
+  mvTesFileAccessor2::InitUnit();
+  mvTesObjectFilters::InitUnit();
+  mvTesLoader2::InitUnit();
+  mvCalcUtils::InitUnit();
+}
 
-void FinalizePresentationUnits() {}
+void FinalizePresentationUnits() {
+  mvCalcUtils::DoneUnit();
+  mvTesLoader2::DoneUnit();
+  mvTesObjectFilters::DoneUnit();
+  mvTesFileAccessor2::DoneUnit();
+  mvTesSlideRandom::DoneUnit();
+  wpLoadCallBack::DoneUnit();
+  PresentationPaths::DoneUnit();
+}
 
 }  // namespace sp

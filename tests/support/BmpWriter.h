@@ -61,6 +61,20 @@ inline std::string WriteBmp(const TBmpFixture& f) {
   return out + f.Pixels;
 }
 
+// A 24-bit bottom-up BMP of the size whose pixels all hold the same colour (b, g, r): the
+// colour-space lookup images of the tests hold such differences from the identity.
+inline std::string UniformBmp24(int32_t width, int32_t height, TFColor colour) {
+  TBmpFixture f(width, height, 24);
+  const int32_t stride = (width * 3 + 3) & ~3;
+  for (int32_t y = 0; y < height; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < width; ++x) row += {char(colour.B), char(colour.G), char(colour.R)};
+    row.resize(size_t(stride), '\0');
+    f.Pixels += row;
+  }
+  return WriteBmp(f);
+}
+
 // Rows in file order, each padded to 4 bytes. Values are indices (1, 4, 8 bits, packed most
 // significant bits first), 16-bit words, $RRGGBB (24 bits) or $AARRGGBB (32 bits).
 inline std::string PackBmpRows(int bits, const std::vector<std::vector<uint32_t>>& rows) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log/wpLog.h"
@@ -11,9 +12,10 @@ namespace sp::test {
 
 class TLogLines {
  public:
-  explicit TLogLines(TLog* log = LOG()) : Log(log), Saved(log->OutProc) {
+  explicit TLogLines(TRef<TLog> log = LOG()) : Log(std::move(log)), Saved(Log->OutProc) {
     Log->OutProc = [this](const std::u16string& line) { Lines.push_back(line); };
   }
+  explicit TLogLines(TLog* log) : TLogLines(TRef<TLog>::Share(log)) {}
   ~TLogLines() { Log->OutProc = Saved; }
   TLogLines(const TLogLines&) = delete;
   TLogLines& operator=(const TLogLines&) = delete;
@@ -21,7 +23,7 @@ class TLogLines {
   std::vector<std::u16string> Lines;
 
  private:
-  TLog* Log;
+  TRef<TLog> Log;
   TLog::TOutProc Saved;
 };
 

@@ -2,7 +2,7 @@
 
 namespace sp {
 
-TTranslateProc TRANSLATE;
+THook<TTranslateProc> TRANSLATE;
 const std::u16string SHORTDATEFORMAT = u"DD.MM.YYYY";
 const std::u16string LONGDATEFORMAT = u"D MMMM YYYY";
 

@@ -4,14 +4,16 @@
 #include <functional>
 #include <string>
 
+#include "base/core/Hooks.h"
+
 namespace sp {
 
 using TTranslateProc =
     std::function<std::u16string(const std::u16string& section, const std::u16string& key,
                                  const std::u16string& defaultText)>;
 
-// Unset unless a translation is installed.
-extern TTranslateProc TRANSLATE;
+// Hook, unset unless a translation is installed at start-up (base/core/Hooks.h).
+extern THook<TTranslateProc> TRANSLATE;
 extern const std::u16string SHORTDATEFORMAT;
 extern const std::u16string LONGDATEFORMAT;
 

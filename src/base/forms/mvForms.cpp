@@ -1,11 +1,13 @@
 #include "base/forms/mvForms.h"
 
 #include "base/core/AssertHook.h"
+#include "base/core/Hooks.h"
 
 namespace sp {
 
 namespace {
-TAllocFormControllerProc FAllocFormControllerProc = nullptr;
+// Set at start-up, before any thread runs.
+THook<TAllocFormControllerProc> FAllocFormControllerProc;
 
 TFormUpdate MakeUpdate(TFormNotifyEvent kind) {
   TFormUpdate update;
@@ -38,7 +40,8 @@ void TFormController::UPDATEFORM(const TFormUpdate* updates, int32_t count) {
 
 TMvForm::TMvForm(TAllocFormControllerProc allocProc) {
   Events = new TEvents(this, 16);
-  TAllocFormControllerProc alloc = allocProc ? allocProc : FAllocFormControllerProc;
+  TAllocFormControllerProc alloc = allocProc;
+  if (!alloc) alloc = FAllocFormControllerProc;
   if (SP_ASSERT(alloc != nullptr, "No form controller allocator")) alloc(this);
   // The controller's bounds come first; the defaults below leave them alone.
   if (Controller) BoundsRect = Controller->GETDEFAULTBOUNDSRECT();

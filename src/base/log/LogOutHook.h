@@ -4,10 +4,13 @@
 
 #include <string_view>
 
+#include "base/core/Hooks.h"
+
 namespace sp {
 
 using TLogOutProc = void (*)(std::u16string_view text);
 
-inline TLogOutProc LOGOUTPROC = nullptr;
+// Hook: set only by the log unit's initialisation and finalisation (base/core/Hooks.h).
+inline constinit THook<TLogOutProc> LOGOUTPROC = nullptr;
 
 }  // namespace sp

@@ -17,8 +17,9 @@ namespace {
 constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
 
 TLog* gCurLog = nullptr;
-// Keeps SETLOG from freeing the current log while the hook writes through it.
-std::recursive_mutex gCurLogLock;
+// Guards gCurLog alone: held only to swap it or to take a reference on it, never while a line is
+// written, so that a replaced log lives on until the last writer lets go of it.
+constinit std::mutex gCurLogLock;
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
@@ -183,7 +184,7 @@ void InitUnit() {
   STARTDATETIME = GETLOCALTIME();
   STARTTIME = WPTIMEUTILS::TIMEGETTIME();
   {
-    std::lock_guard<std::recursive_mutex> hold(gCurLogLock);
+    std::lock_guard<std::mutex> hold(gCurLogLock);
     if (!gCurLog) gCurLog = new TLog();
   }
   LOGOUTPROC = LOGOUTGATE;
@@ -191,28 +192,40 @@ void InitUnit() {
 
 void DoneUnit() {
   LOGOUTPROC = nullptr;
-  std::lock_guard<std::recursive_mutex> hold(gCurLogLock);
-  FreeAndNil(gCurLog);
+  TLog* last = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(gCurLogLock);
+    last = std::exchange(gCurLog, nullptr);
+  }
+  Free(last);
 }
 }  // namespace wpLog
 
-TLog* LOG() { return gCurLog; }
+TRef<TLog> LOG() {
+  std::lock_guard<std::mutex> hold(gCurLogLock);
+  return TRef<TLog>::Share(gCurLog);
+}
 
 void SETLOG(TLog* newLog) {
   if (!newLog) {
     RESETLOG();
     return;
   }
-  std::lock_guard<std::recursive_mutex> hold(gCurLogLock);
-  if (newLog == gCurLog) return;
-  Free(std::exchange(gCurLog, newLog));
+  TLog* old = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(gCurLogLock);
+    if (newLog == gCurLog) return;
+    old = std::exchange(gCurLog, newLog);
+  }
+  // Outside the lock: closing a file log may take a while, and writers still holding the old
+  // log keep it alive until their line is done.
+  Free(old);
 }
 
 void RESETLOG() { SETLOG(new TLog()); }
 
 void LOGOUTGATE(std::u16string_view text) {
-  std::lock_guard<std::recursive_mutex> hold(gCurLogLock);
-  if (gCurLog) gCurLog->STR(text);
+  if (TRef<TLog> log = LOG()) log->STR(text);
 }
 
 std::u16string GETDEFLOGNAME() { return CHANGEFILEEXT(PROGRAMFILE(), u".log"); }

@@ -85,9 +85,12 @@ public:
   TFileLog(const std::u16string& fileName, bool append);
 };
 
-// The current log; never nil while the unit is up.
-TLog* LOG();
-// Nil installs a new silent log; another log frees the current one and takes its place.
+// The current log, held for the caller; never nil while the unit is up. Any thread: a log that
+// another thread replaces meanwhile stays alive until the handle goes, so keep the handle only for
+// the lines at hand (LOG()->STR(...)) and call LOG() again for later ones.
+TRef<TLog> LOG();
+// Nil installs a new silent log; another log takes the caller's reference and becomes current, and
+// the current one loses the unit's reference (it is freed once no writer holds it). Any thread.
 void SETLOG(TLog* newLog);
 void RESETLOG();
 // The current log's STR; the unit installs it as LOGOUTPROC.

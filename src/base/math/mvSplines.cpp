@@ -11,6 +11,11 @@ double CUBICSPLINE(double p0, double p1, double p2, double p3, double t) {
   return (((s * p0 + 3 * t * p1) * s + 3 * t * t * p2) * s) + t * t * t * p3;
 }
 
+double CUBICSPLINEOPT(float p0, float p1, float p2, float p3, double t) {
+  const double s = 1 - t;
+  return (((s * p0 + 3 * t * p1) * s + 3 * t * t * p2) * s) + t * t * t * p3;
+}
+
 namespace {
 
 TFloatPoint QuadraticPoint(const T2DSplineParams& p, double t) {

@@ -23,6 +23,9 @@ struct T2DSplineParams {
 double SQUARESPLINE(double p0, double p1, double p2, double t);
 // (1 - t)³ p0 + 3t(1 - t)² p1 + 3t²(1 - t) p2 + t³ p3.
 double CUBICSPLINE(double p0, double p1, double p2, double p3, double t);
+// The same for single-precision control values (the easing curves keep their points as singles),
+// computed in double precision.
+double CUBICSPLINEOPT(float p0, float p1, float p2, float p3, double t);
 
 // Emit the points of the curve between parameters tLow and tHigh, whose end points a and b are
 // known; the caller emits the first point itself. Each level spends one unit of depth and a level

@@ -464,8 +464,8 @@ TRef<TStream> DEFWRITEFILE(const std::u16string&, bool) {
   return {};
 }
 
-TReadFileHook READFILE = DEFREADFILE;
-TWriteFileHook WRITEFILE = DEFWRITEFILE;
+constinit THook<TReadFileHook> READFILE = DEFREADFILE;
+constinit THook<TWriteFileHook> WRITEFILE = DEFWRITEFILE;
 
 }  // namespace mvStream
 }  // namespace sp

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/wpExceptions.h"
 
@@ -146,10 +147,11 @@ using TWriteFileHook = TRef<TStream> (*)(const std::u16string& name, bool replac
 TRef<TStream> DEFREADFILE(const std::u16string& name);
 TRef<TStream> DEFWRITEFILE(const std::u16string& name, bool replace);
 
+// Hooks, set by the file-stream unit at initialisation (base/core/Hooks.h); any thread calls them.
 // Opens an existing file for reading; nil when it cannot.
-extern TReadFileHook READFILE;
+extern THook<TReadFileHook> READFILE;
 // Creates or opens a file for writing (emptied when replace); nil when it cannot.
-extern TWriteFileHook WRITEFILE;
+extern THook<TWriteFileHook> WRITEFILE;
 
 }  // namespace mvStream
 }  // namespace sp

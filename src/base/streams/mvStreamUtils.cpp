@@ -1,5 +1,7 @@
 #include "base/streams/mvStreamUtils.h"
 
+#include <cstring>
+
 #include "base/core/SysObj2.h"
 
 namespace sp {
@@ -117,12 +119,35 @@ int32_t TCryptStream::USABLECOUNT(size_t bufferSize, int32_t offset, int32_t cou
 }
 
 void TCryptStream::COMBINE(uint8_t* bytes, int32_t count, int64_t sourcePosition) const {
-  size_t length = Key.size();
-  size_t k = static_cast<size_t>(((sourcePosition % static_cast<int64_t>(length)) +
-                                  static_cast<int64_t>(length)) % static_cast<int64_t>(length));
-  for (int32_t i = 0; i < count; ++i) {
-    bytes[i] ^= static_cast<uint8_t>(Key[k]);
-    if (++k == length) k = 0;
+  const size_t length = Key.size();
+  const size_t k = static_cast<size_t>(((sourcePosition % static_cast<int64_t>(length)) +
+                                        static_cast<int64_t>(length)) %
+                                       static_cast<int64_t>(length));
+  // The key repeated from k over a block of whole key lengths: blocks of data then combine
+  // eight bytes at a time (stored media pass through here at file speed).
+  constexpr size_t kBlock = 4096;
+  const size_t block = length * std::max<size_t>(1, kBlock / length);
+  uint8_t local[kBlock];
+  std::vector<uint8_t> large(block > kBlock ? block : 0);
+  uint8_t* stretched = block > kBlock ? large.data() : local;
+  std::memcpy(stretched, Key.data() + k, length - k);
+  std::memcpy(stretched + (length - k), Key.data(), k);
+  for (size_t filled = length; filled < block; filled += length)
+    std::memcpy(stretched + filled, stretched, length);
+  const size_t total = static_cast<size_t>(std::max(count, 0));
+  for (size_t done = 0; done < total; done += block) {
+    const size_t n = std::min(block, total - done);
+    uint8_t* out = bytes + done;
+    using TBytes16 = uint8_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      TBytes16 data, key;
+      std::memcpy(&data, out + i, 16);
+      std::memcpy(&key, stretched + i, 16);
+      data ^= key;
+      std::memcpy(out + i, &data, 16);
+    }
+    for (; i < n; ++i) out[i] ^= stretched[i];
   }
 }
 
@@ -130,9 +155,19 @@ int32_t TCryptStream::READ(std::span<uint8_t> buffer, int32_t offset, int32_t co
   count = USABLECOUNT(buffer.size(), offset, count);
   if (count <= 0) return 0;
   int64_t position = Source->GETPOSITION();
-  int32_t got = Source->READ(buffer, offset, count);
-  if (got > 0) COMBINE(buffer.data() + offset, std::min(got, count), position);
-  return got;
+  // Piece by piece, so that each piece is combined while it is still in the cache.
+  constexpr int32_t kPiece = 65536;
+  int32_t total = 0;
+  while (total < count) {
+    const int32_t want = std::min(kPiece, count - total);
+    const int32_t got = Source->READ(buffer, offset + total, want);
+    if (got <= 0) return total > 0 ? total : got;
+    COMBINE(buffer.data() + offset + total, std::min(got, want), position);
+    position += got;
+    total += got;
+    if (got < want) break;
+  }
+  return total;
 }
 
 int32_t TCryptStream::WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) {

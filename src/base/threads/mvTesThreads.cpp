@@ -10,8 +10,10 @@ TTesThread::TTesThread() : EventList(new TThreadEventList) {
 bool TTesThread::START() {
   // Set before the thread runs, so that its FINALIZER always has the last word.
   Started.store(true);
-  if (!EXECUTE()) Started.store(false);
-  return Started.load();
+  // The answer is EXECUTE's own: a thread quick enough to be done already has cleared Started.
+  const bool started = EXECUTE();
+  if (!started) Started.store(false);
+  return started;
 }
 
 void TTesThread::THREADPROC() {

@@ -6,7 +6,7 @@
 
 namespace sp {
 
-TCustomTimer* (*ALLOCTIMER)() = nullptr;
+constinit THook<TCustomTimer* (*)()> ALLOCTIMER = nullptr;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/containers/mvLists.h"
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 
 namespace sp {
@@ -75,8 +76,8 @@ private:
   int32_t TickIndex = 0;
 };
 
-// Filled by the platform layer at start-up.
-extern TCustomTimer* (*ALLOCTIMER)();
+// Hook, filled by the platform layer's initialisation (base/core/Hooks.h).
+extern THook<TCustomTimer* (*)()> ALLOCTIMER;
 
 // Nil for an interval below 1 or an empty Proc.
 TTimerEvent* CREATETIMEREVENT(TTIMERPROC Proc, int32_t Interval, int32_t Tag);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/core/Hooks.h"
 #include "base/threads/SysLock.h"
 
 namespace sp {
@@ -101,9 +102,11 @@ bool TThread::EXECUTE() {
   Terminated.store(false);
   // Running before the thread exists: whoever waits from now on waits for this run.
   State = TRunState::Running;
+  HOOKSTHREADSTARTED();
   try {
     Handle = std::thread(THREADSTARTER, this);
   } catch (const std::system_error&) {
+    HOOKSTHREADENDED();
     State = TRunState::Ended;
     return false;
   }
@@ -161,6 +164,8 @@ void TThread::THREADSTARTER(TThread* Thread) {
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Thread)));
     WriteStdOut(line);
   }
+  // Before the end is announced, so that a waiter may change hooks as soon as it wakes.
+  HOOKSTHREADENDED();
   if (tOwnObjectFreed) return;
   std::lock_guard<std::mutex> hold(Thread->StateLock);
   Thread->State = TRunState::Ended;

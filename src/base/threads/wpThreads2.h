@@ -95,6 +95,7 @@ private:
 
 // Runs its THREADPROC on a new operating-system thread. The object keeps the thread's state itself
 // and waits for its end by joining, so a wait right after EXECUTE can never miss the start.
+// While a run is on, hooks may not change (base/core/Hooks.h).
 class TThread : public TRefObject {
 public:
   // False while the thread is running; otherwise starts it (again) and answers whether it started.

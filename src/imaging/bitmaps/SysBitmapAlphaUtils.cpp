@@ -2,7 +2,7 @@
 
 namespace sp {
 
-TMixBytesAlphaFunc MIXBYTESALPHA = nullptr;
+constinit THook<TMixBytesAlphaFunc> MIXBYTESALPHA = nullptr;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 namespace sp {
 
-TAllocBitmapFunc ALLOCBITMAP = nullptr;
+constinit THook<TAllocBitmapFunc> ALLOCBITMAP = nullptr;
 
 namespace {
 

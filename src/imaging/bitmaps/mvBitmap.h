@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/Types.h"
 #include "imaging/pixels/mvColorTypes.h"
@@ -109,10 +110,11 @@ uint8_t* GETDIRECTBITMAPPTR(TDirectBitmap* bitmap, int32_t x, int32_t y);
 
 // (width, height, format, class, source or nil, progress) → a new bitmap of the class or a
 // descendant with source's pixels copied in; nil when no allocator in the chain makes the class.
+// Hook: allocators chain onto it at unit initialisation only (base/core/Hooks.h).
 using TAllocBitmapFunc = TBitmap* (*)(int32_t width, int32_t height, TPixelFormat* format,
                                       TBitmapClass cls, TBitmap* source,
                                       const TOnBitmapProgress& progress);
-extern TAllocBitmapFunc ALLOCBITMAP;
+extern THook<TAllocBitmapFunc> ALLOCBITMAP;
 
 TBitmap* ALLOCDIRECTBITMAP(int32_t width, int32_t height, TPixelFormat* format, TBitmapClass cls,
                            TBitmap* source, const TOnBitmapProgress& progress);

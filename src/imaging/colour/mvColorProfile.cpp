@@ -9,12 +9,13 @@
 
 namespace sp {
 
-TColorTransformFunc COLORTRANSFORMFUNC = nullptr;
+constinit THook<TColorTransformFunc> COLORTRANSFORMFUNC = nullptr;
 std::vector<TColorProfileLoader> COLORPROFILELOADERS;
 TColorProfile* SRGB = nullptr;
 TColorProfile* YUVSRGB = nullptr;
 TColorProfile* ADOBERGB = nullptr;
 TColorProfile* FUNKYRGB = nullptr;
+std::atomic<bool> DISABLECOLORMANAGEMENT{false};
 
 namespace {
 

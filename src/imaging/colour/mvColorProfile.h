@@ -3,11 +3,13 @@
 // lookup volume made once per profile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/SysLock.h"
 #include "imaging/bitmaps/SysBitmap.h"
@@ -49,9 +51,10 @@ class TColorTransform : public TRefObject {
 };
 
 // (source, dest) → a new transform or nil. A unit that installs a function keeps the previous
-// one and hands it the cases it does not handle.
+// one and hands it the cases it does not handle. Hook, installed at unit initialisation only
+// (base/core/Hooks.h).
 using TColorTransformFunc = TColorTransform* (*)(TColorProfile* source, TColorProfile* dest);
-extern TColorTransformFunc COLORTRANSFORMFUNC;
+extern THook<TColorTransformFunc> COLORTRANSFORMFUNC;
 
 // (stream, name) → a new profile or nil.
 using TColorProfileLoadFunc = TColorProfile* (*)(TStream* stream, const std::u16string& name);
@@ -71,6 +74,9 @@ extern TColorProfile* FUNKYRGB;
 
 // The default profile, or SRGB when none is set. No reference is added.
 TColorProfile* DEFCOLORPROFILE();
+// Set by a show that asks for no colour management: readers of colours then convert none. Any
+// thread; once set it stays set for the process.
+extern std::atomic<bool> DISABLECOLORMANAGEMENT;
 // Stores profile as the default, taking a reference of its own unless handOver passes the
 // caller's.
 void SETDEFCOLORPROFILE(TColorProfile* profile, bool handOver);

@@ -6,7 +6,7 @@
 
 namespace sp {
 
-TCurrentShowFunc CURRENTSHOW = nullptr;
+constinit THook<TCurrentShowFunc> CURRENTSHOW = nullptr;
 std::atomic<bool> DISABLEEMBEDEDCOLORPROFILES{false};
 
 namespace {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/core/Hooks.h"
 #include "base/streams/mvStream.h"
 #include "imaging/colour/mvColorProfile.h"
 
@@ -22,9 +23,10 @@ class TColorSpaceShow {
   ~TColorSpaceShow() = default;
 };
 
-// The open show, or nil when none is open; filled by the presentation layer.
+// The open show, or nil when none is open. Hook, filled by the presentation layer's
+// initialisation (base/core/Hooks.h).
 using TCurrentShowFunc = TColorSpaceShow* (*)();
-extern TCurrentShowFunc CURRENTSHOW;
+extern THook<TCurrentShowFunc> CURRENTSHOW;
 // True hands every request to the transform installed before this one.
 extern std::atomic<bool> DISABLEEMBEDEDCOLORPROFILES;
 

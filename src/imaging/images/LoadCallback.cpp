@@ -2,7 +2,7 @@
 
 namespace sp {
 
-TLoadCallback LOADCALLBACK;
+THook<TLoadCallback> LOADCALLBACK;
 
 bool POLLLOADCALLBACK(TObject* sender) { return !LOADCALLBACK || LOADCALLBACK(sender); }
 

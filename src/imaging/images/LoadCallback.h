@@ -4,13 +4,15 @@
 
 #include <functional>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 
 namespace sp {
 
 using TLoadCallback = std::function<bool(TObject* sender)>;
 
-extern TLoadCallback LOADCALLBACK;
+// Hook, installed at unit initialisation (base/core/Hooks.h).
+extern THook<TLoadCallback> LOADCALLBACK;
 
 // True when the loop may go on: no callback, or the callback answered true.
 bool POLLLOADCALLBACK(TObject* sender);

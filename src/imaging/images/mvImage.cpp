@@ -9,10 +9,10 @@
 namespace sp {
 
 std::vector<TImageLoader> IMAGELOADERS;
-TAllocImageFromBitmapFunc ALLOCIMAGEFROMBITMAP = nullptr;
-TRotateFunc ROTATE90CW = nullptr;
-TRotateFunc ROTATE90CCW = nullptr;
-TRotateFunc ROTATE180 = nullptr;
+constinit THook<TAllocImageFromBitmapFunc> ALLOCIMAGEFROMBITMAP = nullptr;
+constinit THook<TRotateFunc> ROTATE90CW = nullptr;
+constinit THook<TRotateFunc> ROTATE90CCW = nullptr;
+constinit THook<TRotateFunc> ROTATE180 = nullptr;
 
 bool ISIMAGESIZEALLOWED(int64_t width, int64_t height) {
   return width >= 1 && height >= 1 && width <= MAXIMAGESIDE && height <= MAXIMAGESIDE &&

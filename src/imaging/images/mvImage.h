@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/containers/mvLists.h"
+#include "base/core/Hooks.h"
 #include "base/core/Types.h"
 #include "base/streams/mvStream.h"
 #include "base/threads/wpThreads2.h"
@@ -137,11 +138,12 @@ int32_t GETMIPLEVELINDEX(TSize size, int32_t wantW, int32_t wantH);
 
 using TAllocImageFromBitmapFunc = TImage* (*)(TBitmap* bitmap, bool ownsBitmap,
                                               const std::u16string& name);
-extern TAllocImageFromBitmapFunc ALLOCIMAGEFROMBITMAP;
 using TRotateFunc = void (*)(TBitmapStore* store, TMipLevelResult& result);
-extern TRotateFunc ROTATE90CW;
-extern TRotateFunc ROTATE90CCW;
-extern TRotateFunc ROTATE180;
+// Hooks, filled by SysImage and the platform bitmaps at initialisation (base/core/Hooks.h).
+extern THook<TAllocImageFromBitmapFunc> ALLOCIMAGEFROMBITMAP;
+extern THook<TRotateFunc> ROTATE90CW;
+extern THook<TRotateFunc> ROTATE90CCW;
+extern THook<TRotateFunc> ROTATE180;
 
 // Releases the result's bitmap when it was made for it, then takes the new one.
 void REPLACEBITMAPINMIPLEVEL(TMipLevelResult& result, TBitmap* bitmap, bool created,

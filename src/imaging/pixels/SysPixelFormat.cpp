@@ -9,8 +9,8 @@
 
 namespace sp {
 
-TGetPixelFormatFunc GETPIXELFORMAT = nullptr;
-TGetConverterFunc GETCONVERTER = nullptr;
+constinit THook<TGetPixelFormatFunc> GETPIXELFORMAT = nullptr;
+constinit THook<TGetConverterFunc> GETCONVERTER = nullptr;
 
 TPixelFormat* PF_GRAY8 = nullptr;
 TPixelFormat* PF_ALPHA8 = nullptr;

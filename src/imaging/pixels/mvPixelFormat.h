@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "imaging/pixels/mvColorTypes.h"
 
@@ -51,9 +52,9 @@ class TPixelConverter : public TRefObject {
 using TGetPixelFormatFunc = TPixelFormat* (*)(std::string_view formatString);
 using TGetConverterFunc = TPixelConverter* (*)(TPixelFormat* destination, TPixelFormat* source);
 
-// Filled at start-up by the pixel-format implementation.
-extern TGetPixelFormatFunc GETPIXELFORMAT;
-extern TGetConverterFunc GETCONVERTER;
+// Hooks, filled by the pixel-format implementation's initialisation (base/core/Hooks.h).
+extern THook<TGetPixelFormatFunc> GETPIXELFORMAT;
+extern THook<TGetConverterFunc> GETCONVERTER;
 
 // The shared formats, valid from start-up to shut-down; their users never free them.
 extern TPixelFormat* PF_GRAY8;

@@ -2,8 +2,8 @@
 
 namespace sp {
 
-TExtractFNFunc EXTRACTFN4PRESENTATION = nullptr;
-TExtractFilePathFunc EXTRACTFILEPATH4PRESENTATION = nullptr;
+constinit THook<TExtractFNFunc> EXTRACTFN4PRESENTATION = nullptr;
+constinit THook<TExtractFilePathFunc> EXTRACTFILEPATH4PRESENTATION = nullptr;
 
 const std::u16string MTDIRECTMACROS[22] = {
     u"<%SlideIndex%>",

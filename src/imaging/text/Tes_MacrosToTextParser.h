@@ -6,17 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 
 namespace sp {
 
 // The show's own path rules (backslash-separated project paths), filled by the presentation
-// layer. EXTRACTFN4PRESENTATION: the file-name part; EXTRACTFILEPATH4PRESENTATION: the folder
+// layer's initialisation (hooks, base/core/Hooks.h). EXTRACTFN4PRESENTATION: the file-name part; EXTRACTFILEPATH4PRESENTATION: the folder
 // part, with or without its last backslash.
 using TExtractFNFunc = std::u16string (*)(std::u16string_view path);
 using TExtractFilePathFunc = std::u16string (*)(std::u16string_view path, bool withDelimiter);
-extern TExtractFNFunc EXTRACTFN4PRESENTATION;
-extern TExtractFilePathFunc EXTRACTFILEPATH4PRESENTATION;
+extern THook<TExtractFNFunc> EXTRACTFN4PRESENTATION;
+extern THook<TExtractFilePathFunc> EXTRACTFILEPATH4PRESENTATION;
 
 class TMTParser : public TRefObject {
  public:

@@ -8,7 +8,7 @@ namespace sp {
 const TFontParams DEFFONTPARAMS{u"Arial", 72, 0, {}};
 
 TVectorizer* DEFALLOCVECTORIZER() { return nullptr; }
-TAllocVectorizerFunc ALLOCVECTORIZER = DEFALLOCVECTORIZER;
+constinit THook<TAllocVectorizerFunc> ALLOCVECTORIZER = DEFALLOCVECTORIZER;
 
 float TVectorText::GETFONTHEIGHT(double scale) const {
   return float((double(Metrics.Ascent) + Metrics.Descent) * scale);

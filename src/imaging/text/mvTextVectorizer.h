@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/containers/mvLists.h"
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "base/math/FloatGeometry.h"
 #include "base/text/mvStrings.h"
@@ -47,8 +48,8 @@ class TVectorizer : public TRefObject {
 
 using TAllocVectorizerFunc = TVectorizer* (*)();
 TVectorizer* DEFALLOCVECTORIZER();
-// Filled by the platform at start-up; the default makes none.
-extern TAllocVectorizerFunc ALLOCVECTORIZER;
+// Hook, filled by the platform's initialisation (base/core/Hooks.h); the default makes none.
+extern THook<TAllocVectorizerFunc> ALLOCVECTORIZER;
 
 // The extent of one line: ten fields, the last three unused here.
 struct TTextItemSize {

@@ -24,21 +24,33 @@ public:
 };
 
 TEST(Log, CurrentLogIsNeverNilAndReplacingFreesTheOldOne) {
-  ASSERT_NE(LOG(), nullptr);
+  ASSERT_TRUE(LOG());
   SETLOG(nullptr);
-  TLog* silent = LOG();
+  TLog* silent = LOG().get();
   ASSERT_NE(silent, nullptr);
   SETLOG(silent);  // the current log again: nothing freed
-  EXPECT_EQ(LOG(), silent);
+  EXPECT_EQ(LOG().get(), silent);
   EXPECT_EQ(silent->GetRefCount(), 1);
   auto* kept = new TListLog();
   SETLOG(kept);
   LOGOUTPROC(u"through the hook");
   EXPECT_EQ(kept->Lines, std::vector<std::string>{"through the hook"});
   RESETLOG();
-  EXPECT_NE(LOG(), kept);
+  EXPECT_NE(LOG().get(), kept);
   ASSERT_NE(LOGOFF::LOG(), nullptr);
   LOGOFF::LOG()->STR(u"nothing happens");
+}
+
+// A writer that took the log before another thread replaced it finishes its line on that log.
+TEST(Log, AReplacedLogLivesWhileAWriterHoldsIt) {
+  auto* first = new TListLog();
+  SETLOG(first);
+  TRef<TLog> held = LOG();
+  RESETLOG();
+  EXPECT_EQ(held->GetRefCount(), 1);
+  held->STR(u"after the swap");
+  EXPECT_EQ(first->Lines, std::vector<std::string>{"after the swap"});
+  EXPECT_NE(LOG().get(), first);
 }
 
 TEST(Log, EachOperationWritesOneLine) {

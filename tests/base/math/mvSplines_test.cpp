@@ -1,8 +1,8 @@
+#include "base/math/mvSplines.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "base/math/mvSplines.h"
 
 namespace sp {
 namespace {
@@ -14,6 +14,16 @@ TEST(Splines, PolynomialsMeetTheirControlPoints) {
   EXPECT_DOUBLE_EQ(CUBICSPLINE(1, 2, 3, 8, 0), 1);
   EXPECT_DOUBLE_EQ(CUBICSPLINE(1, 2, 3, 8, 1), 8);
   EXPECT_DOUBLE_EQ(CUBICSPLINE(1, 2, 3, 8, 0.5), (1 + 6 + 9 + 8) / 8.0);
+}
+
+// The single-precision form gives what the double form gives for the same (widened) values.
+TEST(Splines, SinglePrecisionCubicMatchesTheDoubleForm) {
+  const float points[][4] = {{0, 0.42f, 0.58f, 1}, {1, -2.5f, 1e6f, 3.25f}, {0, 1e-7f, 0.3f, 0}};
+  for (const auto& p : points)
+    for (double t : {0.0, 1e-9, 0.1, 0.5, 0.73, 1.0, 1.5, -0.25})
+      EXPECT_EQ(CUBICSPLINEOPT(p[0], p[1], p[2], p[3], t), CUBICSPLINE(p[0], p[1], p[2], p[3], t))
+          << t;
+  EXPECT_DOUBLE_EQ(CUBICSPLINEOPT(1, 2, 3, 8, 0.5), (1 + 6 + 9 + 8) / 8.0);
 }
 
 struct Collected {

@@ -69,13 +69,17 @@ TEST(TesThread, RunsInitializerLoopAndFinalizer) {
   EXPECT_FALSE(worker->GETSTARTED());
 }
 
+// Checks wait until the capture has ended, so that a failure's message is not captured with it.
 TEST(TesThread, FailingPassEndsTheLoopQuietly) {
   auto worker = MakeRef<Worker>();
   worker->FailOnPass = 2;
   test::CaptureStdout out;
-  ASSERT_TRUE(worker->START());
-  EXPECT_TRUE(worker->WAITTHREADEXIT(10000));
-  EXPECT_EQ(out.Finish(), "");
+  const bool started = worker->START();
+  const bool ended = worker->WAITTHREADEXIT(10000);
+  const std::string printed = out.Finish();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(printed, "");
   EXPECT_EQ(worker->Passes.load(), 3);
   EXPECT_EQ(worker->Log(), "init done ");
   EXPECT_FALSE(worker->GETSTARTED());
@@ -85,11 +89,25 @@ TEST(TesThread, FailingInitializerEndsTheThreadWithItsLine) {
   auto worker = MakeRef<Worker>();
   worker->FailInitializer = true;
   test::CaptureStdout out;
-  ASSERT_TRUE(worker->START());
-  EXPECT_TRUE(worker->WAITTHREADEXIT(10000));
-  EXPECT_EQ(out.Finish().rfind("exception at thread ", 0), 0u);
+  const bool started = worker->START();
+  const bool ended = worker->WAITTHREADEXIT(10000);
+  const std::string printed = out.Finish();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(printed.rfind("exception at thread ", 0), 0u) << printed;
   EXPECT_EQ(worker->Passes.load(), 0);
   EXPECT_EQ(worker->Log(), "init ");
+}
+
+// A worker may be done before START returns: START still reports that it started.
+TEST(TesThread, StartReportsAWorkerThatEndedAtOnce) {
+  for (int round = 0; round < 2000; ++round) {
+    auto worker = MakeRef<Worker>();
+    worker->FailOnPass = 0;
+    ASSERT_TRUE(worker->START()) << "round " << round;
+    ASSERT_TRUE(worker->WAITTHREADEXIT(10000));
+    EXPECT_FALSE(worker->GETSTARTED());
+  }
 }
 
 TEST(TesThread, StartThenStopAtOnceNeverHangs) {

@@ -46,17 +46,9 @@ TBitmapStore* FakeMvgfxLoader(TStream* stream, const std::u16string& name, bool 
   return LOADBMP(stream, name, ownsStream, filter);
 }
 
-// A 24-bit bottom-up BMP of the given size whose pixels all hold the difference (b, g, r).
+// A lookup image whose pixels all hold the difference (b, g, r).
 std::string DifferenceImage(int32_t width, int32_t height, TFColor diff) {
-  TBmpFixture f(width, height, 24);
-  const int32_t stride = (width * 3 + 3) & ~3;
-  for (int32_t y = 0; y < height; ++y) {
-    std::string row;
-    for (int32_t x = 0; x < width; ++x) row += {char(diff.B), char(diff.G), char(diff.R)};
-    row.resize(size_t(stride), '\0');
-    f.Pixels += row;
-  }
-  return WriteBmp(f);
+  return UniformBmp24(width, height, diff);
 }
 
 class ViewerColorTransform : public testing::Test {

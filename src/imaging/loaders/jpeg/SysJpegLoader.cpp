@@ -6,7 +6,7 @@
 
 namespace sp {
 
-bool BESTQUALITY = true;
+std::atomic<bool> BESTQUALITY{true};
 
 TPixelFormat* GETIMAGEPIXELFORMAT(uint8_t outputPixelFormat) {
   switch (outputPixelFormat) {

@@ -2,6 +2,7 @@
 // 1/4 and 1/8 size, carrying the file's embedded colour profile.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "imaging/colour/mvColorProfile.h"
@@ -10,8 +11,8 @@
 
 namespace sp {
 
-// True (the default) selects the fast integer DCT.
-extern bool BESTQUALITY;
+// True (the default) selects the fast integer DCT. Any thread; loading threads read it per picture.
+extern std::atomic<bool> BESTQUALITY;
 
 class TJpegBitmapStore : public TSysBitmapStore {
  public:

@@ -1,0 +1,29 @@
+#include "media/MediaUnits.h"
+
+#include "media/audio/oalWaveOutDevice.h"
+#include "media/convert/macWavConverters.h"
+#include "media/convert/oggConverter.h"
+#include "media/info/MACMUSICCONFIG.h"
+#include "media/streams/MusicTypes.h"
+
+namespace sp {
+
+// The converter allocators are asked last-installed first: Ogg, then libsndfile. The media
+// information hook likewise: libsndfile, then Ogg.
+void InitializeMediaUnits() {
+  MusicTypes::InitUnit();
+  macWavConverters::InitUnit();
+  oggConverter::InitUnit();
+  MACMUSICCONFIG::InitUnit();
+  oalWaveOutDevice::InitUnit();
+}
+
+void FinalizeMediaUnits() {
+  oalWaveOutDevice::DoneUnit();
+  MACMUSICCONFIG::DoneUnit();
+  oggConverter::DoneUnit();
+  macWavConverters::DoneUnit();
+  MusicTypes::DoneUnit();
+}
+
+}  // namespace sp

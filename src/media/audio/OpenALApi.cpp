@@ -1,0 +1,49 @@
+#include "media/audio/OpenALApi.h"
+
+#include <AL/al.h>
+
+namespace sp {
+
+namespace {
+
+static_assert(al::LOOPING == AL_LOOPING && al::GAIN == AL_GAIN &&
+              al::SOURCE_STATE == AL_SOURCE_STATE && al::STOPPED == AL_STOPPED &&
+              al::PLAYING == AL_PLAYING && al::BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED &&
+              al::SAMPLE_OFFSET == AL_SAMPLE_OFFSET && al::BYTE_OFFSET == AL_BYTE_OFFSET &&
+              al::FORMAT_MONO8 == AL_FORMAT_MONO8 && al::FORMAT_STEREO16 == AL_FORMAT_STEREO16);
+
+class TSystemOpenAL final : public TOpenALApi {
+public:
+  int32_t GetError() override { return alGetError(); }
+  void GenSources(int32_t n, uint32_t* s) override { alGenSources(n, s); }
+  void DeleteSources(int32_t n, const uint32_t* s) override { alDeleteSources(n, s); }
+  void GenBuffers(int32_t n, uint32_t* b) override { alGenBuffers(n, b); }
+  void DeleteBuffers(int32_t n, const uint32_t* b) override { alDeleteBuffers(n, b); }
+  void BufferData(uint32_t b, int32_t format, const void* data, int32_t size, int32_t rate) override {
+    alBufferData(b, format, data, size, rate);
+  }
+  void SourceQueueBuffers(uint32_t s, int32_t n, const uint32_t* b) override {
+    alSourceQueueBuffers(s, n, b);
+  }
+  void SourceUnqueueBuffers(uint32_t s, int32_t n, uint32_t* b) override {
+    alSourceUnqueueBuffers(s, n, b);
+  }
+  void SourcePlay(uint32_t s) override { alSourcePlay(s); }
+  void SourceStop(uint32_t s) override { alSourceStop(s); }
+  void SourceRewind(uint32_t s) override { alSourceRewind(s); }
+  void Sourcei(uint32_t s, int32_t param, int32_t value) override { alSourcei(s, param, value); }
+  void Sourcef(uint32_t s, int32_t param, float value) override { alSourcef(s, param, value); }
+  void GetSourcei(uint32_t s, int32_t param, int32_t* value) override {
+    alGetSourcei(s, param, value);
+  }
+  void DistanceModel(int32_t model) override { alDistanceModel(model); }
+};
+
+}  // namespace
+
+TOpenALApi* SystemOpenAL() {
+  static TSystemOpenAL api;
+  return &api;
+}
+
+}  // namespace sp

@@ -1,0 +1,310 @@
+#include "media/audio/oalWaveOutDevice.h"
+
+#include <AL/alc.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/time/WPTIMEUTILS.h"
+#include "media/convert/PcmResampler.h"
+
+namespace sp {
+
+namespace oalWaveOutDevice {
+
+void ReportALError(const std::string& label, int32_t code) {
+  if (code == 0) return;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex(4, '0');
+  for (int i = 0; i < 4; ++i) hex[3 - i] = kHex[(code >> (4 * i)) & 15];
+  WriteStdOut("!!!ERROR!!! " + label + ", Err = " + std::to_string(code) + " " + hex + "\n");
+}
+
+}  // namespace oalWaveOutDevice
+
+namespace {
+
+int32_t OpenALFormat(const TWaveFormatEx& f) {
+  bool eight = f.wBitsPerSample == 8;
+  if (f.nChannels == 1) return eight ? al::FORMAT_MONO8 : al::FORMAT_MONO16;
+  if (f.nChannels == 2) return eight ? al::FORMAT_STEREO8 : al::FORMAT_STEREO16;
+  return 0;
+}
+
+}  // namespace
+
+void TOpenALPlayThread::THREADPROC() {
+  try {
+    Buffer->PLAYLOOP();
+  } catch (...) {
+    WriteStdOut("exception at TOpenALPlayThread.ThreadProc\n");
+  }
+}
+
+TOpenALWaveOutBuffer::TOpenALWaveOutBuffer(const TWaveFormatEx& format, TOpenALApi* api)
+    : Api(api),
+      Block(kBlockBytes, format.wBitsPerSample == 8 ? 128 : 0),
+      Format(OpenALFormat(format)),
+      SampleRate(static_cast<int32_t>(format.nSamplesPerSec)),
+      WaveFormat(format) {}
+
+bool TOpenALWaveOutBuffer::PlayableFormat(const TWaveFormatEx& f) {
+  return OpenALFormat(f) != 0 && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+         UsableSampleRate(f.nSamplesPerSec);
+}
+
+void TOpenALWaveOutBuffer::DISPOSE() {
+  Terminate = true;
+  if (Thread) {
+    Thread->WAITTHREADEXIT();
+    Thread.Reset();
+  }
+  TWaveOutBuffer::DISPOSE();
+}
+
+bool TOpenALWaveOutBuffer::Check(const char* call) {
+  int32_t code = Api->GetError();
+  oalWaveOutDevice::ReportALError(std::string(LabelPrefix()) + call, code);
+  return code == 0;
+}
+
+void TOpenALWaveOutBuffer::SETVOLUME(float volume) {
+  Volume = volume;
+  std::lock_guard<std::mutex> hold(PlayedLock);
+  if (!HasSource) return;
+  Api->Sourcef(Source, al::GAIN, volume);
+  Check("alSourcef");
+}
+
+void TOpenALWaveOutBuffer::PLAY() {
+  if (Started) return;
+  Started = true;
+  Thread.Reset(new TOpenALPlayThread(this));
+  Thread->EXECUTE();
+}
+
+void TOpenALWaveOutBuffer::STOP() { Fading = true; }
+
+int32_t TOpenALWaveOutBuffer::GETCURSORDELTA() {
+  std::lock_guard<std::mutex> hold(PlayedLock);
+  if (!HasSource) return 0;
+  int32_t offset = 0;
+  Api->GetSourcei(Source, al::BYTE_OFFSET, &offset);
+  Check("alGetSourcei");
+  return std::max(0, kBlockBytes - offset);
+}
+
+int32_t TOpenALWaveOutBuffer::GETTIMEPLAYED() {
+  if (!Started) return 0;
+  std::lock_guard<std::mutex> hold(PlayedLock);
+  if (!HasSource) return LastTimePlayed;
+  int32_t offset = 0;
+  Api->GetSourcei(Source, al::SAMPLE_OFFSET, &offset);
+  if (!Check("alGetSourcei")) return LastTimePlayed;
+  int64_t framesPerBuffer = kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+  double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + offset);
+  int64_t ms = std::llround(frames / SampleRate * 1000.0);
+  // A source that ran dry reports offset 0 until its buffers are unqueued.
+  if (ms > LastTimePlayed) LastTimePlayed = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+  return LastTimePlayed;
+}
+
+int64_t TOpenALWaveOutBuffer::GetBuffersPlayed() {
+  std::lock_guard<std::mutex> hold(PlayedLock);
+  return BuffersPlayed;
+}
+
+void TOpenALWaveOutBuffer::GETPLAYDATA(uint8_t* block, int32_t offset, int32_t count) {
+  if (OnPlayData) OnPlayData(this, block + offset, count);
+}
+
+void TOpenALWaveOutBuffer::GETFADEDATA(uint8_t* block, int32_t offset, int32_t count) {
+  if (OnFadeData) OnFadeData(this, block + offset, count);
+}
+
+bool TOpenALWaveOutBuffer::CreateALObjects() {
+  uint32_t source = 0;
+  Api->GenSources(1, &source);
+  if (!Check("alGenSources")) return false;
+  {
+    std::lock_guard<std::mutex> hold(PlayedLock);
+    Source = source;
+    HasSource = true;
+  }
+  Api->SourceStop(source);
+  if (!Check("alSourceStop")) return false;
+  Api->SourceRewind(source);
+  if (!Check("alSourceRewind")) return false;
+  Api->GenBuffers(kBufferCount, Buffers);
+  return Check("alGenBuffers");
+}
+
+void TOpenALWaveOutBuffer::RefillProcessed() {
+  int32_t processed = 0;
+  Api->GetSourcei(Source, al::BUFFERS_PROCESSED, &processed);
+  Check("alGetSourcei");
+  for (; processed >= 1 && processed <= kBufferCount; --processed) {
+    uint32_t name = 0;
+    {
+      std::lock_guard<std::mutex> hold(PlayedLock);
+      Api->SourceUnqueueBuffers(Source, 1, &name);
+      if (!Check("alSourceUnqueueBuffers")) return;
+      ++BuffersPlayed;
+    }
+    int index = 0;
+    while (index < kBufferCount && Buffers[index] != name) ++index;
+    if (index == kBufferCount) return;
+    int32_t offset = index * kBufferBytes;
+    if (Fading)
+      GETFADEDATA(Block.data(), offset, kBufferBytes);
+    else
+      GETPLAYDATA(Block.data(), offset, kBufferBytes);
+    Api->BufferData(name, Format, Block.data() + offset, kBufferBytes, SampleRate);
+    Check("alBufferData");
+    Api->SourceQueueBuffers(Source, 1, &name);
+    Check("alSourceQueueBuffers");
+  }
+  int32_t state = 0;
+  Api->GetSourcei(Source, al::SOURCE_STATE, &state);
+  Check("alGetSourcei");
+  if (state == al::STOPPED) {
+    // An underrun: the source ran dry before it was refilled.
+    ++Restarts;
+    Api->SourcePlay(Source);
+    Check("alSourcePlay");
+  }
+}
+
+void TOpenALWaveOutBuffer::ReleaseALObjects() {
+  Api->SourceStop(Source);
+  Check("alSourceStop");
+  WPTIMEUTILS::SLEEP(100);
+  for (int i = 0; i < kBufferCount; ++i) {
+    uint32_t name = 0;
+    Api->SourceUnqueueBuffers(Source, 1, &name);
+    Check("ReleaseALObjects.alSourceUnqueueBuffers");
+  }
+  for (int i = 0; i < kBufferCount; ++i) {
+    Api->DeleteBuffers(1, &Buffers[i]);
+    Check(("ReleaseALObjects.alDeleteBuffer, i = " + std::to_string(i)).c_str());
+  }
+  std::lock_guard<std::mutex> hold(PlayedLock);
+  Api->DeleteSources(1, &Source);
+  Check("alDeleteSources");
+  HasSource = false;
+}
+
+void TOpenALWaveOutBuffer::PLAYLOOP() {
+  if (!CreateALObjects()) {
+    std::lock_guard<std::mutex> hold(PlayedLock);
+    if (HasSource) Api->DeleteSources(1, &Source);
+    HasSource = false;
+    return;
+  }
+  if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
+  for (int i = 0; i < kBufferCount; ++i) {
+    Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes, SampleRate);
+    Check("alBufferData");
+  }
+  Api->SourceQueueBuffers(Source, kBufferCount, Buffers);
+  Check("alSourceQueueBuffers");
+  Api->DistanceModel(al::NONE);
+  Check("alDistanceModel");
+  Api->Sourcei(Source, al::LOOPING, al::FALSE_);
+  Check("alSourcei");
+  Api->Sourcef(Source, al::GAIN, Volume.load());
+  Check("alSourcef");
+  Api->SourcePlay(Source);
+  Check("alSourcePlay");
+  WPTIMEUTILS::SLEEP(0);
+  while (!Terminate) {
+    RefillProcessed();
+    WPTIMEUTILS::SLEEP(10);
+  }
+  ReleaseALObjects();
+}
+
+TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api) : Buffer(new TOpenALTimerBuffer(api)) {}
+
+void TOpenALTimerChannel::DISPOSE() {
+  Buffer.Reset();
+  TTimerChannel::DISPOSE();
+}
+
+int32_t TOpenALTimerChannel::GETPOSITION() { return Buffer->GETTIMEPLAYED() + Offset; }
+
+void TOpenALTimerChannel::PLAY() {
+  if (Playing) return;
+  Playing = true;
+  Buffer->PLAY();
+}
+
+void TOpenALTimerChannel::STOP() {
+  if (!Playing) return;
+  Playing = false;
+  Buffer->STOP();
+}
+
+TOpenALOutDevice::TOpenALOutDevice(TOpenALApi* api) : Api(api) {}
+
+void TOpenALOutDevice::DISPOSE() {
+  CLOSEDEVICE();
+  TWaveOutDevice::DISPOSE();
+}
+
+bool TOpenALOutDevice::OPENDEVICE() {
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) return false;
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context) {
+    alcCloseDevice(device);
+    return false;
+  }
+  if (!alcMakeContextCurrent(context)) {
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+    return false;
+  }
+  Device = device;
+  Context = context;
+  return true;
+}
+
+void TOpenALOutDevice::CLOSEDEVICE() {
+  if (!Device) return;
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(static_cast<ALCcontext*>(Context));
+  alcCloseDevice(static_cast<ALCdevice*>(Device));
+  Context = nullptr;
+  Device = nullptr;
+}
+
+bool TOpenALOutDevice::EnsureOpen() {
+  if (!Tried) {
+    Tried = true;
+    OPENDEVICE();
+  }
+  return Device != nullptr;
+}
+
+bool TOpenALOutDevice::GETISOPEN() { return EnsureOpen(); }
+
+TWaveOutBuffer* TOpenALOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
+  if (!EnsureOpen() || !TOpenALWaveOutBuffer::PlayableFormat(format)) return nullptr;
+  return new TOpenALWaveOutBuffer(format, Api);
+}
+
+TTimerChannel* TOpenALOutDevice::CREATETIMER() {
+  if (!EnsureOpen()) return nullptr;
+  return new TOpenALTimerChannel(Api);
+}
+
+namespace oalWaveOutDevice {
+
+TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE() { return new TOpenALOutDevice(); }
+
+void InitUnit() { WaveOutDevice::ALLOCWAVEOUTDEVICE = ALLOCOPENALWAVEOUTDEVICE; }
+void DoneUnit() { WaveOutDevice::ALLOCWAVEOUTDEVICE = nullptr; }
+
+}  // namespace oalWaveOutDevice
+}  // namespace sp

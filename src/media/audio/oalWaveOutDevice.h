@@ -1,0 +1,163 @@
+// The wave-out device over OpenAL: one device and context for the process, and per output buffer
+// one source with four queued 16384-byte buffers, refilled by a play thread of its own; the timer
+// channel is such a buffer playing silence, whose position is a clock.
+//
+// Threads: the owner creates, plays, stops, sets the volume and reads the time from its thread;
+// the callbacks and the play loop run on the buffer's play thread. Volume, fading and terminate
+// flags are atomics; PlayedLock keeps the played-buffer count and the source's queue in step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/threads/wpThreads2.h"
+#include "media/audio/OpenALApi.h"
+#include "media/audio/WaveOutDevice.h"
+
+namespace sp {
+
+class TOpenALWaveOutBuffer;
+
+class TOpenALPlayThread : public TThread {
+public:
+  explicit TOpenALPlayThread(TOpenALWaveOutBuffer* buffer) : Buffer(buffer) {}
+
+protected:
+  void THREADPROC() override;
+
+private:
+  TOpenALWaveOutBuffer* Buffer;
+};
+
+class TOpenALWaveOutBuffer : public TWaveOutBuffer {
+public:
+  static constexpr int32_t kBufferCount = 4;
+  static constexpr int32_t kBufferBytes = 16384;
+  static constexpr int32_t kBlockBytes = kBufferCount * kBufferBytes;
+
+  // The format must be one OpenAL plays (PlayableFormat).
+  TOpenALWaveOutBuffer(const TWaveFormatEx& format, TOpenALApi* api);
+  // 8- or 16-bit mono or stereo at a usable rate.
+  static bool PlayableFormat(const TWaveFormatEx& format);
+
+  float GETVOLUME() override { return Volume.load(); }
+  void SETVOLUME(float volume) override;
+  // Starts the play thread once; later calls do nothing.
+  void PLAY() override;
+  // From now on the stream is fed from the fade data.
+  void STOP() override;
+  int32_t GETFIRSTBUFFERSIZE() override { return kBlockBytes; }
+  int32_t GETCURSORDELTA() override;
+  // Never goes backwards, also while buffers are unqueued or the source runs dry.
+  int32_t GETTIMEPLAYED() override;
+
+  // Fill count bytes of the block at offset through the play or fade callback, when set.
+  virtual void GETPLAYDATA(uint8_t* block, int32_t offset, int32_t count);
+  virtual void GETFADEDATA(uint8_t* block, int32_t offset, int32_t count);
+
+  // The play thread's work.
+  void PLAYLOOP();
+  int64_t GetBuffersPlayed();
+  // Times the source ran dry and was started again.
+  int32_t GetRestarts() const { return Restarts.load(); }
+  const TWaveFormatEx& GetFormat() const { return WaveFormat; }
+
+protected:
+  void DISPOSE() override;
+  // Error lines of the timer's buffer say so.
+  virtual const char* LabelPrefix() const { return ""; }
+  bool Check(const char* call);
+
+private:
+  bool CreateALObjects();
+  void RefillProcessed();
+  void ReleaseALObjects();
+
+  TOpenALApi* Api;
+  TRef<TOpenALPlayThread> Thread;
+  bool Started = false;
+  std::atomic<bool> Fading{false};
+  std::atomic<bool> Terminate{false};
+  std::atomic<float> Volume{1.0f};
+  std::atomic<int32_t> Restarts{0};
+  std::vector<uint8_t> Block;
+  uint32_t Buffers[kBufferCount] = {};
+  int32_t Format = 0;
+  int32_t SampleRate;
+  TWaveFormatEx WaveFormat;
+
+  // Guards the source's name, the count of played buffers and the last time reported: the play
+  // thread unqueues and counts under it, so that readers see the count and the sample offset of
+  // one and the same queue.
+  std::mutex PlayedLock;
+  uint32_t Source = 0;
+  bool HasSource = false;
+  int64_t BuffersPlayed = 0;
+  int32_t LastTimePlayed = 0;
+};
+
+// The timer channel's buffer: silence in the output format.
+class TOpenALTimerBuffer : public TOpenALWaveOutBuffer {
+public:
+  explicit TOpenALTimerBuffer(TOpenALApi* api) : TOpenALWaveOutBuffer(DEFWAVEFORMAT, api) {}
+  void GETPLAYDATA(uint8_t*, int32_t, int32_t) override {}
+  void GETFADEDATA(uint8_t*, int32_t, int32_t) override {}
+
+protected:
+  const char* LabelPrefix() const override { return "Timer "; }
+};
+
+class TOpenALTimerChannel : public TTimerChannel {
+public:
+  explicit TOpenALTimerChannel(TOpenALApi* api);
+  int32_t GETPOSITION() override;
+  void SETPOSITION(int32_t position) override { Offset = position; }
+  bool GETISPLAY() override { return Playing; }
+  void PLAY() override;
+  void STOP() override;
+  TOpenALTimerBuffer* GetBuffer() const { return Buffer.get(); }
+
+protected:
+  void DISPOSE() override;
+
+private:
+  bool Playing = false;
+  int32_t Offset = 0;
+  TRef<TOpenALTimerBuffer> Buffer;
+};
+
+class TOpenALOutDevice : public TWaveOutDevice {
+public:
+  // The device opens on first use.
+  explicit TOpenALOutDevice(TOpenALApi* api = SystemOpenAL());
+  bool OPENDEVICE();
+  void CLOSEDEVICE();
+  // Whether the device opened; the first question opens it.
+  bool GETISOPEN() override;
+  TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override;
+  TTimerChannel* CREATETIMER() override;
+
+protected:
+  void DISPOSE() override;
+
+private:
+  bool EnsureOpen();
+
+  TOpenALApi* Api;
+  void* Device = nullptr;   // ALCdevice*
+  void* Context = nullptr;  // ALCcontext*
+  bool Tried = false;
+};
+
+namespace oalWaveOutDevice {
+TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE();
+// Writes "!!!ERROR!!! " label ", Err = " code in decimal and hexadecimal, when code is not 0.
+void ReportALError(const std::string& label, int32_t code);
+void InitUnit();
+void DoneUnit();
+}  // namespace oalWaveOutDevice
+
+}  // namespace sp

@@ -1,0 +1,173 @@
+// The play loop of the OpenAL output on a simulated source: refills, the switch to fade data, the
+// restart after an underrun, and a clock that stays in step while buffers are unqueued.
+#include "media/audio/oalWaveOutDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "FakeOpenAL.h"
+
+namespace sp {
+namespace {
+
+constexpr int32_t kBuffer = TOpenALWaveOutBuffer::kBufferBytes;
+
+bool WaitFor(const std::function<bool()>& condition) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The device behind the allocator hook is the fake for the test's duration.
+class FakeOutput : public testing::Test {
+protected:
+  void SetUp() override {
+    Previous = WaveOutDevice::ALLOCWAVEOUTDEVICE;
+    WaveOutDevice::ALLOCWAVEOUTDEVICE = [] { return static_cast<TWaveOutDevice*>(new test::FakeWaveOutDevice(gApi)); };
+    gApi = &Api;
+    Device.Reset(WaveOutDevice::ALLOCWAVEOUTDEVICE());
+  }
+  void TearDown() override {
+    Device.Reset();
+    WaveOutDevice::ALLOCWAVEOUTDEVICE = Previous;
+    gApi = nullptr;
+  }
+
+  // A buffer whose play data counts on byte by byte and whose fade data is 0xEE.
+  TRef<TWaveOutBuffer> CountingBuffer() {
+    TRef<TWaveOutBuffer> buffer(Device->CREATEBUFFER(DEFWAVEFORMAT));
+    auto count = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) {
+      for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(Counter++ * 7);
+    };
+    buffer->OnFirstData = count;
+    buffer->OnPlayData = count;
+    buffer->OnFadeData = [](TWaveOutBuffer*, uint8_t* data, int32_t n) { std::memset(data, 0xEE, static_cast<size_t>(n)); };
+    return buffer;
+  }
+  // Plays one buffer's worth and waits until the loop has queued a new one.
+  void PlayOneBuffer() {
+    Api.Advance(kBuffer);
+    ASSERT_TRUE(WaitFor([&] { return Api.Processed() == 0 && Api.Queued() == 4; }));
+  }
+  static bool Counts(const std::vector<uint8_t>& played, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (played[i] != static_cast<uint8_t>(i * 7)) return false;
+    return true;
+  }
+
+  static inline test::FakeOpenAL* gApi = nullptr;
+  WaveOutDevice::TAllocWaveOutDevice Previous = nullptr;
+  test::FakeOpenAL Api;
+  TRef<TWaveOutDevice> Device;
+  // Written by the play thread only.
+  uint32_t Counter = 0;
+};
+
+TEST_F(FakeOutput, PlayDataUntilStopThenFadeData) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), 0);
+  buffer->PLAY();
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  for (int i = 0; i < 3; ++i) PlayOneBuffer();
+  buffer->STOP();
+  for (int i = 0; i < 6; ++i) PlayOneBuffer();
+  std::vector<uint8_t> played = Api.Played();
+  ASSERT_EQ(played.size(), size_t(9) * kBuffer);
+  // The four buffers queued when STOP came still hold play data.
+  EXPECT_TRUE(Counts(played, 0, size_t(7) * kBuffer));
+  EXPECT_TRUE(std::all_of(played.begin() + 7 * kBuffer, played.end(), [](uint8_t b) { return b == 0xEE; }));
+  auto* openal = static_cast<TOpenALWaveOutBuffer*>(buffer.get());
+  EXPECT_EQ(openal->GetBuffersPlayed(), 9);
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), std::lround(9 * 4096 / 44.1));
+  Api.Advance(1000);
+  EXPECT_EQ(buffer->GETCURSORDELTA(), 65536 - 1000);
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), std::lround((9 * 4096 + 250) / 44.1));
+  EXPECT_EQ(openal->GetRestarts(), 0);
+}
+
+TEST_F(FakeOutput, SourceThatRanDryIsRestarted) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  // The mixer plays everything queued before the loop could refill: the source stops.
+  Api.Advance(5 * kBuffer);
+  auto* openal = static_cast<TOpenALWaveOutBuffer*>(buffer.get());
+  ASSERT_TRUE(WaitFor([&] { return openal->GetRestarts() >= 1 && Api.Playing(); }));
+  PlayOneBuffer();
+  std::vector<uint8_t> played = Api.Played();
+  ASSERT_EQ(played.size(), size_t(5) * kBuffer);
+  // Nothing lost or repeated across the restart.
+  EXPECT_TRUE(Counts(played, 0, played.size()));
+}
+
+TEST_F(FakeOutput, VolumeReachesTheSource) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  buffer->SETVOLUME(0.5f);
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Playing(); }));
+  EXPECT_FLOAT_EQ(Api.Gain(), 0.5f);
+  buffer->SETVOLUME(0.25f);
+  EXPECT_FLOAT_EQ(Api.Gain(), 0.25f);
+  EXPECT_FLOAT_EQ(buffer->GETVOLUME(), 0.25f);
+}
+
+TEST_F(FakeOutput, TimePlayedStaysInStepWhileBuffersAreUnqueued) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  std::atomic<bool> done{false};
+  // The mixer: about 2.5 ms of sound every millisecond, well within what four buffers hold.
+  std::thread mixer([&] {
+    for (int i = 0; i < 700; ++i) {
+      Api.Advance(441);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  int32_t last = 0;
+  int checks = 0;
+  while (!done) {
+    double before = Api.PlayedBytes() / 176.4;
+    int32_t now = buffer->GETTIMEPLAYED();
+    double after = Api.PlayedBytes() / 176.4;
+    ASSERT_GE(now, last);
+    ASSERT_GE(now, std::floor(before) - 1) << "behind the mixer";
+    ASSERT_LE(now, std::ceil(after) + 1) << "ahead of the mixer";
+    last = now;
+    ++checks;
+  }
+  mixer.join();
+  EXPECT_GT(checks, 100);
+  EXPECT_GT(static_cast<TOpenALWaveOutBuffer*>(buffer.get())->GetBuffersPlayed(), 10);
+}
+
+TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
+  TRef<TTimerChannel> timer(Device->CREATETIMER());
+  ASSERT_TRUE(timer);
+  timer->SETPOSITION(1000);
+  EXPECT_FALSE(timer->GETISPLAY());
+  EXPECT_EQ(timer->GETPOSITION(), 1000);
+  timer->PLAY();
+  EXPECT_TRUE(timer->GETISPLAY());
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  PlayOneBuffer();
+  PlayOneBuffer();
+  EXPECT_EQ(timer->GETPOSITION(), 1000 + std::lround(2 * 4096 / 44.1));
+  std::vector<uint8_t> played = Api.Played();
+  EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](uint8_t b) { return b == 0; }));
+  timer->STOP();
+  EXPECT_FALSE(timer->GETISPLAY());
+}
+
+}  // namespace
+}  // namespace sp

@@ -1,0 +1,176 @@
+#include "FakeOpenAL.h"
+
+#include <algorithm>
+
+#include "media/audio/oalWaveOutDevice.h"
+
+namespace sp::test {
+
+namespace {
+constexpr int32_t kInvalidValue = 0xA003;
+}
+
+void FakeOpenAL::Advance(int64_t bytes) {
+  std::lock_guard<std::mutex> hold(Lock);
+  while (bytes > 0 && State == Playing_) {
+    if (ProcessedCount >= Queue.size()) {
+      State = Stopped;
+      break;
+    }
+    const std::vector<uint8_t>& data = Buffers[Queue[ProcessedCount]];
+    int64_t take = std::min<int64_t>(bytes, static_cast<int64_t>(data.size()) - PositionInBuffer);
+    Record.insert(Record.end(), data.begin() + PositionInBuffer, data.begin() + PositionInBuffer + take);
+    PositionInBuffer += take;
+    bytes -= take;
+    if (PositionInBuffer >= static_cast<int64_t>(data.size())) {
+      ++ProcessedCount;
+      PositionInBuffer = 0;
+      if (ProcessedCount >= Queue.size()) State = Stopped;
+    }
+  }
+}
+
+std::vector<uint8_t> FakeOpenAL::Played() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return Record;
+}
+
+int64_t FakeOpenAL::PlayedBytes() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return static_cast<int64_t>(Record.size());
+}
+
+int32_t FakeOpenAL::Queued() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return static_cast<int32_t>(Queue.size());
+}
+
+int32_t FakeOpenAL::Processed() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return static_cast<int32_t>(ProcessedCount);
+}
+
+bool FakeOpenAL::Playing() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return State == Playing_;
+}
+
+float FakeOpenAL::Gain() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return SourceGain;
+}
+
+int32_t FakeOpenAL::GetError() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return std::exchange(Error, 0);
+}
+
+void FakeOpenAL::GenSources(int32_t n, uint32_t* sources) {
+  std::lock_guard<std::mutex> hold(Lock);
+  for (int32_t i = 0; i < n; ++i) sources[i] = Source = NextName++;
+}
+
+void FakeOpenAL::DeleteSources(int32_t, const uint32_t*) {
+  std::lock_guard<std::mutex> hold(Lock);
+  Queue.clear();
+  ProcessedCount = 0;
+  Source = 0;
+}
+
+void FakeOpenAL::GenBuffers(int32_t n, uint32_t* buffers) {
+  std::lock_guard<std::mutex> hold(Lock);
+  for (int32_t i = 0; i < n; ++i) {
+    buffers[i] = NextName++;
+    Buffers[buffers[i]];
+  }
+}
+
+void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
+  std::lock_guard<std::mutex> hold(Lock);
+  for (int32_t i = 0; i < n; ++i) Buffers.erase(buffers[i]);
+}
+
+void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  FrameBytes = format == al::FORMAT_STEREO16 ? 4 : format == al::FORMAT_MONO8 ? 1 : 2;
+  auto* bytes = static_cast<const uint8_t*>(data);
+  Buffers[buffer].assign(bytes, bytes + size);
+}
+
+void FakeOpenAL::SourceQueueBuffers(uint32_t, int32_t n, const uint32_t* buffers) {
+  std::lock_guard<std::mutex> hold(Lock);
+  for (int32_t i = 0; i < n; ++i) Queue.push_back(buffers[i]);
+}
+
+void FakeOpenAL::SourceUnqueueBuffers(uint32_t, int32_t n, uint32_t* buffers) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (static_cast<size_t>(n) > ProcessedCount) {
+    Error = kInvalidValue;
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    buffers[i] = Queue.front();
+    Queue.pop_front();
+    --ProcessedCount;
+  }
+}
+
+void FakeOpenAL::SourcePlay(uint32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (State != Playing_) {
+    // Playing a stopped source starts again from the head of its queue.
+    ProcessedCount = 0;
+    PositionInBuffer = 0;
+  }
+  State = Queue.empty() ? Stopped : Playing_;
+}
+
+void FakeOpenAL::SourceStop(uint32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  State = Stopped;
+  ProcessedCount = Queue.size();
+  PositionInBuffer = 0;
+}
+
+void FakeOpenAL::SourceRewind(uint32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  State = Initial;
+  ProcessedCount = 0;
+  PositionInBuffer = 0;
+}
+
+void FakeOpenAL::Sourcef(uint32_t, int32_t param, float value) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (param == al::GAIN) SourceGain = value;
+}
+
+void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
+  std::lock_guard<std::mutex> hold(Lock);
+  int64_t bytes = 0;
+  for (size_t i = 0; i < ProcessedCount && i < Queue.size(); ++i) bytes += static_cast<int64_t>(Buffers[Queue[i]].size());
+  bytes += PositionInBuffer;
+  switch (param) {
+    case al::BUFFERS_PROCESSED:
+      *value = static_cast<int32_t>(ProcessedCount);
+      break;
+    case al::SOURCE_STATE:
+      *value = State == Playing_ ? al::PLAYING : State == Stopped ? al::STOPPED : 0x1011;
+      break;
+    case al::SAMPLE_OFFSET:
+      *value = State == Stopped ? 0 : static_cast<int32_t>(bytes / FrameBytes);
+      break;
+    case al::BYTE_OFFSET:
+      *value = State == Stopped ? 0 : static_cast<int32_t>(bytes);
+      break;
+    default:
+      *value = 0;
+  }
+}
+
+TWaveOutBuffer* FakeWaveOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
+  return new TOpenALWaveOutBuffer(format, Api);
+}
+
+TTimerChannel* FakeWaveOutDevice::CREATETIMER() { return new TOpenALTimerChannel(Api); }
+
+}  // namespace sp::test

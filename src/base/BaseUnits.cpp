@@ -3,6 +3,7 @@
 #include "base/core/SysObj2.h"
 #include "base/core/wpCommandLine.h"
 #include "base/files/MVTEMPMANAGER.h"
+#include "base/forms/mvForms.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/macFileAPI.h"
 #include "base/files/wpFileStream.h"
@@ -40,9 +41,11 @@ void InitializeBaseUnits() {
   wpCommandLine::InitUnit();
   wpLog::InitUnit();
   LOGOFF::InitUnit();
+  mvForms::InitUnit();
 }
 
 void FinalizeBaseUnits() {
+  mvForms::DoneUnit();
   LOGOFF::DoneUnit();
   wpLog::DoneUnit();
   wpCommandLine::DoneUnit();

@@ -3,6 +3,7 @@
 #include "platform/cairo/macBitmap.h"
 #include "platform/gtk/MACINPUTTYPES.h"
 #include "platform/gtk/macApplication.h"
+#include "platform/gtk/macOpenGLForm.h"
 #include "platform/gtk/macTimer.h"
 #include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
@@ -14,6 +15,7 @@ void InitializePlatformUnits() {
   macTimer::InitUnit();
   macApplication::InitUnit();
   MACINPUTTYPES::InitUnit();
+  macOpenGLForm::InitUnit();
   macBitmap::InitUnit();
   // After the imaging library's own loaders, which are tried first.
   macImageLoaders::InitUnit();
@@ -24,6 +26,7 @@ void FinalizePlatformUnits() {
   macTextVectorizer2::DoneUnit();
   macTextOutUtils::DoneUnit();
   macBitmap::DoneUnit();
+  macOpenGLForm::DoneUnit();
   MACINPUTTYPES::DoneUnit();
   macApplication::DoneUnit();
   macTimer::DoneUnit();

@@ -280,6 +280,9 @@ class TDrawDevice : public TRefObject {
 
   // Called when the device's form is activated; may be empty.
   std::function<void()> OnActivate;
+  // Called on the main thread when the window lost what it showed, so that a still frame is
+  // painted again; may be empty.
+  std::function<void()> OnRefresh;
 
   // The renderer list (not owning) and the store list (owning: each item is freed with the
   // device). Callers hold ListsLock while they walk or change them.

@@ -1,5 +1,7 @@
 #include "render/device/SysDrawDevice.h"
 
+#include "render/device/FormDeviceLink.h"
+
 namespace sp {
 
 // Receives the form's events for the device (a device cannot be an event handler itself).
@@ -21,12 +23,22 @@ TMvFormDevice::TMvFormDevice(IDrawDeviceForm* form)
   if (TEvents* events = Form->GETFORMEVENTS()) {
     events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
     events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
+    events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_REFRESH, Handler);
   }
+}
+
+TMvFormDevice::TMvFormDevice(TMvForm* form)
+    : TMvFormDevice(form ? static_cast<IDrawDeviceForm*>(new TFormDeviceLink(form)) : nullptr) {
+  if (Form) OwnedLink = static_cast<TFormDeviceLink*>(Form);
 }
 
 bool TMvFormDevice::ISACTIVE() { return Form && Form->GETACTIVE(); }
 
 void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObject* /*param*/) {
+  if (event == IDrawDeviceForm::EVENT_REFRESH) {
+    if (OnRefresh) OnRefresh();
+    return;
+  }
   if (!Form || event != IDrawDeviceForm::EVENT_MOVED) return;
   SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
 }
@@ -40,10 +52,13 @@ void TMvFormDevice::DISPOSE() {
     if (TEvents* events = Form->GETFORMEVENTS()) {
       events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
       events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
+      events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_REFRESH, Handler);
     }
     Form->SETONACTIVATE(nullptr);
   }
   FreeAndNil(Handler);
+  Form = nullptr;
+  FreeAndNil(OwnedLink);
   TDrawDevice::DISPOSE();
 }
 

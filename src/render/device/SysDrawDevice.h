@@ -19,6 +19,8 @@ class IDrawDeviceForm {
   // Form events: the mouse cursor must be updated; the form moved or was resized.
   static constexpr int32_t EVENT_UPDATECURSOR = 5;
   static constexpr int32_t EVENT_MOVED = 8;
+  // The window lost what it showed (mapped, uncovered, resized): paint again.
+  static constexpr int32_t EVENT_REFRESH = 24;
 
   virtual ~IDrawDeviceForm() = default;
   // The native window of the form's platform controller (its drawing area, made native).
@@ -32,12 +34,16 @@ class IDrawDeviceForm {
   virtual TEvents* GETFORMEVENTS() = 0;
 };
 
+class TMvForm;
+
 class TMvFormDevice : public TDrawDevice {
  public:
   explicit TMvFormDevice(IDrawDeviceForm* form);
+  // Bound to the portable form through a link of its own, freed with the device.
+  explicit TMvFormDevice(TMvForm* form);
   bool ISACTIVE() override;
   // Event 5 updates the mouse cursor (nothing on this platform); event 8 takes the form's client
-  // rectangle and its screen position; others are ignored.
+  // rectangle and its screen position; event 24 calls OnRefresh; others are ignored.
   void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
   IDrawDeviceForm* GETFORM() const { return Form; }
 
@@ -49,6 +55,7 @@ class TMvFormDevice : public TDrawDevice {
   void ACTIVATIONHANDLER();
   IDrawDeviceForm* Form = nullptr;
   THandler* Handler = nullptr;
+  TRefObject* OwnedLink = nullptr;
 };
 
 }  // namespace sp

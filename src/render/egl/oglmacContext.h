@@ -50,7 +50,7 @@ class TCarbonGLContext : public TGLContext {
   bool NEEDSUPDATE();
   // A further renderer of the window asks for a refresh on the next scene.
   void SETNEEDSUPDATE();
-  bool ISFULLSCREEN();
+  bool ISFULLSCREEN() override;
 
  protected:
   void DISPOSE() override;

@@ -36,6 +36,8 @@ class TGLContext : public TRefObject {
     return false;
   }
   virtual void STOPFULLSCREEN(bool /*restoreWindow*/) {}
+  // The window is in full screen now.
+  virtual bool ISFULLSCREEN() { return false; }
   virtual void PERFORMPRELOAD(int32_t /*width*/, int32_t /*height*/, int32_t /*name*/,
                               int32_t /*target*/) {}
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/forms/mvForms.h"
+
 namespace sp {
 namespace {
 
@@ -60,6 +62,66 @@ TEST(FormDevice, ActivationAndActivityComeFromTheForm) {
   EXPECT_FALSE(form.OnActivate);
   EXPECT_FALSE(form.Events->ISEVENTASSIGNED(IDrawDeviceForm::EVENT_MOVED));
   EXPECT_FALSE(form.Events->PERFORM(IDrawDeviceForm::EVENT_MOVED, nullptr));
+}
+
+// A platform controller that leaves every change to the form.
+class TStillController : public TFormController {
+ public:
+  using TFormController::TFormController;
+  TRect GETDEFAULTBOUNDSRECT() override { return {0, 0, 640, 480}; }
+  bool GETCAPTURED() override { return false; }
+  TPoint CLIENTTOSCREEN(TPoint p) override {
+    return {p.X + Form->GETBOUNDSRECT().Left, p.Y + Form->GETBOUNDSRECT().Top};
+  }
+  TPoint SCREENTOCLIENT(TPoint p) override { return p; }
+  bool SETBOUNDSRECT(const TRect&) override { return false; }
+  bool SETCAPTION(const std::u16string&) override { return false; }
+  bool SETCURSOR(int32_t) override { return false; }
+  bool SETVISIBLE(bool) override { return false; }
+  bool SETTASKBARVISIBLE(bool) override { return false; }
+  bool SETSTAYONTOP(bool) override { return false; }
+  bool SETFORMSTATE(TMvFormState) override { return false; }
+  bool SETFORMSTYLE(TMvFormStyle) override { return false; }
+  bool SETBORDERICONS(TMvBorderIcons) override { return false; }
+  void ACTIVATE() override {}
+  void CLOSE() override {}
+  void CAPTURE() override {}
+  void RELEASECAPTURE() override {}
+  void INVALIDATE() override {}
+  void INVALIDATERECT(const TRect&) override {}
+  TRect GETCLIENTRECT() override {
+    return {0, 0, Form->GETBOUNDSRECT().Width(), Form->GETBOUNDSRECT().Height()};
+  }
+  TPoint GETCLIENTOFFS() override { return {}; }
+  uint64_t GETHANDLE() override { return 0x5100003; }
+};
+
+void AllocStill(TMvForm* form) { new TStillController(form); }
+
+TEST(FormDevice, BoundToThePortableFormItFollowsItsBoundsActivationAndExposes) {
+  TRef<TMvForm> form(new TMvForm(&AllocStill));
+  int activations = 0, refreshes = 0;
+  {
+    TRef<TMvFormDevice> device(new TMvFormDevice(form.get()));
+    device->OnActivate = [&] { ++activations; };
+    device->OnRefresh = [&] { ++refreshes; };
+    EXPECT_EQ(device->GETWINDOW(), 0x5100003u);
+    form->SETBOUNDSRECT({20, 10, 820, 610});
+    EXPECT_EQ(device->GETRECT(), (TRect{0, 0, 800, 600}));
+    EXPECT_EQ(device->GETORIGIN(), (TPoint{20, 10}));
+    TFormUpdate active;
+    active.Kind = FN_ACTIVATED;
+    form->UPDATEFORM(&active, 1);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(device->ISACTIVE());
+    form->REFRESH();
+    EXPECT_EQ(refreshes, 1);
+  }
+  // The device and its link are gone: the form's events reach nobody.
+  EXPECT_FALSE(form->GETEVENTS()->ISEVENTASSIGNED(FORMEVENT_REFRESH));
+  EXPECT_FALSE(form->GETEVENTS()->ISEVENTASSIGNED(FN_ACTIVATED + 1));
+  form->REFRESH();
+  EXPECT_EQ(refreshes, 1);
 }
 
 }  // namespace

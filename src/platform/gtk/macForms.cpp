@@ -313,7 +313,8 @@ bool TmacFormController::SETFORMSTYLE(TMvFormStyle style) {
 void TmacFormController::ACTIVATE() {
   Closing = false;
   TMacWindow* window = FORCEWINDOW();
-  if (!window->GETACTIVE()) window->SHOW(true, true);
+  // A window hidden a moment ago may not have heard of its lost focus yet: it still needs showing.
+  if (!window->GETACTIVE() || !window->GETVISIBLE()) window->SHOW(true, true);
 }
 
 bool TmacFormController::GETACTIVE() { return Window && Window->GETACTIVE(); }

@@ -2,6 +2,8 @@
 
 #include "presentation/calc/mvCalcUtils.h"
 #include "presentation/filters/mvTesObjectFilters.h"
+#include "presentation/modifiers/mvTesObjectMods.h"
+#include "presentation/objects/mvTesObjectProps.h"
 
 namespace sp {
 
@@ -9,9 +11,15 @@ void InitializePresentationUnits() {
   // Formulas, curves and colour filters.
   mvCalcUtils::InitUnit();
   mvTesObjectFilters::InitUnit();
+  // Object modifiers and object properties.
+  mvTesObjectMods::InitUnit();
+  mvTesObjectProps::InitUnit();
 }
 
 void FinalizePresentationUnits() {
+  // Object modifiers and object properties.
+  mvTesObjectProps::DoneUnit();
+  mvTesObjectMods::DoneUnit();
   // Formulas, curves and colour filters.
   mvTesObjectFilters::DoneUnit();
   mvCalcUtils::DoneUnit();

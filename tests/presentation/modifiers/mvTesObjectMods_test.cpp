@@ -22,11 +22,11 @@ using test::Mod;
 
 constexpr TTesSlideTimes fiveSeconds{5000, 1000, 500};
 
-// Opacity 0 → 100 and Pos.X 0 → 8 from 0 to 1000 ms; the first key frame carries the modifiers.
-std::string TwoKeys(std::string_view mods, std::string_view keys = "") {
-  return Block("Box", Keys({keys}) +
-                          KeyPoint({"Time=0", "Opacity=0", "Position=0,2"}, mods) +
-                          KeyPoint({"Time=1000", "Opacity=100", "Position=8,2"}));
+// Opacity 0 → 100, Pos.X 0 → 8 and Scale.X 100 → 200 from 0 to 1000 ms; the first key frame
+// carries the modifiers.
+std::string TwoKeys(std::string_view mods) {
+  return Block("Box", KeyPoint({"Time=0", "Opacity=0", "Position=0,2"}, mods) +
+                          KeyPoint({"Time=1000", "Opacity=100", "Position=8,2", "ScaleX=200"}));
 }
 
 TTesObjectMod* OnlyMod(const test::TLoadedProps& props) {
@@ -188,8 +188,14 @@ TEST(ObjectMods, HandWorkedFacts) {
   const std::string wave = Mod("Pos.X", "amp*Sin(Pos.T*Pi)", {"amp=4"});
   const std::string linearSpline = Mod("Pos.T", "QSplineGraph(T, 0, 0, 1, 1)");
   const std::string easeSpline = Mod("Pos.T", "QSplineGraph(T, 0.42, 0, 0.58, 1)");
+  const std::string scaleIn = Mod("Scale.T", "T*T");
   ExpectFacts({
       {"", 250, afOpacity, 25},
+      {"", 250, afPosX, 2},
+      {"", 250, afScaleX, 125},
+      {"", 250, afScaleY, 100},
+      {scaleIn.c_str(), 250, afScaleX, 106.25f},
+      {scaleIn.c_str(), 250, afOpacity, 25},
       {easeIn.c_str(), 0, afOpacity, 0},
       {easeIn.c_str(), 250, afOpacity, 6.25f},
       {easeIn.c_str(), 500, afOpacity, 25},

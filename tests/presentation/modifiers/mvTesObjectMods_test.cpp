@@ -202,7 +202,7 @@ TEST(ObjectMods, HandWorkedFacts) {
       {easeOut.c_str(), 500, afOpacity, 75},
       {doubled.c_str(), 250, afOpacity, 50},
       {wave.c_str(), 500, afPosX, 4},
-      {wave.c_str(), 250, afPosX, 4 * std::sin(M_PI / 4)},
+      {wave.c_str(), 250, afPosX, float(4 * std::sin(M_PI / 4))},
       {linearSpline.c_str(), 250, afPosX, 2},
       {easeSpline.c_str(), 500, afPosX, 4},
       // After the last key frame the modifiers of the first no longer apply.

@@ -25,7 +25,8 @@ std::string AnimatedObject(int32_t i) {
                       ",0\r\nScaleX=100\r\nScaleY=100\r\nAngle=0\r\nZoom=100\r\nOffsX=0\r\n";
   if (i % 10 == 0) first.append(test::Mod("Pos.T", "1-(1-T)*(1-T)"));
   const std::string second = "Time=" + std::to_string(4000 + i % 5 * 100) +
-                             "\r\nOpacity=100\r\nPosition=" + n + ",500\r\nScaleX=150\r\n"
+                             "\r\nOpacity=100\r\nPosition=" + n +
+                             ",500\r\nScaleX=150\r\n"
                              "ScaleY=150\r\nAngle=90\r\nZoom=120\r\nOffsX=10\r\n";
   return test::Block("Image", "GUID=" + n + "\r\n" + test::Block("KeyPoint", first, "k") +
                                   test::Block("KeyPoint", second, "k"));
@@ -58,7 +59,8 @@ BENCHMARK(BM_PropsTreeSetTime)->Unit(benchmark::kMicrosecond);
 // The same animation with every value in plain arrays: two key frames of fifteen fields per
 // object, a fraction per object, and one linear interpolation per field.
 void BM_PlainArrayInterpolation(benchmark::State& state) {
-  std::vector<float> from(Objects * FIELDCOUNT), to(Objects * FIELDCOUNT), now(Objects * FIELDCOUNT);
+  std::vector<float> from(Objects * FIELDCOUNT), to(Objects * FIELDCOUNT),
+      now(Objects * FIELDCOUNT);
   std::vector<double> begin(Objects), length(Objects);
   for (int32_t i = 0; i < Objects; ++i) {
     begin[i] = i % 7 * 100;

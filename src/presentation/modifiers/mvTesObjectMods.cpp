@@ -54,8 +54,8 @@ int32_t DOTPOS(const TByteString& text, int32_t start, int32_t length) {
 int32_t SELSTRING(const TByteString& text, int32_t start, int32_t length,
                   const std::u16string_view* strings, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
-    if (text.COMPARESUBSTRINGFOLDCASE(strings[i], 1, static_cast<int32_t>(strings[i].size()),
-                                      start, length) == 0)
+    if (text.COMPARESUBSTRINGFOLDCASE(strings[i], 1, static_cast<int32_t>(strings[i].size()), start,
+                                      length) == 0)
       return i;
   return -1;
 }

@@ -622,8 +622,8 @@ void TTesObjectProps::SETKF(int32_t field, float value) {
     Values[field] = value;
 }
 
-TRef<TCalcFunc> TTesObjectProps::ONGETPARAM(const TByteString& text, int32_t start,
-                                            int32_t length, bool groupTime) {
+TRef<TCalcFunc> TTesObjectProps::ONGETPARAM(const TByteString& text, int32_t start, int32_t length,
+                                            bool groupTime) {
   start = std::max(start, 0);
   length = text.GETSUBLEN(start, length);
   const std::string_view name = CharsOf(text, start, length);

@@ -29,6 +29,16 @@ std::string TwoKeys(std::string_view mods) {
                           KeyPoint({"Time=1000", "Opacity=100", "Position=8,2", "ScaleX=200"}));
 }
 
+// Other suites empty the calculator's table; each test starts from the table as start-up leaves
+// it, with "QSplineGraph" registered by this unit.
+class ObjectMods : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MATHFREE();
+    mvTesObjectMods::InitUnit();
+  }
+};
+
 TTesObjectMod* OnlyMod(const test::TLoadedProps& props) {
   const std::vector<TTesObjectMod*>& mods = props->KeyFrames.Items[0]->Mods;
   return mods.size() == 1 ? mods[0] : nullptr;
@@ -36,7 +46,7 @@ TTesObjectMod* OnlyMod(const test::TLoadedProps& props) {
 
 // --- ranges and tables ---
 
-TEST(ObjectMods, ByteRanges) {
+TEST_F(ObjectMods, ByteRanges) {
   TByteRange range = EMPTYBYTERANGE;
   EXPECT_FALSE(INBYTERANGE(0, range));
   UNIONRANGE(range, {3, 5});
@@ -50,7 +60,7 @@ TEST(ObjectMods, ByteRanges) {
   EXPECT_EQ(range, (TByteRange{1, 5}));
 }
 
-TEST(ObjectMods, DotPositionsAndChoices) {
+TEST_F(ObjectMods, DotPositionsAndChoices) {
   const TByteString text = test::Bytes("Pos.X.T");
   EXPECT_EQ(DOTPOS(text, 0, 7), 5);
   EXPECT_EQ(DOTPOS(text, 0, 5), 3);
@@ -60,7 +70,7 @@ TEST(ObjectMods, DotPositionsAndChoices) {
   EXPECT_EQ(SELSTRING(test::Bytes("Po"), {u"Opacity", u"Pos"}), -1);
 }
 
-TEST(ObjectMods, SlotTablesChainAndRefuseSlot255) {
+TEST_F(ObjectMods, SlotTablesChainAndRefuseSlot255) {
   TModList list;
   auto* older = new TTesObjectMod();
   auto* newer = new TTesObjectMod();
@@ -84,13 +94,11 @@ TEST(ObjectMods, SlotTablesChainAndRefuseSlot255) {
   EXPECT_EQ(list.Range, EMPTYBYTERANGE);
 }
 
-TEST(ObjectMods, QSplineGraphIsRegisteredAtStart) {
-  EXPECT_TRUE(FINDMATHFUNC("qsplinegraph"));
-}
+TEST_F(ObjectMods, QSplineGraphIsRegisteredAtStart) { EXPECT_TRUE(FINDMATHFUNC("qsplinegraph")); }
 
 // --- compiling ---
 
-TEST(ObjectMods, NamesResolveInOrder) {
+TEST_F(ObjectMods, NamesResolveInOrder) {
   struct Case {
     const char* dst;
     const char* fn;
@@ -126,20 +134,20 @@ TEST(ObjectMods, NamesResolveInOrder) {
   }
 }
 
-TEST(ObjectMods, TargetsThatAreNotUnderstoodAreIgnored) {
+TEST_F(ObjectMods, TargetsThatAreNotUnderstoodAreIgnored) {
   for (const char* dst : {"Pos", "Pos.Q", "Pos.TT", "Nothing.T", "X", "Opacity.X", ""}) {
     test::TLoadedProps props = LoadProps(TwoKeys(Mod(dst, "1")), fiveSeconds);
     EXPECT_EQ(props->KeyFrames.Items[0]->GETMODSCOUNT(), 0) << dst;
   }
-  test::TLoadedProps props = LoadProps(TwoKeys(Mod("frame.s", "1") + Mod("COLOR.t", "1")),
-                                       fiveSeconds);
+  test::TLoadedProps props =
+      LoadProps(TwoKeys(Mod("frame.s", "1") + Mod("COLOR.t", "1")), fiveSeconds);
   const TTesKeyFrame* key = props->KeyFrames.Items[0];
   EXPECT_EQ(key->GETMODSCOUNT(), 2);
   EXPECT_TRUE(MODLISTGET(key->FieldMods, afFrameS));
   EXPECT_TRUE(MODLISTGET(key->GroupMods, grColor));
 }
 
-TEST(ObjectMods, FormulaLengthAndMissingKeys) {
+TEST_F(ObjectMods, FormulaLengthAndMissingKeys) {
   std::string fits = "11";
   while (fits.size() < 256) fits.append("+1");
   const std::string longest = fits + "1";
@@ -171,17 +179,18 @@ struct Fact {
   double time;
   int32_t field;
   float value;
+  double tolerance = 1e-3;
 };
 
 void ExpectFacts(std::initializer_list<Fact> facts) {
   for (const Fact& f : facts) {
     test::TLoadedProps props = LoadProps(TwoKeys(f.mods), fiveSeconds);
     props->SETTIME(f.time, false);
-    EXPECT_NEAR(props->Values[f.field], f.value, 1e-3) << f.mods << " at " << f.time;
+    EXPECT_NEAR(props->Values[f.field], f.value, f.tolerance) << f.mods << " at " << f.time;
   }
 }
 
-TEST(ObjectMods, HandWorkedFacts) {
+TEST_F(ObjectMods, HandWorkedFacts) {
   const std::string easeIn = Mod("Opacity.T", "T*T");
   const std::string easeOut = Mod("Opacity.T", "1-(1-T)*(1-T)");
   const std::string doubled = Mod("Opacity", "value*2");
@@ -205,12 +214,14 @@ TEST(ObjectMods, HandWorkedFacts) {
       {wave.c_str(), 250, afPosX, float(4 * std::sin(M_PI / 4))},
       {linearSpline.c_str(), 250, afPosX, 2},
       {easeSpline.c_str(), 500, afPosX, 4},
+      // With constant control points the curve is cut into straight pieces: y within 1e-3.
+      {easeSpline.c_str(), 250, afPosX, 8 * 0.129162f, 8e-3},
       // After the last key frame the modifiers of the first no longer apply.
       {easeIn.c_str(), 3000, afOpacity, 100},
   });
 }
 
-TEST(ObjectMods, FailuresLeaveOrZeroTheValue) {
+TEST_F(ObjectMods, FailuresLeaveOrZeroTheValue) {
   ExpectFacts({
       // Does not compile (division by a constant 0): the value is left alone.
       {Mod("Opacity", "value/0").c_str(), 250, afOpacity, 25},
@@ -222,7 +233,7 @@ TEST(ObjectMods, FailuresLeaveOrZeroTheValue) {
   });
 }
 
-TEST(ObjectMods, ChainsRunOldestFirst) {
+TEST_F(ObjectMods, ChainsRunOldestFirst) {
   const std::string two = Mod("Opacity", "10") + Mod("Opacity", "20", {"id=second"});
   ExpectFacts({
       {two.c_str(), 250, afOpacity, 20},
@@ -237,7 +248,7 @@ TEST(ObjectMods, ChainsRunOldestFirst) {
   EXPECT_EQ(head->Id.TOSTRING(0, 6), u"second");
 }
 
-TEST(ObjectMods, SwitchedOffModifiersDoNothing) {
+TEST_F(ObjectMods, SwitchedOffModifiersDoNothing) {
   test::TLoadedProps props =
       LoadProps(TwoKeys(Mod("Opacity.T", "T*T") + Mod("Opacity", "value+1")), fiveSeconds);
   MODENABLED = false;
@@ -248,7 +259,7 @@ TEST(ObjectMods, SwitchedOffModifiersDoNothing) {
   EXPECT_FLOAT_EQ(props->Values[afOpacity], 26);
 }
 
-TEST(ObjectMods, SingleKeyFrameWithModifiersKeepsAnimating) {
+TEST_F(ObjectMods, SingleKeyFrameWithModifiersKeepsAnimating) {
   // The fraction runs from the key frame's time (1000) to the visible end (5000).
   const std::string block =
       Block("Box", KeyPoint({"Time=1000", "Opacity=80", "Position=10,0"},
@@ -277,7 +288,7 @@ TEST(ObjectMods, SingleKeyFrameWithModifiersKeepsAnimating) {
   EXPECT_FLOAT_EQ(atEnd->Values[afOpacity], 80);
 }
 
-TEST(ObjectMods, ReloadCompilesAgainOnlyForANewRevision) {
+TEST_F(ObjectMods, ReloadCompilesAgainOnlyForANewRevision) {
   test::TLoadedProps props = LoadProps(TwoKeys(Mod("Opacity", "1", {"id=m1"})), fiveSeconds);
   TTesObjectMod* mod = OnlyMod(props);
   ASSERT_TRUE(mod);
@@ -295,12 +306,12 @@ TEST(ObjectMods, ReloadCompilesAgainOnlyForANewRevision) {
   EXPECT_EQ(test::Listing(OnlyMod(props)->Cmds), "load 3");
 }
 
-TEST(ObjectMods, FiltersOfAKeyFrameChainInBlockOrder) {
-  test::TLoadedProps props = LoadProps(
-      Block("Image", KeyPoint({"Time=0"}, Block("Filter", Keys({"id=f1"}), "Levels") +
-                                              Block("Filter", Keys({"id=f2"}), "Invert") +
-                                              Block("Filter", "", "NoSuchFilter"))),
-      fiveSeconds);
+TEST_F(ObjectMods, FiltersOfAKeyFrameChainInBlockOrder) {
+  test::TLoadedProps props =
+      LoadProps(Block("Image", KeyPoint({"Time=0"}, Block("Filter", Keys({"id=f1"}), "Levels") +
+                                                        Block("Filter", Keys({"id=f2"}), "Invert") +
+                                                        Block("Filter", "", "NoSuchFilter"))),
+                fiveSeconds);
   TObjectFilter* head = props->KeyFrames.Items[0]->Filters;
   ASSERT_TRUE(head && head->Next);
   EXPECT_EQ(head->Id.TOSTRING(0, 2), u"f2");
@@ -312,7 +323,7 @@ TEST(ObjectMods, FiltersOfAKeyFrameChainInBlockOrder) {
   EXPECT_EQ(head->Next, nullptr);
 }
 
-TEST(ObjectMods, ParameterDeclarations) {
+TEST_F(ObjectMods, ParameterDeclarations) {
   test::TLoadedProps props = LoadProps(
       TwoKeys(Mod("Opacity", "amp",
                   {"amp=0.5", "pcount=4", "pinfo0=name:Amplitude;id:amp;type:float;range:0,2,0.5",

@@ -31,15 +31,20 @@ TEST(ObjectProps, TypesComeFromClassNames) {
     const char* keys;
     TTesObjectType type;
   } cases[] = {
-      {"Frame", "", otFrame},          {"box", "", otBox},
-      {"Splitter", "", otSplitter},    {"Image", "", otImage},
+      {"Frame", "", otFrame},
+      {"box", "", otBox},
+      {"Splitter", "", otSplitter},
+      {"Image", "", otImage},
       {"Image", "AnimEnable=1", otAniImage},
       {"image", "AnimEnable=0", otImage},
-      {"Text", "AnimEnable=1", otText}, {"BUTTON", "", otButton},
-      {"Video", "", otVideo},          {"viewport", "", otViewport},
+      {"Text", "AnimEnable=1", otText},
+      {"BUTTON", "", otButton},
+      {"Video", "", otVideo},
+      {"viewport", "", otViewport},
       {"MaskStencil", "", otMaskStencil},
       {"MaskContent", "", otMaskContent},
-      {"Picture", "", otNone},         {"Fram", "", otNone},
+      {"Picture", "", otNone},
+      {"Fram", "", otNone},
       {"Frames", "", otNone},
   };
   for (const Case& c : cases) {
@@ -111,16 +116,16 @@ TEST(ObjectProps, DelaysAndTreeNodeAreRead) {
 }
 
 std::string Child(std::string_view guid, std::string_view opacity) {
-  return Block("Box", Keys({Guid(guid)}).append(KeyPoint({"Time=0", std::string("Opacity=")
-                                                                        .append(opacity)})),
-               "c");
+  return Block(
+      "Box",
+      Keys({Guid(guid)}).append(KeyPoint({"Time=0", std::string("Opacity=").append(opacity)})),
+      "c");
 }
 
 TEST(ObjectProps, AReloadMatchesChildrenByGuidAndKeyFramesByPosition) {
   test::TLoadedProps props = LoadProps(
       Block("Frame", KeyPoint({"Time=0"}) + KeyPoint({"Time=1000"}) + Child("A", "10") +
-                         Child("B", "20") + Child("C", "30") + Child("D", "40") +
-                         Child("E", "50")),
+                         Child("B", "20") + Child("C", "30") + Child("D", "40") + Child("E", "50")),
       fiveSeconds);
   ASSERT_EQ(props->Children.Count(), 5);
   std::vector<TTesObjectProps*> before = props->Children.Items;
@@ -222,12 +227,10 @@ TEST(ObjectProps, ValuesAtBetweenBeforeAndAfterKeyFrames) {
 
 TEST(ObjectProps, KeyFramesAtOneTimeKeepFileOrder) {
   // Written out of order: the two at 1000 keep their order in the file.
-  test::TLoadedProps props =
-      LoadProps(Block("Box", KeyPoint({"Time=2000", "Opacity=100"}) +
-                                 KeyPoint({"Time=1000", "Opacity=50"}) +
-                                 KeyPoint({"Time=0", "Opacity=0"}) +
-                                 KeyPoint({"Time=1000", "Opacity=80"})),
-                fiveSeconds);
+  test::TLoadedProps props = LoadProps(
+      Block("Box", KeyPoint({"Time=2000", "Opacity=100"}) + KeyPoint({"Time=1000", "Opacity=50"}) +
+                       KeyPoint({"Time=0", "Opacity=0"}) + KeyPoint({"Time=1000", "Opacity=80"})),
+      fiveSeconds);
   const std::vector<TTesKeyFrame*>& keys = props->KeyFrames.Items;
   ASSERT_EQ(keys.size(), 4u);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(keys[i]->Index, i);
@@ -258,12 +261,11 @@ TEST(ObjectProps, TwoPartKeysWithMissingComponents) {
 
 TEST(ObjectProps, AKeyFrameWithoutAGroupIsSkippedByIt) {
   // The middle key frame carries everything but Pos (255 - 2).
-  test::TLoadedProps props =
-      LoadProps(Block("Box", KeyPoint({"Time=0", "Position=0,0", "Opacity=0"}) +
-                                 KeyPoint({"Time=1000", "grps=253", "Position=999,999",
-                                           "Opacity=100"}) +
-                                 KeyPoint({"Time=2000", "Position=100,10", "Opacity=0"})),
-                fiveSeconds);
+  test::TLoadedProps props = LoadProps(
+      Block("Box", KeyPoint({"Time=0", "Position=0,0", "Opacity=0"}) +
+                       KeyPoint({"Time=1000", "grps=253", "Position=999,999", "Opacity=100"}) +
+                       KeyPoint({"Time=2000", "Position=100,10", "Opacity=0"})),
+      fiveSeconds);
   props->SETTIME(1000, false);
   EXPECT_FLOAT_EQ(props->Values[afPosX], 50);
   EXPECT_FLOAT_EQ(props->Values[afPosY], 5);
@@ -278,11 +280,9 @@ TEST(ObjectProps, GroupMasksPerObjectType) {
     float opacity, zoom;
     uint32_t groups;
   } cases[] = {
-      {"Image", 50, 200, 255},       {"Video", 50, 200, 255},
-      {"Text", 50, 100, 127},        {"Button", 50, 100, 127},
-      {"Box", 50, 100, 63},          {"Frame", 50, 100, 63},
-      {"Splitter", 100, 100, 0},     {"MaskStencil", 100, 100, 0},
-      {"MaskContent", 100, 100, 0},
+      {"Image", 50, 200, 255},   {"Video", 50, 200, 255},      {"Text", 50, 100, 127},
+      {"Button", 50, 100, 127},  {"Box", 50, 100, 63},         {"Frame", 50, 100, 63},
+      {"Splitter", 100, 100, 0}, {"MaskStencil", 100, 100, 0}, {"MaskContent", 100, 100, 0},
   };
   for (const Case& c : cases) {
     test::TLoadedProps props = LoadProps(Block(c.className, keys), fiveSeconds);
@@ -353,9 +353,8 @@ TEST(ObjectProps, CursorsMovingAnyWayAgreeWithAComputationFromScratch) {
 }
 
 TEST(ObjectProps, SingleKeyFrameKeepsItsValues) {
-  test::TLoadedProps props =
-      LoadProps(Block("Box", KeyPoint({"Time=1000", "Opacity=40", "grps=253", "Position=5,5"})),
-                fiveSeconds);
+  test::TLoadedProps props = LoadProps(
+      Block("Box", KeyPoint({"Time=1000", "Opacity=40", "grps=253", "Position=5,5"})), fiveSeconds);
   for (double t : {0.0, 1000.0, 3000.0, 9000.0}) {
     props->SETTIME(t, false);
     EXPECT_EQ(props->Values[afOpacity], 40);
@@ -364,11 +363,11 @@ TEST(ObjectProps, SingleKeyFrameKeepsItsValues) {
 }
 
 TEST(ObjectProps, SlideTimesRescaleEveryTime) {
-  test::TLoadedProps props = LoadProps(
-      Block("Box", Keys({"DeltaTime1=1001", "DeltaTime2=1003"}) +
-                       KeyPoint({"Time=1001", "Opacity=0"}) + KeyPoint({"Time=1003"}) +
-                       Block("Box", Keys({Guid("child")}) + KeyPoint({"Time=3"}), "c")),
-      fiveSeconds);
+  test::TLoadedProps props =
+      LoadProps(Block("Box", Keys({"DeltaTime1=1001", "DeltaTime2=1003"}) +
+                                 KeyPoint({"Time=1001", "Opacity=0"}) + KeyPoint({"Time=1003"}) +
+                                 Block("Box", Keys({Guid("child")}) + KeyPoint({"Time=3"}), "c")),
+                fiveSeconds);
   const TTesSlideTimes halved{2500, 500, 250};
   props->SETSLIDETIMES(halved, 0.5f, false);
   EXPECT_EQ(props->DeltaTime1, 500);
@@ -389,11 +388,10 @@ TEST(ObjectProps, SlideTimesRescaleEveryTime) {
 }
 
 TEST(ObjectProps, RescalingSortsKeyFramesAgainAndKeepsTheModifiedState) {
-  test::TLoadedProps props =
-      LoadProps(Block("Box", KeyPoint({"Time=0", "Opacity=0"}) +
-                                 KeyPoint({"Time=1000", "Opacity=100"}) +
-                                 KeyPoint({"Time=2000", "Opacity=0"})),
-                fiveSeconds);
+  test::TLoadedProps props = LoadProps(
+      Block("Box", KeyPoint({"Time=0", "Opacity=0"}) + KeyPoint({"Time=1000", "Opacity=100"}) +
+                       KeyPoint({"Time=2000", "Opacity=0"})),
+      fiveSeconds);
   props->KeyFrames.SAVED();
   TTesKeyFrame* last = props->KeyFrames.Items[2];
   last->Time = 500;
@@ -429,15 +427,15 @@ TEST(ObjectProps, ParameterResolverGivesTimesAndFields) {
     bool groupTime;
     double value;  // NAN: no getter
   } cases[] = {
-      {"Pos", true, 0.25},    {"pos.y", false, 1},   {"Pos.X", true, 2},
-      {"Pos", false, NAN},    {"Scale.X", false, 100}, {"Pos.Q", false, NAN},
-      {"Opacity", false, 100}, {"Opacity", true, 0.25},  {"Color", true, 0},
+      {"Pos", true, 0.25},     {"pos.y", false, 1},       {"Pos.X", true, 2},
+      {"Pos", false, NAN},     {"Scale.X", false, 100},   {"Pos.Q", false, NAN},
+      {"Opacity", false, 100}, {"Opacity", true, 0.25},   {"Color", true, 0},
       {"Frame.S", false, 100}, {"Angle.X.Y", false, NAN},
   };
   for (const Case& c : cases) {
     const std::string name(c.name);
-    TRef<TCalcFunc> getter = props->ONGETPARAM(test::Bytes(name), 0, int32_t(name.size()),
-                                               c.groupTime);
+    TRef<TCalcFunc> getter =
+        props->ONGETPARAM(test::Bytes(name), 0, int32_t(name.size()), c.groupTime);
     if (std::isnan(c.value)) {
       EXPECT_FALSE(getter) << c.name;
       continue;

@@ -2,12 +2,14 @@
 // "Filter" blocks. The input is six bytes of slide times (visible end, incoming and outgoing
 // transition, each a little-endian 16-bit count of 2 ms), one byte of rescaling factor, then a
 // project text whose first object block is the root. The tree is animated at a spread of times
-// (forward, backward, outside the slide), reloaded from the same text, rescaled and animated
-// again.
+// (forward, backward, outside the slide), reloaded from the same text (which must give the same
+// values at the same time, unless a formula draws random numbers), rescaled and animated again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "../tests/support/PropsFixtures.h"
 #include "FuzzSetup.h"
@@ -28,6 +30,20 @@ void Animate(TTesObjectProps* props, const TTesSlideTimes& times) {
   const double jumps[] = {end / 3, -1e9, end * 0.99, 1e12, 0, end, end / 7, 1};
   for (double t : jumps) props->SETTIME(t, true);
   for (int32_t f = 0; f < FIELDCOUNT; ++f) (void)props->Values[f];
+}
+
+// Every value of the tree, depth first.
+void Snapshot(const TTesObjectProps* props, std::vector<float>& values) {
+  values.insert(values.end(), std::begin(props->Values), std::end(props->Values));
+  for (const TTesObjectProps* child : props->Children.Items)
+    if (child) Snapshot(child, values);
+}
+
+bool DrawsRandomNumbers(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 3 <= size; ++i)
+    if ((data[i] | 0x20) == 'r' && (data[i + 1] | 0x20) == 'n' && (data[i + 2] | 0x20) == 'd')
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -52,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   props->LOAD(root, times);
   props->SETFRAMINGSIZE({float(times.EffectIn), float(times.EffectOut)});
   Animate(props.get(), times);
+  std::vector<float> before, after;
+  Snapshot(props.get(), before);
   // The same text again: children, key frames, modifiers and filters are reused.
   props->LOAD(root, times);
   Animate(props.get(), times);
+  Snapshot(props.get(), after);
+  if (before.size() != after.size()) std::abort();
+  if (!DrawsRandomNumbers(data, size) &&
+      std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) != 0)
+    std::abort();
   props->SETSLIDETIMES({times.VisibleEnd / 2, times.EffectIn, times.EffectOut}, factor, false);
   Animate(props.get(), times);
   for (TTesKeyFrame* key : props->KeyFrames.Items)

@@ -120,11 +120,7 @@ void RunFilters(const uint8_t* text, size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    fuzz::InitializePresentationOnce();
-    ADDQSPLINETOMATH("QSplineGraph");
-    return true;
-  }();
+  static const bool started = (fuzz::InitializePresentationOnce(), true);
   (void)started;
   if (size < 2) return 0;
   const size_t length = std::min<size_t>(size - 2, std::min<size_t>(4096, data[0] | data[1] << 8));

@@ -4,6 +4,8 @@
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/files/wpLoadCallBack.h"
 #include "presentation/filters/mvTesObjectFilters.h"
+#include "presentation/modifiers/mvTesObjectMods.h"
+#include "presentation/objects/mvTesObjectProps.h"
 #include "presentation/show/PresentationPaths.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "presentation/show/mvTesSlideRandom.h"
@@ -12,7 +14,7 @@ namespace sp {
 
 // In the program's start-up order: the path hooks, the slide-section lookup and the preload
 // callback, the file accessor with its image cache, the object filters, the show loader, then the
-// formulas.
+// formulas, the object modifiers and the object properties.
 void InitializePresentationUnits() {
   PresentationPaths::InitUnit();
   wpLoadCallBack::InitUnit();
@@ -21,9 +23,13 @@ void InitializePresentationUnits() {
   mvTesObjectFilters::InitUnit();
   mvTesLoader2::InitUnit();
   mvCalcUtils::InitUnit();
+  mvTesObjectMods::InitUnit();
+  mvTesObjectProps::InitUnit();
 }
 
 void FinalizePresentationUnits() {
+  mvTesObjectProps::DoneUnit();
+  mvTesObjectMods::DoneUnit();
   mvCalcUtils::DoneUnit();
   mvTesLoader2::DoneUnit();
   mvTesObjectFilters::DoneUnit();

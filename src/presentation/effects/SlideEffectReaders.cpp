@@ -9,15 +9,16 @@ namespace sp {
 namespace {
 
 constexpr std::array<std::u16string_view, 11> kKindIds = {
-    u"dissolve", u"hourhand", u"shapes", u"gates", u"page", u"mosaic",
-    u"push",     u"slide",    u"curling", u"flip", u"swap"};
+    u"dissolve", u"hourhand", u"shapes",  u"gates", u"page", u"mosaic",
+    u"push",     u"slide",    u"curling", u"flip",  u"swap"};
 
 // Push, slide, flip and swap take the direction characters in this order.
 constexpr std::array<int32_t, 4> kFourDirections = {2, 1, 3, 4};
 
 // Character k (from 1) of a flag string is "1".
 bool FlagAt(const std::u16string& flags, int32_t k) {
-  return k >= 1 && static_cast<size_t>(k) <= flags.size() && flags[static_cast<size_t>(k) - 1] == u'1';
+  return k >= 1 && static_cast<size_t>(k) <= flags.size() &&
+         flags[static_cast<size_t>(k) - 1] == u'1';
 }
 
 // Appends characters first .. last of the option's flag string.
@@ -57,10 +58,14 @@ int32_t ActionTimesDirection(const TTesEffect* e, size_t end) {
 // The end of the direction group of the kinds that have an action group, else 0.
 size_t DirectionGroupEnd(int32_t kind) {
   switch (kind) {
-    case ekHourHand: return 11;
-    case ekShapes: return 5;
-    case ekCurling: return 10;
-    default: return 0;
+    case ekHourHand:
+      return 11;
+    case ekShapes:
+      return 5;
+    case ekCurling:
+      return 10;
+    default:
+      return 0;
   }
 }
 

@@ -95,9 +95,8 @@ std::u16string TTesSource::SlideName(int32_t index) const {
 void TTesSource::PRELOADTIMES() {
   double previous = 0;
   for (int32_t i = 0; i < SlidesCount; ++i) {
-    const double end = TOINT(TimesSection ? TimesSection->FINDIDENTNUM(u"opt_synchpos", i + 1)
-                                          : nullptr,
-                             0);
+    const double end =
+        TOINT(TimesSection ? TimesSection->FINDIDENTNUM(u"opt_synchpos", i + 1) : nullptr, 0);
     SP_ASSERT(end >= previous, "TTesSource.PreloadTimes - slide ends before it starts");
     TSlideTimes& t = SlideInfo[static_cast<size_t>(i)].Times;
     t.EffectIn = GETEFFECTTIME(i);
@@ -177,8 +176,7 @@ bool TTesSource::ISSLIDEREPSTOP(int32_t index, double& loopTime) const {
   const TIniItem* action = section ? section->FINDIDENT(u"Pers_EndAction") : nullptr;
   if (!action) return false;
   const std::u16string value = GETVALUE(action);
-  if (value.empty())
-    return MainSection && TOBOOL(MainSection->FINDIDENT(u"opt_manualshow"), false);
+  if (value.empty()) return MainSection && TOBOOL(MainSection->FINDIDENT(u"opt_manualshow"), false);
   if (SAMEEFFECTID(value, u"pause")) return true;
   if (!SAMEEFFECTID(value, u"loop")) return false;
   loopTime = GETINTTIME(SlideInfo[static_cast<size_t>(index)].Times);

@@ -58,24 +58,68 @@ TEST(SlideTransitionParameters, EveryKindsOptionsAreRead) {
       {"hourhand", {}, 2, "00000000000", {}, {0}, 0.35, 0},
       {"hourhand",
        {{"action", "11"}, {"direction", "100000001"}, {"offset", "2.5"}, {"smoothline", "0.05"}},
-       2, "11100000001", {}, {2.5f}, 0.001, 4},
-      {"shapes", {{"action", "01"}, {"direction", "111"}, {"centerx", "20"}}, 3, "01111", {20, 50}, {}, 0.001, 3},
+       2,
+       "11100000001",
+       {},
+       {2.5f},
+       0.001,
+       4},
+      {"shapes",
+       {{"action", "01"}, {"direction", "111"}, {"centerx", "20"}},
+       3,
+       "01111",
+       {20, 50},
+       {},
+       0.001,
+       3},
       {"shapes", {{"centery", "x"}, {"smoothline", "0.2"}}, 3, "00000", {50, 50}, {}, 0.2, 0},
       {"gates", {{"direction", "10110001"}}, 4, "10110001", {}, {}, 0.001, 4},
       {"page", {{"direction", "1"}, {"smoothline", "0.5"}}, 5, "10000000", {}, {}, 0.5, 1},
       {"mosaic", {}, 6, "1", {1, 1, 0}, {}, 0.001, 1},
-      {"mosaic", {{"cols", "8"}, {"rows", "6"}, {"appearence", "2"}}, 6, "1", {8, 6, 2}, {}, 0.001, 1},
+      {"mosaic",
+       {{"cols", "8"}, {"rows", "6"}, {"appearence", "2"}},
+       6,
+       "1",
+       {8, 6, 2},
+       {},
+       0.001,
+       1},
       {"push", {{"direction", "1000"}}, 7, "0100", {}, {}, 0.001, 1},
       {"slide", {{"direction", "0111"}}, 8, "1011", {}, {}, 0.001, 3},
       {"curling", {}, 9, "000000000000", {1, 0}, {0, 0.125f}, 0.001, 0},
       {"curling",
-       {{"action", "10"}, {"direction", "00000011"}, {"usecolor", "1"}, {"usevolume", "1"},
-        {"pipe", "3"}, {"color", "255"}, {"radius", "4.5"}, {"3dvolume", "0.25"}},
-       9, "100000001111", {3, 255}, {4.5f, 0.25f}, 0.001, 2},
+       {{"action", "10"},
+        {"direction", "00000011"},
+        {"usecolor", "1"},
+        {"usevolume", "1"},
+        {"pipe", "3"},
+        {"color", "255"},
+        {"radius", "4.5"},
+        {"3dvolume", "0.25"}},
+       9,
+       "100000001111",
+       {3, 255},
+       {4.5f, 0.25f},
+       0.001,
+       2},
       {"flip", {{"direction", "0110"}, {"spin_center", "1"}}, 10, "101010", {}, {0.5f}, 0.001, 2},
-      {"flip", {{"direction", "1111"}, {"nonlinear_speed", "1"}, {"3dvolume", "2"}}, 10, "111101", {}, {2}, 0.001, 4},
+      {"flip",
+       {{"direction", "1111"}, {"nonlinear_speed", "1"}, {"3dvolume", "2"}},
+       10,
+       "111101",
+       {},
+       {2},
+       0.001,
+       4},
       {"swap", {}, 11, "0000", {}, {4, 0, 60}, 0.001, 0},
-      {"swap", {{"direction", "1100"}, {"depth", "2"}, {"distance", "10"}, {"angle", "45"}}, 11, "1100", {}, {2, 10, 45}, 0.001, 2},
+      {"swap",
+       {{"direction", "1100"}, {"depth", "2"}, {"distance", "10"}, {"angle", "45"}},
+       11,
+       "1100",
+       {},
+       {2, 10, 45},
+       0.001,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " with " + std::to_string(c.keys.size()) + " options");
@@ -99,7 +143,11 @@ TEST(SlideTransitionParameters, EveryKindsOptionsAreRead) {
 TEST(SlideTransitionParameters, TransitionOfEveryKindOfId) {
   ProjectTextBuilder b;
   b.Section("Main").Object("TheEffect", "AnEffect").Key("time", "1200");
-  b.Object("dissolve", "dissolve").Key("stdidx", "2").Key("checked", "1").Key("smoothline", "0.4").End();
+  b.Object("dissolve", "dissolve")
+      .Key("stdidx", "2")
+      .Key("checked", "1")
+      .Key("smoothline", "0.4")
+      .End();
   b.Object("Push", "push").Key("stdidx", "9").Key("direction", "0100").End();
   b.Object("mosaic", "mosaic").Key("stdidx", "8").Key("checked", "0").End();
   b.Object("Stars", "custom").Key("stdidx", "14").Key("checked", "0").End();
@@ -248,9 +296,14 @@ std::string PoolShow(int slides) {
   b.Object("swap", "swap").Key("stdidx", "13").Key("checked", "1").Key("direction", "1").End();
   // Unchecked, or checked without any combination: never drawn.
   b.Object("push", "push").Key("stdidx", "9").Key("checked", "0").Key("direction", "1111").End();
-  b.Object("hourhand", "hourhand").Key("stdidx", "4").Key("key", "action").Key("action", "11").End();
+  b.Object("hourhand", "hourhand")
+      .Key("stdidx", "4")
+      .Key("key", "action")
+      .Key("action", "11")
+      .End();
   b.End();
-  AddSlides(b, std::vector<int>(static_cast<size_t>(slides), 0), std::vector<SlideEffect>(static_cast<size_t>(slides), {"default", ""}));
+  AddSlides(b, std::vector<int>(static_cast<size_t>(slides), 0),
+            std::vector<SlideEffect>(static_cast<size_t>(slides), {"default", ""}));
   return b.Text();
 }
 
@@ -262,7 +315,8 @@ TEST(SlideTransitionPool, EveryPassThroughThePoolHasAnOrderOfItsOwn) {
   std::set<std::vector<int32_t>> orders;
   for (size_t pass = 0; pass < 30; ++pass) {
     std::vector<int32_t> order(kinds.begin() + pass * 3, kinds.begin() + pass * 3 + 3);
-    EXPECT_EQ(std::set<int32_t>(order.begin(), order.end()), (std::set<int32_t>{ekDissolve, ekPage, ekSwap}))
+    EXPECT_EQ(std::set<int32_t>(order.begin(), order.end()),
+              (std::set<int32_t>{ekDissolve, ekPage, ekSwap}))
         << pass;
     orders.insert(order);
   }
@@ -272,7 +326,11 @@ TEST(SlideTransitionPool, EveryPassThroughThePoolHasAnOrderOfItsOwn) {
 TEST(SlideTransitionPool, ConsecutivePicksAlternateParity) {
   ProjectTextBuilder b;
   b.Section("Main").Object("TheEffect", "AnEffect").Key("time", "1000");
-  b.Object("gates", "gates").Key("stdidx", "6").Key("key", "direction").Key("direction", "11110000").End();
+  b.Object("gates", "gates")
+      .Key("stdidx", "6")
+      .Key("key", "direction")
+      .Key("direction", "11110000")
+      .End();
   b.End();
   AddSlides(b, std::vector<int>(40, 0), std::vector<SlideEffect>(40, {"default", ""}));
   test::CaptureStdout quiet;
@@ -292,8 +350,16 @@ TEST(SlideTransitionPool, ConsecutivePicksAlternateParity) {
 TEST(SlideTransitionPool, AFixedChoiceFollowsTheSlideAndTheSeed) {
   ProjectTextBuilder b;
   b.Section("Main").Object("TheEffect", "AnEffect").Key("time", "1000");
-  b.Object("gates", "gates").Key("stdidx", "6").Key("key", "direction").Key("direction", "11110000").End();
-  b.Object("swap", "swap").Key("stdidx", "13").Key("key", "direction").Key("direction", "1111").End();
+  b.Object("gates", "gates")
+      .Key("stdidx", "6")
+      .Key("key", "direction")
+      .Key("direction", "11110000")
+      .End();
+  b.Object("swap", "swap")
+      .Key("stdidx", "13")
+      .Key("key", "direction")
+      .Key("direction", "1111")
+      .End();
   b.End();
   test::CaptureStdout quiet;
   auto source = MakeSource(b.Text());
@@ -318,8 +384,10 @@ TEST(SlideTransitionPool, AFixedChoiceFollowsTheSlideAndTheSeed) {
 
 TEST(SlideTransitionPool, EffectsWithoutCombinationsStayOutOfThePool) {
   test::CaptureStdout quiet;
-  auto source = MakeSource(Show("hourhand", {{"stdidx", "4"}, {"key", "action"}, {"action", "11"}, {"direction", "000000000"}},
-                                {{"default", ""}, {"defowntime", "500"}}));
+  auto source = MakeSource(
+      Show("hourhand",
+           {{"stdidx", "4"}, {"key", "action"}, {"action", "11"}, {"direction", "000000000"}},
+           {{"default", ""}, {"defowntime", "500"}}));
   EXPECT_TRUE(source->EffectManager->HASRANDOMEFFECTS());
   EXPECT_EQ(source->RandomEffects->GetCount(), 0);
   double time, smooth;

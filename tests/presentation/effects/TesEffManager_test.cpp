@@ -78,7 +78,8 @@ TEST(TransitionCatalogue, MissingObjectsAreCreatedAndWrittenIntoTheProject) {
   EXPECT_EQ(c.Manager->GETSLIDEEFFECT(2), nullptr);
   EXPECT_EQ(c.Manager->GETSLIDEEFFECT(-1), nullptr);
   const std::string saved = test::SaveIni(c.Ini.get());
-  EXPECT_NE(saved.find("[Main]\r\nobject TheEffect:AnEffect\r\n  time=2000\r\nend"), std::string::npos)
+  EXPECT_NE(saved.find("[Main]\r\nobject TheEffect:AnEffect\r\n  time=2000\r\nend"),
+            std::string::npos)
       << saved;
   EXPECT_NE(saved.find("[Slide1]\r\nobject TheEffect:AnEffect\r\n  ref=default\r\nend"),
             std::string::npos)
@@ -140,8 +141,8 @@ TEST(TransitionCatalogue, TimeOfEveryKindOfId) {
     int32_t withRandom, withoutRandom;
   };
   const Case cases[] = {
-      {"default", "", 1800, 0},    {"default", "500", 1800, 0}, {"quick", "500", 0, 0},
-      {"defowntime", "450", 450, 0}, {"push", "650", 650, 650},  {"push", "", 0, 0},
+      {"default", "", 1800, 0},      {"default", "500", 1800, 0}, {"quick", "500", 0, 0},
+      {"defowntime", "450", 450, 0}, {"push", "650", 650, 650},   {"push", "", 0, 0},
       {"nowhere", "300", 300, 300},
   };
   for (bool random : {true, false}) {
@@ -235,7 +236,9 @@ TEST(TransitionCatalogue, SectionReferencesAndBitsOfCustomRecords) {
        {"rec"}},
       {"no keys, unchecked", {{"checked", "0"}, {"slide_1", "given"}}, 1, {false}, {"given"}},
       {"more combinations than allowed",
-       {{"sectionfield", "a,b,c"}, {"a", std::string(100, '1')}, {"b", std::string(100, '1')},
+       {{"sectionfield", "a,b,c"},
+        {"a", std::string(100, '1')},
+        {"b", std::string(100, '1')},
         {"c", std::string(100, '1')}},
        0,
        {false},
@@ -287,14 +290,23 @@ TEST(TransitionCatalogue, EffectSectionsCarryTheRecordsValuesForEveryBackgroundS
   const Case cases[] = {
       {nullptr, {}, {{u"CustomEffBg", u"0"}, {u"TransparentBg", u"0"}}, {u"bstyle", u"bcolor"}},
       {"1", {}, {{u"bstyle", u"1"}, {u"bcolor", u"0"}, {u"CustomEffBg", u"0"}}, {u"bsize"}},
-      {"1", {{"bcolor", "255"}, {"TransparentBg", "1"}}, {{u"bcolor", u"255"}, {u"TransparentBg", u"1"}}, {}},
+      {"1",
+       {{"bcolor", "255"}, {"TransparentBg", "1"}},
+       {{u"bcolor", u"255"}, {u"TransparentBg", u"1"}},
+       {}},
       {"2", {}, {{u"bstyle", u"2"}, {u"bsize", u"100"}}, {u"bfn"}},
-      {"2", {{"bfn", "bg\\sky.jpg"}, {"bsize", "50"}}, {{u"bfn", u"bg\\sky.jpg"}, {u"bsize", u"50"}}, {}},
+      {"2",
+       {{"bfn", "bg\\sky.jpg"}, {"bsize", "50"}},
+       {{u"bfn", u"bg\\sky.jpg"}, {u"bsize", u"50"}},
+       {}},
       {"3",
        {},
        {{u"bstyle", u"3"}, {u"bcolor1", u"16711680"}, {u"bcolor2", u"0"}, {u"bcolorStyle", u"1"}},
        {}},
-      {"3", {{"bcolor2", "77"}, {"bcolorStyle", "2"}}, {{u"bcolor2", u"77"}, {u"bcolorStyle", u"2"}}, {}},
+      {"3",
+       {{"bcolor2", "77"}, {"bcolorStyle", "2"}},
+       {{u"bcolor2", u"77"}, {u"bcolorStyle", u"2"}},
+       {}},
       {"4", {}, {{u"bstyle", u"4"}, {u"CustomEffBg", u"3"}}, {}},
       {"4", {{"CustomEffBg", "5"}}, {{u"CustomEffBg", u"5"}}, {}},
       {"9", {}, {{u"CustomEffBg", u"0"}}, {u"bstyle"}},
@@ -317,14 +329,17 @@ TEST(TransitionCatalogue, EffectSectionsCarryTheRecordsValuesForEveryBackgroundS
     if (k.bstyle) b.Key("bstyle", k.bstyle);
     for (const auto& [name, value] : k.own) b.Key(name, value);
     b.End().End();
-    AddSlides(b, {1000, 2000}, {{"mine", "500", {{"speed", "9"}, {"bstyle", "3"}}}, {"mine", "500"}});
+    AddSlides(b, {1000, 2000},
+              {{"mine", "500", {{"speed", "9"}, {"bstyle", "3"}}}, {"mine", "500"}});
     b.Section("effect_shapes").Key("kind", "star").Object("Root", "Container").Key("z", "1").End();
     Catalogue c(b.Text());
     TRef<TIniSection> section(c.Manager->FINDEFFECT(u"mine")->GETEFFECTSECTION(0));
     ASSERT_TRUE(section);
     EXPECT_EQ(section->Id.TOSTRING(0, INT32_MAX), u"effect_shapes");
     EXPECT_EQ(section->GETSTRING(u"kind", u""), u"star");
-    for (const auto& [name, value] : k.written) EXPECT_EQ(section->GETSTRING(name, u"-"), value) << test::Str(STRINGTOBYTESTRING(name, 1, INT32_MAX));
+    for (const auto& [name, value] : k.written)
+      EXPECT_EQ(section->GETSTRING(name, u"-"), value)
+          << test::Str(STRINGTOBYTESTRING(name, 1, INT32_MAX));
     for (const auto& name : k.absent) EXPECT_EQ(section->FINDIDENT(name), nullptr);
     EXPECT_EQ(section->GETSTRING(u"CoverMode", u""), u"1");
     EXPECT_EQ(section->GETSTRING(u"opt_scr_width", u""), u"1024");

@@ -59,14 +59,16 @@ TEST(ShowSourceTimes, SlideTimesFollowSynchronyPointsAndTransitions) {
        {5000, 9000, 15000},
        {2000, 2000, 2000},
        "repeat",
-       {{0, 5000, 2000, 2000, 7000}, {5000, 9000, 2000, 2000, 11000},
+       {{0, 5000, 2000, 2000, 7000},
+        {5000, 9000, 2000, 2000, 11000},
         {9000, 15000, 2000, 2000, 17000}},
        15000},
       {"stop ends without transition",
        {5000, 9000, 15000},
        {2000, 2000, 2000},
        "Stop",
-       {{0, 5000, 2000, 2000, 7000}, {5000, 9000, 2000, 2000, 11000},
+       {{0, 5000, 2000, 2000, 7000},
+        {5000, 9000, 2000, 2000, 11000},
         {9000, 15000, 2000, 0, 15000}},
        15000},
       {"close ends without transition",
@@ -75,7 +77,12 @@ TEST(ShowSourceTimes, SlideTimesFollowSynchronyPointsAndTransitions) {
        "CLOSE",
        {{0, 5000, 1000, 3000, 8000}, {5000, 9000, 3000, 0, 9000}},
        9000},
-      {"no transitions", {3000, 7000}, {0, 0}, "repeat", {{0, 3000, 0, 0, 3000}, {3000, 7000, 0, 0, 7000}}, 7000},
+      {"no transitions",
+       {3000, 7000},
+       {0, 0},
+       "repeat",
+       {{0, 3000, 0, 0, 3000}, {3000, 7000, 0, 0, 7000}},
+       7000},
       {"transition longer than its slide",
        {5000, 5400, 9000},
        {500, 1000, 0},
@@ -87,7 +94,8 @@ TEST(ShowSourceTimes, SlideTimesFollowSynchronyPointsAndTransitions) {
     SCOPED_TRACE(c.name);
     auto source = MakeSource(TimedShow(c.synchpos, c.effects, c.repeat));
     ASSERT_EQ(source->SlidesCount, static_cast<int32_t>(c.times.size()));
-    for (size_t i = 0; i < c.times.size(); ++i) EXPECT_EQ(source->SlideInfo[i].Times, c.times[i]) << i;
+    for (size_t i = 0; i < c.times.size(); ++i)
+      EXPECT_EQ(source->SlideInfo[i].Times, c.times[i]) << i;
     EXPECT_EQ(source->Duration, c.duration);
   }
 }
@@ -185,7 +193,8 @@ TEST(ShowSourceTimes, AHugeSlideCountIsBounded) {
                                .Key("opt_synchpos1", "100")
                                .Text());
   EXPECT_EQ(source->SlidesCount, MAXSLIDESCOUNT);
-  auto negative = MakeSource(ProjectTextBuilder().Section("Times").Key("opt_slidescount", "-4").Text());
+  auto negative =
+      MakeSource(ProjectTextBuilder().Section("Times").Key("opt_slidescount", "-4").Text());
   EXPECT_EQ(negative->SlidesCount, 0);
 }
 
@@ -206,8 +215,9 @@ TEST(ShowSourceTimes, DefOwnTimeTakesTheCatalogueTimeOnlyAfterTheWritingCall) {
   AddSlides(plain, {4000, 8000}, {{"push", "1000"}, {"defowntime", ""}});
   auto withoutRandom = MakeSource(plain.Text());
   EXPECT_EQ(withoutRandom->SlideInfo[1].Times.EffectIn, 0);
-  EXPECT_EQ(withoutRandom->Ini->FINDSECTION(u"Slide2")->FINDOBJECT(u"TheEffect")->FINDIDENT(u"time"),
-            nullptr);
+  EXPECT_EQ(
+      withoutRandom->Ini->FINDSECTION(u"Slide2")->FINDOBJECT(u"TheEffect")->FINDIDENT(u"time"),
+      nullptr);
 }
 
 TEST(ShowSourceOptions, OptionsAndSlideNames) {
@@ -241,8 +251,10 @@ TEST(ShowSourceOptions, AScreenSaverProgramRepeatsTheShow) {
   INITCOMMANDS(saved);
   EXPECT_TRUE(source->IsScreenSaver);
   EXPECT_EQ(source->EndAction, eaRepeat);
-  for (auto [key, value] : {std::pair{u"opt_ssaver", u"1"}, {u"opt_fcp", u"0"},
-                            {u"opt_hidecursor", u"1"}, {u"opt_scr_full", u"1"},
+  for (auto [key, value] : {std::pair{u"opt_ssaver", u"1"},
+                            {u"opt_fcp", u"0"},
+                            {u"opt_hidecursor", u"1"},
+                            {u"opt_scr_full", u"1"},
                             {u"opt_repeat", u"repeat"}})
     EXPECT_EQ(source->Ini->READSTRING(u"Main", key, u""), value);
 }
@@ -255,9 +267,9 @@ TEST(ShowSourceActions, EndActionsWithAndWithoutManualShow) {
     double loop;
   };
   const Case cases[] = {
-      {"pause", false, true, 0},  {"PAUSE", true, true, 0},    {"loop", false, true, 3000},
-      {"LOOP", true, true, 3000}, {"", false, false, 0},       {"", true, true, 0},
-      {nullptr, false, false, 0}, {nullptr, true, false, 0},   {"stop", true, false, 0},
+      {"pause", false, true, 0},  {"PAUSE", true, true, 0},  {"loop", false, true, 3000},
+      {"LOOP", true, true, 3000}, {"", false, false, 0},     {"", true, true, 0},
+      {nullptr, false, false, 0}, {nullptr, true, false, 0}, {"stop", true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.endAction ? c.endAction : "<none>") + (c.manual ? " manual" : ""));

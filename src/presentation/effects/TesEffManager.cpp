@@ -106,7 +106,11 @@ bool TEffectProp::ISSLIDERECORD() {
 }
 
 TEffectProp* TEffectProp::Definition() {
-  return ISSLIDERECORD() ? Manager->FINDEFFECT(GETEFFID()) : this;
+  if (!ISSLIDERECORD()) return this;
+  // A catalogue child written like a slide's record defines nothing: following it could lead
+  // back to the record itself.
+  TEffectProp* definition = Manager->FINDEFFECT(GETEFFID());
+  return definition && !definition->ISSLIDERECORD() ? definition : nullptr;
 }
 
 std::u16string TEffectProp::GETEFFID() {
@@ -124,7 +128,8 @@ int32_t TEffectProp::GETSTDEFFECTNUM() {
   if (!ISSLIDERECORD()) return TOINT(Data->FINDIDENT(u"stdidx"), -1);
   const std::u16string id = GETEFFID();
   const int32_t index = Manager->INDEXOFEFFECT(id);
-  if (index >= 0) return Manager->GETEFFECT(index)->GETSTDEFFECTNUM();
+  TEffectProp* defined = index >= 0 ? Manager->GETEFFECT(index) : nullptr;
+  if (defined && !defined->ISSLIDERECORD()) return defined->GETSTDEFFECTNUM();
   const int32_t builtIn = BuiltInIndex(id);
   return builtIn >= 0 ? kBuiltInNumbers[static_cast<size_t>(builtIn)] : kOtherIdNumber;
 }

@@ -134,6 +134,24 @@ TEST(TransitionCatalogue, ASlideRecordOverridesOneOptionOfItsCatalogueRecord) {
   EXPECT_EQ(c.Manager->FINDEFFECT(u"plain")->GETTIME(), 1800);
 }
 
+TEST(TransitionCatalogue, CatalogueChildrenWrittenLikeSlideRecordsDefineNothing) {
+  ProjectTextBuilder b;
+  b.Section("Main").Object("TheEffect", "AnEffect").Key("time", "900");
+  b.Object("loop", "AnEffect").Key("ref", "loop").End();
+  b.Object("other", "AnEffect").Key("ref", "loop").End().End();
+  AddSlides(b, {1000, 2000}, {{"loop", "400"}, {"other", "500"}});
+  Catalogue c(b.Text());
+  for (int32_t slide = 0; slide < 2; ++slide) {
+    TEffectProp* record = c.Manager->GETSLIDEEFFECT(slide);
+    EXPECT_EQ(record->GETEFFTYPE(), u"");
+    EXPECT_EQ(record->GETSTDEFFECTNUM(), 2);
+    EXPECT_EQ(record->GETPROPVALUE(u"checked"), u"");
+    EXPECT_EQ(record->GETSECTIONSCOUNT(), 0);
+    EXPECT_FALSE(record->ISBITSETCHECKED(0));
+  }
+  EXPECT_FALSE(c.Manager->HASRANDOMEFFECTS());
+}
+
 TEST(TransitionCatalogue, TimeOfEveryKindOfId) {
   struct Case {
     const char* ref;

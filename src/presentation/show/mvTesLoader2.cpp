@@ -50,7 +50,14 @@ TTesShowLocator::TTesShowLocator(TFileAccessor* accessor, bool ownsAccessor,
   }
 }
 
+TTesSource* TTesShowLocator::GETSOURCE() {
+  if (!Source && Ini) Source = new TTesSource(Accessor, Ini, false);
+  return Source;
+}
+
 void TTesShowLocator::DISPOSE() {
+  // The source reads the project text until it goes.
+  FreeAndNil(Source);
   FreeAndNil(Ini);
   if (OwnsAccessor) FreeAndNil(Accessor);
   TRefObject::DISPOSE();
@@ -106,6 +113,7 @@ TTesShowLocator* GETEXESHOW(const std::u16string& programFile, std::u16string& e
 TTesShowLocator* GETFILESHOW(const std::u16string& projectFile) {
   TRef<TTesShowLocator> locator(new TTesShowLocator(ALLOCMAPPEDFILEACCESSOR(), true, projectFile));
   if (!locator->Ini) return nullptr;
+  locator->GETSOURCE();
   const std::u16string exe = locator->Ini->READSTRING(u"Main", u"opt_exefn", u"");
   if (!exe.empty()) locator->Accessor->BasePath = EXTRACTFILEPATH(SLASHEDNAME(exe), true);
   ApplyPathModifiers(locator->Ini);

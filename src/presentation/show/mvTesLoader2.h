@@ -15,6 +15,7 @@
 #include "base/ini/mvIni.h"
 #include "imaging/colour/mvTesViewerColorProfile.h"
 #include "presentation/files/mvTesFileAccessor2.h"
+#include "presentation/show/mvTesSource2.h"
 
 namespace sp {
 
@@ -29,6 +30,9 @@ class TTesShowLocator : public TRefObject, public TColorSpaceShow {
   // The colour-space lookup images travel only in containers.
   bool HASCOLORSPACES() override { return FromContainer; }
   TStream* GETSTREAM(const std::u16string& name) override { return Accessor->GETSTREAM(name); }
+  // The show description over this locator's project text, built on the first call; nil
+  // without project text. The locator keeps it.
+  TTesSource* GETSOURCE();
 
   TFileAccessor* Accessor = nullptr;
   bool OwnsAccessor = false;
@@ -37,6 +41,8 @@ class TTesShowLocator : public TRefObject, public TColorSpaceShow {
   std::u16string ProjectName;
   std::u16string Version;
   bool FromContainer = false;
+  // Owned; made by GETSOURCE.
+  TTesSource* Source = nullptr;
 
  protected:
   void DISPOSE() override;

@@ -304,3 +304,41 @@ TEST_F(LocatorTest, ThePlayersColourTransformReadsItsLookupImageFromTheOpenShow)
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+TEST_F(LocatorTest, TheShowSourceIsBuiltOnceOverTheLocatorsProjectText) {
+  const std::string project = ProjectTextBuilder()
+                                  .Section("Main")
+                                  .Section("Times")
+                                  .Key("opt_slidescount", "2")
+                                  .Key("opt_synchpos1", "3000")
+                                  .Key("opt_synchpos2", "7000")
+                                  .Text();
+  Folder.Put("loose.tes", project);
+  TRef<TTesShowLocator> loose(GETFILESHOW(U16(Folder.Path() + "/loose.tes")));
+  ASSERT_TRUE(loose);
+  // Opening a loose show builds it; it writes what it adds into the locator's project text.
+  ASSERT_NE(loose->Source, nullptr);
+  EXPECT_EQ(loose->GETSOURCE(), loose->Source);
+  EXPECT_EQ(loose->Source->Ini, loose->Ini);
+  EXPECT_EQ(loose->Source->Duration, 7000);
+  EXPECT_NE(loose->Ini->FINDSECTION(u"Main")->FINDOBJECT(u"TheEffect"), nullptr);
+
+  ContainerWriter w;
+  w.Add("Project.tes", project);
+  std::u16string error;
+  auto packed = OpenPacked(w, error);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(packed->Source, nullptr);
+  TTesSource* source = packed->GETSOURCE();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(packed->GETSOURCE(), source);
+  EXPECT_EQ(source->SlidesCount, 2);
+  EXPECT_EQ(source->Accessor, packed->Accessor);
+  EXPECT_FALSE(source->OwnsAccessor);
+}
+
+}  // namespace
+}  // namespace sp

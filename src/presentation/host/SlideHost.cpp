@@ -1,11 +1,34 @@
 #include "presentation/host/SlideHost.h"
 
-#include <cstdint>
-#include <vector>
+#include <mutex>
+#include <string_view>
 
 #include "base/streams/mvStream.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/generators/ButtonGenerator2.h"
+#include "imaging/generators/MaskGenerator.h"
+#include "imaging/generators/ShadowGenerator2.h"
+#include "imaging/images/LoadCallback.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvPixelFormat.h"
+#include "imaging/text/mvGlyphCache.h"
+#include "presentation/files/mvTesFileAccessor2.h"
 
 namespace sp {
+
+namespace {
+
+// Serialises the generators that hosts share between threads: the button producers with their
+// process-wide skin cache and the mask generator.
+std::recursive_mutex GeneratorLock;
+
+constexpr std::u16string_view SLIDEEFFECTBUFFERPREFIX = u"SlideEffectBuffer";
+
+bool StartsWith(const std::u16string& name, std::u16string_view prefix) {
+  return name.starts_with(prefix);
+}
+
+}  // namespace
 
 // The length is read from the file, so it is bounded by the bytes that follow it before it
 // sizes anything.
@@ -24,6 +47,111 @@ std::u16string READEXEGUID(TStream* stream) {
   for (int32_t i = 0; i < length; ++i)
     text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
   return text;
+}
+
+TTesSlideHost::TTesSlideHost(TFileAccessor* accessor, bool ownsAccessor, std::u16string skinFolder,
+                             TOnGetSize onGetSize, TOnGetCamera onGetCamera,
+                             TOnGetProjSect onGetProjSect, TOnGetEffectResource onGetEffectResource)
+    : SkinFolder(std::move(skinFolder)),
+      OnGetSize(std::move(onGetSize)),
+      OnGetCamera(std::move(onGetCamera)),
+      OnGetProjSect(std::move(onGetProjSect)),
+      OnGetEffectResource(std::move(onGetEffectResource)),
+      FileAccessor(accessor),
+      OwnsAccessor(ownsAccessor) {
+  SP_ASSERT(static_cast<bool>(OnGetSize), "OnGetSize is not set");
+  SP_ASSERT(static_cast<bool>(OnGetCamera), "OnGetCamera is not set");
+  SP_ASSERT(static_cast<bool>(OnGetProjSect), "OnGetProjSect is not set");
+  ButtonProducers = new TButtonProducerHost;
+  ButtonProducers->OnLoadImage = [this](const std::u16string& name) { return FGETBTNBMP(name); };
+  ButtonProducers->OnProgress = [this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); };
+  MaskGenerator = new TMaskGenerator;
+  MaskGenerator->OnProgress = [this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); };
+  if (FileAccessor) {
+    LoadCallbackHandle = FileAccessor->GetSource()->REGISTERLOADCALLBACK(
+        [this](TFileSource*, const std::u16string& name) { return OnLoadImageCallback(name); });
+    ApplyStoredGuid();
+  }
+}
+
+void TTesSlideHost::ApplyStoredGuid() {
+  TRef<TStream> stream(FileAccessor->GETSTREAM(u"ExeGUID"));
+  if (!stream || !GLYPHSTORAGE) return;
+  const std::u16string guid = READEXEGUID(stream.get());
+  if (!guid.empty()) GLYPHSTORAGE->SETGUID(guid);
+}
+
+void TTesSlideHost::DISPOSE() {
+  // Unregistering first waits for a callback that is running, so nothing below is in use.
+  FreeAndNil(LoadCallbackHandle);
+  {
+    std::lock_guard hold(GeneratorLock);
+    FreeAndNil(ButtonProducers);
+    FreeAndNil(MaskGenerator);
+  }
+  if (OwnsAccessor) FreeAndNil(FileAccessor);
+  for (TExtractorWrapper* wrapper : VideoHosts) Free(wrapper);
+  VideoHosts.clear();
+  TRefObject::DISPOSE();
+}
+
+// Plain names answer nil: the cache then decodes the file itself. Asking the accessor from here
+// would bring the same name back to the cache while its entry is still loading.
+TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
+  if (StartsWith(name, SHADOWIDPREFIX)) return MakeShadow(name);
+  if (StartsWith(name, MASKIDPREFIX)) return MakePresetMask(name);
+  if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
+  return nullptr;
+}
+
+// A generator of its own per shadow: nothing shared, no lock.
+TImage* TTesSlideHost::MakeShadow(const std::u16string& name) {
+  TRef<TShadowGenerator> generator(
+      new TShadowGenerator([this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); }));
+  return generator->CREATESHADOW(STRINGTOSHADOWPARAMS(name), FileAccessor);
+}
+
+TImage* TTesSlideHost::MakePresetMask(const std::u16string& name) {
+  const TMaskParams params = STRINGTOMASKPARAMS(name);
+  std::lock_guard hold(GeneratorLock);
+  return MaskGenerator->CREATEMASK(params);
+}
+
+// Stands in for a custom transition's buffer, which attaches its texture to the picture's tags.
+TImage* TTesSlideHost::MakeSlideEffectBuffer() {
+  const TSize size = GETSLIDEVISIBLESIZE();
+  if (!ISIMAGESIZEALLOWED(size.cx, size.cy) || size.cx <= 0 || size.cy <= 0) return nullptr;
+  TSysBitmap* bitmap = ALLOCSYSBITMAP(size, PF_BGR8);
+  if (!bitmap) return nullptr;
+  return ALLOCIMAGEFROMBITMAP(bitmap, true, u"zaglushka for slide-effect buffer");
+}
+
+TImage* TTesSlideHost::FGETBTNBMP(const std::u16string& name) {
+  return FileAccessor ? FileAccessor->GETIMAGE(SkinFolder + name) : nullptr;
+}
+
+TButtonProducer* TTesSlideHost::GETBTNPROD(const std::u16string& skin) {
+  std::lock_guard hold(GeneratorLock);
+  return ButtonProducers->GETPRODUCER(skin);
+}
+
+TSize TTesSlideHost::GETSLIDEVISIBLESIZE() { return OnGetSize ? OnGetSize() : TSize{}; }
+
+TExtractorWrapper* TTesSlideHost::GETVIDEOHOST(const std::u16string& identifier) {
+  for (TExtractorWrapper* wrapper : VideoHosts) {
+    if (wrapper->Identifier == identifier) {
+      sp::_ADDREF(wrapper);
+      return wrapper;
+    }
+  }
+  TExtractorWrapper* wrapper = new TExtractorWrapper(identifier);
+  VideoHosts.push_back(wrapper);
+  sp::_ADDREF(wrapper);
+  return wrapper;
+}
+
+void TTesSlideHost::ONPROGRESS(TObject* sender, bool& abort) {
+  if (!POLLLOADCALLBACK(sender)) abort = true;
 }
 
 }  // namespace sp

@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "ImageCacheFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
+#include "imaging/generators/MaskGenerator.h"
+#include "imaging/generators/ShadowGenerator2.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvPixelFormat.h"
+#include "imaging/text/mvGlyphCache.h"
+#include "presentation/files/mvTesFileAccessor2.h"
 
 namespace sp {
 namespace {
+
+using test::TestLoader;
+using test::TMemoryFileSource;
 
 std::string Length(int32_t n) {
   const uint32_t u = static_cast<uint32_t>(n);
@@ -44,6 +54,100 @@ TEST(SlideHost, ExeGuidStream) {
     EXPECT_EQ(READEXEGUID(stream.get()), c.expected) << c.what;
   }
   EXPECT_EQ(READEXEGUID(nullptr), u"");
+}
+
+class SlideHostTest : public ::testing::Test {
+ protected:
+  SlideHostTest() { Source->Files = {{u"photo.tst", "4 x 3"}}; }
+
+  TRef<TTesSlideHost> MakeHost() {
+    return TRef<TTesSlideHost>(new TTesSlideHost(
+        Accessor.get(), false, u"skins\\", [this] { return VisibleSize; },
+        [] {
+          return T3DPoint{400, 300, -600};
+        },
+        [](const std::u16string&) { return nullptr; }, nullptr));
+  }
+
+  test::TestLoaderScope Loader;
+  TRef<TMemoryFileSource> Source{new TMemoryFileSource};
+  TRef<TFileAccessor> Accessor{new TFileAccessor(Source.get())};
+  TSize VisibleSize{64, 48};
+};
+
+// A plain name comes back from the host as nil and the cache decodes it, once.
+TEST_F(SlideHostTest, PlainNamesAreDecodedByTheCache) {
+  TRef<TTesSlideHost> host = MakeHost();
+  EXPECT_EQ(host->OnLoadImageCallback(u"photo.tst"), nullptr);
+  TRef<TImage> a(Accessor->GETIMAGE(u"photo.tst"));
+  TRef<TImage> b(Accessor->GETIMAGE(u"photo.tst"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Params.Width, 4);
+  EXPECT_EQ(a->Store, b->Store);
+  EXPECT_EQ(TestLoader::DecodesOf(u"photo.tst"), 1);
+}
+
+TEST_F(SlideHostTest, GeneratedPicturesThroughTheCache) {
+  TRef<TTesSlideHost> host = MakeHost();
+  TMaskParams mask;
+  mask.Kind = 1;
+  mask.Width = 20;
+  mask.Height = 10;
+  const std::u16string maskName = MASKPARAMSTOSTRING(mask);
+  TShadowParams shadow;
+  shadow.ImageName = std::u16string(BOXSHADOWNAME);
+  shadow.CropRect = {0, 0, 30, 20};
+  shadow.Size = 4;
+  shadow.AlphaFrom = shadow.AlphaTo = 255;
+  const std::u16string shadowName = SHADOWPARAMSTOSTRING(shadow);
+
+  TRef<TImage> m1(Accessor->GETIMAGE(maskName));
+  TRef<TImage> m2(Accessor->GETIMAGE(maskName));
+  ASSERT_TRUE(m1 && m2);
+  EXPECT_EQ(m1->Store, m2->Store);
+  EXPECT_EQ(m1->Params.Width, 20);
+  EXPECT_EQ(m1->Params.Height, 10);
+
+  TRef<TImage> s(Accessor->GETIMAGE(shadowName));
+  ASSERT_TRUE(s);
+  EXPECT_GT(s->Params.Width, 0);
+
+  TRef<TImage> buffer(Accessor->GETIMAGE(u"SlideEffectBuffer1"));
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->Params.Width, 64);
+  EXPECT_EQ(buffer->Params.Height, 48);
+  EXPECT_EQ(buffer->Params.PixelFormat, PF_BGR8);
+  EXPECT_EQ(TestLoader::TotalDecodes(), 0);
+
+  // The prefixes are matched with their letter case: other spellings are file names.
+  EXPECT_EQ(host->OnLoadImageCallback(u"slideeffectbuffer"), nullptr);
+  EXPECT_EQ(host->OnLoadImageCallback(u"presetedmask:1:0:0:20:10"), nullptr);
+  EXPECT_EQ(host->OnLoadImageCallback(u"shadow: 1"), nullptr);
+
+  // A slide of no size has no buffer.
+  VisibleSize = {0, 48};
+  EXPECT_EQ(host->OnLoadImageCallback(u"SlideEffectBuffer2"), nullptr);
+}
+
+TEST_F(SlideHostTest, VideoHostsAreSharedPerIdentifier) {
+  TRef<TTesSlideHost> host = MakeHost();
+  TRef<TExtractorWrapper> a(host->GETVIDEOHOST(u"1:{A}"));
+  TRef<TExtractorWrapper> b(host->GETVIDEOHOST(u"1:{A}"));
+  TRef<TExtractorWrapper> c(host->GETVIDEOHOST(u"2:{A}"));
+  TRef<TExtractorWrapper> d(host->GETVIDEOHOST(u"1:{a}"));
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_NE(a.get(), d.get());
+  EXPECT_EQ(c->Identifier, u"2:{A}");
+}
+
+TEST_F(SlideHostTest, StoredGuidReachesTheGlyphCache) {
+  ASSERT_NE(GLYPHSTORAGE, nullptr);
+  const std::u16string before = GLYPHSTORAGE->GetGuid();
+  Source->Files[u"ExeGUID"] = Length(4) + Utf16(u"G-77");
+  TRef<TTesSlideHost> host = MakeHost();
+  EXPECT_EQ(GLYPHSTORAGE->GetGuid(), u"G-77");
+  GLYPHSTORAGE->SETGUID(before);
 }
 
 }  // namespace

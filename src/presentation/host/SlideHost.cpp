@@ -5,6 +5,7 @@
 
 #include "base/streams/mvStream.h"
 #include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/bitmaps/SysBitmapUtils.h"
 #include "imaging/generators/ButtonGenerator2.h"
 #include "imaging/generators/MaskGenerator.h"
 #include "imaging/generators/ShadowGenerator2.h"
@@ -12,6 +13,7 @@
 #include "imaging/images/mvImage.h"
 #include "imaging/pixels/mvPixelFormat.h"
 #include "imaging/text/mvGlyphCache.h"
+#include "imaging/text/mvTextImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 
 namespace sp {
@@ -22,6 +24,8 @@ namespace {
 // process-wide skin cache and the mask generator.
 std::recursive_mutex GeneratorLock;
 
+constexpr std::u16string_view TEXTIDPREFIX = u"Text: ";
+constexpr std::u16string_view FILEMASKPREFIX = u"Mask: ";
 constexpr std::u16string_view SLIDEEFFECTBUFFERPREFIX = u"SlideEffectBuffer";
 
 bool StartsWith(const std::u16string& name, std::u16string_view prefix) {
@@ -99,6 +103,8 @@ void TTesSlideHost::DISPOSE() {
 // would bring the same name back to the cache while its entry is still loading.
 TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
   if (StartsWith(name, SHADOWIDPREFIX)) return MakeShadow(name);
+  if (StartsWith(name, TEXTIDPREFIX)) return MakeText(name);
+  if (StartsWith(name, FILEMASKPREFIX)) return MakeFileMask(name.substr(FILEMASKPREFIX.size()));
   if (StartsWith(name, MASKIDPREFIX)) return MakePresetMask(name);
   if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
   return nullptr;
@@ -109,6 +115,36 @@ TImage* TTesSlideHost::MakeShadow(const std::u16string& name) {
   TRef<TShadowGenerator> generator(
       new TShadowGenerator([this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); }));
   return generator->CREATESHADOW(STRINGTOSHADOWPARAMS(name), FileAccessor);
+}
+
+// The store renders the text on demand; a text that cannot be read answers nil, and the cache
+// then shows its placeholder.
+TImage* TTesSlideHost::MakeText(const std::u16string& name) {
+  if (!FileAccessor) return nullptr;
+  TFileAccessor* accessor = FileAccessor;
+  TRef<TTextBitmapStore> store;
+  try {
+    store.Reset(TTextBitmapStore::CREATE(
+        name, [accessor](const std::u16string& file) { return accessor->GETSTREAM(file); },
+        DEFLOADFILTER));
+  } catch (const TCommonException&) {
+    return nullptr;
+  }
+  return store ? new TImage(store.get()) : nullptr;
+}
+
+// A mask drawn in a picture of the show: its own alpha when it has one, otherwise alpha made
+// from its colours.
+TImage* TTesSlideHost::MakeFileMask(const std::u16string& fileName) {
+  if (!FileAccessor) return nullptr;
+  TRef<TImage> picture(FileAccessor->GETIMAGE(fileName));
+  TBitmap* source = picture ? picture->GETORIGINALBITMAP() : nullptr;
+  if (!source) return nullptr;
+  const bool restoreAlpha = ISOPAQUEBITMAP(source);
+  TBitmap* mask = CONVERTBITMAP(source, PF_BGRA8, TSysBitmap::CLASS());
+  if (!mask) return nullptr;
+  if (restoreAlpha) RESTOREALPHACHANNELBYRGB(mask);
+  return ALLOCIMAGEFROMBITMAP(mask, true, std::u16string(FILEMASKPREFIX) + fileName);
 }
 
 TImage* TTesSlideHost::MakePresetMask(const std::u16string& name) {

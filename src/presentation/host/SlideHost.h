@@ -88,6 +88,8 @@ class TTesSlideHost : public TRefObject {
 
  private:
   TImage* MakeShadow(const std::u16string& name);
+  TImage* MakeText(const std::u16string& name);
+  TImage* MakeFileMask(const std::u16string& fileName);
   TImage* MakePresetMask(const std::u16string& name);
   TImage* MakeSlideEffectBuffer();
   void ApplyStoredGuid();

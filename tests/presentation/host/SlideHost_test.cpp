@@ -124,6 +124,16 @@ TEST_F(SlideHostTest, GeneratedPicturesThroughTheCache) {
   EXPECT_EQ(host->OnLoadImageCallback(u"presetedmask:1:0:0:20:10"), nullptr);
   EXPECT_EQ(host->OnLoadImageCallback(u"shadow: 1"), nullptr);
 
+  TRef<TImage> fileMask(Accessor->GETIMAGE(u"Mask: photo.tst"));
+  ASSERT_TRUE(fileMask);
+  EXPECT_EQ(fileMask->Params.Width, 4);
+  EXPECT_EQ(fileMask->Params.Height, 3);
+  EXPECT_EQ(fileMask->Params.PixelFormat, PF_BGRA8);
+  EXPECT_EQ(TestLoader::DecodesOf(u"photo.tst"), 1);
+
+  // A text without its stored lines cannot be made: the cache shows its placeholder instead.
+  EXPECT_EQ(host->OnLoadImageCallback(u"Text: no such text"), nullptr);
+
   // A slide of no size has no buffer.
   VisibleSize = {0, 48};
   EXPECT_EQ(host->OnLoadImageCallback(u"SlideEffectBuffer2"), nullptr);

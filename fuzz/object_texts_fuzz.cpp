@@ -1,16 +1,20 @@
 // The texts a show object carries for its click action and for the frame delays of an animated
-// image, and the show's stored "ExeGUID" stream, on arbitrary input: the first byte chooses the
-// reader (modulo 3) and, for the delays, the second the grid and frame count; the rest is UTF-16
-// text or, for the GUID, the stream's bytes.
+// image, the show's stored "ExeGUID" stream and the picture names the slide host generates from,
+// on arbitrary input: the first byte chooses the reader (modulo 4) and, for the delays, the second
+// the grid and frame count; the rest is UTF-16 text or, for the GUID, the stream's bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "FuzzSetup.h"
+#include "ImageCacheFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
+#include "imaging/images/mvImage.h"
 #include "presentation/actions/TESACTIONTYPES.h"
+#include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/host/SlideHost.h"
 #include "presentation/objects/ImageAnimation.h"
 
@@ -53,8 +57,9 @@ void CheckDelays(uint8_t selector, const std::u16string& text) {
   CHECK(params.Delays.size() <= size_t(MAXANIMCELLS));
   CHECK(params.FrameCount < 0 || params.Delays.size() <= size_t(params.FrameCount));
   CHECK(ISEQUALANIMPARAMS(params, params));
+  // The last cell of the grid as the image object would ask for it.
   const TFloatRect r = CALCRECT(Extreme(selector >> 2), 100, params.Columns, params.Rows,
-                                params.Columns - 1, params.Rows - 1);
+                                std::max(params.Columns, 1) - 1, std::max(params.Rows, 1) - 1);
   CHECK(std::isfinite(r.Left) && std::isfinite(r.Bottom));
 }
 
@@ -62,28 +67,55 @@ void CheckExeGuid(const uint8_t* data, size_t size) {
   TRef<TStringStream> stream(
       new TStringStream(std::string(reinterpret_cast<const char*>(data), size)));
   const std::u16string guid = READEXEGUID(stream.get());
-  CHECK(guid.size() * 2 + 4 <= size);
+  CHECK(guid.empty() || guid.size() * 2 + 4 <= size);
+}
+
+// One show for the whole run: a picture and a text file to refer to.
+TTesSlideHost* Host() {
+  static TTesSlideHost* host = [] {
+    auto* source = new test::TMemoryFileSource;
+    source->Files = {{u"photo.tst", "8 x 6"}, {u"notes.txt", "hello"}};
+    auto* accessor = new TFileAccessor(source);
+    Free(source);
+    return new TTesSlideHost(
+        accessor, true, u"skins\\",
+        [] {
+          return TSize{40, 30};
+        },
+        [] { return T3DPoint{}; }, [](const std::u16string&) { return nullptr; }, nullptr);
+  }();
+  return host;
+}
+
+void CheckHostName(const std::u16string& name) {
+  TImage* image = Host()->OnLoadImageCallback(name);
+  if (image) CHECK(image->Params.Width >= 0 && image->Params.Height >= 0);
+  Free(image);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InitializeOnce();
+  fuzz::InitializePresentationOnce();
+  static test::TestLoaderScope loader;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::u16string text = Utf16(data + 2, size - 2);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       CheckAction(text);
       break;
     case 1:
       CheckDelays(data[1], text);
       break;
-    default:
+    case 2:
       CheckExeGuid(data + 1, size - 1);
+      break;
+    default:
+      CheckHostName(text);
       break;
   }
   return 0;

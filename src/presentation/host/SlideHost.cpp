@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/streams/mvStream.h"
+#include "imaging/bitmaps/SysBilinearUtils.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
 #include "imaging/generators/ButtonGenerator2.h"
@@ -27,6 +28,7 @@ std::recursive_mutex GeneratorLock;
 constexpr std::u16string_view TEXTIDPREFIX = u"Text: ";
 constexpr std::u16string_view FILEMASKPREFIX = u"Mask: ";
 constexpr std::u16string_view SLIDEEFFECTBUFFERPREFIX = u"SlideEffectBuffer";
+constexpr std::u16string_view EFFECTRESOURCEPREFIX = u"EffectResource";
 
 bool StartsWith(const std::u16string& name, std::u16string_view prefix) {
   return name.starts_with(prefix);
@@ -107,6 +109,7 @@ TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
   if (StartsWith(name, FILEMASKPREFIX)) return MakeFileMask(name.substr(FILEMASKPREFIX.size()));
   if (StartsWith(name, MASKIDPREFIX)) return MakePresetMask(name);
   if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
+  if (StartsWith(name, EFFECTRESOURCEPREFIX)) return MakeEffectResource(name);
   return nullptr;
 }
 
@@ -160,6 +163,25 @@ TImage* TTesSlideHost::MakeSlideEffectBuffer() {
   TSysBitmap* bitmap = ALLOCSYSBITMAP(size, PF_BGR8);
   if (!bitmap) return nullptr;
   return ALLOCIMAGEFROMBITMAP(bitmap, true, u"zaglushka for slide-effect buffer");
+}
+
+// The digit after the prefix chooses the resource; the rest of the name only makes it unique.
+TImage* TTesSlideHost::MakeEffectResource(const std::u16string& name) {
+  if (name.size() <= EFFECTRESOURCEPREFIX.size() || !OnGetEffectResource) return nullptr;
+  const char16_t digit = name[EFFECTRESOURCEPREFIX.size()];
+  if (digit < u'0' || digit > u'9') return nullptr;
+  const TSize size = EffectResourceSize;
+  if (size.cx <= 0 || size.cy <= 0 || !ISIMAGESIZEALLOWED(size.cx, size.cy)) return nullptr;
+  TRef<TImage> resource(OnGetEffectResource(digit - u'0'));
+  if (!resource || !resource->Store) return nullptr;
+  auto* source =
+      static_cast<TSysBitmap*>(resource->Store->GETBITMAP(0, PF_BGRA8, TSysBitmap::CLASS()));
+  if (!source) return nullptr;
+  TRef<TSysBitmap> resized(ALLOCSYSBITMAP(size, PF_BGRA8));
+  if (!resized) return nullptr;
+  BILINEARRESIZE32(SYSBITMAP2BITMAPPARAMS(source), SYSBITMAP2BITMAPPARAMS(resized.get()));
+  TBitmap* picture = CONVERTBITMAP(resized.get(), PF_BGR8, TSysBitmap::CLASS());
+  return picture ? ALLOCIMAGEFROMBITMAP(picture, true, u"effect resource") : nullptr;
 }
 
 TImage* TTesSlideHost::FGETBTNBMP(const std::u16string& name) {

@@ -92,6 +92,7 @@ class TTesSlideHost : public TRefObject {
   TImage* MakeFileMask(const std::u16string& fileName);
   TImage* MakePresetMask(const std::u16string& name);
   TImage* MakeSlideEffectBuffer();
+  TImage* MakeEffectResource(const std::u16string& name);
   void ApplyStoredGuid();
 
   TFileAccessor* FileAccessor = nullptr;

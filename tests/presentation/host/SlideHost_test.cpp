@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ImageCacheFixtures.h"
 #include "base/core/SysObj2.h"
@@ -137,6 +138,27 @@ TEST_F(SlideHostTest, GeneratedPicturesThroughTheCache) {
   // A slide of no size has no buffer.
   VisibleSize = {0, 48};
   EXPECT_EQ(host->OnLoadImageCallback(u"SlideEffectBuffer2"), nullptr);
+}
+
+TEST_F(SlideHostTest, EffectResources) {
+  TRef<TTesSlideHost> host = MakeHost();
+  EXPECT_EQ(host->OnLoadImageCallback(u"EffectResource1"), nullptr);  // no callback
+  std::vector<int32_t> asked;
+  host->OnGetEffectResource = [&](int32_t index) -> TImage* {
+    asked.push_back(index);
+    return index == 9 ? nullptr : Accessor->GETIMAGE(u"photo.tst");
+  };
+  host->EffectResourceSize = {16, 12};
+  TRef<TImage> picture(host->OnLoadImageCallback(u"EffectResource3{A}"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Params.Width, 16);
+  EXPECT_EQ(picture->Params.Height, 12);
+  EXPECT_EQ(picture->Params.PixelFormat, PF_BGR8);
+  for (const char16_t* name : {u"EffectResource", u"EffectResourceX1", u"EffectResource9"})
+    EXPECT_EQ(host->OnLoadImageCallback(name), nullptr);
+  EXPECT_EQ(asked, (std::vector<int32_t>{3, 9}));
+  host->EffectResourceSize = {0, 12};
+  EXPECT_EQ(host->OnLoadImageCallback(u"EffectResource3"), nullptr);
 }
 
 TEST_F(SlideHostTest, VideoHostsAreSharedPerIdentifier) {

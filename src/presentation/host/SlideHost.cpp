@@ -104,6 +104,7 @@ void TTesSlideHost::DISPOSE() {
 // Plain names answer nil: the cache then decodes the file itself. Asking the accessor from here
 // would bring the same name back to the cache while its entry is still loading.
 TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
+  if (StartsWith(name, BTNIDPREFIX)) return MakeButton(name);
   if (StartsWith(name, SHADOWIDPREFIX)) return MakeShadow(name);
   if (StartsWith(name, TEXTIDPREFIX)) return MakeText(name);
   if (StartsWith(name, FILEMASKPREFIX)) return MakeFileMask(name.substr(FILEMASKPREFIX.size()));
@@ -111,6 +112,16 @@ TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
   if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
   if (StartsWith(name, EFFECTRESOURCEPREFIX)) return MakeEffectResource(name);
   return nullptr;
+}
+
+// The button object loads its skin into the producer; a skin that did not load draws nothing.
+TImage* TTesSlideHost::MakeButton(const std::u16string& name) {
+  const TBtnParams params = STRINGTOBTNPARAMS(name);
+  std::lock_guard hold(GeneratorLock);
+  TButtonProducer* producer = GETBTNPROD(params.SkinName);
+  if (!producer || !producer->Loaded) return nullptr;
+  return producer->GETBTNBITMAP(params.State, params.Width, params.Hue, params.Saturation,
+                                params.Lightness);
 }
 
 // A generator of its own per shadow: nothing shared, no lock.

@@ -88,6 +88,7 @@ class TTesSlideHost : public TRefObject {
 
  private:
   TImage* MakeShadow(const std::u16string& name);
+  TImage* MakeButton(const std::u16string& name);
   TImage* MakeText(const std::u16string& name);
   TImage* MakeFileMask(const std::u16string& fileName);
   TImage* MakePresetMask(const std::u16string& name);

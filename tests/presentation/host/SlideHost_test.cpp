@@ -9,6 +9,7 @@
 #include "ImageCacheFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
+#include "imaging/generators/ButtonGenerator2.h"
 #include "imaging/generators/MaskGenerator.h"
 #include "imaging/generators/ShadowGenerator2.h"
 #include "imaging/images/mvImage.h"
@@ -159,6 +160,39 @@ TEST_F(SlideHostTest, EffectResources) {
   EXPECT_EQ(asked, (std::vector<int32_t>{3, 9}));
   host->EffectResourceSize = {0, 12};
   EXPECT_EQ(host->OnLoadImageCallback(u"EffectResource3"), nullptr);
+}
+
+// A skin of three 8 × 6 pictures of the show, each state's nine parts cut from its picture.
+std::string SkinIni() {
+  std::string ini;
+  for (const char* state : {"NormalState", "HoverState", "ClickState"}) {
+    ini.append("[").append(state).append("]\r\n");
+    const std::string file = std::string(state, 1) + ".tst";
+    for (const char* part : {"LeftTop=", "Top=", "RightTop=", "Left=", "Center=", "Right=",
+                             "LeftBottom=", "Bottom=", "RightBottom="})
+      ini.append(part).append(file).append(",2,1,5,4\r\n");
+  }
+  return ini;
+}
+
+TEST_F(SlideHostTest, ButtonsOfLoadedSkins) {
+  for (const char* state : {"N", "H", "C"})
+    Source->Files[u"skins\\blue\\" + std::u16string(state, state + 1) + u".tst"] = "8 x 6";
+  TRef<TTesSlideHost> host = MakeHost();
+  const std::u16string name = BTNPARAMSTOSTRING(u"blue", bsHover, 60, 0, 0, 0);
+  // The button object has not loaded the skin yet: nothing to draw with.
+  EXPECT_EQ(host->OnLoadImageCallback(name), nullptr);
+
+  TButtonProducer* producer = host->GETBTNPROD(u"blue");
+  TRef<TStringStream> ini(new TStringStream(SkinIni()));
+  producer->READFROMSTREAM(ini.get(), u"blue");
+  ASSERT_TRUE(producer->Loaded);
+  EXPECT_EQ(host->GETBTNPROD(u"blue"), producer);
+  EXPECT_NE(host->GETBTNPROD(u"Blue"), producer);
+  TRef<TImage> face(Accessor->GETIMAGE(name));
+  ASSERT_TRUE(face);
+  EXPECT_GT(face->Params.Width, 0);
+  EXPECT_GT(TestLoader::DecodesOf(u"skins\\blue\\H.tst"), 0);
 }
 
 TEST_F(SlideHostTest, VideoHostsAreSharedPerIdentifier) {

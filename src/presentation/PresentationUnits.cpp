@@ -1,6 +1,7 @@
 #include "presentation/PresentationUnits.h"
 
 #include "presentation/calc/mvCalcUtils.h"
+#include "presentation/drawing/mvDrawManager2.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/files/wpLoadCallBack.h"
 #include "presentation/filters/mvTesObjectFilters.h"
@@ -14,7 +15,7 @@ namespace sp {
 
 // In the program's start-up order: the path hooks, the slide-section lookup and the preload
 // callback, the file accessor with its image cache, the object filters, the show loader, then the
-// formulas, the object modifiers and the object properties.
+// formulas, the object modifiers and the object properties; then the drawing lock.
 void InitializePresentationUnits() {
   PresentationPaths::InitUnit();
   wpLoadCallBack::InitUnit();
@@ -25,9 +26,11 @@ void InitializePresentationUnits() {
   mvCalcUtils::InitUnit();
   mvTesObjectMods::InitUnit();
   mvTesObjectProps::InitUnit();
+  mvDrawManager2::InitUnit();
 }
 
 void FinalizePresentationUnits() {
+  mvDrawManager2::DoneUnit();
   mvTesObjectProps::DoneUnit();
   mvTesObjectMods::DoneUnit();
   mvCalcUtils::DoneUnit();

@@ -31,6 +31,8 @@ struct TShadowParams {
 };
 
 inline constexpr std::u16string_view SHADOWIDPREFIX = u"Shadow: ";
+// The shadow colour of an object that does not give its own.
+inline constexpr TFColor DEF_SHADOWCOLOR = CL_BLACK;
 // The image name of a rectangular (box) shadow.
 inline constexpr std::u16string_view BOXSHADOWNAME = u"N\\A";
 

@@ -52,6 +52,7 @@ int32_t TBitmapStore::CachedCount(int32_t level) {
 
 TBitmap* TBitmapStore::GETBITMAP(int32_t level, TPixelFormat* format, TBitmapClass cls) {
   if (!SP_ASSERT(level >= 0, ClassName() + ".GetBitmap - Index<0")) return nullptr;
+  if (level > MAXMIPLEVEL) return nullptr;
   TCriticalSectionHold hold(*Lock);
   if (size_t(level) >= LevelCaches.size()) {
     size_t n = LevelCaches.empty() ? 4 : LevelCaches.size();

@@ -57,6 +57,9 @@ class TBitmapStore : public TRefObject {
  public:
   TBitmapStore();
 
+  // Levels beyond this are refused (nil): every side is 1 pixel long by then, and a larger index
+  // from damaged input would otherwise recurse through every level above it.
+  static constexpr int32_t MAXMIPLEVEL = 31;
   // The level in format (own when nil) and class (any when nil), made and cached on first
   // request; the store keeps it: callers use it while they hold the image. Nil when the level
   // cannot be made.

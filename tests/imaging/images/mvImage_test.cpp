@@ -246,6 +246,16 @@ TEST(BitmapStore, DerivedLevelsHalveRoundingUp) {
   EXPECT_EQ(store->Calls, 3);
 }
 
+TEST(BitmapStore, LevelsEndWhereEverySideIsOnePixel) {
+  TRef<TTestStore> store(new TTestStore(5, 3, PF_BGR8));
+  TBitmap* last = store->GETBITMAP(TBitmapStore::MAXMIPLEVEL, nullptr, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ((TSize{last->Width, last->Height}), (TSize{1, 1}));
+  // A level index from damaged input neither recurses through every level nor sizes a cache.
+  for (int32_t level : {TBitmapStore::MAXMIPLEVEL + 1, 1 << 30, INT32_MAX})
+    EXPECT_EQ(store->GETBITMAP(level, nullptr, nullptr), nullptr) << level;
+}
+
 TEST(BitmapStore, AlphaPicturesAreHalvedIn32Bits) {
   TRef<TTestStore> store(new TTestStore(4, 4, PF_RGBA8));
   TBitmap* level1 = store->GETBITMAP(1, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "media/convert/oggConverter.h"
 #include "media/info/MACMUSICCONFIG.h"
 #include "media/streams/MusicTypes.h"
+#include "media/video/FFMpegDll.h"
 
 namespace sp {
 
@@ -12,6 +13,7 @@ namespace sp {
 // information hook likewise: libsndfile, then Ogg.
 void InitializeMediaUnits() {
   MusicTypes::InitUnit();
+  FFMpegDll::InitUnit();
   macWavConverters::InitUnit();
   oggConverter::InitUnit();
   MACMUSICCONFIG::InitUnit();
@@ -23,6 +25,7 @@ void FinalizeMediaUnits() {
   MACMUSICCONFIG::DoneUnit();
   oggConverter::DoneUnit();
   macWavConverters::DoneUnit();
+  FFMpegDll::DoneUnit();
   MusicTypes::DoneUnit();
 }
 

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "StreamFixtures.h"
-#include "TempFolder.h"
+#include "VideoClips.h"
 #include "media/streams/MusicTypes.h"
 #include "media/wrapper/VideoWrapperApi.h"
 
@@ -19,13 +17,7 @@ namespace sp {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+using test::VideoClips;
 
 // The entry points the tests call, looked up in the library built beside them.
 struct WrapperLibrary {
@@ -61,35 +53,13 @@ const TWrapperStreamCallbacks* Callbacks() {
   return reinterpret_cast<const TWrapperStreamCallbacks*>(&MusicTypes::GLOBAL_STREAMCALLBACKS);
 }
 
-constexpr int kWidth = 320, kHeight = 240, kFrames = 50;
-constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
+constexpr int kWidth = VideoClips::kWidth, kHeight = VideoClips::kHeight;
+constexpr int kFrames = VideoClips::kFrames;
 
 class VideoWrapperLibrary : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Folder = new test::TempFolder;
-    const std::string dir = Folder->Path();
-    const std::string source =
-        "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
-        "sine=frequency=440:sample_rate=44100:duration=2 -metadata comment=hello ";
-    Made = RunCommand(source + "-c:v ffv1 -c:a pcm_s16le " + dir + "/clip.mkv") &&
-           RunCommand(source + "-c:v ffv1 -c:a pcm_s16le " + dir + "/clip.avi") &&
-           RunCommand("ffmpeg -v error -y -i " + dir + "/clip.mkv -f rawvideo -pix_fmt yuv420p " + dir +
-               "/ref.yuv") &&
-           RunCommand("ffmpeg -v error -y -i " + dir + "/clip.mkv -map 0:a -f s16le " + dir +
-                      "/ref.pcm") &&
-           RunCommand("ffmpeg -v error -y -i " + dir +
-                      "/clip.mkv -frames:v 1 -f rawvideo -pix_fmt rgb24 " + dir + "/ref.rgb");
-    ReferenceVideo = ReadAll(dir + "/ref.yuv");
-  }
-  static void TearDownTestSuite() {
-    delete Folder;
-    Folder = nullptr;
-    ReferenceVideo = {};
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(Made) << "the ffmpeg command line could not make the clips";
+    ASSERT_TRUE(Clips.Made()) << "the ffmpeg command line could not make the clips";
     ASSERT_TRUE(Lib.Handle) << dlerror();
   }
   void TearDown() override {
@@ -97,37 +67,20 @@ protected:
   }
 
   TVideoData* OpenClip(const std::string& name) {
-    Streams.push_back(
-        MusicTypes::STREAMWRAPPER->GETSTREAM(nullptr, Folder->Path16() + u"/" +
-                                                          std::u16string(name.begin(), name.end()),
-                                             {}));
+    Streams.push_back(MusicTypes::STREAMWRAPPER->GETSTREAM(nullptr, Clips.Path16(name), {}));
     TVideoData* data = Lib.Open("clipqwe", Streams.back().get(), Callbacks());
     if (data) Opened.push_back(data);
     return data;
   }
 
-  static Bytes Reference(int frame) {
-    const Bytes& all = ReferenceVideo;
-    if (all.size() < (frame + 1) * kFrameBytes) return {};
-    return Bytes(all.begin() + frame * kFrameBytes, all.begin() + (frame + 1) * kFrameBytes);
-  }
-
   static Bytes Picture(const TFrameData* frame) {
-    Bytes out;
-    for (int plane = 0; plane < 3; ++plane) {
-      int w = plane ? kWidth / 2 : kWidth, h = plane ? kHeight / 2 : kHeight;
-      EXPECT_GE(frame->LineSizes[plane], w);
-      for (int y = 0; y < h; ++y) {
-        const uint8_t* row = frame->Planes[plane] + y * frame->LineSizes[plane];
-        out.insert(out.end(), row, row + w);
-      }
-    }
-    return out;
+    EXPECT_GE(frame->LineSizes[0], kWidth);
+    EXPECT_GE(frame->LineSizes[1], kWidth / 2);
+    EXPECT_GE(frame->LineSizes[2], kWidth / 2);
+    return VideoClips::Planar(frame->Planes, frame->LineSizes);
   }
 
-  static inline test::TempFolder* Folder = nullptr;
-  static inline bool Made = false;
-  static inline Bytes ReferenceVideo;
+  const VideoClips& Clips = VideoClips::Get();
   WrapperLibrary Lib;
   std::vector<TRef<TStream>> Streams;
   std::vector<TVideoData*> Opened;
@@ -172,7 +125,7 @@ TEST_F(VideoWrapperLibrary, FramesInOrderEqualTheReferenceDecodeThenNone) {
     ASSERT_NE(pts, WRAPPER_NONE) << "frame " << i;
     EXPECT_GT(pts, last);
     last = pts;
-    ASSERT_EQ(Picture(frame), Reference(i)) << "frame " << i;
+    ASSERT_EQ(Picture(frame), Clips.Frame(i)) << "frame " << i;
   }
   EXPECT_EQ(Lib.NextVideo(data, frame, nullptr), WRAPPER_NONE);
   Lib.Free(frame);
@@ -196,7 +149,7 @@ TEST_F(VideoWrapperLibrary, SeekBackwardsAndForwardsLandsAtOrBeforeTheTarget) {
       ASSERT_NE(pts, WRAPPER_NONE);
       ASSERT_LE(++steps, kFrames);
     } while (pts < ts);
-    EXPECT_EQ(Picture(frame), Reference(target));
+    EXPECT_EQ(Picture(frame), Clips.Frame(target));
   }
   Lib.Free(frame);
 }
@@ -211,7 +164,7 @@ TEST_F(VideoWrapperLibrary, ConvertsToPackedRgb) {
   ASSERT_EQ(Lib.Convert(data, yuv, rgb, WRAPPER_PIX_YUV420P, WRAPPER_PIX_RGB24), 1);
   EXPECT_GE(rgb->LineSizes[0], kWidth * 3);
   // Scalers round differently: close to the command line's conversion, not equal.
-  Bytes reference = ReadAll(Folder->Path() + "/ref.rgb");
+  const Bytes& reference = Clips.FrameRgb;
   ASSERT_EQ(reference.size(), size_t{kWidth * kHeight * 3});
   int64_t difference = 0;
   for (int y = 0; y < kHeight; ++y)
@@ -239,7 +192,7 @@ TEST_F(VideoWrapperLibrary, AudioEqualsTheReferenceDecodeInBoundedPieces) {
     ASSERT_LE(size, WRAPPER_AUDIO_BUFFER_SIZE);
     decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + size);
   }
-  EXPECT_EQ(decoded, ReadAll(Folder->Path() + "/ref.pcm"));
+  EXPECT_EQ(decoded, Clips.Sound);
   Lib.CloseAudio(data);
 }
 

@@ -1,0 +1,39 @@
+// Small clips made once per test process by the ffmpeg command line, with the command line's own
+// decode of them as the reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sp::test {
+
+struct VideoClips {
+  static constexpr int kWidth = 320, kHeight = 240, kFrames = 50, kRate = 25;
+  static constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
+
+  // The clips, made on first use; Made() is false when the command line failed.
+  static const VideoClips& Get();
+  bool Made() const { return Ok; }
+  // Path of a clip: clip.mkv and clip.avi hold FFV1 video with 44.1 kHz mono PCM noise and the
+  // comment "hello".
+  std::string Path(const std::string& name) const { return Folder + "/" + name; }
+  std::u16string Path16(const std::string& name) const;
+  // Frame i of clip.mkv as planar 4:2:0 bytes; empty past the end.
+  std::vector<uint8_t> Frame(int i) const;
+  // The first frame of clip.mkv as packed R, G, B.
+  std::vector<uint8_t> FrameRgb;
+  // The sound of clip.mkv as 16-bit samples.
+  std::vector<uint8_t> Sound;
+
+  // A 320 x 240 planar 4:2:0 picture gathered from its planes.
+  static std::vector<uint8_t> Planar(uint8_t* const planes[], const int32_t lineSizes[]);
+
+private:
+  VideoClips();
+  std::string Folder;
+  bool Ok = false;
+  std::vector<uint8_t> Video;
+};
+
+}  // namespace sp::test

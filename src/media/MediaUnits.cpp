@@ -1,6 +1,7 @@
 #include "media/MediaUnits.h"
 
 #include "media/audio/oalWaveOutDevice.h"
+#include "media/convert/FFMpegConverter.h"
 #include "media/convert/macWavConverters.h"
 #include "media/convert/oggConverter.h"
 #include "media/info/MACMUSICCONFIG.h"
@@ -9,12 +10,13 @@
 
 namespace sp {
 
-// The converter allocators are asked last-installed first: Ogg, then libsndfile. The media
-// information hook likewise: libsndfile, then Ogg.
+// The converter allocators are asked last-installed first: Ogg, the wrapper's, then libsndfile.
+// The media information hook likewise: libsndfile (then the wrapper library), then Ogg.
 void InitializeMediaUnits() {
   MusicTypes::InitUnit();
   FFMpegDll::InitUnit();
   macWavConverters::InitUnit();
+  FFMpegConverter::InitUnit();
   oggConverter::InitUnit();
   MACMUSICCONFIG::InitUnit();
   oalWaveOutDevice::InitUnit();
@@ -24,6 +26,7 @@ void FinalizeMediaUnits() {
   oalWaveOutDevice::DoneUnit();
   MACMUSICCONFIG::DoneUnit();
   oggConverter::DoneUnit();
+  FFMpegConverter::DoneUnit();
   macWavConverters::DoneUnit();
   FFMpegDll::DoneUnit();
   MusicTypes::DoneUnit();

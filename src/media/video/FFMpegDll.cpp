@@ -96,8 +96,10 @@ namespace FFMpegDll {
 
 std::u16string DEFMPEGDLLPATH;
 
+// Kept mapped once loaded: the decoder libraries it pulls in keep process-wide state that must
+// not vanish under their own registrations.
 void* LOADLIBRARYW(const std::u16string& path) {
-  return dlopen(TOUTF8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  return dlopen(TOUTF8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 TFFMpegDll* GETVIDDLL(const std::u16string& path) {

@@ -21,7 +21,7 @@ using test::VideoClips;
 
 // The entry points the tests call, looked up in the library built beside them.
 struct WrapperLibrary {
-  void* Handle = dlopen(SP_VIDEO_WRAPPER_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* Handle = dlopen(SP_VIDEO_WRAPPER_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   template <typename F>
   F* Get(const char* name) {
     return Handle ? reinterpret_cast<F*>(dlsym(Handle, name)) : nullptr;

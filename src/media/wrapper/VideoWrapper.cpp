@@ -35,6 +35,7 @@ struct TMediaFile {
   AVIOContext* Io = nullptr;
   AVFormatContext* Format = nullptr;
   bool DemuxerEnded = false;
+  bool PictureSinceSeek = true;  // false from a seek until a picture comes out
   std::deque<AVPacket*> Peeked;  // packets read ahead by GetCurrentPts
   TDecoder Video;
   TDecoder Audio;
@@ -519,7 +520,18 @@ int32_t ConvertFrame(TVideoData* data, TFrameData* source, TFrameData* dest, int
 int64_t GetNextVideoFrame(TVideoData* data, TFrameData* frame, TWrapperSleepProc) {
   TMediaFile* file = FileOf(data);
   if (!file || !file->Video.Codec || !CheckFrame(frame)) return WRAPPER_NONE;
-  if (!DecodeNext(file, file->Video)) return WRAPPER_NONE;
+  if (!DecodeNext(file, file->Video)) {
+    // A seek can land where no picture can be decoded from (a stream with a single key frame
+    // at its start); the pictures are then reached from the start of the file.
+    if (file->PictureSinceSeek) return WRAPPER_NONE;
+    file->PictureSinceSeek = true;
+    if (avformat_seek_file(file->Format, -1, INT64_MIN, INT64_MIN, 0, 0) < 0 &&
+        av_seek_frame(file->Format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+      return WRAPPER_NONE;
+    ResetAfterSeek(file);
+    if (!DecodeNext(file, file->Video)) return WRAPPER_NONE;
+  }
+  file->PictureSinceSeek = true;
   int64_t pts = file->Video.CurrentPts;
   bool delivered = DeliverPicture(file, frame);
   frame->Interlaced = file->Decoded->interlaced_frame;
@@ -535,6 +547,7 @@ int32_t SeekFile(TVideoData* data, int32_t streamIndex, int64_t timeStamp, int32
   // Always land at or before the target: the player steps forward from there.
   int result = av_seek_frame(file->Format, streamIndex, timeStamp, AVSEEK_FLAG_BACKWARD);
   ResetAfterSeek(file);
+  file->PictureSinceSeek = false;
   return result < 0 ? -1 : 0;
 }
 

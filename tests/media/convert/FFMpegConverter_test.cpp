@@ -69,5 +69,21 @@ TEST_F(WrapperSound, ProbeGivesKindTenAndTheConverterDecodesTheWholeSound) {
   }
 }
 
+TEST_F(WrapperSound, AudioFilesOnlyTheLibraryNamesComeAsKindTen) {
+  ASSERT_TRUE(FFMpegConverter::FFMPEGINITIALIZE(u"" SP_VIDEO_WRAPPER_PATH));
+  for (const char* name : {"sound.m4a", "sound.flac", "sound.aiff"}) {
+    SCOPED_TRACE(name);
+    TRef<TStream> stream = OpenClip(name);
+    TMediaInfo info;
+    ASSERT_TRUE(TMediaInfoExtractor::GETMEDIAINFO(stream.get(), Clips.Path16(name), info));
+    EXPECT_EQ(info.Kind, kMediaWrapper);
+    EXPECT_NEAR(info.Duration, 2000, 60);
+    TRef<TWavConverter> converter(
+        WavConverter::ALLOCWAVCONVERTER(stream.get(), Clips.Path16(name), info));
+    ASSERT_TRUE(converter);
+    EXPECT_TRUE(converter->FILLOUTBUFFER(DEFWAVEFORMAT.nAvgBytesPerSec));
+  }
+}
+
 }  // namespace
 }  // namespace sp

@@ -191,5 +191,80 @@ TEST_F(VideoWrapperBindingClip, AudioDecodesEqualToTheReference) {
   Dll->CLOSEAUDIOSTREAM(Data);
 }
 
+TEST_F(VideoWrapperBindingClip, KindsCodecsAndCountsOfEachClip) {
+  struct Case {
+    const char* File;
+    const char* Format;
+    uint8_t Kind;
+    int32_t Codec;
+    bool Sound;
+  };
+  const Case cases[] = {
+      {"h264.mp4", "mov,mp4,m4a,3gp,3g2,mj2", kContainerMp4, WRAPPER_CODEC_H264, true},
+      {"h264.ts", "mpegts", kContainerMpegTs, WRAPPER_CODEC_H264, true},
+      {"mpeg4.mp4", "mov,mp4,m4a,3gp,3g2,mj2", kContainerMp4, WRAPPER_CODEC_MPEG4, true},
+      {"mpeg4.ts", "mpegts", kContainerMpegTs, WRAPPER_CODEC_MPEG4, true},
+      {"silent.mp4", "mov,mp4,m4a,3gp,3g2,mj2", kContainerMp4, WRAPPER_CODEC_MPEG4, false},
+      {"vorbis.mkv", "matroska,webm", kContainerMatroska, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_NE(Open(c.File), nullptr);
+    EXPECT_EQ(Dll->GETFORMATNAME(Data), c.Format);
+    EXPECT_EQ(static_cast<TVideoDataEx*>(Data->PlayerData)->Kind, c.Kind);
+    EXPECT_EQ(Data->CodecId, c.Codec);
+    EXPECT_EQ(Data->HasAudio != 0, c.Sound);
+    EXPECT_NEAR(Data->FrameCount, VideoClips::kFrames, 1);
+    EXPECT_EQ(Data->FrameRateNum * 1.0 / Data->FrameRateDen, 25.0);
+    Dll->CLOSEFILE(Data);
+    Data = nullptr;
+  }
+}
+
+TEST_F(VideoWrapperBindingClip, LossyFramesByIndexMatchTheReferenceClosely) {
+  for (const char* clip : {"h264.mp4", "h264.ts", "mpeg4.mp4", "mpeg4.ts"}) {
+    SCOPED_TRACE(clip);
+    ASSERT_NE(Open(clip), nullptr);
+    TFrameData* frame = Dll->Api().AllocBuffer(Data, WRAPPER_PIX_YUV420P);
+    ASSERT_NE(frame, nullptr);
+    // Numbers count from the container's start, which a transport stream puts before the first
+    // picture; the first request tells where the pictures begin.
+    int32_t first = Dll->GETFRAME(Data, 0, frame, nullptr, false);
+    ASSERT_GE(first, 0);
+    for (int32_t step : {0, 5, 40, 12}) {
+      SCOPED_TRACE(step);
+      int32_t number = step ? Dll->GETFRAME(Data, first + step, frame, nullptr, false) : first;
+      ASSERT_EQ(number, first + step);
+      Bytes got = VideoClips::Planar(frame->Planes, frame->LineSizes);
+      Bytes want = Clips.FrameOf(clip, step);
+      ASSERT_EQ(got.size(), want.size());
+      int64_t difference = 0;
+      for (size_t i = 0; i < got.size(); ++i) difference += std::abs(got[i] - want[i]);
+      EXPECT_LE(static_cast<double>(difference) / got.size(), 1.0);
+    }
+    Dll->Api().FreeBuffer(frame);
+    Dll->CLOSEFILE(Data);
+    Data = nullptr;
+  }
+}
+
+TEST_F(VideoWrapperBindingClip, InterlaceProbeByPicturesAndByTag) {
+  struct Case {
+    const char* File;
+    bool Interlaced;
+    int32_t FieldOrder;
+  };
+  for (const Case& c : {Case{"interlaced.mp4", true, 1}, Case{"tagged.mp4", true, 1},
+                        Case{"h264.mp4", false, 0}}) {
+    SCOPED_TRACE(c.File);
+    ASSERT_NE(Open(c.File), nullptr);
+    int32_t fieldOrder = -1;
+    EXPECT_EQ(Dll->ISINTERLACED(Data, fieldOrder), c.Interlaced);
+    EXPECT_EQ(fieldOrder, c.FieldOrder);
+    Dll->CLOSEFILE(Data);
+    Data = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace sp

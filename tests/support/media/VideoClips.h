@@ -1,5 +1,5 @@
-// Small clips made once per test process by the ffmpeg command line, with the command line's own
-// decode of them as the reference.
+// Small clips made once per build tree by the ffmpeg command line (a setup test of the run makes
+// them first), with the command line's own decode of them as the reference.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ struct VideoClips {
   std::u16string Path16(const std::string& name) const;
   // Frame i of clip.mkv as planar 4:2:0 bytes; empty past the end.
   std::vector<uint8_t> Frame(int i) const;
+  // Frame i of a lossy clip (h264.mp4, h264.ts, mpeg4.mp4, mpeg4.ts) as the command line decodes
+  // it. The other clips: silent.mp4 (no sound), vorbis.mkv, interlaced.mp4 (coded top field
+  // first), tagged.mp4 (the interlace comment tag), sound.m4a, sound.flac, sound.aiff.
+  std::vector<uint8_t> FrameOf(const std::string& clip, int i) const;
   // The first frame of clip.mkv as packed R, G, B.
   std::vector<uint8_t> FrameRgb;
   // The sound of clip.mkv as 16-bit samples.

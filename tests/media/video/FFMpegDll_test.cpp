@@ -169,26 +169,40 @@ TEST_F(VideoWrapperBindingClip, FramesByIndexEqualTheReferenceInEveryCursorCase)
   Dll->Api().FreeBuffer(frame);
 }
 
-TEST_F(VideoWrapperBindingClip, AudioDecodesEqualToTheReference) {
-  ASSERT_NE(Open("clip.mkv"), nullptr);
-  TAudioInfo info{};
-  ASSERT_TRUE(Dll->GETAUDIOINFO(Data, 0, info));
-  EXPECT_EQ(info.BitsPerSample, 16);
-  ASSERT_GT(Dll->OPENAUDIOSTREAM(Data, 0), 0);
-  Bytes decoded;
-  for (int32_t n; (n = Dll->GETNEXTAUDIOFRAME(Data)) > 0;)
-    decoded.insert(decoded.end(), Data->AudioBuffer, Data->AudioBuffer + n);
-  EXPECT_EQ(decoded, Clips.Sound);
+TEST_F(VideoWrapperBindingClip, AudioDecodesEqualToTheReferenceAndSeeksInEachMode) {
+  // Matroska seeks by stepping; AVI seeks the audio stream directly.
+  struct Case {
+    const char* File;
+    uint8_t Mode;
+  };
+  for (const Case& c : {Case{"clip.mkv", 2}, Case{"clip.avi", 1}}) {
+    SCOPED_TRACE(c.File);
+    ASSERT_NE(Open(c.File), nullptr);
+    TAudioInfo info{};
+    ASSERT_TRUE(Dll->GETAUDIOINFO(Data, 0, info));
+    EXPECT_EQ(info.BitsPerSample, 16);
+    ASSERT_GT(Dll->OPENAUDIOSTREAM(Data, 0), 0);
+    EXPECT_EQ(static_cast<TVideoDataEx*>(Data->PlayerData)->AudioSeekMode, c.Mode);
+    Bytes decoded;
+    for (int32_t n; (n = Dll->GETNEXTAUDIOFRAME(Data)) > 0;)
+      decoded.insert(decoded.end(), Data->AudioBuffer, Data->AudioBuffer + n);
+    EXPECT_EQ(decoded, Clips.Sound);
 
-  // A seek lands within one audio frame of the time asked for.
-  Dll->AUDIOSEEK(Data, 1000);
-  int32_t n = Dll->GETNEXTAUDIOFRAME(Data);
-  ASSERT_GT(n, 64);
-  Bytes head(Data->AudioBuffer, Data->AudioBuffer + 64);
-  size_t at = std::search(Clips.Sound.begin(), Clips.Sound.end(), head.begin(), head.end()) -
-              Clips.Sound.begin();
-  EXPECT_NEAR(static_cast<double>(at) / 2 / 44100.0, 1.0, 0.05);
-  Dll->CLOSEAUDIOSTREAM(Data);
+    // A seek lands within one audio frame of the time asked for.
+    for (double ms : {1000.0, 300.0}) {
+      SCOPED_TRACE(ms);
+      Dll->AUDIOSEEK(Data, ms);
+      int32_t n = Dll->GETNEXTAUDIOFRAME(Data);
+      ASSERT_GT(n, 64);
+      Bytes head(Data->AudioBuffer, Data->AudioBuffer + 64);
+      size_t at = std::search(Clips.Sound.begin(), Clips.Sound.end(), head.begin(), head.end()) -
+                  Clips.Sound.begin();
+      EXPECT_NEAR(static_cast<double>(at) / 2 / 44100.0 * 1000.0, ms, 50.0);
+    }
+    Dll->CLOSEAUDIOSTREAM(Data);
+    Dll->CLOSEFILE(Data);
+    Data = nullptr;
+  }
 }
 
 TEST_F(VideoWrapperBindingClip, KindsCodecsAndCountsOfEachClip) {

@@ -430,13 +430,16 @@ bool AppendDecodedAudio(TMediaFile* file) {
   return got >= 0;
 }
 
+// The player decodes these with its own Vorbis decoder.
 bool IsAudioOnlyVorbis(const TMediaFile* file) {
   if (std::strcmp(file->Format->iformat->name, "ogg") != 0) return false;
+  bool vorbis = false;
   for (unsigned i = 0; i < file->Format->nb_streams; ++i) {
     AVCodecParameters* par = file->Format->streams[i]->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) return false;
+    vorbis = vorbis || par->codec_id == AV_CODEC_ID_VORBIS;
   }
-  return true;
+  return vorbis;
 }
 
 }  // namespace
@@ -450,6 +453,10 @@ TVideoData* OpenMediaFile(const char* /*name*/, void* handle,
     return nullptr;
   TMediaFile* file = OpenFile(handle, callbacks);
   if (!file) return nullptr;
+  if (IsAudioOnlyVorbis(file)) {
+    FreeMediaFile(file);
+    return nullptr;
+  }
   auto* data = new TVideoData{};
   data->LibraryData = file;
   data->VideoStreamIndex = -1;
@@ -597,7 +604,7 @@ int32_t GetAudioInfo(TVideoData* data, int32_t audioIndex, TAudioInfo* info) {
 
 int32_t OpenAudioStream(TVideoData* data, int32_t audioIndex) {
   TMediaFile* file = FileOf(data);
-  if (!file || IsAudioOnlyVorbis(file)) return 0;
+  if (!file) return 0;
   int stream = AudioStreamByNumber(file->Format, audioIndex);
   if (stream < 0) return 0;
   CloseAudioStream(data);

@@ -85,5 +85,16 @@ TEST_F(WrapperSound, AudioFilesOnlyTheLibraryNamesComeAsKindTen) {
   }
 }
 
+TEST_F(WrapperSound, OggVorbisKeepsToItsOwnDecoderWithTheLibraryLoaded) {
+  ASSERT_TRUE(FFMpegConverter::FFMPEGINITIALIZE(u"" SP_VIDEO_WRAPPER_PATH));
+  TRef<TStream> stream = OpenClip("sound.ogg");
+  TMediaInfo info;
+  ASSERT_TRUE(TMediaInfoExtractor::GETMEDIAINFO(stream.get(), Clips.Path16("sound.ogg"), info));
+  EXPECT_EQ(info.Kind, kMediaOgg);
+  // Even asked directly, the library refuses an audio-only Ogg Vorbis file.
+  EXPECT_EQ(FFMpegConverter::GLOBAL_FFMPEGDLL->OPENSTREAM(Clips.Path16("sound.ogg"), stream.get()),
+            nullptr);
+}
+
 }  // namespace
 }  // namespace sp

@@ -50,7 +50,8 @@ bool MakeClips(const std::string& dir) {
                        at("tagged.mp4")) &&
             RunCommand(ff + noise + "-c:a aac " + at("sound.m4a")) &&
             RunCommand(ff + noise + "-c:a flac " + at("sound.flac")) &&
-            RunCommand(ff + noise + "-c:a pcm_s16be " + at("sound.aiff"));
+            RunCommand(ff + noise + "-c:a pcm_s16be " + at("sound.aiff")) &&
+            RunCommand(ff + noise + "-c:a libvorbis " + at("sound.ogg"));
   for (const char* lossy : {"h264.mp4", "h264.ts", "mpeg4.mp4", "mpeg4.ts"})
     ok = ok && RunCommand(ff + "-i " + at(lossy) + decode + at(std::string(lossy) + ".yuv"));
   return ok && RunCommand("touch " + at(kDoneMarker));

@@ -23,7 +23,8 @@ struct VideoClips {
   std::vector<uint8_t> Frame(int i) const;
   // Frame i of a lossy clip (h264.mp4, h264.ts, mpeg4.mp4, mpeg4.ts) as the command line decodes
   // it. The other clips: silent.mp4 (no sound), vorbis.mkv, interlaced.mp4 (coded top field
-  // first), tagged.mp4 (the interlace comment tag), sound.m4a, sound.flac, sound.aiff.
+  // first), tagged.mp4 (the interlace comment tag), sound.m4a, sound.flac, sound.aiff,
+  // sound.ogg.
   std::vector<uint8_t> FrameOf(const std::string& clip, int i) const;
   // The first frame of clip.mkv as packed R, G, B.
   std::vector<uint8_t> FrameRgb;

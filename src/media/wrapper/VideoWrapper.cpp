@@ -42,6 +42,10 @@ struct TMediaFile {
   AVFrame* Decoded = nullptr;
   SwrContext* Resampler = nullptr;
   int OutChannels = 0;
+  int OutRate = 0;
+  int InChannels = 0;  // what the resampler was built for
+  int InFormat = -1;
+  int InRate = 0;
   std::vector<uint8_t> PendingAudio;  // converted samples the player's buffer had no room for
   std::string Comment;
 };
@@ -388,36 +392,58 @@ TFrameData* NewFrame(TVideoData* data, int32_t pixelFormat, bool withData) {
   return frame;
 }
 
+// Builds the resampler for frames of this layout, format and rate; the output keeps the
+// stream's announced rate and channel count.
+bool ConfigureResampler(TMediaFile* file, const AVChannelLayout& layout, int format, int rate) {
+  swr_free(&file->Resampler);
+  AVChannelLayout in;
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels < 1)
+    av_channel_layout_default(&in, std::max(layout.nb_channels, 1));
+  else if (av_channel_layout_copy(&in, &layout) < 0)
+    return false;
+  AVChannelLayout out;
+  av_channel_layout_default(&out, file->OutChannels);
+  int failed = swr_alloc_set_opts2(&file->Resampler, &out, AV_SAMPLE_FMT_S16, file->OutRate, &in,
+                                   static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  av_channel_layout_uninit(&out);
+  if (failed < 0 || swr_init(file->Resampler) < 0) {
+    swr_free(&file->Resampler);
+    return false;
+  }
+  file->InChannels = layout.nb_channels;
+  file->InFormat = format;
+  file->InRate = rate;
+  return true;
+}
+
 bool SetUpResampler(TMediaFile* file) {
   AVCodecContext* codec = file->Audio.Codec;
   int channels = codec->ch_layout.nb_channels;
   file->OutChannels = OutputChannels(channels);
+  file->OutRate = codec->sample_rate;
   if (codec->sample_fmt == AV_SAMPLE_FMT_S16 && file->OutChannels == channels) return true;
-  AVChannelLayout out;
-  av_channel_layout_default(&out, file->OutChannels);
-  AVChannelLayout in;
-  if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, channels);
-  else
-    av_channel_layout_copy(&in, &codec->ch_layout);
-  int failed = swr_alloc_set_opts2(&file->Resampler, &out, AV_SAMPLE_FMT_S16, codec->sample_rate,
-                                   &in, codec->sample_fmt, codec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&in);
-  av_channel_layout_uninit(&out);
-  return failed >= 0 && swr_init(file->Resampler) >= 0;
+  return ConfigureResampler(file, codec->ch_layout, codec->sample_fmt, codec->sample_rate);
 }
 
 // Converts the decoded audio frame to interleaved 16-bit samples at the end of the pending bytes.
 bool AppendDecodedAudio(TMediaFile* file) {
   const AVFrame* src = file->Decoded;
   int bytesPerFrame = 2 * file->OutChannels;
-  if (!file->Resampler) {
-    if (src->ch_layout.nb_channels != file->OutChannels || src->format != AV_SAMPLE_FMT_S16)
-      return false;
+  if (src->nb_samples <= 0 || src->ch_layout.nb_channels < 1 || src->sample_rate <= 0)
+    return true;  // nothing usable in this frame
+  bool plain = src->ch_layout.nb_channels == file->OutChannels &&
+               src->format == AV_SAMPLE_FMT_S16 && src->sample_rate == file->OutRate;
+  if (plain && !file->Resampler) {
     const uint8_t* bytes = src->extended_data[0];
     file->PendingAudio.insert(file->PendingAudio.end(), bytes,
                               bytes + static_cast<size_t>(src->nb_samples) * bytesPerFrame);
     return true;
+  }
+  // Streams may change their layout midway; the resampler follows each frame's own.
+  if (!file->Resampler || src->ch_layout.nb_channels != file->InChannels ||
+      src->format != file->InFormat || src->sample_rate != file->InRate) {
+    if (!ConfigureResampler(file, src->ch_layout, src->format, src->sample_rate)) return false;
   }
   int capacity = swr_get_out_samples(file->Resampler, src->nb_samples);
   if (capacity < 0) return false;
@@ -430,7 +456,6 @@ bool AppendDecodedAudio(TMediaFile* file) {
   return got >= 0;
 }
 
-// The player decodes these with its own Vorbis decoder.
 bool IsAudioOnlyVorbis(const TMediaFile* file) {
   if (std::strcmp(file->Format->iformat->name, "ogg") != 0) return false;
   bool vorbis = false;

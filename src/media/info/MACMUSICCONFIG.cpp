@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "media/convert/FFMpegConverter.h"
 #include "media/convert/macAudioUtils.h"
 
 namespace sp::MACMUSICCONFIG {
@@ -22,9 +23,20 @@ bool GETMEDIAINFO(TStream* stream, const std::u16string& name, TMediaInfo& info)
   TRef<TStreamAudioFile> file(new TStreamAudioFile(stream, false));
   TStreamAudioFile::TFileType type = file->FILETYPE();
   // Ogg Vorbis keeps to its own decoder.
-  if (type == TStreamAudioFile::kNone || type == TStreamAudioFile::kOgg) {
+  if (type == TStreamAudioFile::kOgg) {
     file.Reset();
     return AskPrevious(stream, name, info);
+  }
+  // What libsndfile cannot open, and kinds it has no own number for, the wrapper library may read.
+  if (type == TStreamAudioFile::kNone || (type != TStreamAudioFile::kMpeg &&
+                                          type != TStreamAudioFile::kWave)) {
+    info = TMediaInfo();
+    if (FFMpegConverter::GETWRAPPERMEDIAINFO(stream, name, info)) return true;
+    info = TMediaInfo();
+    if (type == TStreamAudioFile::kNone) {
+      file.Reset();
+      return AskPrevious(stream, name, info);
+    }
   }
   info.Kind = type == TStreamAudioFile::kMpeg   ? kMediaMpeg
               : type == TStreamAudioFile::kWave ? kMediaPcmWave

@@ -1,0 +1,710 @@
+// The video wrapper library: demultiplexing, decoding and pixel and sample conversion over
+// FFmpeg, reading media only through the player's stream callbacks. Built as a shared library
+// that the player loads at run time; only the C entry points are visible.
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "media/wrapper/VideoWrapperApi.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kAvioBufferSize = 32768;
+
+struct TDecoder {
+  AVCodecContext* Codec = nullptr;
+  int Stream = -1;
+  bool Drained = false;  // the demuxer ended and the decoder was told so
+  int64_t CurrentPts = WRAPPER_NONE;
+};
+
+struct TMediaFile {
+  void* Handle = nullptr;
+  TWrapperStreamCallbacks Callbacks{};
+  AVIOContext* Io = nullptr;
+  AVFormatContext* Format = nullptr;
+  bool DemuxerEnded = false;
+  bool PictureSinceSeek = true;  // false from a seek until a picture comes out
+  std::deque<AVPacket*> Peeked;  // packets read ahead by GetCurrentPts
+  TDecoder Video;
+  TDecoder Audio;
+  AVFrame* Decoded = nullptr;
+  SwrContext* Resampler = nullptr;
+  int OutChannels = 0;
+  int OutRate = 0;
+  int InChannels = 0;  // what the resampler was built for
+  int InFormat = -1;
+  int InRate = 0;
+  std::vector<uint8_t> PendingAudio;  // converted samples the player's buffer had no room for
+  std::string Comment;
+};
+
+struct TFrame {
+  AVFrame* Picture = nullptr;   // decoded picture the planes point into (no copy)
+  uint8_t* OwnData = nullptr;   // picture memory of converted or self-held frames
+  SwsContext* Scaler = nullptr;
+};
+
+TMediaFile* FileOf(TVideoData* data) {
+  return data ? static_cast<TMediaFile*>(data->LibraryData) : nullptr;
+}
+
+int ReadCallback(void* opaque, uint8_t* buffer, int size) {
+  auto* file = static_cast<TMediaFile*>(opaque);
+  int64_t got = file->Callbacks.ReadStream2(file->Handle, buffer, size);
+  if (got <= 0) return AVERROR_EOF;
+  return static_cast<int>(got);
+}
+
+int64_t SeekCallback(void* opaque, int64_t offset, int whence) {
+  auto* file = static_cast<TMediaFile*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return file->Callbacks.GetStreamSize2(file->Handle);
+  switch (whence) {
+    case SEEK_SET:
+      return file->Callbacks.SetStreamPointer2(file->Handle, offset, 0);
+    case SEEK_CUR:
+      return file->Callbacks.SetStreamPointer2(file->Handle, offset, 1);
+    case SEEK_END:
+      // The player counts back from the end.
+      return file->Callbacks.SetStreamPointer2(file->Handle, -offset, 2);
+    default:
+      return AVERROR(EINVAL);
+  }
+}
+
+AVPixelFormat ToAvFormat(int32_t format) {
+  switch (format) {
+    case WRAPPER_PIX_YUV420P:
+      return AV_PIX_FMT_YUV420P;
+    case WRAPPER_PIX_RGB24:
+      return AV_PIX_FMT_RGB24;
+    case WRAPPER_PIX_BGRA:
+      return AV_PIX_FMT_BGRA;
+    default:
+      return AV_PIX_FMT_NONE;
+  }
+}
+
+int32_t CodecIdOf(const AVCodecParameters* par) {
+  switch (par->codec_id) {
+    case AV_CODEC_ID_MPEG2VIDEO:
+      return WRAPPER_CODEC_MPEG2;
+    case AV_CODEC_ID_MPEG4:
+      return par->codec_tag == MKTAG('X', 'V', 'I', 'D') ? WRAPPER_CODEC_XVID
+                                                          : WRAPPER_CODEC_MPEG4;
+    case AV_CODEC_ID_MSMPEG4V1:
+      return WRAPPER_CODEC_MSMPEG4V1;
+    case AV_CODEC_ID_MSMPEG4V2:
+      return WRAPPER_CODEC_MSMPEG4V2;
+    case AV_CODEC_ID_MSMPEG4V3:
+      return WRAPPER_CODEC_MSMPEG4V3;
+    case AV_CODEC_ID_H264:
+      return WRAPPER_CODEC_H264;
+    case AV_CODEC_ID_MSVIDEO1:
+      return WRAPPER_CODEC_MSVIDEO1;
+    default:
+      return 0;
+  }
+}
+
+bool HasAlpha(AVPixelFormat format) {
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+bool ValidRate(AVRational rate) { return rate.num >= 1 && rate.den >= 1; }
+
+// Audio stream number n (counting audio streams only) as a container index, or -1.
+int AudioStreamByNumber(const AVFormatContext* format, int32_t number) {
+  if (number < 0) return -1;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (number-- == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// 1, 2 and 6 channels pass as decoded; the player folds six itself. Others become stereo.
+int OutputChannels(int channels) {
+  return channels == 1 || channels == 2 || channels == 6 ? channels : 2;
+}
+
+void CloseDecoder(TDecoder& decoder) {
+  avcodec_free_context(&decoder.Codec);
+  decoder.Stream = -1;
+  decoder.Drained = false;
+  decoder.CurrentPts = WRAPPER_NONE;
+}
+
+bool OpenDecoder(TMediaFile* file, TDecoder& decoder, int stream) {
+  const AVCodecParameters* par = file->Format->streams[stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec) return false;
+  decoder.Codec = avcodec_alloc_context3(codec);
+  if (!decoder.Codec || avcodec_parameters_to_context(decoder.Codec, par) < 0) {
+    CloseDecoder(decoder);
+    return false;
+  }
+  decoder.Codec->pkt_timebase = file->Format->streams[stream]->time_base;
+  if (avcodec_open2(decoder.Codec, codec, nullptr) < 0) {
+    CloseDecoder(decoder);
+    return false;
+  }
+  decoder.Stream = stream;
+  return true;
+}
+
+void DropPeeked(TMediaFile* file) {
+  for (AVPacket* packet : file->Peeked) av_packet_free(&packet);
+  file->Peeked.clear();
+}
+
+// The next packet of the file, peeked ones first; nullptr at the end.
+AVPacket* NextPacket(TMediaFile* file) {
+  if (!file->Peeked.empty()) {
+    AVPacket* packet = file->Peeked.front();
+    file->Peeked.pop_front();
+    return packet;
+  }
+  if (file->DemuxerEnded) return nullptr;
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) return nullptr;
+  if (av_read_frame(file->Format, packet) < 0) {
+    av_packet_free(&packet);
+    file->DemuxerEnded = true;
+    return nullptr;
+  }
+  return packet;
+}
+
+// Decodes the next frame of the decoder's stream into file->Decoded; false at the end.
+bool DecodeNext(TMediaFile* file, TDecoder& decoder) {
+  if (!decoder.Codec) return false;
+  for (;;) {
+    int got = avcodec_receive_frame(decoder.Codec, file->Decoded);
+    if (got == 0) {
+      int64_t pts = file->Decoded->best_effort_timestamp;
+      decoder.CurrentPts = pts == AV_NOPTS_VALUE ? WRAPPER_NONE : pts;
+      return true;
+    }
+    if (got != AVERROR(EAGAIN)) return false;
+    if (decoder.Drained) return false;
+    AVPacket* packet = NextPacket(file);
+    if (!packet) {
+      decoder.Drained = true;
+      avcodec_send_packet(decoder.Codec, nullptr);
+      continue;
+    }
+    if (packet->stream_index == decoder.Stream) {
+      // A damaged packet is skipped; the decoder goes on with the next one.
+      avcodec_send_packet(decoder.Codec, packet);
+    }
+    av_packet_free(&packet);
+  }
+}
+
+void ResetAfterSeek(TMediaFile* file) {
+  DropPeeked(file);
+  file->DemuxerEnded = false;
+  for (TDecoder* decoder : {&file->Video, &file->Audio}) {
+    if (decoder->Codec) avcodec_flush_buffers(decoder->Codec);
+    decoder->Drained = false;
+    decoder->CurrentPts = WRAPPER_NONE;
+  }
+  file->PendingAudio.clear();
+}
+
+// Reads the whole file once for containers that do not state their length.
+int64_t MeasureDuration(TMediaFile* file) {
+  int64_t end = 0;
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) return 0;
+  while (av_read_frame(file->Format, packet) >= 0) {
+    const AVStream* stream = file->Format->streams[packet->stream_index];
+    int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts != AV_NOPTS_VALUE) {
+      int64_t last = av_rescale_q(ts + std::max<int64_t>(packet->duration, 0), stream->time_base,
+                                  AV_TIME_BASE_Q);
+      end = std::max(end, last);
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  av_seek_frame(file->Format, -1, file->Format->start_time == AV_NOPTS_VALUE
+                                      ? 0
+                                      : file->Format->start_time,
+                AVSEEK_FLAG_BACKWARD);
+  int64_t start = file->Format->start_time == AV_NOPTS_VALUE ? 0 : file->Format->start_time;
+  return end - start;
+}
+
+void FillVideoFields(TVideoData* data, TMediaFile* file) {
+  const AVStream* stream = file->Format->streams[file->Video.Stream];
+  const AVCodecParameters* par = stream->codecpar;
+  data->VideoStreamIndex = file->Video.Stream;
+  data->CodecId = CodecIdOf(par);
+  data->Width = par->width;
+  data->Height = par->height;
+  AVRational aspect = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio
+                                                      : par->sample_aspect_ratio;
+  data->SampleAspectNum = aspect.num;
+  data->SampleAspectDen = aspect.num ? aspect.den : 1;
+  data->PixelFormat =
+      HasAlpha(static_cast<AVPixelFormat>(par->format)) ? WRAPPER_PIX_BGRA : WRAPPER_PIX_YUV420P;
+  data->TicksPerFrame = 1;
+  data->VideoTimeBaseNum = stream->time_base.num;
+  data->VideoTimeBaseDen = stream->time_base.den;
+  AVRational rate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate
+                    : ValidRate(stream->r_frame_rate) ? stream->r_frame_rate
+                                                      : AVRational{25, 1};
+  data->FrameRateNum = rate.num;
+  data->FrameRateDen = rate.den;
+  if (ValidRate(stream->r_frame_rate)) {
+    data->StreamFrameRateNum = stream->r_frame_rate.num;
+    data->StreamFrameRateDen = stream->r_frame_rate.den;
+  }
+}
+
+void FillAudioFields(TVideoData* data, TMediaFile* file, int stream) {
+  data->HasAudio = 1;
+  data->AudioStreamIndex = stream;
+  data->AudioTimeBaseNum = file->Format->streams[stream]->time_base.num;
+  data->AudioTimeBaseDen = file->Format->streams[stream]->time_base.den;
+}
+
+void FreeMediaFile(TMediaFile* file) {
+  DropPeeked(file);
+  CloseDecoder(file->Video);
+  CloseDecoder(file->Audio);
+  swr_free(&file->Resampler);
+  av_frame_free(&file->Decoded);
+  avformat_close_input(&file->Format);
+  if (file->Io) av_freep(&file->Io->buffer);
+  avio_context_free(&file->Io);
+  delete file;
+}
+
+TMediaFile* OpenFile(void* handle, const TWrapperStreamCallbacks* callbacks) {
+  auto* file = new TMediaFile;
+  file->Handle = handle;
+  file->Callbacks = *callbacks;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferSize));
+  file->Io = buffer ? avio_alloc_context(buffer, kAvioBufferSize, 0, file, ReadCallback, nullptr,
+                                         SeekCallback)
+                    : nullptr;
+  if (!file->Io) av_free(buffer);
+  file->Format = file->Io ? avformat_alloc_context() : nullptr;
+  file->Decoded = av_frame_alloc();
+  if (!file->Format || !file->Decoded) {
+    FreeMediaFile(file);
+    return nullptr;
+  }
+  file->Format->pb = file->Io;
+  file->Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The name is only a hint (callers may decorate it), so formats are probed by content.
+  if (avformat_open_input(&file->Format, "", nullptr, nullptr) < 0) {
+    file->Format = nullptr;  // freed by the failed open
+    FreeMediaFile(file);
+    return nullptr;
+  }
+  if (avformat_find_stream_info(file->Format, nullptr) < 0) {
+    FreeMediaFile(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool CheckFrame(TFrameData* frame) { return frame && frame->LibraryData; }
+
+void ReleasePicture(TFrame* own) {
+  if (own->Picture) av_frame_unref(own->Picture);
+}
+
+// Puts the decoded picture into the frame: without a copy when the layouts match, else
+// converted into the frame's own memory.
+bool DeliverPicture(TMediaFile* file, TFrameData* frame) {
+  auto* own = static_cast<TFrame*>(frame->LibraryData);
+  const AVFrame* src = file->Decoded;
+  AVPixelFormat target = ToAvFormat(frame->PixelFormat);
+  ReleasePicture(own);
+  bool positive = src->linesize[0] > 0 && src->linesize[1] >= 0 && src->linesize[2] >= 0;
+  if (src->format == target && positive && src->width == frame->Width &&
+      src->height == frame->Height) {
+    if (av_frame_ref(own->Picture, src) < 0) return false;
+    for (int i = 0; i < 4; ++i) {
+      frame->Planes[i] = own->Picture->data[i];
+      frame->LineSizes[i] = own->Picture->linesize[i];
+    }
+    return true;
+  }
+  if (!own->OwnData) {
+    if (av_image_alloc(frame->Planes, frame->LineSizes, frame->Width, frame->Height, target,
+                       32) < 0)
+      return false;
+    own->OwnData = frame->Planes[0];
+  } else {
+    av_image_fill_arrays(frame->Planes, frame->LineSizes, own->OwnData, target, frame->Width,
+                         frame->Height, 32);
+  }
+  own->Scaler = sws_getCachedContext(own->Scaler, src->width, src->height,
+                                     static_cast<AVPixelFormat>(src->format), frame->Width,
+                                     frame->Height, target, SWS_BICUBIC, nullptr, nullptr,
+                                     nullptr);
+  if (!own->Scaler) return false;
+  sws_scale(own->Scaler, src->data, src->linesize, 0, src->height, frame->Planes,
+            frame->LineSizes);
+  return true;
+}
+
+TFrameData* NewFrame(TVideoData* data, int32_t pixelFormat, bool withData) {
+  if (!FileOf(data) || data->Width <= 0 || data->Height <= 0) return nullptr;
+  AVPixelFormat format = ToAvFormat(pixelFormat);
+  if (format == AV_PIX_FMT_NONE) return nullptr;
+  auto* frame = new TFrameData{};
+  auto* own = new TFrame;
+  frame->LibraryData = own;
+  frame->Width = data->Width;
+  frame->Height = data->Height;
+  frame->PixelFormat = pixelFormat;
+  own->Picture = av_frame_alloc();
+  bool ok = own->Picture != nullptr;
+  if (ok && withData) {
+    ok = av_image_alloc(frame->Planes, frame->LineSizes, frame->Width, frame->Height, format,
+                        32) >= 0;
+    if (ok) own->OwnData = frame->Planes[0];
+  }
+  if (!ok) {
+    FreeBuffer(frame);
+    return nullptr;
+  }
+  return frame;
+}
+
+// Builds the resampler for frames of this layout, format and rate; the output keeps the
+// stream's announced rate and channel count.
+bool ConfigureResampler(TMediaFile* file, const AVChannelLayout& layout, int format, int rate) {
+  swr_free(&file->Resampler);
+  AVChannelLayout in;
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels < 1)
+    av_channel_layout_default(&in, std::max(layout.nb_channels, 1));
+  else if (av_channel_layout_copy(&in, &layout) < 0)
+    return false;
+  AVChannelLayout out;
+  av_channel_layout_default(&out, file->OutChannels);
+  int failed = swr_alloc_set_opts2(&file->Resampler, &out, AV_SAMPLE_FMT_S16, file->OutRate, &in,
+                                   static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  av_channel_layout_uninit(&out);
+  if (failed < 0 || swr_init(file->Resampler) < 0) {
+    swr_free(&file->Resampler);
+    return false;
+  }
+  file->InChannels = layout.nb_channels;
+  file->InFormat = format;
+  file->InRate = rate;
+  return true;
+}
+
+bool SetUpResampler(TMediaFile* file) {
+  AVCodecContext* codec = file->Audio.Codec;
+  int channels = codec->ch_layout.nb_channels;
+  file->OutChannels = OutputChannels(channels);
+  file->OutRate = codec->sample_rate;
+  if (codec->sample_fmt == AV_SAMPLE_FMT_S16 && file->OutChannels == channels) return true;
+  return ConfigureResampler(file, codec->ch_layout, codec->sample_fmt, codec->sample_rate);
+}
+
+// Converts the decoded audio frame to interleaved 16-bit samples at the end of the pending bytes.
+bool AppendDecodedAudio(TMediaFile* file) {
+  const AVFrame* src = file->Decoded;
+  int bytesPerFrame = 2 * file->OutChannels;
+  if (src->nb_samples <= 0 || src->ch_layout.nb_channels < 1 || src->sample_rate <= 0)
+    return true;  // nothing usable in this frame
+  bool plain = src->ch_layout.nb_channels == file->OutChannels &&
+               src->format == AV_SAMPLE_FMT_S16 && src->sample_rate == file->OutRate;
+  if (plain && !file->Resampler) {
+    const uint8_t* bytes = src->extended_data[0];
+    file->PendingAudio.insert(file->PendingAudio.end(), bytes,
+                              bytes + static_cast<size_t>(src->nb_samples) * bytesPerFrame);
+    return true;
+  }
+  // Streams may change their layout midway; the resampler follows each frame's own.
+  if (!file->Resampler || src->ch_layout.nb_channels != file->InChannels ||
+      src->format != file->InFormat || src->sample_rate != file->InRate) {
+    if (!ConfigureResampler(file, src->ch_layout, src->format, src->sample_rate)) return false;
+  }
+  int capacity = swr_get_out_samples(file->Resampler, src->nb_samples);
+  if (capacity < 0) return false;
+  size_t old = file->PendingAudio.size();
+  file->PendingAudio.resize(old + static_cast<size_t>(capacity) * bytesPerFrame);
+  uint8_t* out = file->PendingAudio.data() + old;
+  int got = swr_convert(file->Resampler, &out, capacity,
+                        const_cast<const uint8_t**>(src->extended_data), src->nb_samples);
+  file->PendingAudio.resize(old + static_cast<size_t>(std::max(got, 0)) * bytesPerFrame);
+  return got >= 0;
+}
+
+bool IsAudioOnlyVorbis(const TMediaFile* file) {
+  if (std::strcmp(file->Format->iformat->name, "ogg") != 0) return false;
+  bool vorbis = false;
+  for (unsigned i = 0; i < file->Format->nb_streams; ++i) {
+    AVCodecParameters* par = file->Format->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) return false;
+    vorbis = vorbis || par->codec_id == AV_CODEC_ID_VORBIS;
+  }
+  return vorbis;
+}
+
+}  // namespace
+
+extern "C" {
+
+TVideoData* OpenMediaFile(const char* /*name*/, void* handle,
+                          const TWrapperStreamCallbacks* callbacks) {
+  if (!callbacks || !callbacks->ReadStream2 || !callbacks->SetStreamPointer2 ||
+      !callbacks->GetStreamSize2)
+    return nullptr;
+  TMediaFile* file = OpenFile(handle, callbacks);
+  if (!file) return nullptr;
+  if (IsAudioOnlyVorbis(file)) {
+    FreeMediaFile(file);
+    return nullptr;
+  }
+  auto* data = new TVideoData{};
+  data->LibraryData = file;
+  data->VideoStreamIndex = -1;
+  data->AudioStreamIndex = -1;
+  data->StartTime =
+      file->Format->start_time == AV_NOPTS_VALUE ? WRAPPER_NONE : file->Format->start_time;
+  int video = av_find_best_stream(file->Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  // A cover picture is no clip.
+  if (video >= 0 && (file->Format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    video = -1;
+  if (video >= 0 && OpenDecoder(file, file->Video, video)) FillVideoFields(data, file);
+  int audio = AudioStreamByNumber(file->Format, 0);
+  if (audio >= 0) FillAudioFields(data, file, audio);
+  if (const AVDictionaryEntry* tag = av_dict_get(file->Format->metadata, "comment", nullptr, 0)) {
+    file->Comment = tag->value;
+    data->Comment = file->Comment.c_str();
+  }
+  data->Duration = file->Format->duration > 0 ? file->Format->duration : MeasureDuration(file);
+  if (data->Duration <= 0) data->Duration = 1;
+  return data;
+}
+
+TVideoData* OpenMediaFile2(const char*, void*, const TWrapperStreamCallbacks*) { return nullptr; }
+
+void CloseMediaFile(TVideoData* data) {
+  if (!data) return;
+  if (TMediaFile* file = FileOf(data)) FreeMediaFile(file);
+  delete data;
+}
+
+TFrameData* AllocBuffer(TVideoData* data, int32_t pixelFormat) {
+  return NewFrame(data, pixelFormat, false);
+}
+
+TFrameData* AllocBufferWithData(TVideoData* data, int32_t pixelFormat) {
+  return NewFrame(data, pixelFormat, true);
+}
+
+void FreeBuffer(TFrameData* frame) {
+  if (!frame) return;
+  if (auto* own = static_cast<TFrame*>(frame->LibraryData)) {
+    av_frame_free(&own->Picture);
+    av_free(own->OwnData);
+    sws_freeContext(own->Scaler);
+    delete own;
+  }
+  delete frame;
+}
+
+int32_t ConvertFrame(TVideoData* data, TFrameData* source, TFrameData* dest, int32_t sourceFormat,
+                     int32_t destFormat) {
+  if (!FileOf(data) || !CheckFrame(source) || !CheckFrame(dest) || !source->Planes[0] ||
+      !dest->Planes[0])
+    return 0;
+  AVPixelFormat from = ToAvFormat(sourceFormat);
+  AVPixelFormat to = ToAvFormat(destFormat);
+  if (from == AV_PIX_FMT_NONE || to == AV_PIX_FMT_NONE) return 0;
+  auto* own = static_cast<TFrame*>(dest->LibraryData);
+  own->Scaler = sws_getCachedContext(own->Scaler, source->Width, source->Height, from,
+                                     dest->Width, dest->Height, to, SWS_BICUBIC, nullptr, nullptr,
+                                     nullptr);
+  if (!own->Scaler) return 0;
+  sws_scale(own->Scaler, source->Planes, source->LineSizes, 0, source->Height, dest->Planes,
+            dest->LineSizes);
+  return 1;
+}
+
+int64_t GetNextVideoFrame(TVideoData* data, TFrameData* frame, TWrapperSleepProc) {
+  TMediaFile* file = FileOf(data);
+  if (!file || !file->Video.Codec || !CheckFrame(frame)) return WRAPPER_NONE;
+  if (!DecodeNext(file, file->Video)) {
+    // A seek can land where no picture can be decoded from (a stream with a single key frame
+    // at its start); the pictures are then reached from the start of the file.
+    if (file->PictureSinceSeek) return WRAPPER_NONE;
+    file->PictureSinceSeek = true;
+    if (avformat_seek_file(file->Format, -1, INT64_MIN, INT64_MIN, 0, 0) < 0 &&
+        av_seek_frame(file->Format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+      return WRAPPER_NONE;
+    ResetAfterSeek(file);
+    if (!DecodeNext(file, file->Video)) return WRAPPER_NONE;
+  }
+  file->PictureSinceSeek = true;
+  int64_t pts = file->Video.CurrentPts;
+  bool delivered = DeliverPicture(file, frame);
+  frame->Interlaced = file->Decoded->interlaced_frame;
+  frame->FieldOrder = file->Decoded->top_field_first;
+  av_frame_unref(file->Decoded);
+  return delivered ? pts : WRAPPER_NONE;
+}
+
+int32_t SeekFile(TVideoData* data, int32_t streamIndex, int64_t timeStamp, int32_t /*flags*/) {
+  TMediaFile* file = FileOf(data);
+  if (!file || streamIndex < -1 || streamIndex >= static_cast<int32_t>(file->Format->nb_streams))
+    return -1;
+  // Always land at or before the target: the player steps forward from there.
+  int result = av_seek_frame(file->Format, streamIndex, timeStamp, AVSEEK_FLAG_BACKWARD);
+  ResetAfterSeek(file);
+  file->PictureSinceSeek = false;
+  return result < 0 ? -1 : 0;
+}
+
+int32_t GetFormatName(TVideoData* data, char* buffer, int32_t length, int32_t) {
+  TMediaFile* file = FileOf(data);
+  if (!file) return 0;
+  const char* name = file->Format->iformat->name;
+  int32_t size = static_cast<int32_t>(std::strlen(name));
+  if (buffer && length > 0) {
+    int32_t copied = std::min(size, length - 1);
+    std::memcpy(buffer, name, static_cast<size_t>(copied));
+    buffer[copied] = '\0';
+  }
+  return size;
+}
+
+void Flush(TVideoData* data) {
+  TMediaFile* file = FileOf(data);
+  if (!file) return;
+  if (file->Audio.Codec) avcodec_flush_buffers(file->Audio.Codec);
+  file->PendingAudio.clear();
+}
+
+void FlushVideo(TVideoData* data) {
+  TMediaFile* file = FileOf(data);
+  if (file && file->Video.Codec) avcodec_flush_buffers(file->Video.Codec);
+}
+
+void GetFrameInfo(TFrameData*) {
+  // The interlace fields are filled with every delivered picture.
+}
+
+int32_t GetDtsPts(TVideoData*, int32_t, int64_t*, int64_t*) { return -1; }
+int32_t GetDtsPts2(TVideoData*, int32_t, int64_t*, int64_t*) { return -1; }
+
+int32_t GetAudioInfo(TVideoData* data, int32_t audioIndex, TAudioInfo* info) {
+  TMediaFile* file = FileOf(data);
+  if (!file || !info) return 0;
+  int stream = AudioStreamByNumber(file->Format, audioIndex);
+  if (stream < 0) return 0;
+  const AVCodecParameters* par = file->Format->streams[stream]->codecpar;
+  info->SampleRate = par->sample_rate;
+  info->Channels = OutputChannels(par->ch_layout.nb_channels);
+  info->BitsPerSample = 16;
+  return 1;
+}
+
+int32_t OpenAudioStream(TVideoData* data, int32_t audioIndex) {
+  TMediaFile* file = FileOf(data);
+  if (!file) return 0;
+  int stream = AudioStreamByNumber(file->Format, audioIndex);
+  if (stream < 0) return 0;
+  CloseAudioStream(data);
+  if (!OpenDecoder(file, file->Audio, stream)) return 0;
+  if (!SetUpResampler(file)) {
+    CloseAudioStream(data);
+    return 0;
+  }
+  FillAudioFields(data, file, stream);
+  return 1;
+}
+
+void CloseAudioStream(TVideoData* data) {
+  TMediaFile* file = FileOf(data);
+  if (!file) return;
+  CloseDecoder(file->Audio);
+  swr_free(&file->Resampler);
+  file->PendingAudio.clear();
+}
+
+int32_t GetNextAudioFrame(TVideoData* data, uint8_t* buffer, int32_t* size) {
+  TMediaFile* file = FileOf(data);
+  if (size) *size = 0;
+  if (!file || !file->Audio.Codec || !buffer || !size) return 0;
+  while (file->PendingAudio.empty()) {
+    if (!DecodeNext(file, file->Audio)) return 0;
+    bool ok = AppendDecodedAudio(file);
+    av_frame_unref(file->Decoded);
+    if (!ok) return 0;
+  }
+  size_t count = std::min<size_t>(file->PendingAudio.size(), WRAPPER_AUDIO_BUFFER_SIZE);
+  std::memcpy(buffer, file->PendingAudio.data(), count);
+  file->PendingAudio.erase(file->PendingAudio.begin(),
+                           file->PendingAudio.begin() + static_cast<std::ptrdiff_t>(count));
+  *size = static_cast<int32_t>(count);
+  return *size;
+}
+
+int32_t AfterAudioSeek(TVideoData* data, int32_t notFirst) {
+  TMediaFile* file = FileOf(data);
+  if (!file || !file->Audio.Codec) return 0;
+  if (!notFirst) file->PendingAudio.clear();
+  // One step: the decoded samples lie before the target and are dropped.
+  bool stepped = DecodeNext(file, file->Audio);
+  av_frame_unref(file->Decoded);
+  return stepped ? 1 : 0;
+}
+
+int64_t GetCurrentPts(TVideoData* data, int32_t streamIndex) {
+  TMediaFile* file = FileOf(data);
+  if (!file || streamIndex < 0 || streamIndex >= static_cast<int32_t>(file->Format->nb_streams))
+    return WRAPPER_NONE;
+  for (TDecoder* decoder : {&file->Video, &file->Audio})
+    if (decoder->Stream == streamIndex && decoder->CurrentPts != WRAPPER_NONE)
+      return decoder->CurrentPts;
+  // Nothing decoded since the last seek: where the stream's next packet lies.
+  for (const AVPacket* packet : file->Peeked)
+    if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) return packet->pts;
+  while (file->Peeked.size() < 4096) {
+    if (file->DemuxerEnded) return WRAPPER_NONE;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return WRAPPER_NONE;
+    if (av_read_frame(file->Format, packet) < 0) {
+      av_packet_free(&packet);
+      file->DemuxerEnded = true;
+      return WRAPPER_NONE;
+    }
+    file->Peeked.push_back(packet);
+    if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) return packet->pts;
+  }
+  return WRAPPER_NONE;
+}
+
+void* CreateVideoFile(const char*) { return nullptr; }
+void* CreateAudioFile(const char*) { return nullptr; }
+void* CreateVideoAudioFile(const char*) { return nullptr; }
+
+}  // extern "C"

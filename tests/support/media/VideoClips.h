@@ -1,0 +1,44 @@
+// Small clips made once per build tree by the ffmpeg command line (a setup test of the run makes
+// them first), with the command line's own decode of them as the reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sp::test {
+
+struct VideoClips {
+  static constexpr int kWidth = 320, kHeight = 240, kFrames = 50, kRate = 25;
+  static constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
+
+  // The clips, made on first use; Made() is false when the command line failed.
+  static const VideoClips& Get();
+  bool Made() const { return Ok; }
+  // Path of a clip: clip.mkv and clip.avi hold FFV1 video with 44.1 kHz mono PCM noise and the
+  // comment "hello".
+  std::string Path(const std::string& name) const { return Folder + "/" + name; }
+  std::u16string Path16(const std::string& name) const;
+  // Frame i of clip.mkv as planar 4:2:0 bytes; empty past the end.
+  std::vector<uint8_t> Frame(int i) const;
+  // Frame i of a lossy clip (h264.mp4, h264.ts, mpeg4.mp4, mpeg4.ts) as the command line decodes
+  // it. The other clips: silent.mp4 (no sound), vorbis.mkv, interlaced.mp4 (coded top field
+  // first), tagged.mp4 (the interlace comment tag), sound.m4a, sound.flac, sound.aiff,
+  // sound.ogg.
+  std::vector<uint8_t> FrameOf(const std::string& clip, int i) const;
+  // The first frame of clip.mkv as packed R, G, B.
+  std::vector<uint8_t> FrameRgb;
+  // The sound of clip.mkv as 16-bit samples.
+  std::vector<uint8_t> Sound;
+
+  // A 320 x 240 planar 4:2:0 picture gathered from its planes.
+  static std::vector<uint8_t> Planar(uint8_t* const planes[], const int32_t lineSizes[]);
+
+private:
+  VideoClips();
+  std::string Folder;
+  bool Ok = false;
+  std::vector<uint8_t> Video;
+};
+
+}  // namespace sp::test

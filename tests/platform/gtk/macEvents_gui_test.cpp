@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "MainLoopPump.h"
 #include "platform/gtk/MACINPUTTYPES.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macEvents.h"
@@ -16,15 +17,7 @@
 namespace sp {
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(1000);
-  }
-  return done();
-}
+using test::RunMainLoopUntil;
 
 struct Decoded {
   std::vector<TKeyboardEventInfo> Keys;
@@ -46,12 +39,12 @@ class InputWindow : public ::testing::Test {
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     gtk_container_add(GTK_CONTAINER(window), area);
     gtk_widget_show_all(window);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(window) != FALSE; }));
     GdkWindow* gdkWindow = gtk_widget_get_window(window);
     display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
     // No window manager under Xvfb: the test hands the focus over itself.
     XSetInputFocus(display, gdk_x11_window_get_xid(gdkWindow), RevertToParent, CurrentTime);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); }));
     gdk_window_get_origin(gdkWindow, &originX, &originY);
 
     handler = new macEvents::TEventHandler;
@@ -85,7 +78,7 @@ class InputWindow : public ::testing::Test {
       gtk_widget_destroy(window);
       g_object_unref(window);
     }
-    PumpUntil([] { return false; }, 20);
+    RunMainLoopUntil([] { return false; }, 20);
   }
 
   void Key(KeySym symbol, bool shift = false) {
@@ -120,7 +113,7 @@ TEST_F(InputWindow, KeysArriveAsKeyValuesWithTheirCharacterAndVirtualKey) {
   Key(XK_Escape);
   Key(XK_Return);
   Key(XK_F5);
-  ASSERT_TRUE(PumpUntil([&] { return decoded.Keys.size() >= 5; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return decoded.Keys.size() >= 5; }));
   const struct {
     char16_t Char;
     uint8_t VirtualKey;
@@ -137,7 +130,7 @@ TEST_F(InputWindow, ClicksArriveWithPositionButtonAndDoubleClick) {
   Click(1);
   Click(1);
   Click(3);
-  ASSERT_TRUE(PumpUntil([&] { return decoded.Presses.size() >= 3; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return decoded.Presses.size() >= 3; }));
   EXPECT_EQ(decoded.Presses[0].WindowX, 40);
   EXPECT_EQ(decoded.Presses[0].WindowY, 30);
   EXPECT_EQ(decoded.Presses[0].ScreenX, originX + 40);
@@ -157,11 +150,11 @@ TEST_F(InputWindow, AConsumedCloseKeepsTheWindowAndAPassedOnOneClosesIt) {
   GtkWidget* watched = window;
   g_object_add_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer*>(&watched));
   gtk_window_close(GTK_WINDOW(window));
-  ASSERT_TRUE(PumpUntil([&] { return closes == 1; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return closes == 1; }));
   EXPECT_TRUE(gtk_widget_get_visible(window));
   consume = false;
   gtk_window_close(GTK_WINDOW(window));
-  ASSERT_TRUE(PumpUntil([&] { return closes == 2; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return closes == 2; }));
   // The default handler destroyed it; our reference keeps the object until it is dropped.
   EXPECT_FALSE(gtk_widget_get_visible(window));
   g_object_unref(std::exchange(window, nullptr));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "MainLoopPump.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "render/device/DisplayHooks.h"
@@ -23,18 +24,8 @@
 namespace sp {
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(1000);
-  }
-  return done();
-}
-void Pump(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
+using test::RunMainLoopFor;
+using test::RunMainLoopUntil;
 
 // Records what the controller hands to the form; answers the close query with CloseAnswer.
 class RecordingForm : public TMvForm {
@@ -82,7 +73,7 @@ class FormWindow : public ::testing::Test {
   }
   void TearDown() override {
     form.Reset();
-    Pump(30);
+    RunMainLoopFor(30);
   }
   void Make(TAllocFormControllerProc alloc) { form.Reset(new RecordingForm(alloc)); }
   TmacFormController* Controller() {
@@ -103,10 +94,10 @@ class FormWindow : public ::testing::Test {
   }
   void ShowAndFocus() {
     form->SETVISIBLE(true);
-    ASSERT_TRUE(PumpUntil([&] { return form->GETVISIBLE() && Geometry().Viewable; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return form->GETVISIBLE() && Geometry().Viewable; }));
     // No window manager under Xvfb: the test hands the focus over itself.
     XSetInputFocus(display, Toplevel(), RevertToParent, CurrentTime);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_window_has_toplevel_focus(Gtk()) != FALSE; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_window_has_toplevel_focus(Gtk()) != FALSE; }));
   }
   void Press(KeySym symbol, bool down) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down, CurrentTime);
@@ -144,7 +135,7 @@ TEST_F(FormWindow, BoundsCaptionAndVisibilityAsTheServerSeesThem) {
   form->SETCAPTION(u"Ferienfotos \u00fc");
   EXPECT_EQ(form->GETBOUNDSRECT(), (TRect{100, 80, 500, 380}));
   ShowAndFocus();
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(RunMainLoopUntil([&] {
     XGeometry g = Geometry();
     return g.X == 100 && g.Y == 80 && g.Width == 400 && g.Height == 300;
   }));
@@ -169,7 +160,7 @@ TEST_F(FormWindow, BoundsCaptionAndVisibilityAsTheServerSeesThem) {
   EXPECT_NE(handle, Toplevel());
 
   form->SETVISIBLE(false);
-  ASSERT_TRUE(PumpUntil([&] { return !form->GETVISIBLE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !form->GETVISIBLE(); }));
   EXPECT_FALSE(Geometry().Viewable);
 }
 
@@ -185,7 +176,7 @@ TEST_F(FormWindow, StylesReachTheWindowAndAnUnknownStyleLeavesItAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.style));
     form->SETFORMSTYLE(c.style);
-    Pump(20);
+    RunMainLoopFor(20);
     EXPECT_EQ(form->GETFORMSTYLE(), c.style);
     EXPECT_EQ(gtk_window_get_decorated(Gtk()) != FALSE, c.decorated);
     EXPECT_EQ(Controller()->GETWINDOW()->GETRESIZABLE(), c.resizable);
@@ -205,7 +196,7 @@ TEST_F(FormWindow, StylesReachTheWindowAndAnUnknownStyleLeavesItAlone) {
   // A window that cannot be resized still takes the bounds the viewer sets.
   form->SETFORMSTYLE(5);
   form->SETBOUNDSRECT({20, 30, 220, 180});
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(RunMainLoopUntil([&] {
     XGeometry g = Geometry();
     return g.X == 20 && g.Y == 30 && g.Width == 200 && g.Height == 150;
   })) << Geometry().X
@@ -217,7 +208,7 @@ TEST_F(FormWindow, AKeyReachesTheFormAsTwoCallsWithAnEmptyShiftState) {
   ShowAndFocus();
   Key(XK_a);
   Key(XK_a, XK_Shift_L);
-  ASSERT_TRUE(PumpUntil([&] { return KeysFor(0x41).size() >= 6; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x41).size() >= 6; }));
   const std::vector<std::string> once = {"0:65:1", "0:65:2", "0:65:0"};
   std::vector<std::string> expected = once;
   expected.insert(expected.end(), once.begin(), once.end());
@@ -225,10 +216,10 @@ TEST_F(FormWindow, AKeyReachesTheFormAsTwoCallsWithAnEmptyShiftState) {
   // Held down, the key repeats (the server's auto-repeat): each repeat is one call.
   form->Keys.clear();
   Press(XK_b, true);
-  ASSERT_TRUE(PumpUntil([&] { return KeysFor(0x42).size() >= 4; }, 3000))
+  ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x42).size() >= 4; }, 3000))
       << testing::PrintToString(form->Keys);
   Press(XK_b, false);
-  ASSERT_TRUE(PumpUntil([&] { return KeysFor(0x42).back() == "0:66:0"; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x42).back() == "0:66:0"; }));
   std::vector<std::string> held = KeysFor(0x42);
   EXPECT_EQ(held[0], "0:66:1");
   for (size_t i = 1; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], "0:66:2") << i;
@@ -240,7 +231,7 @@ TEST_F(FormWindow, ClicksFollowTheDoubleClickRuleAndNegativePointsOnlyAsCaptured
   ShowAndFocus();
   ClickAt(60 + 30, 40 + 20);
   ClickAt(60 + 30, 40 + 20);
-  ASSERT_TRUE(PumpUntil([&] { return form->Clicks.size() >= 5; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return form->Clicks.size() >= 5; }));
   EXPECT_EQ(form->Clicks, (std::vector<std::string>{"0:30,20:1:1", "0:30,20:1:2", "0:30,20:1:1",
                                                     "0:30,20:1:3", "0:30,20:1:2"}));
   // X only reports a point outside the area while a grab holds it; hand such events in.
@@ -270,8 +261,8 @@ TEST_F(FormWindow, TheCloseBoxAsksTheForm) {
     form->CloseAnswer = c.answer;
     ShowAndFocus();
     gtk_window_close(Gtk());
-    ASSERT_TRUE(PumpUntil([&] { return form->CloseQueries >= 1; }));
-    Pump(50);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return form->CloseQueries >= 1; }));
+    RunMainLoopFor(50);
     EXPECT_EQ(Controller()->GETWINDOW() != nullptr, c.windowKept);
     EXPECT_EQ(form->GETVISIBLE(), c.visible);
     EXPECT_EQ(form->GETFORMSTATE(), c.state);
@@ -283,17 +274,17 @@ TEST_F(FormWindow, CloseAsksTheFormAndCtrlQClosesTheWindow) {
   ShowAndFocus();
   Key(XK_q, XK_Control_L);
   // The form is asked again when the window hides while closing.
-  ASSERT_TRUE(PumpUntil([&] { return form->CloseQueries >= 1 && !form->GETVISIBLE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return form->CloseQueries >= 1 && !form->GETVISIBLE(); }));
   // Activation ends the closing; answer 2 then lets the window go.
   Controller()->ACTIVATE();
-  ASSERT_TRUE(PumpUntil([&] { return form->GETVISIBLE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return form->GETVISIBLE(); }));
   form->CloseAnswer = 2;
   form->CLOSE();
   EXPECT_EQ(Controller()->GETWINDOW(), nullptr);
   EXPECT_FALSE(form->GETVISIBLE());
   // Until the next activation, a window shown again is answered by the form once more.
   form->SETVISIBLE(true);
-  ASSERT_TRUE(PumpUntil([&] { return Controller()->GETWINDOW() == nullptr; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return Controller()->GETWINDOW() == nullptr; }));
 }
 
 TEST_F(FormWindow, AModalRunEndsWithQuitModalOrTheCloseBox) {
@@ -337,18 +328,18 @@ TEST_F(FormWindow, AnExposeAsksForAFrameAgain) {
   form->GETEVENTS()->REGEVENTHANDLER(FORMEVENT_REFRESH, refreshes.get());
   form->SETBOUNDSRECT({0, 0, 300, 200});
   ShowAndFocus();
-  ASSERT_TRUE(PumpUntil([&] { return refreshes->Count >= 1; }));
-  Pump(50);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return refreshes->Count >= 1; }));
+  RunMainLoopFor(50);
   int shown = refreshes->Count;
   // Another window over it, then gone: X asks for the uncovered part.
   GtkWidget* cover = gtk_window_new(GTK_WINDOW_POPUP);
   gtk_window_move(GTK_WINDOW(cover), 50, 50);
   gtk_window_set_default_size(GTK_WINDOW(cover), 100, 100);
   gtk_widget_show(cover);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(cover) != FALSE; }));
-  Pump(50);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(cover) != FALSE; }));
+  RunMainLoopFor(50);
   gtk_widget_destroy(cover);
-  ASSERT_TRUE(PumpUntil([&] { return refreshes->Count > shown; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return refreshes->Count > shown; }));
 }
 
 TEST_F(FormWindow, CursorStayOnTopAndFormState) {
@@ -387,10 +378,10 @@ TEST_F(FormWindow, AWindowKeepsHidesOrClosesAsItsCloseQueryAnswers) {
     window->OnDisposed = [&](TMacWindow*) { ++gone; };
     window->SETHANDLE(window->GETHANDLE(), true);
     window->SHOW(false, false);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->GETHANDLE())); }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->GETHANDLE())); }));
     gtk_window_close(window->GETHANDLE());
-    ASSERT_TRUE(PumpUntil([&] { return queries >= 1; }));
-    Pump(20);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return queries >= 1; }));
+    RunMainLoopFor(20);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(closes, answer == 1 ? 1 : 0);
     EXPECT_EQ(gone, answer == 1 ? 1 : 0);
@@ -424,40 +415,40 @@ TEST_F(FormWindow, FullScreenCoversTheMonitorAndGivesWayAsRequested) {
     SENDFULLSCREENCHANGENOTIFY(context.get(), window);
   });
   engine.join();
-  ASSERT_TRUE(PumpUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
-  ASSERT_TRUE(PumpUntil(covers));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil(covers));
   EXPECT_EQ(form->GETCLIENTRECT(), (TRect{0, 0, monitor.Width(), monitor.Height()}));
 
   // The print dialog's release holds until its restore; activation does not take the screen.
   SENDAPPRELEASESCREENREQUEST(true);
-  ASSERT_TRUE(PumpUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
   EXPECT_TRUE(Geometry().Viewable);
   EXPECT_TRUE(covers());
   controller->EVENTAPPACTIVATED();
   EXPECT_FALSE(controller->GETSTATE().GETFULLSCREENACTIVE());
   SENDAPPRESTORESCREENREQUEST();
-  ASSERT_TRUE(PumpUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
 
   // A launch releases without hold; the window's focus coming back takes the screen again.
   SENDAPPRELEASESCREENREQUEST(false);
-  ASSERT_TRUE(PumpUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
   XSetInputFocus(display, None, RevertToNone, CurrentTime);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_window_has_toplevel_focus(Gtk()) == FALSE; }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_window_has_toplevel_focus(Gtk()) == FALSE; }));
   XSetInputFocus(display, Toplevel(), RevertToParent, CurrentTime);
-  ASSERT_TRUE(PumpUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return controller->GETSTATE().GETFULLSCREENACTIVE(); }));
 
   // Ctrl+M gives the screen up; Ctrl+Q closes in full screen too.
   Key(XK_m, XK_Control_L);
-  ASSERT_TRUE(PumpUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !controller->GETSTATE().GETFULLSCREENACTIVE(); }));
   controller->EVENTRESTORESCREEN();
   EXPECT_TRUE(controller->GETSTATE().GETFULLSCREENACTIVE());
   Key(XK_q, XK_Control_L);
-  ASSERT_TRUE(PumpUntil([&] { return form->CloseQueries >= 1 && !form->GETVISIBLE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return form->CloseQueries >= 1 && !form->GETVISIBLE(); }));
 
   // The render layer leaves full screen: the controller follows.
   std::thread leave([&] { DISPLAYHOOKS().SetFullScreen(window, 0, false); });
   leave.join();
-  ASSERT_TRUE(PumpUntil([&] { return !controller->GETSTATE().GETFULLSCREENMODE(); }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !controller->GETSTATE().GETFULLSCREENMODE(); }));
 }
 
 }  // namespace

@@ -7,17 +7,14 @@
 #include <functional>
 #include <stdexcept>
 
+#include "MainLoopPump.h"
+
 namespace sp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the default main context until done() holds or limitMs passed; answers done().
-bool RunMainLoopUntil(const std::function<bool()>& done, int limitMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done() && Clock::now() < end) g_main_context_iteration(nullptr, FALSE), g_usleep(500);
-  return done();
-}
+using test::RunMainLoopUntil;
 
 int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/text/PathCase.h"
+#include "base/text/wpStringUtils.h"
 #include "media/info/MpegInfo3.h"
 #include "media/info/RiffInfo.h"
 #include "media/streams/MusicTypes.h"
@@ -22,7 +22,7 @@ bool AskHook(TStream* stream, const std::u16string& name, TMediaInfo& info) {
 }
 
 bool HasMpegExtension(const std::u16string& name) {
-  std::u16string folded = PathCase::FOLD(MusicTypes::GETRIGHTFILENAME(name));
+  std::u16string folded = WIDELOWERCASE(MusicTypes::GETRIGHTFILENAME(name));
   for (const char16_t* ext : {u".mp3", u".mp2", u".mp1"})
     if (folded.ends_with(ext)) return true;
   return false;

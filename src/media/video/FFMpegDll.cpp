@@ -9,11 +9,9 @@
 #include <numeric>
 
 #include "base/core/wpExceptions.h"
-#include "base/text/PathCase.h"
+#include "base/text/mvUTF8.h"
 #include "media/streams/MusicTypes.h"
 
-using sp::PathCase::FROMUTF8;
-using sp::PathCase::TOUTF8;
 
 namespace sp {
 
@@ -99,7 +97,7 @@ std::u16string DEFMPEGDLLPATH;
 // Kept mapped once loaded: the decoder libraries it pulls in keep process-wide state that must
 // not vanish under their own registrations.
 void* LOADLIBRARYW(const std::u16string& path) {
-  return dlopen(TOUTF8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  return dlopen(WIDESTRINGTOUTF8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 TFFMpegDll* GETVIDDLL(const std::u16string& path) {
@@ -241,8 +239,9 @@ TFFMpegDll::TFFMpegDll(void* library, const TWrapperEntryPoints& entries)
 TFFMpegDll* TFFMpegDll::CREATE(const std::u16string& path) {
   std::u16string name = path.empty() ? FFMpegDll::DEFMPEGDLLPATH : path;
   if (name.empty()) throw TCommonException("");
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(TOUTF8(name)));
-  void* library = FFMpegDll::LOADLIBRARYW(FROMUTF8(absolute.string()));
+  std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(WIDESTRINGTOUTF8(name)));
+  void* library = FFMpegDll::LOADLIBRARYW(UTF8TOWIDESTRING(absolute.string()));
   if (!library) throw TCommonException("");
   TWrapperEntryPoints entries{};
   auto* slots = reinterpret_cast<void**>(&entries);
@@ -269,7 +268,7 @@ PVideoData TFFMpegDll::OPENSTREAM(const std::u16string& fileName, TStream* strea
   std::lock_guard hold(OPENCS);
   // Floating-point traps are off on this platform, so the library needs no masking here.
   PVideoData data =
-      Entries.OpenMediaFile(TOUTF8(fileName).c_str(), stream,
+      Entries.OpenMediaFile(WIDESTRINGTOUTF8(fileName).c_str(), stream,
                             reinterpret_cast<const TWrapperStreamCallbacks*>(
                                 &MusicTypes::GLOBAL_STREAMCALLBACKS));
   if (!data) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,62 @@ bool RunCommand(const std::string& command) { return std::system(command.c_str()
 
 // Written last: its presence says the folder is complete.
 constexpr const char* kDoneMarker = "done";
+
+// One sine per channel, each of its own pitch, so that a swapped or lost channel shows.
+std::string Tones(int channels, const char* layout) {
+  std::string sines;
+  for (int i = 1; i <= channels; ++i)
+    sines.append(i > 1 ? "|" : "").append("0.5*sin(" + std::to_string(330 + 110 * i) + "*2*PI*t)");
+  return "-f lavfi -i \"aevalsrc=" + sines + ":c=" + layout + ":s=44100:d=0.5\" ";
+}
+
+// The muxer refuses the version 1 tag and no encoder writes version 1, so the clip is a version 2
+// one with its tag changed: the codec is told by the tag, its pictures do not decode.
+bool RetagAsMsMpeg4V1(const std::string& from, const std::string& to) {
+  std::vector<uint8_t> bytes = ReadAll(from);
+  const std::string was = "MP42", now = "MPG4";
+  for (auto at = bytes.begin();
+       (at = std::search(at, bytes.end(), was.begin(), was.end())) != bytes.end();)
+    at = std::copy(now.begin(), now.end(), at);
+  std::ofstream out(to, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Ten pictures each: the codecs told apart by id, pictures with alpha, sound of other channel
+// counts, and the references to compare them with.
+bool MakeShortClips(const std::string& dir) {
+  auto at = [&](const std::string& name) { return dir + "/" + name; };
+  const std::string ff = "ffmpeg -nostdin -v error -y ";
+  const std::string picture = ff + "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 ";
+  const std::string alpha = "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*255/W'\" ";
+  const std::string bgra = " -f rawvideo -pix_fmt bgra ";
+  const std::string noise = "-f lavfi -i anoisesrc=r=44100:d=2:a=0.5:seed=7 ";
+  bool ok = RunCommand(picture + "-c:v mpeg2video -aspect 16:9 " + at("mpeg2.mpg")) &&
+            RunCommand(picture + "-c:v msmpeg4v2 " + at("msmpeg4v2.avi")) &&
+            RetagAsMsMpeg4V1(at("msmpeg4v2.avi"), at("msmpeg4v1.avi")) &&
+            RunCommand(picture + "-c:v msmpeg4 " + at("msmpeg4v3.avi")) &&
+            RunCommand(picture + "-c:v msvideo1 " + at("msvideo1.avi")) &&
+            RunCommand(picture + "-c:v mpeg4 -tag:v XVID " + at("xvid.avi")) &&
+            RunCommand(picture + alpha + "-c:v qtrle -pix_fmt argb " + at("alpha.mov")) &&
+            RunCommand(picture + alpha + "-c:v ffv1 -pix_fmt bgra " + at("alpha.mkv")) &&
+            RunCommand(ff + "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 " + noise +
+                       "-c:v wmv2 -c:a pcm_s16le " + at("clip.asf")) &&
+            RunCommand(ff + Tones(2, "stereo") + "-c:a pcm_s16le " + at("ch2.wav")) &&
+            RunCommand(ff + Tones(3, "3.0") + "-c:a pcm_s16le " + at("ch3.wav")) &&
+            RunCommand(ff + Tones(6, "5.1") + "-c:a pcm_s16le " + at("ch6.wav")) &&
+            RunCommand(ff + Tones(8, "7.1") + "-c:a pcm_s16le " + at("ch8.wav"));
+  for (const char* clip : {"alpha.mov", "alpha.mkv"})
+    ok = ok && RunCommand(ff + "-i " + at(clip) + bgra + at(std::string(clip) + ".bgra"));
+  // The sound as the command line decodes it, folded to stereo where the library folds it.
+  for (const char* sound : {"sound.flac", "ch2.wav", "ch6.wav"})
+    ok = ok && RunCommand(ff + "-i " + at(sound) + " -f s16le " + at(std::string(sound) + ".pcm"));
+  for (const char* sound : {"ch3.wav", "ch8.wav"})
+    ok = ok &&
+         RunCommand(ff + "-i " + at(sound) + " -ac 2 -f s16le " + at(std::string(sound) + ".pcm"));
+  return ok;
+}
 
 bool MakeClips(const std::string& dir) {
   auto at = [&](const std::string& name) { return dir + "/" + name; };
@@ -54,7 +111,7 @@ bool MakeClips(const std::string& dir) {
             RunCommand(ff + noise + "-c:a libvorbis " + at("sound.ogg"));
   for (const char* lossy : {"h264.mp4", "h264.ts", "mpeg4.mp4", "mpeg4.ts"})
     ok = ok && RunCommand(ff + "-i " + at(lossy) + decode + at(std::string(lossy) + ".yuv"));
-  return ok && RunCommand("touch " + at(kDoneMarker));
+  return ok && MakeShortClips(dir) && RunCommand("touch " + at(kDoneMarker));
 }
 
 }  // namespace
@@ -90,6 +147,10 @@ std::vector<uint8_t> VideoClips::Frame(int i) const {
   if (i < 0 || Video.size() < (static_cast<size_t>(i) + 1) * kFrameBytes) return {};
   auto begin = Video.begin() + static_cast<std::ptrdiff_t>(i * kFrameBytes);
   return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(kFrameBytes));
+}
+
+std::vector<uint8_t> VideoClips::Reference(const std::string& name) const {
+  return ReadAll(Path(name));
 }
 
 std::vector<uint8_t> VideoClips::FrameOf(const std::string& clip, int i) const {

@@ -242,17 +242,18 @@ TEST_F(VideoWrapperBindingClip, CodecIdsKindsAndAspectOfShortClips) {
     uint8_t Kind;
     int32_t Codec;
     TAspectRatio Aspect;
-    bool Decodes;
+    bool Decodes, Sound;
   };
+  constexpr TAspectRatio kFourThree = TAspectRatio::Standard;
   const Case cases[] = {
-      {"mpeg2.mpg", kContainerMpeg, WRAPPER_CODEC_MPEG2, TAspectRatio::Wide, true},
+      {"mpeg2.mpg", kContainerMpeg, WRAPPER_CODEC_MPEG2, TAspectRatio::Wide, true, false},
       // Only the tag says version 1: its pictures are version 2 and do not decode.
-      {"msmpeg4v1.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V1, TAspectRatio::Standard, false},
-      {"msmpeg4v2.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V2, TAspectRatio::Standard, true},
-      {"msmpeg4v3.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V3, TAspectRatio::Standard, true},
-      {"msvideo1.avi", kContainerAvi, WRAPPER_CODEC_MSVIDEO1, TAspectRatio::Standard, true},
-      {"xvid.avi", kContainerAvi, WRAPPER_CODEC_XVID, TAspectRatio::Standard, true},
-      {"clip.asf", kContainerAsf, 0, TAspectRatio::Standard, true},
+      {"msmpeg4v1.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V1, kFourThree, false, false},
+      {"msmpeg4v2.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V2, kFourThree, true, false},
+      {"msmpeg4v3.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V3, kFourThree, true, false},
+      {"msvideo1.avi", kContainerAvi, WRAPPER_CODEC_MSVIDEO1, kFourThree, true, false},
+      {"xvid.avi", kContainerAvi, WRAPPER_CODEC_XVID, kFourThree, true, true},
+      {"clip.asf", kContainerAsf, 0, kFourThree, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
@@ -269,6 +270,12 @@ TEST_F(VideoWrapperBindingClip, CodecIdsKindsAndAspectOfShortClips) {
       EXPECT_EQ(Dll->GETFRAME(Data, first + 5, frame, nullptr, false), first + 5);
     }
     Dll->Api().FreeBuffer(frame);
+    EXPECT_EQ(Data->HasAudio != 0, c.Sound);
+    if (c.Sound) {
+      ASSERT_GT(Dll->OPENAUDIOSTREAM(Data, 0), 0);
+      EXPECT_GT(Dll->GETNEXTAUDIOFRAME(Data), 0);
+      Dll->CLOSEAUDIOSTREAM(Data);
+    }
     Dll->CLOSEFILE(Data);
     Data = nullptr;
   }

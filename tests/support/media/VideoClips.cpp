@@ -60,7 +60,10 @@ bool MakeShortClips(const std::string& dir) {
             RetagAsMsMpeg4V1(at("msmpeg4v2.avi"), at("msmpeg4v1.avi")) &&
             RunCommand(picture + "-c:v msmpeg4 " + at("msmpeg4v3.avi")) &&
             RunCommand(picture + "-c:v msvideo1 " + at("msvideo1.avi")) &&
-            RunCommand(picture + "-c:v mpeg4 -tag:v XVID " + at("xvid.avi")) &&
+            // The encoder's delay shifts nothing: shifted, the muxer leaves a gap at picture 1.
+            RunCommand(picture + "-f lavfi -i anoisesrc=r=44100:d=0.4:seed=7 " +
+                       "-c:v mpeg4 -tag:v XVID -c:a libmp3lame -avoid_negative_ts disabled " +
+                       at("xvid.avi")) &&
             RunCommand(picture + alpha + "-c:v qtrle -pix_fmt argb " + at("alpha.mov")) &&
             RunCommand(picture + alpha + "-c:v ffv1 -pix_fmt bgra " + at("alpha.mkv")) &&
             RunCommand(ff + "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 " + noise +

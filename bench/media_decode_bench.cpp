@@ -11,22 +11,10 @@
 
 #include "ConverterFixtures.h"
 #include "SoundFiles.h"
-#include "base/BaseUnits.h"
-#include "media/MediaUnits.h"
+#include "MediaBenchUnits.h"
 
 namespace sp::bench {
 namespace {
-
-struct MediaUnits {
-  MediaUnits() {
-    InitializeBaseUnits();
-    InitializeMediaUnits();
-  }
-  ~MediaUnits() {
-    FinalizeMediaUnits();
-    FinalizeBaseUnits();
-  }
-};
 
 // The bench files, made once: a minute of two sines a fifth apart.
 struct Files {
@@ -47,7 +35,7 @@ struct Files {
 };
 
 const Files& TheFiles() {
-  static MediaUnits units;
+  static TMediaUnits units;
   static Files files;
   return files;
 }

@@ -35,6 +35,8 @@ void DecodeSome(TVideoData* data) {
     AfterAudioSeek(data, 0);
     AfterAudioSeek(data, 1);
     GetNextAudioFrame(data, buffer, &size);
+    SeekFile(data, data->AudioStreamIndex, 0, 8);
+    GetNextAudioFrame(data, buffer, &size);
     CloseAudioStream(data);
   }
 }

@@ -668,14 +668,16 @@ int32_t GetNextAudioFrame(TVideoData* data, uint8_t* buffer, int32_t* size) {
   return *size;
 }
 
-int32_t AfterAudioSeek(TVideoData* data, int32_t notFirst) {
+int32_t AfterAudioSeek(TVideoData* data, int32_t /*notFirst*/) {
   TMediaFile* file = FileOf(data);
   if (!file || !file->Audio.Codec) return 0;
-  if (!notFirst) file->PendingAudio.clear();
-  // One step: the decoded samples lie before the target and are dropped.
-  bool stepped = DecodeNext(file, file->Audio);
+  // One step: the samples of the step before lie before the target and go; those of this one
+  // stay for the next read, as the player stops stepping once it reaches the target.
+  file->PendingAudio.clear();
+  if (!DecodeNext(file, file->Audio)) return 0;
+  bool ok = AppendDecodedAudio(file);
   av_frame_unref(file->Decoded);
-  return stepped ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
 int64_t GetCurrentPts(TVideoData* data, int32_t streamIndex) {

@@ -37,6 +37,33 @@ TEST_F(WrapperSound, WithoutTheLibraryKindTenGetsNoConverterAndTheProbeDeclines)
   TMediaInfo probed;
   TMediaInfoExtractor::GETMEDIAINFO(stream.get(), Clips.Path16("clip.mkv"), probed);
   EXPECT_NE(probed.Kind, kMediaWrapper);
+  // A converter made by hand has no binding to open the stream with.
+  TRef<TFFMpegConverter> converter(new TFFMpegConverter(stream.get(), Clips.Path16("clip.mkv")));
+  EXPECT_FALSE(converter->INITIALIZE(info));
+  EXPECT_FALSE(converter->CONVERTBUFFER(nullptr));
+}
+
+TEST_F(WrapperSound, SixChannelsComeFoldedIntoTheOutputFormat) {
+  ASSERT_TRUE(FFMpegConverter::FFMPEGINITIALIZE(u"" SP_VIDEO_WRAPPER_PATH));
+  TRef<TStream> stream = OpenClip("ch6.wav");
+  TMediaInfo info;
+  info.Kind = kMediaWrapper;
+  TRef<TWavConverter> converter(
+      WavConverter::ALLOCWAVCONVERTER(stream.get(), Clips.Path16("ch6.wav"), info));
+  ASSERT_TRUE(converter);
+  EXPECT_TRUE(SameWaveFormat(converter->GetOutFormat(), DEFWAVEFORMAT));
+  // Half a second of tones: every output channel carries sound.
+  const int64_t half = DEFWAVEFORMAT.nAvgBytesPerSec / 2;
+  ASSERT_TRUE(converter->FILLOUTBUFFER(half - 4096));
+  TLocalBuffer* out = converter->GetOutput();
+  int loud[2] = {0, 0};
+  for (int64_t i = 0; i + 3 < out->GetCount(); i += 4)
+    for (int channel = 0; channel < 2; ++channel) {
+      const uint8_t* sample = out->GETDATA() + i + 2 * channel;
+      loud[channel] += std::abs(static_cast<int16_t>(sample[0] | sample[1] << 8)) > 1000;
+    }
+  EXPECT_GT(loud[0], 1000);
+  EXPECT_GT(loud[1], 1000);
 }
 
 TEST_F(WrapperSound, ProbeGivesKindTenAndTheConverterDecodesTheWholeSound) {

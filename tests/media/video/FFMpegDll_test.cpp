@@ -170,12 +170,13 @@ TEST_F(VideoWrapperBindingClip, FramesByIndexEqualTheReferenceInEveryCursorCase)
 }
 
 TEST_F(VideoWrapperBindingClip, AudioDecodesEqualToTheReferenceAndSeeksInEachMode) {
-  // Matroska seeks by stepping; AVI seeks the audio stream directly.
+  // Matroska seeks by stepping, ASF by stepping with a check of the position; AVI seeks the
+  // audio stream directly.
   struct Case {
     const char* File;
     uint8_t Mode;
   };
-  for (const Case& c : {Case{"clip.mkv", 2}, Case{"clip.avi", 1}}) {
+  for (const Case& c : {Case{"clip.mkv", 2}, Case{"clip.avi", 1}, Case{"clip.asf", 3}}) {
     SCOPED_TRACE(c.File);
     ASSERT_NE(Open(c.File), nullptr);
     TAudioInfo info{};
@@ -230,6 +231,51 @@ TEST_F(VideoWrapperBindingClip, KindsCodecsAndCountsOfEachClip) {
     EXPECT_EQ(Data->HasAudio != 0, c.Sound);
     EXPECT_NEAR(Data->FrameCount, VideoClips::kFrames, 1);
     EXPECT_EQ(Data->FrameRateNum * 1.0 / Data->FrameRateDen, 25.0);
+    Dll->CLOSEFILE(Data);
+    Data = nullptr;
+  }
+}
+
+TEST_F(VideoWrapperBindingClip, CodecIdsKindsAndAspectOfShortClips) {
+  struct Case {
+    const char* File;
+    uint8_t Kind;
+    int32_t Codec;
+    TAspectRatio Aspect;
+    bool Decodes, Sound;
+  };
+  constexpr TAspectRatio kFourThree = TAspectRatio::Standard;
+  const Case cases[] = {
+      {"mpeg2.mpg", kContainerMpeg, WRAPPER_CODEC_MPEG2, TAspectRatio::Wide, true, false},
+      // Only the tag says version 1: its pictures are version 2 and do not decode.
+      {"msmpeg4v1.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V1, kFourThree, false, false},
+      {"msmpeg4v2.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V2, kFourThree, true, false},
+      {"msmpeg4v3.avi", kContainerAvi, WRAPPER_CODEC_MSMPEG4V3, kFourThree, true, false},
+      {"msvideo1.avi", kContainerAvi, WRAPPER_CODEC_MSVIDEO1, kFourThree, true, false},
+      {"xvid.avi", kContainerAvi, WRAPPER_CODEC_XVID, kFourThree, true, true},
+      {"clip.asf", kContainerAsf, 0, kFourThree, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_NE(Open(c.File), nullptr);
+    EXPECT_EQ(static_cast<TVideoDataEx*>(Data->PlayerData)->Kind, c.Kind);
+    EXPECT_EQ(Data->CodecId, c.Codec);
+    EXPECT_EQ(Dll->GETASPECTRATIO(Data), c.Aspect);
+    EXPECT_EQ(Data->PixelFormat, WRAPPER_PIX_YUV420P);
+    TFrameData* frame = Dll->Api().AllocBuffer(Data, WRAPPER_PIX_YUV420P);
+    ASSERT_NE(frame, nullptr);
+    int32_t first = Dll->GETFRAME(Data, 0, frame, nullptr, false);
+    EXPECT_EQ(first >= 0, c.Decodes);
+    if (c.Decodes) {
+      EXPECT_EQ(Dll->GETFRAME(Data, first + 5, frame, nullptr, false), first + 5);
+    }
+    Dll->Api().FreeBuffer(frame);
+    EXPECT_EQ(Data->HasAudio != 0, c.Sound);
+    if (c.Sound) {
+      ASSERT_GT(Dll->OPENAUDIOSTREAM(Data, 0), 0);
+      EXPECT_GT(Dll->GETNEXTAUDIOFRAME(Data), 0);
+      Dll->CLOSEAUDIOSTREAM(Data);
+    }
     Dll->CLOSEFILE(Data);
     Data = nullptr;
   }

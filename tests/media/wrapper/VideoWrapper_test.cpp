@@ -176,24 +176,68 @@ TEST_F(VideoWrapperLibrary, ConvertsToPackedRgb) {
   Lib.Free(rgb);
 }
 
-TEST_F(VideoWrapperLibrary, AudioEqualsTheReferenceDecodeInBoundedPieces) {
-  TVideoData* data = OpenClip("clip.mkv");
-  ASSERT_NE(data, nullptr);
-  TAudioInfo info{};
-  ASSERT_EQ(Lib.AudioInfo(data, 0, &info), 1);
-  EXPECT_EQ(info.SampleRate, 44100);
-  EXPECT_EQ(info.Channels, 1);
-  EXPECT_EQ(Lib.AudioInfo(data, 1, &info), 0);  // one audio stream only
-  ASSERT_EQ(Lib.OpenAudio(data, 0), 1);
-  std::vector<uint8_t> buffer(WRAPPER_AUDIO_BUFFER_SIZE);
-  Bytes decoded;
-  int32_t size = 0;
-  while (Lib.NextAudio(data, buffer.data(), &size) > 0) {
-    ASSERT_LE(size, WRAPPER_AUDIO_BUFFER_SIZE);
-    decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + size);
+TEST_F(VideoWrapperLibrary, AlphaVideoComesAsBgraEqualToTheReference) {
+  // Animation decodes to ARGB and is reordered; FFV1 keeps BGRA and is handed over as it is.
+  for (const char* clip : {"alpha.mov", "alpha.mkv"}) {
+    SCOPED_TRACE(clip);
+    TVideoData* data = OpenClip(clip);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->PixelFormat, WRAPPER_PIX_BGRA);
+    TFrameData* frame = Lib.Alloc(data, data->PixelFormat);
+    ASSERT_NE(frame, nullptr);
+    const Bytes reference = Clips.Reference(std::string(clip) + ".bgra");
+    constexpr size_t kRow = kWidth * 4, kPicture = kRow * kHeight;
+    ASSERT_EQ(reference.size(), 10 * kPicture);
+    for (size_t i = 0; i < 10; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(Lib.NextVideo(data, frame, nullptr), WRAPPER_NONE);
+      ASSERT_GE(frame->LineSizes[0], static_cast<int32_t>(kRow));
+      Bytes got;
+      for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* row = frame->Planes[0] + static_cast<ptrdiff_t>(y) * frame->LineSizes[0];
+        got.insert(got.end(), row, row + kRow);
+      }
+      ASSERT_EQ(got,
+                Bytes(reference.begin() + i * kPicture, reference.begin() + (i + 1) * kPicture));
+    }
+    // The alpha is the picture's own: transparent at the left, opaque at the right.
+    EXPECT_LT(frame->Planes[0][3], 8);
+    EXPECT_GT(frame->Planes[0][kRow - 1], 247);
+    Lib.Free(frame);
   }
-  EXPECT_EQ(decoded, Clips.Sound);
-  Lib.CloseAudio(data);
+}
+
+TEST_F(VideoWrapperLibrary, AudioEqualsTheReferenceDecodeInBoundedPieces) {
+  // One, two and six channels come as decoded; any other count is folded to stereo.
+  struct Case {
+    const char* File;
+    const char* Reference;
+    int32_t Channels;
+  };
+  const Case cases[] = {{"clip.mkv", "ref.pcm", 1},    {"sound.flac", "sound.flac.pcm", 1},
+                        {"ch2.wav", "ch2.wav.pcm", 2}, {"ch3.wav", "ch3.wav.pcm", 2},
+                        {"ch6.wav", "ch6.wav.pcm", 6}, {"ch8.wav", "ch8.wav.pcm", 2}};
+  std::vector<uint8_t> buffer(WRAPPER_AUDIO_BUFFER_SIZE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    TVideoData* data = OpenClip(c.File);
+    ASSERT_NE(data, nullptr);
+    TAudioInfo info{};
+    ASSERT_EQ(Lib.AudioInfo(data, 0, &info), 1);
+    EXPECT_EQ(info.SampleRate, 44100);
+    EXPECT_EQ(info.Channels, c.Channels);
+    EXPECT_EQ(info.BitsPerSample, 16);
+    EXPECT_EQ(Lib.AudioInfo(data, 1, &info), 0);  // one audio stream only
+    ASSERT_EQ(Lib.OpenAudio(data, 0), 1);
+    Bytes decoded;
+    int32_t size = 0;
+    while (Lib.NextAudio(data, buffer.data(), &size) > 0) {
+      ASSERT_LE(size, WRAPPER_AUDIO_BUFFER_SIZE);
+      decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + size);
+    }
+    EXPECT_EQ(decoded, Clips.Reference(c.Reference));
+    Lib.CloseAudio(data);
+  }
 }
 
 TEST_F(VideoWrapperLibrary, BadInputAndUnusedEntryPointsFailCleanly) {

@@ -26,6 +26,15 @@ struct VideoClips {
   // first), tagged.mp4 (the interlace comment tag), sound.m4a, sound.flac, sound.aiff,
   // sound.ogg.
   std::vector<uint8_t> FrameOf(const std::string& clip, int i) const;
+  // Ten-picture clips: mpeg2.mpg (16:9), msmpeg4v1.avi (a version 2 stream under the version 1
+  // tag), msmpeg4v2.avi, msmpeg4v3.avi, msvideo1.avi, xvid.avi (with MP3 sound); alpha.mov (Animation, ARGB) and
+  // alpha.mkv (FFV1, BGRA) with alpha rising left to right. clip.asf: WMV2 with the noise of
+  // clip.mkv as PCM. 0.5 s of one tone per channel: ch2.wav, ch3.wav (3.0), ch6.wav (5.1),
+  // ch8.wav (7.1).
+  // A reference file of the command line: "<clip>.bgra" for the alpha clips (all pictures),
+  // "<sound>.pcm" for sound.flac, ch2.wav and ch6.wav as decoded and for ch3.wav and ch8.wav
+  // folded to stereo.
+  std::vector<uint8_t> Reference(const std::string& name) const;
   // The first frame of clip.mkv as packed R, G, B.
   std::vector<uint8_t> FrameRgb;
   // The sound of clip.mkv as 16-bit samples.

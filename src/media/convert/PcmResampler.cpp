@@ -6,6 +6,10 @@
 #include <numeric>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sp {
 
 namespace {
@@ -69,6 +73,29 @@ template <bool Wide>
   return Clip16((sum + (Sum{1} << (kWeightBits - 1))) >> kWeightBits);
 }
 
+#if defined(__SSE2__)
+// Both sides of 16-bit stereo at once: the left sample in lane 0, the right in lane 2, where the
+// unsigned 32 x 32 multiply works. Only the low 32 bits of each product are kept, which equal the
+// signed product, and the narrow sums fit 32 bits; the saturating pack is the clip.
+struct TStereoLanes {
+  __m128i H0 = _mm_setzero_si128(), H1 = _mm_setzero_si128(), H2 = _mm_setzero_si128();
+
+  void Push(int32_t left, int32_t right) {
+    H0 = H1;
+    H1 = H2;
+    H2 = _mm_set_epi32(0, right, 0, left);
+  }
+  // The two weighted, rounded and clipped samples, left in the low half.
+  uint32_t Apply(const __m128i w[3]) const {
+    __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mul_epu32(H0, w[0]), _mm_mul_epu32(H1, w[1])),
+                                _mm_mul_epu32(H2, w[2]));
+    sum = _mm_add_epi32(sum, _mm_set1_epi32(1 << (kWeightBits - 1)));
+    sum = _mm_srai_epi32(_mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 0, 2, 0)), kWeightBits);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi32(sum, sum)));
+  }
+};
+#endif
+
 }  // namespace
 
 // The quadratic Lagrange weights of the samples at 0, 1 and 2 for the point v, in fixed point.
@@ -96,11 +123,19 @@ void TPcmResampler::SETUP(const TWaveFormatEx& in, const TWaveFormatEx& out) {
   InSteps = std::max<uint32_t>(in.nSamplesPerSec, 1) / Step;
   OutSteps = phases;
   Table.clear();
+  LaneTable.clear();
   if (phases <= kMaxTable) {
     Table.resize(static_cast<size_t>(phases));
-    for (int64_t d = 0; d < phases; ++d)
-      Table[static_cast<size_t>(d)] =
-          WeightsAt(2.0 - static_cast<double>(d * Step) / out.nSamplesPerSec);
+    LaneTable.resize(static_cast<size_t>(phases));
+    for (int64_t d = 0; d < phases; ++d) {
+      const TWeights w = WeightsAt(2.0 - static_cast<double>(d * Step) / out.nSamplesPerSec);
+      Table[static_cast<size_t>(d)] = w;
+      for (int lane = 0; lane < 4; ++lane) {
+        LaneTable[static_cast<size_t>(d)].W[0][lane] = w.W0;
+        LaneTable[static_cast<size_t>(d)].W[1][lane] = w.W1;
+        LaneTable[static_cast<size_t>(d)].W[2][lane] = w.W2;
+      }
+    }
   }
 }
 
@@ -137,6 +172,10 @@ int64_t TPcmResampler::ResampleFrom(const uint8_t* in, int64_t inBytes, uint8_t*
 template <int Bits, bool Wide>
 int64_t TPcmResampler::ResampleWith(const uint8_t* in, int64_t inBytes, uint8_t* out) {
   const int channels = In.nChannels;
+#if defined(__SSE2__)
+  if (!Wide && channels <= 2 && Out.nChannels >= 2 && Out.wBitsPerSample != 8 && !Table.empty())
+    return ResampleStereo16<Bits>(in, inBytes, out, channels);
+#endif
   if (Out.nChannels >= 2) {
     if (Out.wBitsPerSample == 8)
       return ResampleInto<Bits, Wide, true, true>(in, inBytes, out, channels);
@@ -201,6 +240,46 @@ int64_t TPcmResampler::ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t*
   HistoryR[0] = r0, HistoryR[1] = r1, HistoryR[2] = r2;
   Next = next - frames * outRate;
   return out - start;
+}
+
+template <int Bits>
+int64_t TPcmResampler::ResampleStereo16(const uint8_t* in, int64_t inBytes, uint8_t* out,
+                                        int channels) {
+#if defined(__SSE2__)
+  const int64_t frames = inBytes / InFrameBytes;
+  const int64_t inRate = InSteps;
+  const int64_t outRate = OutSteps;
+  const TLaneWeights* table = LaneTable.data();
+  TStereoLanes lanes;
+  for (int k = 0; k < 3; ++k) lanes.Push(HistoryL[k], HistoryR[k]);
+  int64_t next = Next;
+  uint8_t* const start = out;
+  for (int64_t i = 0; i < frames; ++i) {
+    const uint8_t* frame = in + i * InFrameBytes;
+    const int32_t left = Sample<Bits>(frame);
+    lanes.Push(left, channels == 2 ? Sample<Bits>(frame + Bits / 8) : left);
+    const int64_t here = i * outRate;
+    for (; next <= here; next += inRate) {
+      const TLaneWeights& w = table[here - next];
+      const __m128i weights[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(w.W[0])),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(w.W[1])),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(w.W[2]))};
+      const uint32_t pair = lanes.Apply(weights);
+      std::memcpy(out, &pair, 4);
+      out += 4;
+    }
+  }
+  const __m128i* history[3] = {&lanes.H0, &lanes.H1, &lanes.H2};
+  for (int k = 0; k < 3; ++k) {
+    HistoryL[k] = _mm_cvtsi128_si32(*history[k]);
+    HistoryR[k] = _mm_cvtsi128_si32(_mm_srli_si128(*history[k], 8));
+  }
+  Next = next - frames * outRate;
+  return out - start;
+#else
+  (void)in, (void)inBytes, (void)out, (void)channels;
+  return 0;
+#endif
 }
 
 }  // namespace sp

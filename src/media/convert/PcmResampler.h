@@ -36,6 +36,10 @@ public:
   struct TWeights {
     int32_t W0 = 0, W1 = 0, W2 = 0;
   };
+  // The same weights, each repeated across a vector register's four lanes.
+  struct alignas(16) TLaneWeights {
+    int32_t W[3][4];
+  };
 
 private:
   static TWeights WeightsAt(double v);
@@ -48,6 +52,10 @@ private:
   int64_t ResampleWith(const uint8_t* in, int64_t inBytes, uint8_t* out);
   template <int Bits, bool Wide, bool Stereo, bool EightBit>
   int64_t ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t* out, int channels);
+  // 16-bit stereo output from at most two channels with a weight table: the common case, both
+  // sides at once.
+  template <int Bits>
+  int64_t ResampleStereo16(const uint8_t* in, int64_t inBytes, uint8_t* out, int channels);
 
   TWaveFormatEx In;
   TWaveFormatEx Out;
@@ -65,6 +73,7 @@ private:
   int64_t Next = 0;
   // The weights of each of the OutSteps points between two input frames, when not too many.
   std::vector<TWeights> Table;
+  std::vector<TLaneWeights> LaneTable;
 };
 
 }  // namespace sp

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -164,6 +165,44 @@ TEST(PcmResampler, NarrowOutputs) {
   EXPECT_EQ(stereo8, (Bytes{131, 139, 0, 0, 255, 255, 126, 128}));
   Bytes mono8 = Resample(PcmFormat(2, 8000), PcmFormat(1, 8000, 8), input, 64);
   EXPECT_EQ(mono8, (Bytes{135, 0, 255, 127}));
+}
+
+// Each output frame k lies at t = k * in / out input frames, on the parabola through the input
+// frames ceil(t) - 2 .. ceil(t) (silence before the first), with weights in 15-bit fixed point
+// rounded half away from zero, the sum rounded and clipped to 16 bits.
+test::Samples QuadraticReference(const test::Samples& stereo, uint32_t inRate, uint32_t outRate) {
+  const int64_t frames = static_cast<int64_t>(stereo.size() / 2);
+  auto at = [&](int64_t frame, int side) -> int64_t {
+    return frame < 0 ? 0 : stereo[static_cast<size_t>(frame) * 2 + side];
+  };
+  auto fixed = [](double w) { return std::llround(w * 32768); };
+  test::Samples out;
+  for (int64_t k = 0;; ++k) {
+    const int64_t i = (k * inRate + outRate - 1) / outRate;  // ceil(t)
+    if (i >= frames) break;
+    const double v = 2 - static_cast<double>(i * outRate - k * inRate) / outRate;
+    const int64_t w0 = fixed((v - 1) * (v - 2) / 2), w2 = fixed(v * (v - 1) / 2);
+    const int64_t w1 = 32768 - w0 - w2;
+    for (int side = 0; side < 2; ++side) {
+      const int64_t sum = w0 * at(i - 2, side) + w1 * at(i - 1, side) + w2 * at(i, side);
+      out.push_back(static_cast<int16_t>(std::clamp<int64_t>((sum + 16384) >> 15, -32768, 32767)));
+    }
+  }
+  return out;
+}
+
+TEST(PcmResampler, FullScaleNoiseFollowsTheFixedPointParabola) {
+  // Noise at full scale overshoots: the clip and the rounding of every sum are seen.
+  test::Samples noise(2 * 6000);
+  uint32_t seed = 1;
+  for (int16_t& s : noise) s = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  const uint32_t pairs[][2] = {{48000, 44100}, {44100, 48000}, {22050, 44100}, {32000, 44100}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(testing::Message() << pair[0] << " -> " << pair[1]);
+    test::Samples out = AsSamples(
+        Resample(PcmFormat(2, pair[0]), PcmFormat(2, pair[1]), AsBytes(noise), 1000));
+    EXPECT_EQ(out, QuadraticReference(noise, pair[0], pair[1]));
+  }
 }
 
 }  // namespace

@@ -113,6 +113,11 @@ bool TFrameBufferSurface::UNLOCK(TSysBitmap* bmp) {
   return true;
 }
 
+void TFrameBufferSurface::DISPOSE() {
+  FreeAndNil(Locked);
+  TOpenGLSurface::DISPOSE();
+}
+
 bool TFrameBufferSurface::BINDRENDER() {
   TGLContext* context = Owner->CONTEXT();
   if (!context || !context->STARTTHREAD()) return false;

@@ -43,6 +43,7 @@ class TFrameBufferSurface : public TOpenGLSurface {
   bool HASDATA() const { return !Pixels.empty(); }
 
  protected:
+  void DISPOSE() override;
   // Bitmap rows over an array of this level's size, bottom-up.
   TScanLines BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const;
 

@@ -99,7 +99,8 @@ TSysBitmap* TFrameBufferSurface::LOCK(const TRect& rect, bool readOnly) {
   TRect area = whole;
   if (!rect.IsEmpty() && !INTERSECTRECT(area, rect, whole)) return nullptr;
   ALLOCSURFACEDATA();
-  Locked = new TSysBitmap({Width, Height}, GETPIXELFORMAT(), BottomUpRows(Pixels.data(), BytesPerPixel));
+  Locked =
+      new TSysBitmap({Width, Height}, GETPIXELFORMAT(), BottomUpRows(Pixels.data(), BytesPerPixel));
   LockedRect = area;
   LockedReadOnly = readOnly;
   return Locked;
@@ -144,11 +145,7 @@ void TFrameBufferSurface::ENDRENDER() {
 
 TFrameBufferTexture2::TFrameBufferTexture2(TOpenGLRenderer* renderer, TTextureType type,
                                            int32_t width, int32_t height, bool mipmapped)
-    : TOpenGLTexture(renderer),
-      Type(type),
-      MipMapped(mipmapped),
-      Width(width),
-      Height(height) {}
+    : TOpenGLTexture(renderer), Type(type), MipMapped(mipmapped), Width(width), Height(height) {}
 
 void TFrameBufferTexture2::UPLOADFORMAT(TTextureType type, int32_t& internalFormat,
                                         uint32_t& format, uint32_t& componentType) {
@@ -385,8 +382,8 @@ void TRenderTargetTexture::UPDATETEXDATA(const TRect& /*rect*/) {
   GL.TexParameteri(Target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   GLint internalFormat = Type == TT_RENDERTARGET ? GL_RGB8 : GL_RGBA8;
   for (int32_t level = 0; level < LevelsCount; ++level)
-    GL.TexImage2D(Target, level, internalFormat, LevelSide(Width, level),
-                  LevelSide(Height, level), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    GL.TexImage2D(Target, level, internalFormat, LevelSide(Width, level), LevelSide(Height, level),
+                  0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   GL.TexParameteri(Target, GL_TEXTURE_MAX_LEVEL, LevelsCount - 1);
   LOGGLERROR("RenderTarget: glTexImage2D");
   Created = true;

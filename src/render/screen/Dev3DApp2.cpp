@@ -106,7 +106,8 @@ void MAKEMIPLEVEL(TBitmap* source, TBitmap* destination) {
     for (int32_t x = 0; x < destination->Width * 4; ++x) {
       // Byte x of the destination averages the same channel of two pixels in two rows.
       int32_t left = (x / 4) * 8 + x % 4;
-      out[x] = static_cast<uint8_t>((upper[left] + upper[left + 4] + lower[left] + lower[left + 4]) >> 2);
+      out[x] = static_cast<uint8_t>(
+          (upper[left] + upper[left + 4] + lower[left] + lower[left + 4]) >> 2);
     }
   }
 }
@@ -177,7 +178,8 @@ void TVertexBuffer::BEGINPAINT(std::span<TCustomTexture* const> textures, int32_
     ENDPAINT();
   Vertices.resize(static_cast<size_t>(Capacity) * 3);
   SP_ASSERT(static_cast<int32_t>(textures.size()) >= stages, "BeginPaint: too few textures");
-  Stages = std::clamp<int32_t>(stages, 0, std::min<int32_t>(8, static_cast<int32_t>(textures.size())));
+  Stages =
+      std::clamp<int32_t>(stages, 0, std::min<int32_t>(8, static_cast<int32_t>(textures.size())));
   for (int32_t i = 0; i < 8; ++i) Textures[i] = i < Stages ? textures[i] : nullptr;
   if (Stages == 1 && Textures[0] && Textures[0]->Opacity < 255) Alpha = true;
 }
@@ -628,8 +630,7 @@ void T3DScreen::BEGINSCENE() {
     TRect rect = RectOfDevice(Device);
     bool fullScreen = Device->GETFULLSCREEN();
     TNativeWindow window = Device->GETWINDOW();
-    if (!Renderer || !SameRect(rect, DeviceRect) || window != Window ||
-        fullScreen != FullScreen) {
+    if (!Renderer || !SameRect(rect, DeviceRect) || window != Window || fullScreen != FullScreen) {
       LOG()->STR(u"T3DScreen.BeginScene, R= " + RectText(rect));
       if (fullScreen || FullScreen) MARKOBJECTSINVALID();
       DeviceRect = rect;
@@ -669,10 +670,9 @@ bool T3DScreen::ENDSCENE(bool present) {
 // ---------------------------------------------------------------------------------------------
 // Screen: coordinates and matrices
 
-void T3DScreen::SETMATRICES(double ox, double oy, double width, double height,
-                            double virtualWidth, double virtualHeight) {
-  if (!GETINITED() || width <= 0 || height <= 0 || virtualWidth <= 0 || virtualHeight <= 0)
-    return;
+void T3DScreen::SETMATRICES(double ox, double oy, double width, double height, double virtualWidth,
+                            double virtualHeight) {
+  if (!GETINITED() || width <= 0 || height <= 0 || virtualWidth <= 0 || virtualHeight <= 0) return;
   TFloatPoint centre = Renderer->GETSCREENPIXELCENTER();
   double dw = std::max(DeviceRect.Width(), 1), dh = std::max(DeviceRect.Height(), 1);
   auto f = [](double v) { return static_cast<float>(v); };
@@ -725,7 +725,8 @@ T3DPoint T3DScreen::PROJECTSCREENPOINTTOOBJECTPLANE(TFloatPoint screen, const T3
 }
 
 T3DPoint T3DScreen::DEFAULTCAMERA() const {
-  double width = RecipWidth > 0 ? 1 / RecipWidth : 0, height = RecipHeight > 0 ? 1 / RecipHeight : 0;
+  double width = RecipWidth > 0 ? 1 / RecipWidth : 0,
+         height = RecipHeight > 0 ? 1 / RecipHeight : 0;
   return {static_cast<float>(CoordRect.Left + width / 2),
           static_cast<float>(CoordRect.Top + height / 2), static_cast<float>(-height)};
 }
@@ -890,11 +891,22 @@ void T3DScreen::CALCANTIALIASECOORDS(T3DPoint origin, T3DVector vx, T3DVector vy
   TFlatVector left = offset(AAE_LEFT, 0, 2), top = offset(AAE_TOP, 0, 1);
   TFlatVector right = offset(AAE_RIGHT, 1, 3), bottom = offset(AAE_BOTTOM, 2, 3);
   auto at = [](TFloatPoint p, TFlatVector v) { return TFloatPoint{p.X + v.X, p.Y + v.Y}; };
-  const TFloatPoint screen[16] = {
-      at(s[0], CornerOffset(left, top)), at(s[0], top), at(s[1], top),
-      at(s[1], CornerOffset(top, right)), at(s[0], left), s[0], s[1], at(s[1], right),
-      at(s[2], left), s[2], s[3], at(s[3], right), at(s[2], CornerOffset(left, bottom)),
-      at(s[2], bottom), at(s[3], bottom), at(s[3], CornerOffset(right, bottom))};
+  const TFloatPoint screen[16] = {at(s[0], CornerOffset(left, top)),
+                                  at(s[0], top),
+                                  at(s[1], top),
+                                  at(s[1], CornerOffset(top, right)),
+                                  at(s[0], left),
+                                  s[0],
+                                  s[1],
+                                  at(s[1], right),
+                                  at(s[2], left),
+                                  s[2],
+                                  s[3],
+                                  at(s[3], right),
+                                  at(s[2], CornerOffset(left, bottom)),
+                                  at(s[2], bottom),
+                                  at(s[3], bottom),
+                                  at(s[3], CornerOffset(right, bottom))};
   const int inner[4] = {5, 6, 9, 10};
   const TFloatPoint innerUV[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int i = 0; i < 16; ++i) {
@@ -946,8 +958,8 @@ void T3DScreen::DRAWANTIALIASECOORDS(int32_t edges, const TFColorA (&colours)[4]
     if (i != 5 && i != 6 && i != 9 && i != 10) pointColours[i].A = 0;
     for (int32_t stage = 0; stage < count; ++stage) {
       const TFloatRect& r = stages[stage].Rect;
-      coords[i].push_back({r.Left + grid.UV[i].X * (r.Right - r.Left),
-                           r.Top + grid.UV[i].Y * (r.Bottom - r.Top)});
+      coords[i].push_back(
+          {r.Left + grid.UV[i].X * (r.Right - r.Left), r.Top + grid.UV[i].Y * (r.Bottom - r.Top)});
     }
   }
   VertexBuffer->SETCOLOREDQUAD(true);

@@ -12,8 +12,7 @@ TRenderTargetTexture::TRenderTargetTexture(T3DScreen* screen, TSize size, bool p
 }
 
 void TRenderTargetTexture::DISPOSE() {
-  if (TRenderTargetManager* lender = std::exchange(Lender, nullptr))
-    lender->RETURNDISPOSING(this);
+  if (TRenderTargetManager* lender = std::exchange(Lender, nullptr)) lender->RETURNDISPOSING(this);
   TCustomTexture::DISPOSE();
 }
 

@@ -1,10 +1,9 @@
-#include "render/screen/Dev3DApp2.h"
-
 #include <gtest/gtest.h>
 
 #include "GlFixtures.h"
 #include "SpyRenderer.h"
 #include "imaging/bitmaps/SysBitmap.h"
+#include "render/screen/Dev3DApp2.h"
 #include "render/screen/Dev3DBoxExt2.h"
 #include "render/targets/Dev3DRTPool.h"
 
@@ -110,7 +109,9 @@ TEST_F(GlScreenTest, ATargetPushedAtAnOffsetReceivesThatPartOfThePicture) {
   T3DSurface* surface = target->GPUTEXTURE()->GETSURFACE(0);
   TSysBitmap* bmp = surface->LOCK({}, true);
   ASSERT_NE(bmp, nullptr);
-  auto pixel = [&](int32_t x, int32_t y) { return reinterpret_cast<TFColorA*>(bmp->SCANLINE(y))[x]; };
+  auto pixel = [&](int32_t x, int32_t y) {
+    return reinterpret_cast<TFColorA*>(bmp->SCANLINE(y))[x];
+  };
   EXPECT_TRUE(ColourNear(pixel(4, 2), kRed));
   EXPECT_TRUE(ColourNear(pixel(4, 3), kBlue));
   EXPECT_TRUE(ColourNear(pixel(0, 0), kBlue));

@@ -156,8 +156,8 @@ TEST_F(ScreenTest, TexelCoordinatesOfTheLogicalSizeMapOntoThePowerOfTwoBacking) 
 }
 
 TEST(ManagedTexture, BackingsArePowersOfTwoOfAtLeast32) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 32},   {1, 32},     {10, 32},  {32, 32},
-                                               {33, 64},  {300, 512},  {1080, 2048}};
+  const std::pair<int32_t, int32_t> cases[] = {{0, 32},  {1, 32},    {10, 32},    {32, 32},
+                                               {33, 64}, {300, 512}, {1080, 2048}};
   for (auto [size, expected] : cases) {
     double recip = -1;
     EXPECT_EQ(NEARESTTEXSIZE(size, recip), expected) << size;
@@ -364,6 +364,29 @@ TEST_F(ScreenTest, QuadsCarryTheirOpacityAndNothingIsDrawnAtZero) {
   EXPECT_FLOAT_EQ(draw.Vertices[4].X, 74.0f / 160 - 1);
 }
 
+TEST_F(ScreenTest, AColouredQuadGivesEachCornerItsColourAndEachStageItsRectangle) {
+  Screen->BEGINSCENE();
+  TRef<TSolidTexture> a(new TSolidTexture(Screen, {64, 64})),
+      b(new TSolidTexture(Screen, {32, 32}));
+  const TFColorA colours[4] = {{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}, {4, 0, 0, 255}};
+  const TQuadStage stages[] = {{a.get(), {0, 0, 64, 64}}, {b.get(), {8, 16, 24, 32}}};
+  Screen->DRAWCOLOREDQUAD({0, 0, 0}, {160, 0, 0}, {0, 120, 0}, colours, stages);
+  ASSERT_EQ(Spy()->Draws.size(), 1u);
+  EXPECT_EQ(Spy()->Draws[0].Flags, 7u);
+  EXPECT_EQ(Spy()->Draws[0].Textures.size(), 2u);
+  const std::vector<TVertexParams>& v = Spy()->Draws[0].Vertices;
+  ASSERT_EQ(v.size(), 6u);
+  // Corner by position: (x, y) in clip space gives which of the four it is.
+  for (const TVertexParams& vertex : v) {
+    int corner = (vertex.X > -0.5f ? 1 : 0) + (vertex.Y < 0.5f ? 2 : 0);
+    EXPECT_EQ(vertex.Color, colours[corner]);
+    EXPECT_FLOAT_EQ(vertex.Tex[1].U, (corner & 1) ? 24.0f / 32 : 8.0f / 32);
+    EXPECT_FLOAT_EQ(vertex.Tex[1].V, (corner & 2) ? 32.0f / 32 : 16.0f / 32);
+  }
+  // The screen's own batch is back to no mark and no stages.
+  EXPECT_EQ(Screen->VERTEXBUFFER()->STAGES(), 0);
+}
+
 TEST_F(ScreenTest, TheBackBufferIsNeverPoppedAndATargetGetsItsPartOfThePicture) {
   Device->SETPARAMS({0, 0, 1024, 768}, {}, false);
   Screen->BEGINSCENE();
@@ -405,8 +428,12 @@ TEST_F(ScreenTest, AntialiasedEdgesUseTheirLayoutsAndFadeTheOuterRing) {
     size_t Triangles;
   };
   const TCase cases[] = {
-      {0, 2}, {AAE_LEFT, 4}, {AAE_BOTTOM, 4}, {AAE_LEFT | AAE_TOP, 12},
-      {AAE_LEFT | AAE_RIGHT, 14}, {AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM, 18},
+      {0, 2},
+      {AAE_LEFT, 4},
+      {AAE_BOTTOM, 4},
+      {AAE_LEFT | AAE_TOP, 12},
+      {AAE_LEFT | AAE_RIGHT, 14},
+      {AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM, 18},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Edges);
@@ -430,6 +457,24 @@ TEST_F(ScreenTest, AntialiasedEdgesUseTheirLayoutsAndFadeTheOuterRing) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace sp
+
+namespace sp {
+namespace {
+
+TEST(MonitorBounds, TheMonitorSharingMostAreaWinsAndTheFirstOtherwise) {
+  const TRect left{0, 0, 1000, 800}, right{1000, 0, 2000, 800};
+  test::TDisplayHooksScope monitors({{left, 1, 60}, {right, 2, 60}});
+  const std::pair<TRect, TRect> cases[] = {
+      {{900, 0, 1200, 100}, right},      // more on the right
+      {{800, 0, 1200, 100}, left},       // a tie: the first
+      {{5000, 5000, 5100, 5100}, left},  // nowhere: the first
+      {{1500, 10, 1600, 20}, right},
+  };
+  for (auto [rect, expected] : cases) EXPECT_EQ(GETBOUNDSOFCURMONITOR(rect), expected);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ TSysBitmap* TSpySurface::LOCK(const TRect& rect, bool) {
   LockedRects.push_back(rect);
   TScanLines rows;
   for (int32_t y = 0; y < Height; ++y)
-    rows.push_back(reinterpret_cast<uint8_t*>(&Pixels[static_cast<size_t>(Height - 1 - y) * Width]));
+    rows.push_back(
+        reinterpret_cast<uint8_t*>(&Pixels[static_cast<size_t>(Height - 1 - y) * Width]));
   Locked = new TSysBitmap({Width, Height}, PF_BGRA8, std::move(rows));
   return Locked;
 }

@@ -6,6 +6,8 @@
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglContext.h"
 #include "render/gl/oglWrapper.h"
+#include "render/gl/oglmacExt.h"
+#include "render/screen/Dev3DApp2.h"
 
 namespace sp {
 
@@ -16,9 +18,13 @@ void InitializeRenderUnits() {
   MACOPENGLEVENTS::InitUnit();
   oglmacContext::InitUnit();
   oglWrapper::InitUnit();
+  oglmacExt::InitUnit();
+  Dev3DApp2::InitUnit();
 }
 
 void FinalizeRenderUnits() {
+  Dev3DApp2::DoneUnit();
+  oglmacExt::DoneUnit();
   oglWrapper::DoneUnit();
   oglmacContext::DoneUnit();
   MACOPENGLEVENTS::DoneUnit();

@@ -209,6 +209,9 @@ class T3DRenderer : public TRefObject {
                                     bool /*mipmapped*/) {
     return nullptr;
   }
+  // True when textures of the render-target types are frame-buffer objects, so that freeing
+  // other textures can make room for one.
+  virtual bool HASRENDERTARGETS() { return false; }
   virtual TVolumeTexture* CREATEVOLUMETEXTURE(int32_t /*width*/, int32_t /*height*/,
                                               int32_t /*depth*/) {
     return nullptr;

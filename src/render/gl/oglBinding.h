@@ -47,6 +47,7 @@ extern THook<TGLProcLoader> GLGETPROCADDRESS;
   X(decltype(&::glBindTexture), BindTexture, "glBindTexture")                      \
   X(decltype(&::glTexImage2D), TexImage2D, "glTexImage2D")                         \
   X(decltype(&::glTexSubImage2D), TexSubImage2D, "glTexSubImage2D")                \
+  X(decltype(&::glGetTexImage), GetTexImage, "glGetTexImage")                      \
   X(decltype(&::glTexParameteri), TexParameteri, "glTexParameteri")                \
   X(decltype(&::glDrawBuffer), DrawBuffer, "glDrawBuffer")                         \
   X(decltype(&::glReadBuffer), ReadBuffer, "glReadBuffer")                         \

@@ -14,9 +14,9 @@ namespace sp {
 
 namespace {
 
-constexpr GLenum WRAPMODE2GL[3] = {GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
-constexpr GLenum FILTERMODE2GL[4] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST,
-                                     GL_LINEAR_MIPMAP_LINEAR};
+constexpr GLenum WRAPMODES[3] = {GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+constexpr GLenum FILTERMODES[4] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST,
+                                   GL_LINEAR_MIPMAP_LINEAR};
 constexpr GLenum PRIMITIVEMODE2GL[7] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
                                         GL_POINTS};
@@ -25,15 +25,15 @@ constexpr GLenum PRIMITIVEMODE2GL[7] = {GL_POINTS,    GL_LINES,          GL_LINE
 std::mutex CheckListLock;
 std::vector<TExtensionChecker>* CHECKLIST = nullptr;
 
-GLenum WrapMode(TTextureAddressMode mode) { return WRAPMODE2GL[std::min<int>(mode, 2)]; }
-GLenum FilterMode(int32_t filter) { return FILTERMODE2GL[std::clamp(filter, 0, 3)]; }
-
 void WriteMissingSampler(int32_t stage) {
   WriteStdOut("Uniform with name \"tex" + std::to_string(stage) +
               "\" is not declared in shader program\n");
 }
 
 }  // namespace
+
+uint32_t WRAPMODE2GL(TTextureAddressMode mode) { return WRAPMODES[std::min<int>(mode, 2)]; }
+uint32_t FILTERMODE2GL(int32_t filter) { return FILTERMODES[std::clamp(filter, 0, 3)]; }
 
 void REGISTERCHECK(TExtensionChecker checker) {
   std::lock_guard hold(CheckListLock);
@@ -473,6 +473,10 @@ T3DTexture* TOpenGLRenderer::CREATETEXTURE(TTextureType kind, int32_t width, int
   return Register(TDevStore::Textures, texture);
 }
 
+bool TOpenGLRenderer::HASRENDERTARGETS() {
+  return TextureFactory && TextureFactory != CREATESOFTWARETEXTURE;
+}
+
 TVolumeTexture* TOpenGLRenderer::CREATEVOLUMETEXTURE(int32_t width, int32_t height, int32_t depth) {
   if (width <= 0 || height <= 0 || depth <= 0) return nullptr;
   MAKECURRENT();
@@ -686,10 +690,10 @@ void TSoftwareTexture::PRELOAD() {
   GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.cx, size.cy, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                 Surface->PIXELS());
   LOGGLERROR("glTexImage2D");
-  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(AddressU));
-  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(AddressV));
-  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FilterMode(Filtering));
-  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, FilterMode(Filtering));
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WRAPMODE2GL(AddressU));
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WRAPMODE2GL(AddressV));
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FILTERMODE2GL(Filtering));
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, FILTERMODE2GL(Filtering));
   LOGGLERROR("glTexParameteri");
   Uploaded = true;
 }

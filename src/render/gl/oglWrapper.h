@@ -72,6 +72,10 @@ using TVertexListFactory = T3DVertexList* (*)(TOpenGLRenderer* renderer, int32_t
 using TExtensionChecker = void (*)(const std::string& extensions, TBackBufferFactory& back,
                                    TTextureFactory& texture, TVertexListFactory& vertexList);
 
+// GL's wrap mode of an address mode, and its filter of a filtering (2 and 3: the mip-mapped ones).
+uint32_t WRAPMODE2GL(TTextureAddressMode mode);
+uint32_t FILTERMODE2GL(int32_t filter);
+
 // Checkers are asked in registration order; a later checker's choice wins.
 void REGISTERCHECK(TExtensionChecker checker);
 void UNREGISTERCHECK(TExtensionChecker checker);
@@ -115,6 +119,7 @@ class TOpenGLRenderer : public T3DRenderer {
   bool SETTEXTUREONSTAGE(int32_t stage, TBaseTexture* texture) override;
   T3DTexture* CREATETEXTURE(TTextureType kind, int32_t width, int32_t height,
                             bool mipmapped) override;
+  bool HASRENDERTARGETS() override;
   TVolumeTexture* CREATEVOLUMETEXTURE(int32_t width, int32_t height, int32_t depth) override;
   T3DVertexList* CREATEVERTEXLIST(int32_t stages, TVertexFormat format, int32_t count) override;
   bool COPYRECTS(const TRect*, const TRect*, int32_t) override { return true; }

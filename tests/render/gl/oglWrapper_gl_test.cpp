@@ -9,6 +9,7 @@
 #include "render/device/DisplayHooks.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
+#include "render/gl/oglmacExt.h"
 
 namespace sp {
 namespace {
@@ -38,6 +39,13 @@ T3DTexture* MakeTagged(TOpenGLRenderer* renderer, TTextureType, int32_t width, i
   error = RE_NONE;
   return new TTaggedTexture<N>(renderer, width, height);
 }
+// The renderer's own software textures, without the frame-buffer textures the driver offers.
+class TSoftwareTexturesOnly {
+ public:
+  TSoftwareTexturesOnly() { UNREGISTERCHECK(CHECKAPPLEEXTS); }
+  ~TSoftwareTexturesOnly() { REGISTERCHECK(CHECKAPPLEEXTS); }
+};
+
 std::string SeenExtensions;
 void FirstChecker(const std::string& extensions, TBackBufferFactory&, TTextureFactory& texture,
                   TVertexListFactory&) {
@@ -50,6 +58,7 @@ void SecondChecker(const std::string&, TBackBufferFactory&, TTextureFactory& tex
 }
 
 TEST(OpenGLEngine, FactoriesComeFromTheCheckersInOrderTheLaterWinning) {
+  TSoftwareTexturesOnly softwareOnly;
   {
     THeadlessRenderer plain;
     ASSERT_TRUE(plain.get());
@@ -211,6 +220,7 @@ TEST(OpenGLRenderer, BlendingFollowsTheOperationAndPremultipliedAlpha) {
       {"maximum", 1, false, false, {200, 100, 200, 128}},
       {"two is add", 2, true, false, {100, 100, 200, 128}},
   };
+  TSoftwareTexturesOnly softwareOnly;
   THeadlessRenderer renderer(16, 16);
   ASSERT_TRUE(renderer.get());
   TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 1, 1, false));

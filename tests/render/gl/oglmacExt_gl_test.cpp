@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "GlFixtures.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "render/gl/oglBinding.h"
+#include "render/gl/oglmacExt.h"
+
+namespace sp {
+namespace {
+
+using test::ClipQuad;
+using test::ColourNear;
+using test::MakeQuadList;
+using test::THeadlessRenderer;
+
+constexpr TFColorA kRed{0, 0, 255, 255};
+constexpr TFColorA kGreen{0, 255, 0, 255};
+constexpr TFColorA kBlue{255, 0, 0, 255};
+constexpr TFColorA kWhite{255, 255, 255, 255};
+
+TFColorA* Row(TSysBitmap* bmp, int32_t y) { return reinterpret_cast<TFColorA*>(bmp->SCANLINE(y)); }
+
+// Draws the texture over the whole back buffer.
+void DrawWhole(THeadlessRenderer& renderer, T3DTexture* texture) {
+  TRef<T3DVertexList> list(MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, kWhite)));
+  T3DTexture* textures[] = {texture};
+  renderer->BEGINSCENE();
+  renderer->DRAWPRIMITIVE(textures, 1, list.get(), DF_TEXTURED);
+  renderer->ENDSCENE();
+}
+
+TEST(FrameBufferTexture, TheDriverOffersThemAndEachTypeHasItsFormats) {
+  struct TCase {
+    TTextureType Type;
+    bool RenderTarget;
+    int32_t InternalFormat;
+    uint32_t Format, ComponentType;
+    TPixelFormat* Locked;
+  };
+  const TCase cases[] = {
+      {TT_COLOR32, false, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, PF_BGRA8},
+      {TT_RENDERTARGET, true, GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, PF_BGRA8},
+      {TT_RENDERTARGETALPHA, true, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, PF_BGRA8},
+      {TT_GRAY8, false, GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, PF_GRAY8},
+      {TT_COLOR16, false, GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, PF_RGB565},
+  };
+  THeadlessRenderer renderer;
+  ASSERT_TRUE(renderer.get());
+  EXPECT_TRUE(renderer->HASRENDERTARGETS());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    TRef<T3DTexture> texture(renderer->CREATETEXTURE(c.Type, 8, 4, false));
+    auto* fbo = dynamic_cast<TFrameBufferTexture2*>(texture.get());
+    ASSERT_NE(fbo, nullptr);
+    EXPECT_EQ(dynamic_cast<oglmacExt::TRenderTargetTexture*>(fbo) != nullptr, c.RenderTarget);
+    int32_t internalFormat;
+    uint32_t format, componentType;
+    TFrameBufferTexture2::UPLOADFORMAT(c.Type, internalFormat, format, componentType);
+    EXPECT_EQ(internalFormat, c.InternalFormat);
+    EXPECT_EQ(format, c.Format);
+    EXPECT_EQ(componentType, c.ComponentType);
+    EXPECT_EQ(fbo->GETSURFACE(0)->GETPIXELFORMAT(), c.Locked);
+    EXPECT_EQ(fbo->GETSURFACE(0)->GETSIZE(), (TSize{8, 4}));
+  }
+  EXPECT_EQ(renderer->CREATETEXTURE(static_cast<TTextureType>(5), 8, 4, false), nullptr);
+  EXPECT_EQ(renderer->CREATETEXTURE(TT_COLOR32, 0, 4, false), nullptr);
+}
+
+TEST(FrameBufferTexture, LockedRowsRunBottomUpAndOnlyOneLockAtATime) {
+  THeadlessRenderer renderer(4, 4);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 4, 4, false));
+  auto* surface = dynamic_cast<TFrameBufferSurface*>(texture->GETSURFACE(0));
+  ASSERT_NE(surface, nullptr);
+  TSysBitmap* bmp = surface->LOCK({}, false);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(surface->LOCK({}, false), nullptr);
+  // Bitmap row 0 is the array's last row, the top of the picture as OpenGL stores it.
+  EXPECT_EQ(bmp->SCANLINE(0), surface->DATA() + 3 * 4 * 4);
+  EXPECT_EQ(bmp->SCANLINE(3), surface->DATA());
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) Row(bmp, y)[x] = y < 2 ? kRed : kBlue;
+  EXPECT_FALSE(surface->UNLOCK(nullptr));
+  EXPECT_TRUE(surface->UNLOCK(bmp));
+  DrawWhole(renderer, texture.get());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 0), kRed));
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 3), kBlue));
+}
+
+TEST(FrameBufferTexture, ReadOnlyLocksLeaveTheTextureCleanAndWrittenRectanglesAddUp) {
+  THeadlessRenderer renderer(8, 8);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
+  auto* fbo = static_cast<TFrameBufferTexture2*>(texture.get());
+  test::FillTexture(fbo, std::vector<TFColorA>(64, kRed));
+  EXPECT_TRUE(fbo->ISDIRTY());
+  DrawWhole(renderer, fbo);
+  EXPECT_FALSE(fbo->ISDIRTY());
+
+  T3DSurface* surface = fbo->GETSURFACE(0);
+  // A read-only lock may still write the client copy; it is not uploaded.
+  TSysBitmap* bmp = surface->LOCK({}, true);
+  Row(bmp, 7)[7] = kBlue;
+  surface->UNLOCK(bmp);
+  EXPECT_FALSE(fbo->ISDIRTY());
+  // Two written rectangles (GL rows) make one upload of their union.
+  bmp = surface->LOCK({0, 0, 2, 2}, false);
+  Row(bmp, 7)[0] = kGreen;
+  surface->UNLOCK(bmp);
+  bmp = surface->LOCK({3, 1, 4, 3}, false);
+  surface->UNLOCK(bmp);
+  EXPECT_TRUE(fbo->ISDIRTY());
+  EXPECT_EQ(fbo->DIRTYRECT(), (TRect{0, 0, 4, 3}));
+  DrawWhole(renderer, fbo);
+  EXPECT_FALSE(fbo->ISDIRTY());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(0, 7), kGreen));
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(7, 7), kRed));
+}
+
+TEST(FrameBufferTexture, MipmappedOddSizeHasEveryLevelDownToOnePixel) {
+  THeadlessRenderer renderer;
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 300, 200, true));
+  ASSERT_EQ(texture->GETLEVELSCOUNT(), 9);
+  const TSize sizes[] = {{300, 200}, {150, 100}, {75, 50}, {37, 25}, {18, 12},
+                         {9, 6},     {4, 3},     {2, 1},   {1, 1}};
+  for (int32_t level = 0; level < 9; ++level)
+    EXPECT_EQ(texture->GETSURFACE(level)->GETSIZE(), sizes[level]) << level;
+  EXPECT_EQ(texture->GETSURFACE(9), nullptr);
+  EXPECT_EQ(texture->GETSURFACE(-1), nullptr);
+  // Every level is defined at the first bind, so the mip-mapped filter samples a complete texture.
+  texture->SETMIPLEVELSUSAGE(true);
+  for (int32_t level = 0; level < 9; ++level) {
+    T3DSurface* surface = texture->GETSURFACE(level);
+    TSysBitmap* bmp = surface->LOCK({}, false);
+    bmp->FILLRECT(bmp->BOUNDS(), kGreen);
+    surface->UNLOCK(bmp);
+  }
+  DrawWhole(renderer, texture.get());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(5, 5), kGreen));
+}
+
+TEST(FrameBufferTexture, RenderTargetIsDrawnIntoAndReadBackTheRightWayUp) {
+  THeadlessRenderer renderer(16, 16);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> target(renderer->CREATETEXTURE(TT_RENDERTARGETALPHA, 8, 8, false));
+  T3DSurface* surface = target->GETSURFACE(0);
+  TRef<T3DVertexList> topHalf(MakeQuadList(renderer.get(), ClipQuad(-1, 0, 1, 1, kRed)));
+  renderer->BEGINSCENE();
+  ASSERT_TRUE(renderer->SETRENDERTARGET(surface));
+  renderer->CLEAR(nullptr, 0, kBlue, 1, CF_COLOR);
+  renderer->DRAWPRIMITIVE(nullptr, 0, topHalf.get(), DF_COLOR | DF_ALPHA);
+  renderer->SETRENDERTARGET(nullptr);
+  renderer->ENDSCENE();
+  TSysBitmap* bmp = surface->LOCK({}, true);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(surface->LOCK({}, true), nullptr);
+  EXPECT_TRUE(ColourNear(Row(bmp, 1)[3], kRed));
+  EXPECT_TRUE(ColourNear(Row(bmp, 6)[3], kBlue));
+  EXPECT_TRUE(surface->UNLOCK(bmp));
+  // Drawn as a texture, the target shows what was rendered into it.
+  DrawWhole(renderer, target.get());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(8, 2), kRed));
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(8, 13), kBlue));
+}
+
+TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
+  THeadlessRenderer renderer(8, 8);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
+  auto* fbo = static_cast<TFrameBufferTexture2*>(texture.get());
+  std::vector<TFColorA> pixels(64, kBlue);
+  for (int32_t x = 0; x < 8; ++x) pixels[x] = kGreen;
+  test::FillTexture(fbo, pixels);
+  std::thread loader([&] {
+    fbo->PRELOAD();
+    fbo->CONTEXT()->RELEASETHREAD();
+  });
+  loader.join();
+  EXPECT_FALSE(fbo->ISDIRTY());
+  DrawWhole(renderer, fbo);
+  EXPECT_FALSE(fbo->ISDIRTY());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 0), kGreen));
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 5), kBlue));
+}
+
+TEST(FrameBufferTexture, PreloadOfACleanTextureOnlySaysSo) {
+  THeadlessRenderer renderer(8, 8);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
+  texture->PRELOAD();
+  test::TLogCapture log;
+  texture->PRELOAD();
+  std::vector<std::string> lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "--- not dirty. no need to preload"),
+            lines.end());
+}
+
+}  // namespace
+}  // namespace sp

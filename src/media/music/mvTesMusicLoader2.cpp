@@ -46,10 +46,6 @@ void TTesChannel::STOP() {
 }
 
 void TTesChannel::DISPOSE() {
-  if (Operator) {
-    const int32_t waiting = Operator->INDEXOF(this);
-    if (waiting >= 0) Operator->DELETE(waiting);
-  }
   if (Music) {
     const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
     if (Playing && !StopDone) Music->STOP(10);

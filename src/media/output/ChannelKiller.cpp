@@ -44,8 +44,8 @@ void TChannelKiller::KillEnded() {
     if (!Pending[i]->ISEND()) continue;
     TRef<TMusicChannel> instance = std::move(Pending[i]);
     Pending.erase(Pending.begin() + static_cast<std::ptrdiff_t>(i));
-    Kill(std::move(instance));
     Count.store(static_cast<int32_t>(Pending.size()));
+    Kill(std::move(instance));
   }
 }
 

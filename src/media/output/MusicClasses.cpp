@@ -57,7 +57,10 @@ double TMusicPlayerClass::GETTIME() {
 TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t position) {
   if (!GETISOPEN()) return nullptr;
   TRef<TChannelMusic> channel(new TChannelMusic(this, name));
-  if (!channel->GetIsOpen()) return nullptr;
+  if (!channel->GetIsOpen()) {
+    channel->DetachOwner();
+    return nullptr;
+  }
   TCriticalSectionHold hold(*ChannelsLock);
   if (Volume != 1.0f) channel->SETGLOBALVOLUME(Volume);
   if (position != -1) channel->SETPOSITION(position);

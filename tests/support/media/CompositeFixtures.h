@@ -9,12 +9,41 @@
 #include <string>
 #include <vector>
 
-#include "SoundFiles.h"
 #include "base/streams/mvStream.h"
 #include "media/composite/CompositeDecoder.h"
 #include "media/output/wpMusic3.h"
 
 namespace sp::test {
+
+using FileBytes = std::vector<uint8_t>;
+
+// A plain 16-bit stereo 44100 Hz RIFF WAVE file around the data.
+inline FileBytes PcmWave(const FileBytes& data) {
+  FileBytes out;
+  auto put32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&out](uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  put32(static_cast<uint32_t>(36 + data.size()));
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);
+  put16(2);
+  put32(44100);
+  put32(176400);
+  put16(4);
+  put16(16);
+  tag("data");
+  put32(static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
 
 // A player without output whose streams are named byte arrays held in memory.
 class MemoryMusicPlayer : public TMusicPlayer {
@@ -54,7 +83,7 @@ FileBytes StereoWave(int frames, F f) {
     std::memcpy(&data[static_cast<size_t>(i) * 4], &s, 2);
     std::memcpy(&data[static_cast<size_t>(i) * 4 + 2], &s, 2);
   }
-  return MakeRiff(RiffField{}, data);
+  return PcmWave(data);
 }
 
 inline FileBytes ConstantWave(int frames, int16_t value) {

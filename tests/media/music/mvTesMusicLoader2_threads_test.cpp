@@ -14,6 +14,7 @@
 #include "FakeSpeakers.h"
 #include "SoundFiles.h"
 #include "TempFolder.h"
+#include "WaitFor.h"
 #include "base/text/PathCase.h"
 #include "media/music/MusicConverterUtils.h"
 #include "media/output/ChannelKiller.h"
@@ -150,10 +151,7 @@ TEST_F(Loader, ReleasedRequestsAreFreedWhenTheLoaderDropsThem) {
   MusicLoader->GETEVENTLIST()->POST(TMusicLoader::kReleaseChannel, new TChannelContainer(raw));
   channel.Reset();
   // The request, and with it its playing channel, goes on the loader's thread.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Player->ChannelCount() > 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(Player->ChannelCount(), 0);
+  EXPECT_TRUE(test::WaitFor([&] { return Player->ChannelCount() == 0; }));
 }
 
 TEST_F(Loader, DiskNamesAreOpenedFromDiskAndOthersFromTheShow) {

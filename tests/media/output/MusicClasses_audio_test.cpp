@@ -4,30 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <functional>
-#include <thread>
 
 #include "AlsoftConf.h"
 #include "SoundFiles.h"
 #include "TempFolder.h"
+#include "WaitFor.h"
 #include "base/text/PathCase.h"
 #include "media/output/ChannelKiller.h"
 
 namespace sp {
 namespace {
 
+using test::WaitFor;
 using test::Samples;
-
-bool WaitFor(const std::function<bool()>& condition) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class HeardChannels : public testing::Test {
 protected:

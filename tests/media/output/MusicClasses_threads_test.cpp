@@ -6,27 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 
 #include "CompositeFixtures.h"
 #include "FakeSpeakers.h"
 #include "SoundFiles.h"
 #include "TempFolder.h"
+#include "WaitFor.h"
 #include "base/text/PathCase.h"
 #include "media/output/ChannelKiller.h"
 
 namespace sp {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int seconds = 10) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test::WaitFor;
 
 class Channels : public testing::Test {
 protected:
@@ -155,6 +147,21 @@ TEST_F(Channels, VolumesMultiplyIntoTheBuffer) {
   ASSERT_TRUE(channel->PLAY(10));
   EXPECT_TRUE(WaitFor([&] { return Speakers.SourceCount() > 0; }));
   EXPECT_EQ(Player->GETVOLUME(), 0.5f);
+}
+
+// A device that failed to open.
+class ClosedDevice : public TWaveOutDevice {
+public:
+  bool GETISOPEN() override { return false; }
+  TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx&) override { return nullptr; }
+  TTimerChannel* CREATETIMER() override { return nullptr; }
+};
+
+TEST_F(Channels, WithoutAnOpenDeviceThereIsNoClockAndNoChannel) {
+  TRef<TMusicPlayerClass> silent(new TMusicPlayerClass(new ClosedDevice));
+  EXPECT_FALSE(silent->GETISOPEN());
+  EXPECT_EQ(silent->GETTIME(), 0);
+  EXPECT_EQ(silent->CREATECHANNEL(Sound("dc.wav", 4410, 100), 0), nullptr);
 }
 
 TEST_F(Channels, TheClockRunsOnTheTimerChannel) {

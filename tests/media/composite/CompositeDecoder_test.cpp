@@ -305,5 +305,16 @@ TEST_F(Composite, AMemberWithoutDurationPlaysToTheEndOfItsFile) {
   EXPECT_EQ(out.At(100), 5000);
 }
 
+TEST_F(Composite, SeekingFarIntoAMemberWithoutDurationStillFindsItPlaying) {
+  // Before the member was ever opened its file's length is unknown: it is not taken as ended.
+  Player->Files[u"long.wav"] = ConstantWave(44100 * 13, 4000);
+  Params->Duration = 15000;
+  Add(u"long.wav", 0, 0);
+  test::Decoded out = Decode(500, 11000);
+  EXPECT_EQ(out.At(100), 4000);
+  out = Decode(500, 13500);
+  EXPECT_EQ(out.At(100), 0);
+}
+
 }  // namespace
 }  // namespace sp

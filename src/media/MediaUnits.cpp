@@ -1,10 +1,14 @@
 #include "media/MediaUnits.h"
 
 #include "media/audio/oalWaveOutDevice.h"
+#include "media/composite/CompositeDecoder.h"
 #include "media/convert/FFMpegConverter.h"
 #include "media/convert/macWavConverters.h"
 #include "media/convert/oggConverter.h"
 #include "media/info/MACMUSICCONFIG.h"
+#include "media/music/mvTesMusicLoader2.h"
+#include "media/output/ChannelKiller.h"
+#include "media/output/MusicClasses.h"
 #include "media/streams/MusicTypes.h"
 #include "media/video/FFMpegDll.h"
 
@@ -12,6 +16,7 @@ namespace sp {
 
 // The converter allocators are asked last-installed first: Ogg, the wrapper's, then libsndfile.
 // The media information hook likewise: libsndfile (then the wrapper library), then Ogg.
+// The output player, the channel killer, the composite decoder and the music loader come last.
 void InitializeMediaUnits() {
   MusicTypes::InitUnit();
   FFMpegDll::InitUnit();
@@ -20,9 +25,17 @@ void InitializeMediaUnits() {
   oggConverter::InitUnit();
   MACMUSICCONFIG::InitUnit();
   oalWaveOutDevice::InitUnit();
+  MusicClasses::InitUnit();
+  ChannelKiller::InitUnit();
+  CompositeDecoder::InitUnit();
+  mvTesMusicLoader2::InitUnit();
 }
 
 void FinalizeMediaUnits() {
+  mvTesMusicLoader2::DoneUnit();
+  CompositeDecoder::DoneUnit();
+  ChannelKiller::DoneUnit();
+  MusicClasses::DoneUnit();
   oalWaveOutDevice::DoneUnit();
   MACMUSICCONFIG::DoneUnit();
   oggConverter::DoneUnit();

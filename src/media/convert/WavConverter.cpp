@@ -9,6 +9,7 @@ namespace sp {
 
 namespace WavConverter {
 THook<TAllocWavConverter> ALLOCWAVCONVERTER = nullptr;
+THook<TAllocCompositeConverter> ALLOCCOMPOSITECONVERTER = nullptr;
 }  // namespace WavConverter
 
 void TLocalBuffer::ADDDATA(int64_t n) {

@@ -87,7 +87,14 @@ protected:
   int32_t ReadBlock = 4096;
 };
 
+class TMusicPlayer;
+
 namespace WavConverter {
+// Makes the decoder of a composite sound, which has no stream; nil until the composite decoder
+// unit installs it.
+using TAllocCompositeConverter = TWavConverter* (*)(TMusicPlayer* player, const std::u16string& name,
+                                                    const TMediaInfo& info);
+extern THook<TAllocCompositeConverter> ALLOCCOMPOSITECONVERTER;
 // Picks the decoder for a stream from its media information; nil when none can open it. Each
 // installer keeps the previous value and hands on what it does not serve.
 using TAllocWavConverter = TWavConverter* (*)(TStream* stream, const std::u16string& name,

@@ -1,0 +1,174 @@
+// Channels, their instances and the channel killer on simulated sound sources played in real
+// time: starting and stopping, the killer's disposal of ended instances, and a channel's
+// disposal when the killer cannot finish in time.
+#include "media/output/MusicClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "CompositeFixtures.h"
+#include "FakeSpeakers.h"
+#include "SoundFiles.h"
+#include "TempFolder.h"
+#include "WaitFor.h"
+#include "base/text/PathCase.h"
+#include "media/output/ChannelKiller.h"
+
+namespace sp {
+namespace {
+
+using test::WaitFor;
+
+class Channels : public testing::Test {
+protected:
+  void SetUp() override {
+    Player.Reset(new TMusicPlayerClass(new test::FakeSpeakerDevice(&Speakers)));
+  }
+  void TearDown() override {
+    Player.Reset();
+    ChannelKiller::SHUTDOWN();
+    ChannelKiller::DISPOSALWAITLIMIT.store(3000);
+  }
+  std::u16string Sound(const std::string& file, int frames, int16_t value) {
+    const std::string path = Folder.Path() + "/" + file;
+    test::WriteBytes(path, test::ConstantWave(frames, value));
+    return PathCase::FROMUTF8(path);
+  }
+  TRef<TChannelMusic> Open(const std::u16string& name, int32_t position = 0) {
+    return TRef<TChannelMusic>(static_cast<TChannelMusic*>(Player->CREATECHANNEL(name, position)));
+  }
+
+  test::TempFolder Folder;
+  test::FakeSpeakers Speakers;
+  TRef<TMusicPlayerClass> Player;
+};
+
+TEST_F(Channels, PlayAndStopRunTheInstanceToTheKiller) {
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(Player->ChannelCount(), 1);
+  EXPECT_EQ(channel->GETDURATION(), 3000);
+  EXPECT_FALSE(channel->STOP(10));
+  EXPECT_TRUE(channel->PLAY(10));
+  EXPECT_FALSE(channel->PLAY(10));
+  EXPECT_TRUE(channel->ISPLAYED());
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 300; }));
+  EXPECT_TRUE(channel->STOP(10));
+  EXPECT_FALSE(channel->ISPLAYED());
+  // The stopped instance goes to the killer, which frees it once its last sample was heard.
+  ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 0; }));
+  const int32_t stoppedAt = channel->GETPOSITION();
+  EXPECT_GE(stoppedAt, 300);
+  // Playing again starts a new instance where the last one stopped.
+  EXPECT_TRUE(channel->PLAY(10));
+  EXPECT_EQ(channel->InstanceCount(), 1);
+  EXPECT_GE(channel->GETPOSITION(), stoppedAt);
+  channel.Reset();
+  EXPECT_EQ(Player->ChannelCount(), 0);
+  EXPECT_EQ(ChannelKiller::PENDINGCOUNT(), 0);
+}
+
+TEST_F(Channels, AnInstanceThatRanOutIsDisposedAfterItsEndDelay) {
+  TRef<TChannelMusic> channel = Open(Sound("short.wav", 4410, 8000));
+  ASSERT_TRUE(channel);
+  std::atomic<int> ends{0};
+  channel->OnEnd = [&ends](TChannelMusic*) { ++ends; };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 0; }));
+  const auto took = std::chrono::steady_clock::now() - start;
+  // The queued 370 ms of the device, then the 20 ms margin, before it goes.
+  EXPECT_GE(took, std::chrono::milliseconds(350));
+  EXPECT_EQ(ends.load(), 1);
+  EXPECT_FALSE(channel->ISPLAYED());
+}
+
+TEST_F(Channels, SourcesThatCannotBeOpenedGiveNoChannel) {
+  EXPECT_FALSE(Open(PathCase::FROMUTF8(Folder.Path() + "/missing.wav")));
+  const std::string junk = Folder.Path() + "/junk.wav";
+  test::WriteBytes(junk, test::FileBytes(100, 7));
+  EXPECT_FALSE(Open(PathCase::FROMUTF8(junk)));
+  EXPECT_FALSE(Open(std::u16string(kCompositePrefix) + u"[Main]"));
+  EXPECT_EQ(Player->ChannelCount(), 0);
+}
+
+TEST_F(Channels, RepositioningWhilePlayingFadesTheOldInstanceOut) {
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 4, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 200; }));
+  channel->SETPOSITION(2500);
+  EXPECT_EQ(channel->InstanceCount(), 2);
+  EXPECT_TRUE(channel->ISPLAYED());
+  ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 1; }));
+  EXPECT_GE(channel->GETPOSITION(), 2500);
+  EXPECT_TRUE(channel->ISPLAYED());
+}
+
+TEST_F(Channels, DisposalEndsAfterItsLimitWhenTheKillerCannotFinish) {
+  ChannelKiller::DISPOSALWAITLIMIT.store(200);
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  // The sound card stalls: the fade-out never gets played, so the instance never ends.
+  Speakers.Paused.store(true);
+  const auto start = std::chrono::steady_clock::now();
+  channel.Reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(200));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  EXPECT_EQ(Player->ChannelCount(), 0);
+  Speakers.Paused.store(false);
+  EXPECT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
+}
+
+TEST_F(Channels, AnInstanceTheKillerStillHoldsOutlivesItsChannelSafely) {
+  ChannelKiller::DISPOSALWAITLIMIT.store(50);
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  ASSERT_TRUE(channel->STOP(10));
+  // Handed over: its end lies the device's latency ahead, beyond the disposal's limit.
+  ASSERT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 1; }));
+  channel.Reset();
+  EXPECT_EQ(ChannelKiller::PENDINGCOUNT(), 1);
+  ASSERT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
+}
+
+TEST_F(Channels, VolumesMultiplyIntoTheBuffer) {
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100, 8000));
+  ASSERT_TRUE(channel);
+  Player->SETVOLUME(0.5f);
+  channel->SETVOLUME(0.5f);
+  EXPECT_FLOAT_EQ(channel->GETGLOBALVOLUME(), 0.5f);
+  ASSERT_TRUE(channel->PLAY(10));
+  EXPECT_TRUE(WaitFor([&] { return Speakers.SourceCount() > 0; }));
+  EXPECT_EQ(Player->GETVOLUME(), 0.5f);
+}
+
+// A device that failed to open.
+class ClosedDevice : public TWaveOutDevice {
+public:
+  bool GETISOPEN() override { return false; }
+  TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx&) override { return nullptr; }
+  TTimerChannel* CREATETIMER() override { return nullptr; }
+};
+
+TEST_F(Channels, WithoutAnOpenDeviceThereIsNoClockAndNoChannel) {
+  TRef<TMusicPlayerClass> silent(new TMusicPlayerClass(new ClosedDevice));
+  EXPECT_FALSE(silent->GETISOPEN());
+  EXPECT_EQ(silent->GETTIME(), 0);
+  EXPECT_EQ(silent->CREATECHANNEL(Sound("dc.wav", 4410, 100), 0), nullptr);
+}
+
+TEST_F(Channels, TheClockRunsOnTheTimerChannel) {
+  const double first = Player->GETTIME();
+  EXPECT_GE(first, 0);
+  ASSERT_TRUE(WaitFor([&] { return Player->GETTIME() >= first + 100; }));
+}
+
+}  // namespace
+}  // namespace sp

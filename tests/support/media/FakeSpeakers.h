@@ -1,0 +1,75 @@
+// A wave-out device for threaded tests without sound: each buffer plays on a simulated OpenAL
+// source of its own, and one pump thread plays every source in real time, as a sound card would.
+//
+// Threads: the pump thread and the buffers' play threads meet only inside FakeOpenAL, which locks.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FakeOpenAL.h"
+#include "media/audio/oalWaveOutDevice.h"
+
+namespace sp::test {
+
+class FakeSpeakers {
+public:
+  FakeSpeakers() {
+    Pump = std::thread([this] {
+      while (!Quit.load()) {
+        if (!Paused.load()) {
+          std::lock_guard<std::mutex> hold(Lock);
+          for (auto& api : Apis) api->Advance(1764);  // 10 ms of 16-bit stereo at 44100 Hz
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  // Every buffer made on these speakers must be gone by now.
+  ~FakeSpeakers() {
+    Quit.store(true);
+    Pump.join();
+  }
+  FakeOpenAL* NewSource() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Apis.push_back(std::make_unique<FakeOpenAL>());
+    return Apis.back().get();
+  }
+  // What the source of the n-th buffer made has played.
+  std::vector<uint8_t> Played(size_t n) {
+    std::lock_guard<std::mutex> hold(Lock);
+    return n < Apis.size() ? Apis[n]->Played() : std::vector<uint8_t>();
+  }
+  size_t SourceCount() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Apis.size();
+  }
+  // A stalled sound card: nothing plays while paused.
+  std::atomic<bool> Paused{false};
+
+private:
+  std::mutex Lock;
+  std::vector<std::unique_ptr<FakeOpenAL>> Apis;
+  std::atomic<bool> Quit{false};
+  std::thread Pump;
+};
+
+class FakeSpeakerDevice : public TWaveOutDevice {
+public:
+  explicit FakeSpeakerDevice(FakeSpeakers* speakers) : Speakers(speakers) {}
+  bool GETISOPEN() override { return true; }
+  TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override {
+    if (!TOpenALWaveOutBuffer::PlayableFormat(format)) return nullptr;
+    return new TOpenALWaveOutBuffer(format, Speakers->NewSource());
+  }
+  TTimerChannel* CREATETIMER() override { return new TOpenALTimerChannel(Speakers->NewSource()); }
+
+private:
+  FakeSpeakers* Speakers;
+};
+
+}  // namespace sp::test

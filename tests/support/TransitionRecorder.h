@@ -52,7 +52,8 @@ class TRecordingController : public TEffController {
   void InitGrid(const TRect& rect, int32_t cols, int32_t rows) {
     std::vector<float> colCuts, rowCuts;
     for (int32_t i = 0; i <= cols; ++i) {
-      colCuts.push_back(static_cast<float>(rect.Left + (double(rect.Right) - rect.Left) * i / cols));
+      colCuts.push_back(
+          static_cast<float>(rect.Left + (double(rect.Right) - rect.Left) * i / cols));
     }
     for (int32_t i = 0; i <= rows; ++i) {
       rowCuts.push_back(static_cast<float>(rect.Top + (double(rect.Bottom) - rect.Top) * i / rows));

@@ -80,8 +80,7 @@ void TRandomFilter::INIT(const TRect& bounds, float length, float edgeWidth) {
 
 int32_t TRandomFilter::GetDelay(int32_t column, int32_t row) const {
   if (column < 0 || column >= Cols || row < 0 || row >= Rows || Delays.empty()) return 0;
-  return Delays[static_cast<size_t>(column) * static_cast<size_t>(Rows) +
-                static_cast<size_t>(row)];
+  return Delays[static_cast<size_t>(column) * static_cast<size_t>(Rows) + static_cast<size_t>(row)];
 }
 
 void TRandomFilter::GENPHASE(TEffController* controller) {
@@ -119,11 +118,16 @@ TSlideFilter::TSlideFilter(int32_t direction) : Direction(direction) { ExpandEdg
 TFlatVector TSlideFilter::GetIncomingOffset(double width, double height) const {
   const double progress = Phase * InvLength;
   switch (Direction) {
-    case 1: return {static_cast<float>(width * progress - width), 0};
-    case 2: return {static_cast<float>(width - width * progress), 0};
-    case 3: return {0, static_cast<float>(height * progress - height)};
-    case 4: return {0, static_cast<float>(height - height * progress)};
-    default: return {};
+    case 1:
+      return {static_cast<float>(width * progress - width), 0};
+    case 2:
+      return {static_cast<float>(width - width * progress), 0};
+    case 3:
+      return {0, static_cast<float>(height * progress - height)};
+    case 4:
+      return {0, static_cast<float>(height - height * progress)};
+    default:
+      return {};
   }
 }
 
@@ -142,11 +146,11 @@ void TSlideFilter::GENPHASE(TEffController* controller) {
       const float b = static_cast<float>(r.Bottom);
       tile->BEGINDRAW(true, false);
       const TPointInfo source1[3] = {{l, t, 255}, {rt, t, 255}, {l, b, 255}};
-      const TPointInfo dest1[3] = {{l + d.X, t + d.Y, 255}, {rt + d.X, t + d.Y, 255},
-                                   {l + d.X, b + d.Y, 255}};
+      const TPointInfo dest1[3] = {
+          {l + d.X, t + d.Y, 255}, {rt + d.X, t + d.Y, 255}, {l + d.X, b + d.Y, 255}};
       const TPointInfo source2[3] = {{rt, b, 255}, {l, b, 255}, {rt, t, 255}};
-      const TPointInfo dest2[3] = {{rt + d.X, b + d.Y, 255}, {l + d.X, b + d.Y, 255},
-                                   {rt + d.X, t + d.Y, 255}};
+      const TPointInfo dest2[3] = {
+          {rt + d.X, b + d.Y, 255}, {l + d.X, b + d.Y, 255}, {rt + d.X, t + d.Y, 255}};
       tile->ADDMAPTRIANGLE(source1, dest1);
       tile->ADDMAPTRIANGLE(source2, dest2);
       tile->ENDDRAW();
@@ -159,11 +163,16 @@ TFlatVector TPushFilter::GETPREVOFFS(const TRect& viewport) {
   const double w = WidthOf(viewport) * progress;
   const double h = HeightOf(viewport) * progress;
   switch (Direction) {
-    case 1: return {static_cast<float>(w), 0};
-    case 2: return {static_cast<float>(-w), 0};
-    case 3: return {0, static_cast<float>(h)};
-    case 4: return {0, static_cast<float>(-h)};
-    default: return {};
+    case 1:
+      return {static_cast<float>(w), 0};
+    case 2:
+      return {static_cast<float>(-w), 0};
+    case 3:
+      return {0, static_cast<float>(h)};
+    case 4:
+      return {0, static_cast<float>(-h)};
+    default:
+      return {};
   }
 }
 
@@ -245,10 +254,14 @@ TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* i
   if (!effect) return nullptr;
   const TEffectOptions o{*effect};
   switch (effect->Kind) {
-    case ekShapes: return MakeShape(o);
-    case ekGates: return MakeGates(o);
-    case ekPage: return MakePage(o);
-    case ekMosaic: return MakeMosaic(o);
+    case ekShapes:
+      return MakeShape(o);
+    case ekGates:
+      return MakeGates(o);
+    case ekPage:
+      return MakePage(o);
+    case ekMosaic:
+      return MakeMosaic(o);
     case ekPush: {
       const int32_t direction = o.FirstDirection();
       return direction ? new TPushFilter(direction) : nullptr;
@@ -262,7 +275,8 @@ TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* i
       return new TAlphaFilter;
     // The hour hand, the curling and the flip and swap come with their own units; until then
     // they dissolve, as every kind the factory cannot serve does.
-    default: return new TAlphaFilter;
+    default:
+      return new TAlphaFilter;
   }
 }
 

@@ -221,8 +221,8 @@ void TCircleFilter::DRAWPART(float r1, float r2, float a1, float a2, int32_t ind
 // --- THLines, TVLines
 
 void THLines::INITMAXOFFS() {
-  MaxOffs = std::max(std::abs(Center.X - Bounds.Left), std::abs(Center.X - Bounds.Right)) +
-            EdgeWidth;
+  MaxOffs =
+      std::max(std::abs(Center.X - Bounds.Left), std::abs(Center.X - Bounds.Right)) + EdgeWidth;
 }
 
 void THLines::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
@@ -233,8 +233,8 @@ void THLines::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
 }
 
 void TVLines::INITMAXOFFS() {
-  MaxOffs = std::max(std::abs(Center.Y - Bounds.Top), std::abs(Center.Y - Bounds.Bottom)) +
-            EdgeWidth;
+  MaxOffs =
+      std::max(std::abs(Center.Y - Bounds.Top), std::abs(Center.Y - Bounds.Bottom)) + EdgeWidth;
 }
 
 void TVLines::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
@@ -307,10 +307,14 @@ void TRhombFilter::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
   // The diamond's vertices left, top, right, bottom at radius r.
   auto corner = [&](int32_t i, float r, float v) -> TPointInfo {
     switch (i % 4) {
-      case 0: return {cx - r, cy, v};
-      case 1: return {cx, cy - r, v};
-      case 2: return {cx + r, cy, v};
-      default: return {cx, cy + r, v};
+      case 0:
+        return {cx - r, cy, v};
+      case 1:
+        return {cx, cy - r, v};
+      case 2:
+        return {cx + r, cy, v};
+      default:
+        return {cx, cy + r, v};
     }
   };
   for (int32_t side = 0; side < 4; ++side) {
@@ -337,10 +341,10 @@ void TSquareFilter::INITMAXOFFS() {
     return;
   }
   MinRadius = 0;
-  MaxOffs = static_cast<float>(std::max({Bounds.Right - cx, cx - Bounds.Left,
-                                         (Bounds.Bottom - cy) * Aspect,
-                                         (cy - Bounds.Top) * Aspect}) +
-                               EdgeWidth);
+  MaxOffs =
+      static_cast<float>(std::max({Bounds.Right - cx, cx - Bounds.Left,
+                                   (Bounds.Bottom - cy) * Aspect, (cy - Bounds.Top) * Aspect}) +
+                         EdgeWidth);
 }
 
 void TSquareFilter::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
@@ -353,10 +357,14 @@ void TSquareFilter::DRAWPART(float r1, float r2, float a1, float a2, int32_t) {
   auto corner = [&](int32_t i, float r, float v) -> TPointInfo {
     const float hy = static_cast<float>(r * inverseAspect);
     switch (i % 4) {
-      case 0: return {cx - r, cy - hy, v};
-      case 1: return {cx + r, cy - hy, v};
-      case 2: return {cx + r, cy + hy, v};
-      default: return {cx - r, cy + hy, v};
+      case 0:
+        return {cx - r, cy - hy, v};
+      case 1:
+        return {cx + r, cy - hy, v};
+      case 2:
+        return {cx + r, cy + hy, v};
+      default:
+        return {cx - r, cy + hy, v};
     }
   };
   for (int32_t side = 0; side < 4; ++side) {

@@ -27,8 +27,8 @@ TEffTile* TEffController::GETTILE(int32_t col, int32_t row) {
                  "TEffController.GetTile: no such tile")) {
     return nullptr;
   }
-  TEffTile*& tile = Tiles[static_cast<size_t>(col) * static_cast<size_t>(RowCount) +
-                          static_cast<size_t>(row)];
+  TEffTile*& tile =
+      Tiles[static_cast<size_t>(col) * static_cast<size_t>(RowCount) + static_cast<size_t>(row)];
   if (!tile) {
     TRect rect{TRUNCSAT(ColCuts[static_cast<size_t>(col)]),
                TRUNCSAT(RowCuts[static_cast<size_t>(row)]),

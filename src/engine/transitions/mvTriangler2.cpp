@@ -13,6 +13,15 @@ constexpr size_t kInitialEnds = 8;
 float Along(const TPointInfo& p, bool byY) { return byY ? p.Y : p.X; }
 float Across(const TPointInfo& p, bool byY) { return byY ? p.X : p.Y; }
 
+bool CutsAscend(std::span<const float> cuts) {
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    // Within the sentinels, so that the band search always stops at them.
+    if (!(cuts[i] >= -kSentinel && cuts[i] <= kSentinel)) return false;
+    if (i > 0 && cuts[i] < cuts[i - 1]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TCell::Reset() {
@@ -26,8 +35,8 @@ void TCell::CLOSECELL() {
 }
 
 TXSeparator::TXSeparator(std::span<const float> cuts) {
-  SP_ASSERT(cuts.size() >= 2, "TXSeparator: fewer than two cut values");
-  if (cuts.size() < 2) return;
+  if (!SP_ASSERT(cuts.size() >= 2, "TXSeparator: fewer than two cut values")) return;
+  if (!SP_ASSERT(CutsAscend(cuts), "TXSeparator: cut values out of order")) return;
   Limits.reserve(cuts.size() + 2);
   Limits.push_back(-kSentinel);
   Limits.insert(Limits.end(), cuts.begin(), cuts.end());
@@ -147,11 +156,12 @@ void TXSeparator::PutCurrent() {
 
 T2DSeparator::T2DSeparator(std::span<const float> rowCuts, std::span<const float> colCuts)
     : TXSeparator(rowCuts) {
-  RowCount = CellCount;
-  ColCount = colCuts.size() >= 2 ? static_cast<int32_t>(colCuts.size()) - 1 : 0;
-  if (ColCount < 1) return;
-  Rows.reserve(static_cast<size_t>(RowCount));
-  for (int32_t r = 0; r < RowCount; ++r) Rows.push_back(new TXSeparator(colCuts));
+  if (CellCount < 1) return;
+  Rows.reserve(static_cast<size_t>(CellCount));
+  for (int32_t r = 0; r < CellCount; ++r) Rows.push_back(new TXSeparator(colCuts));
+  ColCount = Rows.front()->GetCellCount();
+  // Columns the row separators refused leave a grid without cells.
+  RowCount = ColCount > 0 ? CellCount : 0;
 }
 
 void T2DSeparator::DISPOSE() {
@@ -161,7 +171,7 @@ void T2DSeparator::DISPOSE() {
 }
 
 void T2DSeparator::SEPARATE(const TPointInfo* points, int32_t first, int32_t last) {
-  if (Rows.empty()) return;
+  if (RowCount < 1) return;
   Separate(points, first, last, TAxis::ByY);
   for (int32_t r = 0; r < RowCount; ++r) {
     const TCell& piece = Cells[static_cast<size_t>(r)];
@@ -172,7 +182,7 @@ void T2DSeparator::SEPARATE(const TPointInfo* points, int32_t first, int32_t las
 }
 
 const TCell* T2DSeparator::GETCELL(int32_t column, int32_t row) const {
-  if (row < 0 || row >= static_cast<int32_t>(Rows.size())) return nullptr;
+  if (row < 0 || row >= RowCount) return nullptr;
   return Rows[static_cast<size_t>(row)]->GetCell(column);
 }
 

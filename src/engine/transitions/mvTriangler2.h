@@ -38,7 +38,8 @@ struct TCell {
 };
 
 // Splits by X along the cut values given at creation (at least two, ascending): cell i lies
-// between cut i and cut i + 1. With fewer than two cuts it has no cells and stores nothing.
+// between cut i and cut i + 1. With fewer than two cuts, or cuts out of order, it has no cells
+// and stores nothing.
 class TXSeparator : public TRefObject {
  public:
   explicit TXSeparator(std::span<const float> cuts);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TransitionRecorder.h"
-#include "base/math/MVRANDOM.h"
 #include "base/ini/mvIni.h"
+#include "base/math/MVRANDOM.h"
 #include "presentation/effects/mvTesTypes2.h"
 
 namespace sp {
@@ -31,8 +31,8 @@ TEST(TAlphaFilter, EveryVertexCarriesTheSameAlpha) {
   TRef<TAlphaFilter> f(new TAlphaFilter);
   f->INIT(kRect, kLength, 0);
   auto c = GridOver(kRect, 3, 2);
-  for (auto [phase, alpha] : {std::pair{0.0f, 0.0f}, std::pair{500.0f, 127.5f},
-                              std::pair{kLength, 255.0f}}) {
+  for (auto [phase, alpha] :
+       {std::pair{0.0f, 0.0f}, std::pair{500.0f, 127.5f}, std::pair{kLength, 255.0f}}) {
     c->Forget();
     f->SETPHASEOFFS(phase);
     f->GENPHASE(c.get());
@@ -143,10 +143,10 @@ TEST(TRandomFilter, ColumnsAndRowsAreClampedToThePixels) {
     TRect rect;
     int32_t expectedCols, expectedRows;
   };
-  for (const Case& c : {Case{-5, 0, {0, 0, 100, 50}, 1, 1},
-                        Case{1000000000, 2147483647, {0, 0, 100, 50}, 100, 50},
-                        Case{7, 9, {0, 0, 100, 50}, 7, 9}, Case{3, 3, {10, 10, 10, 5}, 1, 1},
-                        Case{500, 500, {-2147483647, 0, 2147483647, 2}, 500, 2}}) {
+  for (const Case& c :
+       {Case{-5, 0, {0, 0, 100, 50}, 1, 1}, Case{1000000000, 2147483647, {0, 0, 100, 50}, 100, 50},
+        Case{7, 9, {0, 0, 100, 50}, 7, 9}, Case{3, 3, {10, 10, 10, 5}, 1, 1},
+        Case{500, 500, {-2147483647, 0, 2147483647, 2}, 500, 2}}) {
     TRef<TRandomFilter> f(new TRandomFilter(c.cols, c.rows, 1));
     f->INIT(c.rect, kLength, 0);
     EXPECT_EQ(f->Cols, c.expectedCols);
@@ -161,10 +161,10 @@ TEST(TSlideFilter, MovesTheIncomingSlideInFromEachSide) {
     float phase;
     float dx, dy;
   };
-  for (const Case& c : {Case{1, 0, -640, 0}, Case{1, 500, -320, 0}, Case{1, kLength, 0, 0},
-                        Case{2, 0, 640, 0}, Case{2, 250, 480, 0}, Case{3, 0, 0, -480},
-                        Case{3, 500, 0, -240}, Case{4, 0, 0, 480}, Case{4, 750, 0, 120},
-                        Case{4, kLength, 0, 0}, Case{9, 500, 0, 0}}) {
+  for (const Case& c :
+       {Case{1, 0, -640, 0}, Case{1, 500, -320, 0}, Case{1, kLength, 0, 0}, Case{2, 0, 640, 0},
+        Case{2, 250, 480, 0}, Case{3, 0, 0, -480}, Case{3, 500, 0, -240}, Case{4, 0, 0, 480},
+        Case{4, 750, 0, 120}, Case{4, kLength, 0, 0}, Case{9, 500, 0, 0}}) {
     for (bool push : {false, true}) {
       TRef<TSlideFilter> f(push ? new TPushFilter(c.direction) : new TSlideFilter(c.direction));
       EXPECT_TRUE(f->ExpandEdges);
@@ -376,7 +376,8 @@ TEST(GETFILTER, InitialisesWithTheLengthAndAnEdgeRelativeToTheWidth) {
 TEST(GETFILTER, TheDrawersHookReachesTheFactory) {
   ASSERT_TRUE(GETTRANSITIONFILTER);
   TRef<TTesEffect> e = Effect(ekPush, OnlyFlag(2, 4));
-  TRef<TTransitionFilter> f(GETTRANSITIONFILTER({0, 0, 640, 480}, e.get(), 1000, 0, nullptr, false));
+  TRef<TTransitionFilter> f(
+      GETTRANSITIONFILTER({0, 0, 640, 480}, e.get(), 1000, 0, nullptr, false));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->GetRole(), trPush);
   EXPECT_TRUE(f->GetExpandEdges());

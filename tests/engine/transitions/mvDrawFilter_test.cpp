@@ -35,7 +35,8 @@ struct ShapeCase {
 };
 
 double Euclid(const TCommonFilter& f, double x, double y) {
-  return std::hypot(x - f.Center.X, y - f.Center.Y) - static_cast<const TCircleFilter&>(f).MinRadius;
+  return std::hypot(x - f.Center.X, y - f.Center.Y) -
+         static_cast<const TCircleFilter&>(f).MinRadius;
 }
 
 double DiagMetric(const TCommonFilter& f, double x, double y) {
@@ -108,8 +109,8 @@ void ExpectFrameMatches(const ShapeCase& c, bool reverse, float phase, float edg
       const double actual = AlphaAt(controller->Triangles, x, y);
       if (std::abs(expected - actual) > tolerance && ++mismatches <= 3) {
         ADD_FAILURE() << c.name << (reverse ? " closing" : " opening") << " phase " << phase
-                      << " edge " << edge << " at (" << x << ", " << y << "): expected "
-                      << expected << ", drawn " << actual;
+                      << " edge " << edge << " at (" << x << ", " << y << "): expected " << expected
+                      << ", drawn " << actual;
       }
     }
   }
@@ -185,8 +186,8 @@ TEST(TCommonFilter, BandsAreCappedAndThinOnesMerged) {
   };
   // Wide edges give the solid part and 14 bands; an edge of 14 pixels (1-pixel bands) merges
   // them into bands wider than 2 pixels; a hard edge gives the solid part and one empty band.
-  for (const Case& c : {Case{300, 580, 15}, Case{300, 314, 0}, Case{300, 300, 2},
-                        Case{-100, 180, 0}}) {
+  for (const Case& c :
+       {Case{300, 580, 15}, Case{300, 314, 0}, Case{300, 300, 2}, Case{-100, 180, 0}}) {
     TRef<TBandRecorder> f(new TBandRecorder);
     f->INIT(kBounds, kLength, 0);
     f->MaxOffs = 1000;
@@ -277,10 +278,10 @@ TEST(TDiagLines, ModesAndDirections) {
     TStartPos startPos;
     bool flip, reverse;
   };
-  for (const Case& c : {Case{8, 1, 1, false, true}, Case{8, 2, 1, false, false},
-                        Case{8, 3, 1, true, true}, Case{8, 4, 1, true, false},
-                        Case{10, 1, 0, false, false}, Case{10, 2, 2, false, false},
-                        Case{10, 3, 0, true, false}, Case{10, 4, 2, true, false}}) {
+  for (const Case& c :
+       {Case{8, 1, 1, false, true}, Case{8, 2, 1, false, false}, Case{8, 3, 1, true, true},
+        Case{8, 4, 1, true, false}, Case{10, 1, 0, false, false}, Case{10, 2, 2, false, false},
+        Case{10, 3, 0, true, false}, Case{10, 4, 2, true, false}}) {
     TRef<TDiagLines> f(TDiagLines::CREATEEX(c.mode, c.direction));
     EXPECT_EQ(f->StartPos, c.startPos) << c.mode << "/" << c.direction;
     EXPECT_EQ(f->Flip, c.flip) << c.mode << "/" << c.direction;

@@ -141,8 +141,8 @@ TEST(TMultiTile, UnsupportedOperationsDrawNothing) {
   EXPECT_TRUE(c->Maps.empty());
   auto* tile = static_cast<TRecordingTile*>(c->GETTILE(0, 0));
   EXPECT_EQ(tile->ColorTriangles + tile->MapTriangles3D, 0);
-  for (const char* name : {"AddColorTriangle ", "AddMapTriangle ", "AddColorTriangle3D",
-                           "AddMapTriangle3D"}) {
+  for (const char* name :
+       {"AddColorTriangle ", "AddMapTriangle ", "AddColorTriangle3D", "AddMapTriangle3D"}) {
     EXPECT_NE(out.find(name), std::string::npos) << name;
   }
 }

@@ -79,8 +79,7 @@ TEST(TXSeparator, EdgeAcrossSeveralCutsGetsOnePointOnEachWithVLinear) {
   const TPointInfo triangle[] = {{5, 0, 0}, {35, 0, 300}, {5, 10, 0}};
   s->SEPARATEX(triangle, 0, 2);
   const float y10 = 10.0f - 10.0f * 5 / 30, y20 = 5, y30 = 10.0f * 5 / 30;
-  ExpectPoints(PolygonOf(*s->GetCell(0), 0),
-               {{5, 0, 0}, {10, 0, 50}, {10, y10, 50}, {5, 10, 0}});
+  ExpectPoints(PolygonOf(*s->GetCell(0), 0), {{5, 0, 0}, {10, 0, 50}, {10, y10, 50}, {5, 10, 0}});
   ExpectPoints(PolygonOf(*s->GetCell(1), 0),
                {{10, 0, 50}, {20, 0, 150}, {20, y20, 150}, {10, y10, 50}});
   ExpectPoints(PolygonOf(*s->GetCell(2), 0),
@@ -120,21 +119,30 @@ TEST(TXSeparator, PiecesAccumulateUntilReset) {
   EXPECT_EQ(s->GetCell(0)->PointCount(), 0);
 }
 
-TEST(TXSeparator, FewerThanTwoCutsMakeNoCells) {
+TEST(TXSeparator, TooFewOrUnorderedCutsMakeNoCells) {
   test::CaptureStdout capture;
-  const float one[] = {5};
-  TRef<TXSeparator> s(new TXSeparator(one));
-  TRef<TXSeparator> none(new TXSeparator({}));
-  TRef<T2DSeparator> grid(new T2DSeparator(one, one));
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> refused = {
+      {}, {5}, {0, 10, 5}, {20, 10, 0}, {0, NAN, 10}, {0, inf}, {-inf, 0}, {0, 3.40282e38f}};
+  const float good[] = {0, 10, 20};
   const TPointInfo t[] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
-  s->SEPARATEX(t, 0, 2);
-  none->SEPARATEX(t, 0, 2);
-  grid->SEPARATE(t, 0, 2);
-  grid->CLEAR();
-  EXPECT_EQ(s->GetCellCount(), 0);
-  EXPECT_EQ(s->GetCell(0), nullptr);
-  EXPECT_EQ(grid->GETCELL(0, 0), nullptr);
-  EXPECT_NE(capture.Finish().find("fewer than two cut values"), std::string::npos);
+  for (const std::vector<float>& cuts : refused) {
+    TRef<TXSeparator> s(new TXSeparator(cuts));
+    s->SEPARATEX(t, 0, 2);
+    EXPECT_EQ(s->GetCellCount(), 0);
+    EXPECT_EQ(s->GetCell(0), nullptr);
+    for (auto [rows, cols] : {std::pair{cuts, std::vector<float>(good, good + 3)},
+                              std::pair{std::vector<float>(good, good + 3), cuts}}) {
+      TRef<T2DSeparator> grid(new T2DSeparator(rows, cols));
+      grid->SEPARATE(t, 0, 2);
+      grid->CLEAR();
+      EXPECT_EQ(grid->GetColCount() * grid->GetRowCount(), 0);
+      EXPECT_EQ(grid->GETCELL(0, 0), nullptr);
+    }
+  }
+  const std::string out = capture.Finish();
+  EXPECT_NE(out.find("fewer than two cut values"), std::string::npos);
+  EXPECT_NE(out.find("cut values out of order"), std::string::npos);
 }
 
 TEST(TXSeparator, NonFinitePointsAreHarmless) {
@@ -142,12 +150,9 @@ TEST(TXSeparator, NonFinitePointsAreHarmless) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<std::array<TPointInfo, 3>> cases = {
-      {{{inf, 0, 0}, {5, 5, 0}, {5, 0, 0}}},
-      {{{-inf, 0, 0}, {5, 5, 0}, {15, 0, 0}}},
-      {{{-inf, 0, 0}, {inf, 5, 0}, {15, inf, 0}}},
-      {{{5, 0, nan}, {15, 5, 0}, {5, 9, 0}}},
-      {{{nan, 0, 0}, {15, 5, 0}, {5, 9, 0}}},
-      {{{nan, nan, nan}, {nan, 5, 0}, {nan, 9, 0}}},
+      {{{inf, 0, 0}, {5, 5, 0}, {5, 0, 0}}},       {{{-inf, 0, 0}, {5, 5, 0}, {15, 0, 0}}},
+      {{{-inf, 0, 0}, {inf, 5, 0}, {15, inf, 0}}}, {{{5, 0, nan}, {15, 5, 0}, {5, 9, 0}}},
+      {{{nan, 0, 0}, {15, 5, 0}, {5, 9, 0}}},      {{{nan, nan, nan}, {nan, 5, 0}, {nan, 9, 0}}},
   };
   for (const auto& t : cases) {
     TRef<T2DSeparator> grid(new T2DSeparator(cuts, cuts));

@@ -113,7 +113,9 @@ void TCommonFilter::GENERATE(float a, float b) {
   float lo = a;
   float startV = 0;
   if (lo < 0) {
-    startV = SMOOTH(-a * 255.0f / (b - a));
+    // In double precision: -a * 255 overflows a single for the widest edges.
+    const double x = -static_cast<double>(a) * 255.0 / (static_cast<double>(b) - a);
+    startV = SMOOTH(static_cast<float>(std::clamp(x, 0.0, 255.0)));
     lo = 0;
   }
   const float step = (b - a) / 255.0f;

@@ -216,6 +216,13 @@ TEST(TCommonFilter, BandsAreCappedAndThinOnesMerged) {
   ASSERT_FALSE(f->Bands.empty());
   EXPECT_FLOAT_EQ(f->Bands.front().r1, 0);
   EXPECT_NEAR(f->Bands.front().a1, 255 - SMOOTH(127.5f), 1e-3);
+  // An edge as wide as a single allows keeps its alphas within 0..255.
+  f->Bands.clear();
+  f->MaxOffs = 1e37f;
+  f->GENERATE(-4.2e36f, 4.2e36f);
+  for (const auto& band : f->Bands) {
+    EXPECT_TRUE(band.a1 >= 0 && band.a1 <= 255 && band.a2 >= 0 && band.a2 <= 255);
+  }
   // Bands that start beyond the shape's full extent are left out.
   f->Bands.clear();
   f->MaxOffs = 400;

@@ -1,0 +1,7 @@
+#include "presentation/drawing/TransitionFilter.h"
+
+namespace sp {
+
+THook<TGetTransitionFilterProc> GETTRANSITIONFILTER;
+
+}  // namespace sp

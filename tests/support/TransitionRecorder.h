@@ -1,0 +1,120 @@
+// A tile grid that records what transition filters emit, and a small evaluator that rasterises
+// the recorded translucent triangles at sample points (V interpolated inside the triangle that
+// holds the point, 0 where none does). Header-only: the engine's tests, fuzz target and
+// benchmark use it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/transitions/mvTriController.h"
+
+namespace sp::test {
+
+struct TRecordedTriangle {
+  TPoint Tile;
+  std::array<TPointInfo, 3> Points;
+};
+
+struct TRecordedMap {
+  TPoint Tile;
+  std::array<TPointInfo, 3> Source;
+  std::array<TPointInfo, 3> Dest;
+};
+
+class TRecordingController;
+
+class TRecordingTile : public TEffTile {
+ public:
+  TRecordingTile(TRecordingController* owner, const TRect& rect, TPoint origin);
+
+  void BEGINDRAW(bool, bool) override { ++Begins; }
+  void ADDTRANSTRIANGLE(TTriPoints points) override;
+  void ADDCOLORTRIANGLE(TTriPoints, TTriColors) override { ++ColorTriangles; }
+  void ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) override;
+  void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override { ++ColorTriangles; }
+  void ADDMAPTRIANGLE3D(TTriPoints, TTri3DPoints) override { ++MapTriangles3D; }
+  void ENDDRAW() override { ++Ends; }
+
+  TRecordingController* Owner;
+  int32_t Begins = 0;
+  int32_t Ends = 0;
+  int32_t ColorTriangles = 0;
+  int32_t MapTriangles3D = 0;
+};
+
+class TRecordingController : public TEffController {
+ public:
+  // A grid of cols × rows equal cells over rect, which is also the viewport.
+  void InitGrid(const TRect& rect, int32_t cols, int32_t rows) {
+    std::vector<float> colCuts, rowCuts;
+    for (int32_t i = 0; i <= cols; ++i) {
+      colCuts.push_back(
+          static_cast<float>(rect.Left + (double(rect.Right) - rect.Left) * i / cols));
+    }
+    for (int32_t i = 0; i <= rows; ++i) {
+      rowCuts.push_back(static_cast<float>(rect.Top + (double(rect.Bottom) - rect.Top) * i / rows));
+    }
+    INIT(colCuts, rowCuts);
+    Viewport = rect;
+  }
+
+  TEffTile* ALLOCTILE(const TRect& rect, TPoint origin) override {
+    ++Allocated;
+    return new TRecordingTile(this, rect, origin);
+  }
+  TRect GETVIEWPORT() override { return Viewport; }
+
+  void Forget() {
+    Triangles.clear();
+    Maps.clear();
+  }
+
+  TRect Viewport{};
+  int32_t Allocated = 0;
+  std::vector<TRecordedTriangle> Triangles;
+  std::vector<TRecordedMap> Maps;
+};
+
+inline TRecordingTile::TRecordingTile(TRecordingController* owner, const TRect& rect, TPoint origin)
+    : TEffTile(owner, rect, origin), Owner(owner) {}
+
+inline void TRecordingTile::ADDTRANSTRIANGLE(TTriPoints points) {
+  Owner->Triangles.push_back({Origin, {points[0], points[1], points[2]}});
+}
+
+inline void TRecordingTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {
+  Owner->Maps.push_back({Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
+}
+
+// V of the triangle at (x, y) when the point lies inside it (edges included, within eps).
+inline std::optional<double> InterpolateInside(const std::array<TPointInfo, 3>& t, double x,
+                                               double y, double eps = 1e-4) {
+  const double x0 = t[0].X, y0 = t[0].Y, x1 = t[1].X, y1 = t[1].Y, x2 = t[2].X, y2 = t[2].Y;
+  const double det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
+  if (std::abs(det) < 1e-9) return std::nullopt;
+  const double l0 = ((y1 - y2) * (x - x2) + (x2 - x1) * (y - y2)) / det;
+  const double l1 = ((y2 - y0) * (x - x2) + (x0 - x2) * (y - y2)) / det;
+  const double l2 = 1 - l0 - l1;
+  if (l0 < -eps || l1 < -eps || l2 < -eps) return std::nullopt;
+  return l0 * t[0].V + l1 * t[1].V + l2 * t[2].V;
+}
+
+// The alpha the recorded triangles give at (x, y): 0 where no triangle covers it.
+inline double AlphaAt(const std::vector<TRecordedTriangle>& triangles, double x, double y) {
+  for (const TRecordedTriangle& t : triangles) {
+    if (auto v = InterpolateInside(t.Points, x, y)) return *v;
+  }
+  return 0;
+}
+
+inline double TriangleArea(const std::array<TPointInfo, 3>& t) {
+  return std::abs((double(t[1].X) - t[0].X) * (double(t[2].Y) - t[0].Y) -
+                  (double(t[2].X) - t[0].X) * (double(t[1].Y) - t[0].Y)) /
+         2;
+}
+
+}  // namespace sp::test

@@ -146,6 +146,13 @@ void DoneUnit() {
   BLOCKSCREENSAVER = nullptr;
   UNBLOCKSCREENSAVER = nullptr;
   ISALREADYSTARTED = nullptr;
+  // A reply still on its way carries the cookie to release: the main loop has ended, so its
+  // context is run here for a moment.
+  const gint64 deadline = g_get_monotonic_time() + kReleaseTimeoutMs * 1000;
+  while (State.Connection && State.Requested && !State.HasCookie && State.Pending &&
+         g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
   if (State.Connection && State.HasCookie) {
     GVariant* reply = g_dbus_connection_call_sync(
         State.Connection, kService, kPath, kInterface, "UnInhibit",

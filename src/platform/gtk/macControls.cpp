@@ -43,6 +43,8 @@ void TMacControl::SETHANDLE(GtkWidget* widget) {
   Handle = widget;
   g_object_ref_sink(widget);
   g_object_set_data(G_OBJECT(widget), kWrapperKey, this);
+  // GTK measures hidden widgets as empty; a control shows once its window does.
+  gtk_widget_show(widget);
 }
 
 void TMacControl::DISPOSE() {

@@ -8,6 +8,14 @@
 namespace sp {
 namespace {
 
+// Centred over the player's window, or on the screen without one: a bare X session has no window
+// manager to place it.
+void Place(GtkWidget* dialog) {
+  gtk_window_set_position(GTK_WINDOW(dialog), gtk_window_get_transient_for(GTK_WINDOW(dialog))
+                                                  ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                  : GTK_WIN_POS_CENTER);
+}
+
 int RunMessage(GtkMessageType type, GtkButtonsType buttons, const std::u16string& title,
                const std::u16string& message) {
   const std::string heading = WIDESTRINGTOUTF8(title.empty() ? message : title);
@@ -17,6 +25,7 @@ int RunMessage(GtkMessageType type, GtkButtonsType buttons, const std::u16string
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                              WIDESTRINGTOUTF8(message).c_str());
   }
+  Place(dialog);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return response;
@@ -39,6 +48,7 @@ bool TNavOpenDialog::EXECUTE() {
   Panel = gtk_file_chooser_dialog_new("Open", DIALOGPARENTWINDOW(), GTK_FILE_CHOOSER_ACTION_OPEN,
                                       "_Cancel", GTK_RESPONSE_CANCEL, "_Open",
                                       GTK_RESPONSE_ACCEPT, nullptr);
+  Place(Panel);
   const bool accepted = gtk_dialog_run(GTK_DIALOG(Panel)) == GTK_RESPONSE_ACCEPT;
   if (accepted) {
     GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(Panel));
@@ -56,6 +66,7 @@ bool TNavSaveDialog::EXECUTE() {
   Panel = gtk_file_chooser_dialog_new("Save", DIALOGPARENTWINDOW(), GTK_FILE_CHOOSER_ACTION_SAVE,
                                       "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
                                       GTK_RESPONSE_ACCEPT, nullptr);
+  Place(Panel);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(Panel);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   const std::string offered = WIDESTRINGTOUTF8(FileName);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../SelfProcess.h"
+#include "SelfProcess.h"
 #include "LogLines.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <set>
 
-#include "../SelfProcess.h"
+#include "SelfProcess.h"
 #include "LogLines.h"
 #include "MainLoopPump.h"
 #include "TempFolder.h"

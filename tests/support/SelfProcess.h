@@ -43,7 +43,9 @@ inline int RunSelf(const std::string& role, const std::string& filter,
                                         nullptr, nullptr, nullptr, &status, nullptr);
   g_strfreev(env);
   if (!started) return -1;
-  return g_spawn_check_wait_status(status, nullptr) ? 0 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  return g_spawn_check_wait_status(status, nullptr)
+             ? 0
+             : (WIFEXITED(status) ? WEXITSTATUS(status) : 128);
 }
 
 }  // namespace sp::test

@@ -50,8 +50,7 @@ void TMacControl::SETHANDLE(GtkWidget* widget) {
 void TMacControl::DISPOSE() {
   Disposing = true;
   if (Handle) {
-    g_signal_handlers_disconnect_matched(Handle, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                         this);
+    g_signal_handlers_disconnect_matched(Handle, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     g_object_set_data(G_OBJECT(Handle), kWrapperKey, nullptr);
     GtkWidget* window = WindowOf(Handle);
     if (window && g_object_get_data(G_OBJECT(window), kCancelKey) == this) {
@@ -67,7 +66,8 @@ void TMacControl::DISPOSE() {
 
 void TMacControl::SETPARENT(TRootControl* parent) {
   if (!Handle || !parent || !parent->GETHANDLE()) return;
-  if (gtk_widget_get_parent(Handle)) gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(Handle)), Handle);
+  if (gtk_widget_get_parent(Handle))
+    gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(Handle)), Handle);
   gtk_fixed_put(GTK_FIXED(parent->GETHANDLE()), Handle, Bounds.Left, Bounds.Top);
 }
 
@@ -77,7 +77,8 @@ void TMacControl::SETBOUNDS(const TRect& rect) {
   gtk_widget_set_size_request(Handle, std::max(0, rect.Right - rect.Left),
                               std::max(0, rect.Bottom - rect.Top));
   GtkWidget* parent = gtk_widget_get_parent(Handle);
-  if (parent && GTK_IS_FIXED(parent)) gtk_fixed_move(GTK_FIXED(parent), Handle, rect.Left, rect.Top);
+  if (parent && GTK_IS_FIXED(parent))
+    gtk_fixed_move(GTK_FIXED(parent), Handle, rect.Left, rect.Top);
 }
 
 bool TMacControl::GETENABLED() const { return Handle && gtk_widget_get_sensitive(Handle); }

@@ -56,7 +56,8 @@ bool GETDESKTOPRECT(TRect& rect) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return false;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return false;
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);

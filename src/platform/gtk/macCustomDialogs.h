@@ -102,7 +102,8 @@ class TMultibuttonDialog : public TCustomDialogWindow {
 
 // Builds the password window: client area 500 x 102, the label at x 30, the field from 10 pixels
 // after the label to x 470 (y 20 to 42) with the focus, "Ok" (default) and "Cancel" (Esc).
-TPasswordDialogWindow* ALLOCPASSWORDDIALOG(const std::u16string& caption, const std::u16string& text);
+TPasswordDialogWindow* ALLOCPASSWORDDIALOG(const std::u16string& caption,
+                                           const std::u16string& text);
 // Runs the password window; password is the typed text when confirmed, empty otherwise.
 bool QUERYPASSWORD(const std::u16string& caption, const std::u16string& text,
                    std::u16string& password);

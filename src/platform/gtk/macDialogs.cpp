@@ -46,8 +46,8 @@ bool SHOWQUESTION(const std::u16string& title, const std::u16string& message) {
 bool TNavOpenDialog::EXECUTE() {
   Files.clear();
   Panel = gtk_file_chooser_dialog_new("Open", DIALOGPARENTWINDOW(), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Open",
-                                      GTK_RESPONSE_ACCEPT, nullptr);
+                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                      nullptr);
   Place(Panel);
   const bool accepted = gtk_dialog_run(GTK_DIALOG(Panel)) == GTK_RESPONSE_ACCEPT;
   if (accepted) {
@@ -64,8 +64,8 @@ bool TNavOpenDialog::EXECUTE() {
 
 bool TNavSaveDialog::EXECUTE() {
   Panel = gtk_file_chooser_dialog_new("Save", DIALOGPARENTWINDOW(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
-                                      GTK_RESPONSE_ACCEPT, nullptr);
+                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
+                                      nullptr);
   Place(Panel);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(Panel);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);

@@ -72,8 +72,8 @@ bool Connect() {
 
 void SendUnInhibit(uint32_t cookie) {
   g_dbus_connection_call(State.Connection, kService, kPath, kInterface, "UnInhibit",
-                         g_variant_new("(u)", cookie), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         nullptr, nullptr, nullptr);
+                         g_variant_new("(u)", cookie), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         nullptr, nullptr);
 }
 
 void OnInhibitReply(GObject* source, GAsyncResult* result, gpointer cancellable) {
@@ -113,8 +113,8 @@ bool BLOCKSCREENSAVERGAP() {
   State.Pending = g_cancellable_new();
   g_dbus_connection_call(State.Connection, kService, kPath, kInterface, "Inhibit",
                          g_variant_new("(ss)", "slideshow player", "Playing a slideshow"),
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         OnInhibitReply, g_object_ref(State.Pending));
+                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnInhibitReply,
+                         g_object_ref(State.Pending));
   return true;
 }
 
@@ -154,10 +154,10 @@ void DoneUnit() {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   if (State.Connection && State.HasCookie) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        State.Connection, kService, kPath, kInterface, "UnInhibit",
-        g_variant_new("(u)", State.Cookie), nullptr, G_DBUS_CALL_FLAGS_NONE, kReleaseTimeoutMs,
-        nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(State.Connection, kService, kPath, kInterface, "UnInhibit",
+                                    g_variant_new("(u)", State.Cookie), nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, kReleaseTimeoutMs, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
   }
   State.Requested = false;

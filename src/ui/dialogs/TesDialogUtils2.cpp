@@ -113,7 +113,8 @@ bool TESPASSWORDWRONG(TIniFile* ini) {
   if (!mvShellDialogs::QUERYPASSWORD) return true;
   const std::u16string caption =
       ini->READSTRING(kMain, u"opt_lng_password_caption", u"Password required");
-  const std::u16string label = ini->READSTRING(kMain, u"opt_lng_password_label", u"Enter password:");
+  const std::u16string label =
+      ini->READSTRING(kMain, u"opt_lng_password_label", u"Enter password:");
   std::u16string typed;
   if (!mvShellDialogs::QUERYPASSWORD(caption, label, typed)) return true;
   return typed != ini->READSTRING(kMain, u"opt_pass", DEFAULTSHOWPASSWORD);

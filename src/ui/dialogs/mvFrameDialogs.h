@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "base/text/mvStrings.h"
 #include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
+#include "base/text/mvStrings.h"
 
 namespace sp {
 

@@ -158,7 +158,8 @@ TScriptedDialogs* ACTIVESCRIPTEDDIALOGS() { return Active; }
 TScriptedDialogs::TScriptedDialogs()
     // The hooks' own procedures: a std::function made from the hook object would wrap the hook.
     : OldMessage(static_cast<const mvShellDialogs::TShowMessageProc&>(mvShellDialogs::SHOWMESSAGE)),
-      OldQuestion(static_cast<const mvShellDialogs::TAskQuestionProc&>(mvShellDialogs::ASKQUESTION)),
+      OldQuestion(
+          static_cast<const mvShellDialogs::TAskQuestionProc&>(mvShellDialogs::ASKQUESTION)),
       OldPassword(
           static_cast<const mvShellDialogs::TQueryPasswordProc&>(mvShellDialogs::QUERYPASSWORD)),
       OldMultibutton(static_cast<const mvShellDialogs::TAllocMultibuttonProc&>(

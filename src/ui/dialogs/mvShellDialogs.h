@@ -33,13 +33,14 @@ class TMultibuttonWindow : public TRefObject {
 
 namespace mvShellDialogs {
 
-using TShowMessageProc = std::function<void(const std::u16string& title, const std::u16string& text)>;
+using TShowMessageProc =
+    std::function<void(const std::u16string& title, const std::u16string& text)>;
 // True for yes.
-using TAskQuestionProc = std::function<bool(const std::u16string& title, const std::u16string& text)>;
+using TAskQuestionProc =
+    std::function<bool(const std::u16string& title, const std::u16string& text)>;
 // True when the viewer confirmed; password is the typed text then, empty otherwise.
-using TQueryPasswordProc = std::function<bool(const std::u16string& caption,
-                                              const std::u16string& text,
-                                              std::u16string& password)>;
+using TQueryPasswordProc = std::function<bool(
+    const std::u16string& caption, const std::u16string& text, std::u16string& password)>;
 using TAllocMultibuttonProc = std::function<TMultibuttonWindow*()>;
 // True when the player runs from a translocated copy; path is then the untranslocated bundle.
 using TTranslocatedProc = std::function<bool(std::u16string& path)>;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "base/forms/mvForms.h"
-#include "base/time/WPTIMEUTILS.h"
 #include "base/threads/mvTimer2.h"
+#include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
 

@@ -46,7 +46,8 @@ TEST(ShellDialogSeam, ScriptFromTheEnvironmentAnswersChild) {
   EXPECT_EQ(script->Records[2].Text, u"Slideshow File not Found");
   ASSERT_EQ(log.Lines.size(), 3u);
   EXPECT_EQ(log.Lines[0], u"Scripted dialog: password \"Password required\"");
-  for (const std::u16string& line : log.Lines) EXPECT_EQ(line.find(u"sesame"), std::u16string::npos);
+  for (const std::u16string& line : log.Lines)
+    EXPECT_EQ(line.find(u"sesame"), std::u16string::npos);
 }
 
 TEST(ShellDialogSeam, ScriptFromTheEnvironmentAnswers) {

@@ -187,14 +187,15 @@ TEST_F(PasswordWindow, GeometryAndReturnConfirmsTheTypedText) {
 
   TRect okAllocation, client;
   TPoint position;
-  WhenShown typist("password", [](GtkWindow* w) { return IsTitled(w, "Password required"); },
-                   [&](GtkWindow* window) {
-                     okAllocation = AllocationOf(dialog->OkButton.get());
-                     client = AllocationOf(dialog->GETCONTENT());
-                     gtk_window_get_position(window, &position.X, &position.Y);
-                     Type("open sesame");
-                     Key(XK_Return);
-                   });
+  WhenShown typist(
+      "password", [](GtkWindow* w) { return IsTitled(w, "Password required"); },
+      [&](GtkWindow* window) {
+        okAllocation = AllocationOf(dialog->OkButton.get());
+        client = AllocationOf(dialog->GETCONTENT());
+        gtk_window_get_position(window, &position.X, &position.Y);
+        Type("open sesame");
+        Key(XK_Return);
+      });
   dialog->SHOWMODAL();
   EXPECT_TRUE(typist.Acted);
   EXPECT_TRUE(dialog->GETCONFIRMED());
@@ -208,11 +209,12 @@ TEST_F(PasswordWindow, GeometryAndReturnConfirmsTheTypedText) {
 
 TEST_F(PasswordWindow, EscapeRefusesAndLeavesThePasswordEmpty) {
   std::u16string password = u"stale";
-  WhenShown typist("password-esc", [](GtkWindow* w) { return IsTitled(w, "Kennwort"); },
-                   [](GtkWindow*) {
-                     Type("secret");
-                     Key(XK_Escape);
-                   });
+  WhenShown typist(
+      "password-esc", [](GtkWindow* w) { return IsTitled(w, "Kennwort"); },
+      [](GtkWindow*) {
+        Type("secret");
+        Key(XK_Escape);
+      });
   EXPECT_FALSE(QUERYPASSWORD(u"Kennwort", u"Bitte:", password));
   EXPECT_TRUE(typist.Acted);
   EXPECT_EQ(password, u"");
@@ -247,19 +249,23 @@ TEST_F(MultibuttonWindow, ColumnLayoutButtonsRunWhileOpenEscEnds) {
   }
 
   TRect client, printAllocation;
-  WhenShown clicker("print-window", [](GtkWindow* w) { return IsTitled(w, "Print"); },
-                    [&](GtkWindow* window) {
-                      client = AllocationOf(dialog->GETCONTENT());
-                      printAllocation = AllocationOf(print);
-                      int x = 0, y = 0;
-                      gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
-                      ClickAt(x + printAllocation.Left + 5, y + printAllocation.Top + 10);
-                      ClickAt(x + AllocationOf(box).Left + 8, y + AllocationOf(box).Top + 10);
-                      g_timeout_add(300, [](gpointer) -> gboolean {
-                        Key(XK_Escape);
-                        return G_SOURCE_REMOVE;
-                      }, nullptr);
-                    });
+  WhenShown clicker(
+      "print-window", [](GtkWindow* w) { return IsTitled(w, "Print"); },
+      [&](GtkWindow* window) {
+        client = AllocationOf(dialog->GETCONTENT());
+        printAllocation = AllocationOf(print);
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+        ClickAt(x + printAllocation.Left + 5, y + printAllocation.Top + 10);
+        ClickAt(x + AllocationOf(box).Left + 8, y + AllocationOf(box).Top + 10);
+        g_timeout_add(
+            300,
+            [](gpointer) -> gboolean {
+              Key(XK_Escape);
+              return G_SOURCE_REMOVE;
+            },
+            nullptr);
+      });
   EXPECT_TRUE(dialog->EXECUTE());
   EXPECT_TRUE(clicker.Acted);
   EXPECT_FALSE(clicker.TimedOut);
@@ -275,17 +281,18 @@ TEST_F(MultibuttonWindow, ColumnLayoutButtonsRunWhileOpenEscEnds) {
 TEST_F(StandardDialogs, MessageBoxIsAWarningDismissedByReturn) {
   std::string text, secondary;
   GtkMessageType type = GTK_MESSAGE_OTHER;
-  WhenShown reader("message", [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); },
-                   [&](GtkWindow* window) {
-                     gchar *primary = nullptr, *second = nullptr;
-                     g_object_get(window, "text", &primary, "secondary-text", &second,
-                                  "message-type", &type, nullptr);
-                     text = primary ? primary : "";
-                     secondary = second ? second : "";
-                     g_free(primary);
-                     g_free(second);
-                     Key(XK_Return);
-                   });
+  WhenShown reader(
+      "message", [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); },
+      [&](GtkWindow* window) {
+        gchar *primary = nullptr, *second = nullptr;
+        g_object_get(window, "text", &primary, "secondary-text", &second, "message-type", &type,
+                     nullptr);
+        text = primary ? primary : "";
+        secondary = second ? second : "";
+        g_free(primary);
+        g_free(second);
+        Key(XK_Return);
+      });
   SHOWMESSAGE(u"", u"Slide-show File Damaged");
   EXPECT_TRUE(reader.Acted);
   EXPECT_FALSE(reader.TimedOut);
@@ -298,19 +305,20 @@ TEST_F(StandardDialogs, OpenPanelReturnsTheFileChosenInIt) {
   test::TempFolder folder;
   folder.Put("show.tesshow", "x");
   const std::string file = folder.Path() + "/show.tesshow";
-  WhenShown chooser("open-panel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
-                    [&](GtkWindow* window) {
-                      GtkFileChooser* panel = GTK_FILE_CHOOSER(window);
-                      gtk_file_chooser_set_filename(panel, file.c_str());
-                      // The folder loads in the background; answer once the file is selected.
-                      RunMainLoopUntil([&] {
-                        gchar* chosen = gtk_file_chooser_get_filename(panel);
-                        const bool ok = chosen && file == chosen;
-                        g_free(chosen);
-                        return ok;
-                      });
-                      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
-                    });
+  WhenShown chooser(
+      "open-panel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
+      [&](GtkWindow* window) {
+        GtkFileChooser* panel = GTK_FILE_CHOOSER(window);
+        gtk_file_chooser_set_filename(panel, file.c_str());
+        // The folder loads in the background; answer once the file is selected.
+        RunMainLoopUntil([&] {
+          gchar* chosen = gtk_file_chooser_get_filename(panel);
+          const bool ok = chosen && file == chosen;
+          g_free(chosen);
+          return ok;
+        });
+        gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
+      });
   TRef<TNavOpenDialog> dialog(new TNavOpenDialog);
   ASSERT_TRUE(dialog->EXECUTE());
   ASSERT_EQ(dialog->Files.size(), 1u);
@@ -320,21 +328,26 @@ TEST_F(StandardDialogs, OpenPanelReturnsTheFileChosenInIt) {
 TEST_F(StandardDialogs, SavePanelOffersTheNameAndReturnConfirmsIt) {
   test::TempFolder folder;
   folder.Put("Slide 1.bmp", "old");  // replaced without asking
-  WhenShown saver("save-panel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
-                  [](GtkWindow*) {
-                    g_timeout_add(300, [](gpointer) -> gboolean {
-                      Key(XK_Return);
-                      return G_SOURCE_REMOVE;
-                    }, nullptr);
-                  });
+  WhenShown saver(
+      "save-panel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
+      [](GtkWindow*) {
+        g_timeout_add(
+            300,
+            [](gpointer) -> gboolean {
+              Key(XK_Return);
+              return G_SOURCE_REMOVE;
+            },
+            nullptr);
+      });
   TRef<TNavSaveDialog> dialog(new TNavSaveDialog);
   dialog->FileName = UTF8TOWIDESTRING(folder.Path() + "/Slide 1.bmp");
   EXPECT_TRUE(dialog->EXECUTE());
   EXPECT_TRUE(saver.Acted);
   EXPECT_EQ(dialog->GETFILENAME(), UTF8TOWIDESTRING(folder.Path() + "/Slide 1.bmp"));
 
-  WhenShown canceller("save-cancel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
-                      [](GtkWindow*) { Key(XK_Escape); });
+  WhenShown canceller(
+      "save-cancel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); },
+      [](GtkWindow*) { Key(XK_Escape); });
   TRef<TNavSaveDialog> cancelled(new TNavSaveDialog);
   cancelled->FileName = u"x.bmp";
   EXPECT_FALSE(cancelled->EXECUTE());

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "SelfProcess.h"
 #include "LogLines.h"
+#include "SelfProcess.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
 
@@ -64,8 +64,8 @@ TEST_F(LaunchRoute, EachTextTakesItsRoute) {
       {"http://example.org/a?b=c d", "", TLaunchRequest::Uri, "http://example.org/a?b=c d", ""},
       {"mailto:someone@example.org", "", TLaunchRequest::Uri, "mailto:someone@example.org", ""},
       {"C:\\shows\\x.exe", "", TLaunchRequest::Uri, "C:\\shows\\x.exe", ""},
-      {root + "/docs/Read me.pdf", "", TLaunchRequest::Uri, "file://" + root + "/docs/Read%20me.pdf",
-       ""},
+      {root + "/docs/Read me.pdf", "", TLaunchRequest::Uri,
+       "file://" + root + "/docs/Read%20me.pdf", ""},
       {"Read me.pdf", root + "/docs", TLaunchRequest::Uri, "file://" + root + "/docs/Read%20me.pdf",
        ""},
       {root + "/docs/tool", root, TLaunchRequest::Program, root + "/docs/tool", root},

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <set>
 
-#include "SelfProcess.h"
 #include "LogLines.h"
 #include "MainLoopPump.h"
+#include "SelfProcess.h"
 #include "TempFolder.h"
 
 namespace sp {
@@ -41,13 +41,13 @@ class FakeScreenSaver {
         "</interface></node>",
         nullptr);
     static const GDBusInterfaceVTable vtable{&FakeScreenSaver::OnCall, nullptr, nullptr, {}};
-    Registration = g_dbus_connection_register_object(Connection, "/org/freedesktop/ScreenSaver",
-                                                     node->interfaces[0], &vtable, this, nullptr,
-                                                     nullptr);
+    Registration =
+        g_dbus_connection_register_object(Connection, "/org/freedesktop/ScreenSaver",
+                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
     Owner = g_bus_own_name_on_connection(Connection, "org.freedesktop.ScreenSaver",
-                                         G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, nullptr,
-                                         this, nullptr);
+                                         G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, nullptr, this,
+                                         nullptr);
     EXPECT_TRUE(RunMainLoopUntil([this] { return NameOwned; }));
   }
   ~FakeScreenSaver() {

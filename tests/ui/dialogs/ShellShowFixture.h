@@ -30,9 +30,7 @@ class ShellShowTest : public testing::Test {
     ASSERT_NE(show, nullptr);
     SetShow(show);
   }
-  void SetShow(TTesShowLocator* show) {
-    Free(mvTesLoader2::CURRENTSHOW.exchange(show));
-  }
+  void SetShow(TTesShowLocator* show) { Free(mvTesLoader2::CURRENTSHOW.exchange(show)); }
   TTesShowLocator* Show() const { return mvTesLoader2::CURRENTSHOW.load(); }
 
   // Records the release (R) and restore (S) requests to the renderer in order.

@@ -73,16 +73,16 @@ TEST_P(PasswordGate, OpensOnlyForTheExactPassword) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PasswordGate,
-    testing::Values(
-        PasswordCase{"NoPasswordAsked", false, "secret", true, u"", true},
-        PasswordCase{"ProjectPassword", true, "Grüße€😀", true, u"Grüße€😀", true},
-        PasswordCase{"DefaultPassword", true, nullptr, true, u"kqzt71mwpreyvbxhn38Ufao", true},
-        PasswordCase{"DefaultIsNotEmpty", true, nullptr, true, u"", false},
-        PasswordCase{"LetterCase", true, "Secret", true, u"secret", false},
-        PasswordCase{"TrailingBlankTyped", true, "secret", true, u"secret ", false},
-        PasswordCase{"Wrong", true, "secret", true, u"guess", false},
-        PasswordCase{"Empty", true, "secret", true, u"", false},
-        PasswordCase{"Cancelled", true, "secret", false, u"secret", false}),
+    testing::Values(PasswordCase{"NoPasswordAsked", false, "secret", true, u"", true},
+                    PasswordCase{"ProjectPassword", true, "Grüße€😀", true, u"Grüße€😀", true},
+                    PasswordCase{"DefaultPassword", true, nullptr, true, u"kqzt71mwpreyvbxhn38Ufao",
+                                 true},
+                    PasswordCase{"DefaultIsNotEmpty", true, nullptr, true, u"", false},
+                    PasswordCase{"LetterCase", true, "Secret", true, u"secret", false},
+                    PasswordCase{"TrailingBlankTyped", true, "secret", true, u"secret ", false},
+                    PasswordCase{"Wrong", true, "secret", true, u"guess", false},
+                    PasswordCase{"Empty", true, "secret", true, u"", false},
+                    PasswordCase{"Cancelled", true, "secret", false, u"secret", false}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
 
 TEST(PasswordGateWithoutShow, NilProjectTextOrLocatorIsRefusedWithoutAsking) {

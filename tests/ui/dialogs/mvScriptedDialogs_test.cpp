@@ -9,8 +9,9 @@ namespace {
 
 TEST(ScriptedDialogs, ScriptLinesAnswerInOrder) {
   TScriptedDialogs dialogs;
-  ASSERT_TRUE(dialogs.LOADSCRIPT("text  two blanks\r\ncancel\nfile /a b/c.tes\nnofile\n"
-                                 "tick 2 click 0 1\nyes\n"));
+  ASSERT_TRUE(
+      dialogs.LOADSCRIPT("text  two blanks\r\ncancel\nfile /a b/c.tes\nnofile\n"
+                         "tick 2 click 0 1\nyes\n"));
   std::u16string password;
   EXPECT_TRUE(mvShellDialogs::QUERYPASSWORD(u"c", u"t", password));
   EXPECT_EQ(password, u" two blanks") << "the text after the keyword is kept as typed";

@@ -80,7 +80,9 @@ class MouseMonitor : public testing::Test {
     Monitor->SETMOUSEFREEZEINTERVAL(interval);
     Monitor->SETONMOUSEENTER([this](TMouseMonitor*) { ++Enters; });
     Monitor->SETONMOUSELEAVE([this](TMouseMonitor*) { ++Leaves; });
-    Monitor->OnFrozenChange = [this](TMouseMonitor* m) { Changes += m->GETMOUSEFREEZED() ? 'F' : 'U'; };
+    Monitor->OnFrozenChange = [this](TMouseMonitor* m) {
+      Changes += m->GETMOUSEFREEZED() ? 'F' : 'U';
+    };
   }
   // Advances the clock by ms in 20 ms ticks of the timer (when there is one).
   void RunFor(uint32_t ms) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSetup.h"
 #include "base/text/mvUTF8.h"
 #include "platform/launch/RUNAPPPROC.h"
 
@@ -48,6 +49,8 @@ bool IsExecutableFile(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Malformed UTF-8 is expected: its assertion lines are counted, not printed.
+  sp::fuzz::InitializeOnce();
   MakeFixtureFolder();
   sp::RUNAPPPROC::LAUNCHER = [](const sp::TLaunchRequest& request) {
     gRequests.push_back(request);

@@ -7,6 +7,7 @@
 #include "platform/gtk/macTimer.h"
 #include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
+#include "platform/screensaver/MVSCREENSAVERUTILS.h"
 #include "platform/text/macTextVectorizer2.h"
 
 namespace sp {
@@ -20,9 +21,11 @@ void InitializePlatformUnits() {
   // After the imaging library's own loaders, which are tried first.
   macImageLoaders::InitUnit();
   macTextVectorizer2::InitUnit();
+  MVSCREENSAVERUTILS::InitUnit();
 }
 
 void FinalizePlatformUnits() {
+  MVSCREENSAVERUTILS::DoneUnit();
   macTextVectorizer2::DoneUnit();
   macTextOutUtils::DoneUnit();
   macBitmap::DoneUnit();

@@ -48,6 +48,8 @@ using TOnGetCamera = std::function<T3DPoint()>;
 using TOnGetProjSect = std::function<TIniList*(const std::u16string& name)>;
 // The effect resource of that index, with a reference the caller releases; nil when there is none.
 using TOnGetEffectResource = std::function<TImage*(int32_t index)>;
+// Whether a show object is selected (an editing notion: the player sets none).
+using TOnIsSelected = std::function<bool(TObject* object)>;
 
 inline constexpr double DEFLOADIMAGESCALECOEFF = 1.3333;
 
@@ -82,6 +84,7 @@ class TTesSlideHost : public TRefObject {
   TOnGetCamera OnGetCamera;
   TOnGetProjSect OnGetProjSect;
   TOnGetEffectResource OnGetEffectResource;
+  TOnIsSelected OnIsSelected;
 
  protected:
   void DISPOSE() override;

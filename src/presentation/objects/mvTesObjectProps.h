@@ -136,6 +136,7 @@ struct TKFGroupInfo {
 };
 
 class TTesObjectProps;
+class TTesParams;
 
 class TTesKeyFrame : public TRefObject {
  public:
@@ -219,6 +220,9 @@ class TTesObjectProps : public TRefObject {
 
   // Not owned.
   TIniList* Src = nullptr;
+  // The show object made on these props; it holds a reference to them and clears the link when
+  // it goes. At most one at a time.
+  TTesParams* Obj = nullptr;
   TByteString ClassName;
   TByteString Guid;
   TTesObjectType Type = otNone;

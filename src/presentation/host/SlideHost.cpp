@@ -1,5 +1,6 @@
 #include "presentation/host/SlideHost.h"
 
+#include <cmath>
 #include <mutex>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "imaging/bitmaps/SysBilinearUtils.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
+#include "imaging/bitmaps/mvBitmap.h"
 #include "imaging/generators/ButtonGenerator2.h"
 #include "imaging/generators/MaskGenerator.h"
 #include "imaging/generators/ShadowGenerator2.h"
@@ -15,20 +17,28 @@
 #include "imaging/pixels/mvPixelFormat.h"
 #include "imaging/text/mvGlyphCache.h"
 #include "imaging/text/mvTextImage.h"
+#include "imaging/text/mvTextProducer2.h"
+#include "imaging/text/mvTextVectorizer.h"
 #include "presentation/files/mvTesFileAccessor2.h"
+#include "presentation/show/ProjectValueReaders.h"
 
 namespace sp {
 
 namespace {
 
 // Serialises the generators that hosts share between threads: the button producers with their
-// process-wide skin cache and the mask generator.
+// process-wide skin cache, the text producer and the mask generator.
 std::recursive_mutex GeneratorLock;
 
 constexpr std::u16string_view TEXTIDPREFIX = u"Text: ";
 constexpr std::u16string_view FILEMASKPREFIX = u"Mask: ";
 constexpr std::u16string_view SLIDEEFFECTBUFFERPREFIX = u"SlideEffectBuffer";
 constexpr std::u16string_view EFFECTRESOURCEPREFIX = u"EffectResource";
+constexpr std::u16string_view TEXTWITHSIZEPREFIX = u"TextWithSize:";
+
+// The greys of a sample picture: the ground and the text, and the band across it.
+constexpr TFColorA SAMPLEGROUND = FCOLORA(170, 170, 170, 255);
+constexpr TFColorA SAMPLEINK = FCOLORA(100, 100, 100, 255);
 
 bool StartsWith(const std::u16string& name, std::u16string_view prefix) {
   return name.starts_with(prefix);
@@ -73,6 +83,12 @@ TTesSlideHost::TTesSlideHost(TFileAccessor* accessor, bool ownsAccessor, std::u1
   ButtonProducers->OnProgress = [this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); };
   MaskGenerator = new TMaskGenerator;
   MaskGenerator->OnProgress = [this](TObject* sender, bool& stop) { ONPROGRESS(sender, stop); };
+  TextProducer = new TTextProducer;
+  TextProducer->OnProgress = [this] {
+    bool stop = false;
+    ONPROGRESS(nullptr, stop);
+    return stop;
+  };
   if (FileAccessor) {
     LoadCallbackHandle = FileAccessor->GetSource()->REGISTERLOADCALLBACK(
         [this](TFileSource*, const std::u16string& name) { return OnLoadImageCallback(name); });
@@ -94,6 +110,7 @@ void TTesSlideHost::DISPOSE() {
     std::lock_guard hold(GeneratorLock);
     FreeAndNil(ButtonProducers);
     FreeAndNil(MaskGenerator);
+    FreeAndNil(TextProducer);
   }
   if (OwnsAccessor) FreeAndNil(FileAccessor);
   for (TExtractorWrapper* wrapper : VideoHosts) Free(wrapper);
@@ -111,6 +128,7 @@ TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
   if (StartsWith(name, MASKIDPREFIX)) return MakePresetMask(name);
   if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
   if (StartsWith(name, EFFECTRESOURCEPREFIX)) return MakeEffectResource(name);
+  if (StartsWith(name, TEXTWITHSIZEPREFIX)) return MakeSizedText(name);
   return nullptr;
 }
 
@@ -193,6 +211,47 @@ TImage* TTesSlideHost::MakeEffectResource(const std::u16string& name) {
   BILINEARRESIZE32(SYSBITMAP2BITMAPPARAMS(source), SYSBITMAP2BITMAPPARAMS(resized.get()));
   TBitmap* picture = CONVERTBITMAP(resized.get(), PF_BGR8, TSysBitmap::CLASS());
   return picture ? ALLOCIMAGEFROMBITMAP(picture, true, u"effect resource") : nullptr;
+}
+
+// A grey sample of the given size with a darker band across its middle and the text, in the
+// default font, centred in the upper half at the largest scale that fits 90 % of the width and
+// 20 % of the height. The sizes come from the name: outside 1 .. the image limit there is none.
+TImage* TTesSlideHost::MakeSizedText(const std::u16string& name) {
+  TSize size{};
+  const std::u16string text = STRING2TEXTANDSIZE(name, size);
+  if (!SP_ASSERT(size.cx >= 1 && size.cy >= 1, "TextWithSize: size below 1")) return nullptr;
+  if (!ISIMAGESIZEALLOWED(size.cx, size.cy)) return nullptr;
+  TRef<TSysBitmap> picture(ALLOCSYSBITMAP(size, PF_BGR8));
+  if (!picture) return nullptr;
+  picture->FILLRECT(picture->BOUNDS(), SAMPLEGROUND);
+  const int32_t band = static_cast<int32_t>(std::lround(size.cy * 0.02));
+  const int32_t bandTop = (size.cy - band) / 2;
+  picture->FILLRECT({0, bandTop, size.cx, bandTop + band}, SAMPLEINK);
+
+  TRef<TImage> lettering;
+  {
+    std::lock_guard hold(GeneratorLock);
+    TRef<TStringList> lines(new TStringList);
+    lines->ADD(text);
+    TextProducer->SETTEXT(ALLOCVECTORTEXT(DEFFONTPARAMS, lines.get()), true);
+    if (TVectorText* vector = TextProducer->GetText()) {
+      const TFloatSize natural = vector->GETBMPSIZE(1, TextProducer->LineSpacing);
+      const double boxWidth = 0.9 * size.cx, boxHeight = 0.2 * size.cy;
+      if (natural.Width > 0 && natural.Height > 0) {
+        const double scale = boxWidth / boxHeight <= double(natural.Width) / natural.Height
+                                 ? boxWidth / natural.Width
+                                 : boxHeight / natural.Height;
+        lettering.Reset(TextProducer->GETBITMAP(false, false, u"Text Zaglushka", ZERROPOINT, scale,
+                                                SAMPLEGROUND, SAMPLEINK));
+      }
+    }
+    TextProducer->SETTEXT(nullptr, false);
+  }
+  if (TBitmap* letters = lettering ? lettering->GETORIGINALBITMAP() : nullptr) {
+    const TPoint at{(size.cx - letters->Width) / 2, (bandTop - letters->Height) / 2};
+    picture->ASSIGNPIXELS(letters->BOUNDS(), letters, at, 0);
+  }
+  return ALLOCIMAGEFROMBITMAP(picture.Detach(), true, u"Sized Text Zaglushka");
 }
 
 TImage* TTesSlideHost::FGETBTNBMP(const std::u16string& name) {

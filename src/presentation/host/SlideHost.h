@@ -5,9 +5,9 @@
 //
 // Threads: the host is made and freed by the engine's slide producer. OnLoadImageCallback runs on
 // whichever thread asks the accessor for an uncached picture; the shared generators (button
-// producers with their process-wide skin cache, the mask generator) are used under one
-// process-wide lock, because two threads may make two different pictures at once. GETVIDEOHOST is
-// called by the slide loader only. READEXEGUID only reads the stream it is given.
+// producers with their process-wide skin cache, the text producer, the mask generator) are used
+// under one process-wide lock, because two threads may make two different pictures at once.
+// GETVIDEOHOST is called by the slide loader only. READEXEGUID only reads the stream it is given.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ class TCallbackHandle;
 class TButtonProducerHost;
 class TButtonProducer;
 class TMaskGenerator;
+class TTextProducer;
 
 // A 32-bit length and that many UTF-16 characters from the stream's position. A length that is
 // negative or larger than what the stream still holds, or a stream too short for the length,
@@ -97,6 +98,7 @@ class TTesSlideHost : public TRefObject {
   TImage* MakePresetMask(const std::u16string& name);
   TImage* MakeSlideEffectBuffer();
   TImage* MakeEffectResource(const std::u16string& name);
+  TImage* MakeSizedText(const std::u16string& name);
   void ApplyStoredGuid();
 
   TFileAccessor* FileAccessor = nullptr;
@@ -104,6 +106,7 @@ class TTesSlideHost : public TRefObject {
   TCallbackHandle* LoadCallbackHandle = nullptr;
   TButtonProducerHost* ButtonProducers = nullptr;
   TMaskGenerator* MaskGenerator = nullptr;
+  TTextProducer* TextProducer = nullptr;
   // Touched by the slide loader only.
   std::vector<TExtractorWrapper*> VideoHosts;
 };

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CaptureStdout.h"
 #include "ImageCacheFixtures.h"
+#include "TextFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
 #include "imaging/generators/ButtonGenerator2.h"
@@ -139,6 +141,69 @@ TEST_F(SlideHostTest, GeneratedPicturesThroughTheCache) {
   // A slide of no size has no buffer.
   VisibleSize = {0, 48};
   EXPECT_EQ(host->OnLoadImageCallback(u"SlideEffectBuffer2"), nullptr);
+}
+
+// The grey of the pixel at (x, y) of a PF_BGR8 picture.
+int Grey(TImage* image, int32_t x, int32_t y) {
+  return image->GETORIGINALBITMAP()->SCANLINE(y)[size_t(x) * 3 + 1];
+}
+
+TEST_F(SlideHostTest, SizedTextSamples) {
+  test::ScriptedVectorizerScope vectorizer;
+  TRef<TTesSlideHost> host = MakeHost();
+  TRef<TImage> sample(Accessor->GETIMAGE(u"TextWithSize:120:80:AB"));
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->Params.Width, 120);
+  EXPECT_EQ(sample->Params.Height, 80);
+  EXPECT_EQ(sample->Params.PixelFormat, PF_BGR8);
+  TRef<TImage> made(host->OnLoadImageCallback(u"TextWithSize:120:80:AB"));
+  EXPECT_EQ(made->Params.Name, u"Sized Text Zaglushka");
+  TRef<TImage> again(Accessor->GETIMAGE(u"TextWithSize:120:80:AB"));
+  EXPECT_EQ(again->Store, sample->Store);
+
+  // A band of 2 % of the height across the middle; the text in the upper half, within 90 % of
+  // the width; grey ground everywhere else.
+  int inkLeft = 120, inkRight = -1;
+  for (int32_t y = 0; y < 80; ++y) {
+    for (int32_t x = 0; x < 120; ++x) {
+      const int grey = Grey(sample.get(), x, y);
+      if (y == 39 || y == 40) {
+        EXPECT_EQ(grey, 100) << x << "," << y;
+      } else if (y > 40) {
+        EXPECT_EQ(grey, 170) << x << "," << y;
+      } else if (grey != 170) {
+        inkLeft = std::min(inkLeft, int(x));
+        inkRight = std::max(inkRight, int(x));
+      }
+    }
+  }
+  EXPECT_GE(inkLeft, 6);
+  EXPECT_LE(inkRight, 114);
+  EXPECT_LT(inkLeft, inkRight);
+
+  struct Case {
+    const char16_t* name;
+    bool made;
+  };
+  const Case cases[] = {
+      {u"TextWithSize:1:1:A", true},
+      {u"TextWithSize:32768:2:A", true},
+      {u"TextWithSize:64:0:A", false},
+      {u"TextWithSize:0:64:A", false},
+      {u"TextWithSize:-3:64:A", false},
+      {u"TextWithSize:x:64:A", false},
+      {u"TextWithSize:64", false},
+      {u"TextWithSize:32769:2:A", false},
+      {u"TextWithSize:20000:20000:A", false},
+      {u"TextWithSize:2147483647:2147483647:A", false},
+      {u"textwithsize:64:48:A", false},
+  };
+  for (const Case& c : cases) {
+    test::CaptureStdout out;
+    TRef<TImage> image(host->OnLoadImageCallback(c.name));
+    out.Finish();
+    EXPECT_EQ(static_cast<bool>(image), c.made) << std::u16string(c.name).size();
+  }
 }
 
 TEST_F(SlideHostTest, EffectResources) {

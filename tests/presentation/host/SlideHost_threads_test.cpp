@@ -5,6 +5,7 @@
 
 #include "ImageCacheFixtures.h"
 #include "RunThreads.h"
+#include "TextFixtures.h"
 #include "imaging/generators/MaskGenerator.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
@@ -13,9 +14,11 @@
 namespace sp {
 namespace {
 
-// The loader and the engine make different pictures at once through one host.
+// The loader and the engine make different pictures at once through one host: presets, masks
+// of pictures and text samples, which share the host's text producer.
 TEST(SlideHostThreads, DifferentIdentifiersAtOnce) {
   test::TestLoaderScope loader;
+  test::ScriptedVectorizerScope vectorizer;
   TRef<test::TMemoryFileSource> source(new test::TMemoryFileSource);
   source->Files = {{u"photo.tst", "8 x 6"}};
   TRef<TFileAccessor> accessor(new TFileAccessor(source.get()));
@@ -36,6 +39,11 @@ TEST(SlideHostThreads, DifferentIdentifiersAtOnce) {
       if (!preset || preset->Params.Width != mask.Width) ++wrongSizes;
       TRef<TImage> fileMask(accessor->GETIMAGE(u"Mask: photo.tst"));
       if (!fileMask || fileMask->Params.Width != 8) ++wrongSizes;
+      const int32_t width = 20 + thread * 100 + i;
+      const std::string digits = std::to_string(width);
+      TRef<TImage> sample(accessor->GETIMAGE(
+          u"TextWithSize:" + std::u16string(digits.begin(), digits.end()) + u":16:AB"));
+      if (!sample || sample->Params.Width != width) ++wrongSizes;
     }
   });
   EXPECT_EQ(wrongSizes.load(), 0);

@@ -10,6 +10,7 @@
 
 #include "FuzzSetup.h"
 #include "ImageCacheFixtures.h"
+#include "TextFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
 #include "imaging/images/mvImage.h"
@@ -17,6 +18,7 @@
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/host/SlideHost.h"
 #include "presentation/objects/ImageAnimation.h"
+#include "presentation/show/ProjectValueReaders.h"
 
 using namespace sp;
 
@@ -70,24 +72,35 @@ void CheckExeGuid(const uint8_t* data, size_t size) {
   CHECK(guid.empty() || guid.size() * 2 + 4 <= size);
 }
 
-// One show for the whole run: a picture and a text file to refer to.
+// One show for the whole run: a picture and a text file to refer to, and the picture as every
+// effect resource.
 TTesSlideHost* Host() {
   static TTesSlideHost* host = [] {
     auto* source = new test::TMemoryFileSource;
     source->Files = {{u"photo.tst", "8 x 6"}, {u"notes.txt", "hello"}};
     auto* accessor = new TFileAccessor(source);
     Free(source);
-    return new TTesSlideHost(
+    auto* made = new TTesSlideHost(
         accessor, true, u"skins\\",
         [] {
           return TSize{40, 30};
         },
-        [] { return T3DPoint{}; }, [](const std::u16string&) { return nullptr; }, nullptr);
+        [] { return T3DPoint{}; }, [](const std::u16string&) { return nullptr; },
+        [accessor](int32_t) { return accessor->GETIMAGE(u"photo.tst"); });
+    made->EffectResourceSize = {16, 12};
+    return made;
   }();
   return host;
 }
 
 void CheckHostName(const std::u16string& name) {
+  // A sample picture is as large as its name says, up to the image limit: large ones only cost
+  // time here.
+  if (name.starts_with(u"TextWithSize:")) {
+    TSize size{};
+    STRING2TEXTANDSIZE(name, size);
+    if (int64_t(size.cx) * size.cy > 1 << 16) return;
+  }
   TImage* image = Host()->OnLoadImageCallback(name);
   if (image) CHECK(image->Params.Width >= 0 && image->Params.Height >= 0);
   Free(image);
@@ -98,6 +111,8 @@ void CheckHostName(const std::u16string& name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::InitializePresentationOnce();
   static test::TestLoaderScope loader;
+  // Sample pictures get their lettering from the tests' hand-made font.
+  ALLOCVECTORIZER = test::AllocScriptedVectorizer;
   return 0;
 }
 

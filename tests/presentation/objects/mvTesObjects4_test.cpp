@@ -32,6 +32,8 @@ class TTestPlate : public TTesObject {
   int32_t SizeChanges = 0;
 
   void INITPARAMS() override { ++InitRuns; }
+  // The picture, for the kinds with a frame, is as large as the plate.
+  TSize GETORIGSIZE() override { return {int32_t(OrigSize.Width), int32_t(OrigSize.Height)}; }
   void READPARAMS(TTesObjectProps* props, bool reload) override {
     TTesObject::READPARAMS(props, reload);
     const TSize size = READSIZE(props->FINDIDENT(u"PlateSize"), {400, 300});
@@ -572,6 +574,36 @@ TEST_F(ObjectTree, ModifiedFlags) {
   graded->SETPRESSED(true);
   EXPECT_TRUE(graded->CoordsModified);
   EXPECT_TRUE(Slide->GETMODIFIED());
+}
+
+TEST_F(ObjectTree, FrameOfPictures) {
+  struct Case {
+    const char* className;
+    std::vector<std::string> keys;
+    float zoom;
+    bool active;
+    TFloatRect rect;
+  };
+  const Case cases[] = {
+      {"Image", {}, 100, false, {0, 0, 400, 300}},
+      // Zoomed twice, the frame shows the middle half of the picture, moved by the offset in
+      // percent of the room left.
+      {"Image", {"Zoom=200"}, 50, true, {100, 75, 300, 225}},
+      {"Image", {"Zoom=200", "OffsX=50", "OffsY=-100"}, 50, true, {150, 0, 350, 150}},
+      {"Video", {"Zoom=400"}, 25, true, {150, 112.5f, 250, 187.5f}},
+      // Boxes have no picture frame.
+      {"Box", {"Zoom=200"}, 100, false, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Load(Root(Plate(1, {}, At(0, c.keys), c.className)));
+    Slide->SETTIME(0, true);
+    const TTestPlate* plate = Find(1);
+    EXPECT_EQ(plate->FrameZoom, c.zoom) << c.className << " " << c.keys.size();
+    EXPECT_EQ(plate->FrameActive, c.active) << c.className << " " << c.keys.size();
+    EXPECT_TRUE(ISEQUALFLOATRECTS(plate->FrameRect, c.rect))
+        << c.className << " " << c.keys.size() << ": " << plate->FrameRect.Left << ","
+        << plate->FrameRect.Top << "," << plate->FrameRect.Right << "," << plate->FrameRect.Bottom;
+  }
 }
 
 // ---- Outline and screen size

@@ -13,6 +13,7 @@
 #include "TextFixtures.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
+#include "imaging/generators/ShadowGenerator2.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/actions/TESACTIONTYPES.h"
 #include "presentation/files/mvTesFileAccessor2.h"
@@ -94,12 +95,18 @@ TTesSlideHost* Host() {
 }
 
 void CheckHostName(const std::u16string& name) {
-  // A sample picture is as large as its name says, up to the image limit: large ones only cost
-  // time here.
+  // Sample pictures and shadows are as large as their names say, up to the image limit: large
+  // ones only cost time here (the shadow generator has a target of its own).
   if (name.starts_with(u"TextWithSize:")) {
     TSize size{};
     STRING2TEXTANDSIZE(name, size);
     if (int64_t(size.cx) * size.cy > 1 << 16) return;
+  }
+  if (name.starts_with(SHADOWIDPREFIX)) {
+    const TShadowParams shadow = STRINGTOSHADOWPARAMS(name);
+    if (!(std::fabs(shadow.Size) <= 32) || !(std::fabs(shadow.Margin.X) <= 64) ||
+        !(std::fabs(shadow.Margin.Y) <= 64))
+      return;
   }
   TImage* image = Host()->OnLoadImageCallback(name);
   if (image) CHECK(image->Params.Width >= 0 && image->Params.Height >= 0);

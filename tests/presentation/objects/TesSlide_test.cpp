@@ -7,6 +7,7 @@
 #include "ImageCacheFixtures.h"
 #include "RecordingDrawer.h"
 #include "SlideFixtures.h"
+#include "presentation/effects/mvTesTypes2.h"
 #include "presentation/objects/BoxObject.h"
 #include "presentation/objects/ImageObject.h"
 #include "presentation/objects/mvTesObjects4.h"
@@ -291,6 +292,40 @@ TEST_F(SlideTest, SplitterStartsTheObjectsOfACustomTransition) {
   EXPECT_EQ(DrawnTags(slide.get(), *drawer), (std::vector<int>{3, 4, 5}));
   drawer->CustomEffect = false;
   EXPECT_EQ(DrawnTags(slide.get(), *drawer), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// What the engine's custom transition was asked for.
+struct TMadeFilter {
+  static inline int Calls = 0;
+  static inline TTesEffect* Effect = nullptr;
+  static inline TRect Viewport{};
+  static inline double Length = 0;
+};
+
+TEST_F(SlideTest, CustomTransitionGetsItsFilterAtPreload) {
+  const THook<TCustomEffectFilterFunc> saved = CUSTOMEFFECTFILTER;
+  CUSTOMEFFECTFILTER = [](TTesSlide*, TTesEffect* effect, const TRect& viewport,
+                          double length) -> TTransitionFilter* {
+    ++TMadeFilter::Calls;
+    TMadeFilter::Effect = effect;
+    TMadeFilter::Viewport = viewport;
+    TMadeFilter::Length = length;
+    return nullptr;
+  };
+  TRef<TTesSlide> slide = Load(kTimes, 1, 700, 0);
+  slide->SETEFFECT(new TTesEffect(ekCustom));
+  Drawer->DeviceRect = {0, 0, 640, 480};
+  slide->PRELOAD(Drawer.get());
+  EXPECT_EQ(TMadeFilter::Calls, 1);
+  EXPECT_EQ(TMadeFilter::Effect, slide->Effect);
+  EXPECT_EQ(TMadeFilter::Viewport, (TRect{0, 0, 640, 480}));
+  EXPECT_EQ(TMadeFilter::Length, 700);
+  // Other kinds have no filter of their own.
+  TRef<TTesSlide> plain = Load(kTimes, 1, 700, 0);
+  plain->SETEFFECT(new TTesEffect(ekCustom - 1));
+  plain->PRELOAD(Drawer.get());
+  EXPECT_EQ(TMadeFilter::Calls, 1);
+  CUSTOMEFFECTFILTER = saved;
 }
 
 TEST_F(SlideTest, PreloadsOncePerDrawerUntilUnloaded) {

@@ -107,8 +107,8 @@ void TTesBox::INTERNALDRAW(TDeviceDrawer* drawer) {
         static_cast<float>(std::sqrt(std::fabs(double(FLOATRECTWIDTH(Shadow->Params.CropRect)) *
                                                FLOATRECTHEIGHT(Shadow->Params.CropRect))));
     Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
-                       static_cast<float>(BoxParams.Opacity * ShadowOpacity / 100.0),
-                       static_cast<float>(ShadowAngle), ShadowDistance, u, v, {1, 1});
+                       CLAMPTOSINGLE(BoxParams.Opacity * ShadowOpacity / 100.0),
+                       CLAMPTOSINGLE(ShadowAngle), ShadowDistance, u, v, {1, 1});
   }
   drawer->DRAWBOX(corners[0], {0, 0}, u, v, BoxParams);
 }

@@ -1,6 +1,7 @@
 #include "presentation/objects/ImageObject.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <typeinfo>
 
@@ -22,6 +23,12 @@ namespace {
 
 // Levels beyond this would shift sizes past their width.
 constexpr int32_t kDeepestLevel = 30;
+
+// A number of the project text as a single: beyond the single's range it is clamped, and what is
+// no number gives the fallback.
+float Single(double value, float fallback) {
+  return std::isnan(value) ? fallback : CLAMPTOSINGLE(value);
+}
 
 TFloatRect ScaledRect(const TFloatRect& r, double k) {
   auto f = [k](float v) { return static_cast<float>(v * k); };
@@ -72,7 +79,7 @@ void TTesImage::READPARAMS(TTesObjectProps* props, bool reload) {
     SETFILTERING(static_cast<uint8_t>(
         SELECT(key(u"Filtering"), {u"Nearest", u"Bilinear", u"Default"}, true, ifDefault)));
     SETIMAGENAME(GETVALUE(key(u"ImageName")));
-    SETMIPLODBIAS(static_cast<float>(TOFLOAT(key(u"MipLodBias"), 0)));
+    SETMIPLODBIAS(Single(TOFLOAT(key(u"MipLodBias"), 0), 0));
     ReplaceWithEffectBuffer =
         static_cast<uint8_t>(std::clamp(TOINT(key(u"ReplaceWithEffectBuffer"), 0), 0, 255));
 
@@ -80,14 +87,16 @@ void TTesImage::READPARAMS(TTesObjectProps* props, bool reload) {
     border.BorderOn = TOBOOL(key(u"EnableBorder"), false);
     border.CropOn = TOBOOL(key(u"EnableCrop"), false);
     border.AspectOn = TOBOOL(key(u"EnableAspect"), false);
-    border.BorderWidth = static_cast<float>(TOFLOAT(key(u"BorderWidth"), 1.5));
+    // A width that is no number would carry into every size measured from it.
+    const float borderWidth = Single(TOFLOAT(key(u"BorderWidth"), 1.5), 1.5f);
+    border.BorderWidth = std::isfinite(borderWidth) ? borderWidth : 1.5f;
     border.BorderColor = READRGBA(key(u"BorderColor"), CLA_WHITE);
     const TDoubleRect crop = READFLOATRECT(key(u"CropRect"), {});
-    border.CropLeft = static_cast<float>(crop.Left);
-    border.CropTop = static_cast<float>(crop.Top);
-    border.CropRight = static_cast<float>(crop.Right);
-    border.CropBottom = static_cast<float>(crop.Bottom);
-    border.AspectRatio = static_cast<float>(TOFLOAT(key(u"Aspect"), 0));
+    border.CropLeft = Single(crop.Left, 0);
+    border.CropTop = Single(crop.Top, 0);
+    border.CropRight = Single(crop.Right, 0);
+    border.CropBottom = Single(crop.Bottom, 0);
+    border.AspectRatio = Single(TOFLOAT(key(u"Aspect"), 0), 0);
     border.Zoom = 100;
     border.Position = {0, 0};
     SETBORDERPARAMS(border);
@@ -382,8 +391,8 @@ void TTesImage::INTERNALDRAW(TDeviceDrawer* drawer) {
     GETAROUNDBOX3D(corners, 0);
     Shadow->DistanceScale = SHADOWSCALE();
     Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
-                       static_cast<float>(opacity * ShadowOpacity / 100.0),
-                       static_cast<float>(ShadowAngle), ShadowDistance, u, v, {1, 1});
+                       CLAMPTOSINGLE(opacity * ShadowOpacity / 100.0), CLAMPTOSINGLE(ShadowAngle),
+                       ShadowDistance, u, v, {1, 1});
   }
 
   TBitmapExtParams params = GETIMAGEPARAMS(drawer);

@@ -1,6 +1,7 @@
 #include "presentation/objects/mvTesObjects4.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <typeinfo>
@@ -89,6 +90,11 @@ double GETFITINZOOMF(TFloatSize a, TFloatSize b) {
 double GETFITINZOOM(TSize a, TSize b) {
   if (b.cx == 0 || b.cy == 0) return 0;
   return std::min(double(a.cx) / b.cx, double(a.cy) / b.cy);
+}
+
+float CLAMPTOSINGLE(double value) {
+  if (std::isnan(value)) return static_cast<float>(value);
+  return static_cast<float>(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)));
 }
 
 bool SETFLOATCHECK(float& a, float b) {
@@ -754,6 +760,8 @@ int32_t WholeMilliseconds(double value) {
 
 // A background picture smaller than this share of the slide would be tiled without end.
 constexpr float kSmallestBackgroundSize = 1.0f;
+// Tiles drawn on each side of the centre tile, at most.
+constexpr int32_t kMostTilesASide = 128;
 
 }  // namespace
 
@@ -829,8 +837,9 @@ void TTesSlide::LOADNEW(TIniList* mainSection, TIniSection* slideSection, TIniLi
     const TDouble3DPoint times = READ3DPOINT(slideSection->FINDIDENT(u"ScaleTimes"), {});
     const double divisor = scaleMode == 1 ? times.X + times.Z : times.X;
     const double dividend = scaleMode == 1 ? double(real.VisibleEnd) : SlideEnd - SlideStart;
-    factor = static_cast<float>(dividend / divisor);
-    if (divisor != 0 && std::isfinite(factor)) {
+    const double quotient = dividend / divisor;
+    if (divisor != 0 && std::isfinite(quotient) && std::fabs(quotient) <= FLT_MAX) {
+      factor = static_cast<float>(quotient);
       rescale = true;
       authored = {WholeMilliseconds(times.X + times.Z), WholeMilliseconds(times.Y),
                   WholeMilliseconds(times.Z)};
@@ -1122,8 +1131,13 @@ void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u
   const TFloatSize tile = background->Tile;
   const T3DVector tu = _3DVECTORSCALE(u, tile.Width / OrigSize.Width);
   const T3DVector tv = _3DVECTORSCALE(v, tile.Height / OrigSize.Height);
-  const auto nx = static_cast<int32_t>(std::ceil(OrigSize.Width / tile.Width / 2));
-  const auto ny = static_cast<int32_t>(std::ceil(OrigSize.Height / tile.Height / 2));
+  // A picture thinner than the slide by thousands would need that many tiles; past this many
+  // on each side of the centre the tiles are too thin to show anyway.
+  auto count = [](double side, double tileSide) {
+    return static_cast<int32_t>(std::min(std::ceil(side / tileSide / 2), double(kMostTilesASide)));
+  };
+  const int32_t nx = count(OrigSize.Width, tile.Width);
+  const int32_t ny = count(OrigSize.Height, tile.Height);
   const T3DPoint centre = _3DPOINTMOVE(topLeft, _3DVECTORSUMEX(u, v, 0.5, 0.5));
   TBitmapExtParams params = DEFBITMAPEXTPARAMS;
   params.Opacity = static_cast<float>(BackgroundOpacity * 100.0 / 255.0);

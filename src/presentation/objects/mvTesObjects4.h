@@ -56,6 +56,8 @@ double GETFITINZOOMF(TFloatSize a, TFloatSize b);
 double GETFITINZOOM(TSize a, TSize b);
 // Stores b into a; true when they differed by more than 1e-6.
 bool SETFLOATCHECK(float& a, float b);
+// The value as a single; finite values beyond the single's range become its largest ones.
+float CLAMPTOSINGLE(double value);
 
 // FitMode: how an object's own size relates to its parent's.
 enum : uint8_t { fmNone = 0, fmPlaceInto = 1, fmCover = 2 };

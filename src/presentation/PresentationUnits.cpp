@@ -6,7 +6,9 @@
 #include "presentation/files/wpLoadCallBack.h"
 #include "presentation/filters/mvTesObjectFilters.h"
 #include "presentation/modifiers/mvTesObjectMods.h"
+#include "presentation/objects/TesViewPort.h"
 #include "presentation/objects/mvTesObjectProps.h"
+#include "presentation/objects/mvTesObjects4.h"
 #include "presentation/show/PresentationPaths.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "presentation/show/mvTesSlideRandom.h"
@@ -15,7 +17,8 @@ namespace sp {
 
 // In the program's start-up order: the path hooks, the slide-section lookup and the preload
 // callback, the file accessor with its image cache, the object filters, the show loader, then the
-// formulas, the object modifiers and the object properties; then the drawing lock.
+// formulas, the object modifiers and the object properties; then the drawing lock, the
+// show-object factory and the viewport objects chained in front of it.
 void InitializePresentationUnits() {
   PresentationPaths::InitUnit();
   wpLoadCallBack::InitUnit();
@@ -27,9 +30,13 @@ void InitializePresentationUnits() {
   mvTesObjectMods::InitUnit();
   mvTesObjectProps::InitUnit();
   mvDrawManager2::InitUnit();
+  mvTesObjects4::InitUnit();
+  TesViewPort::InitUnit();
 }
 
 void FinalizePresentationUnits() {
+  TesViewPort::DoneUnit();
+  mvTesObjects4::DoneUnit();
   mvDrawManager2::DoneUnit();
   mvTesObjectProps::DoneUnit();
   mvTesObjectMods::DoneUnit();

@@ -86,6 +86,9 @@ class TTesSlideHost : public TRefObject {
   TOnGetProjSect OnGetProjSect;
   TOnGetEffectResource OnGetEffectResource;
   TOnIsSelected OnIsSelected;
+  // The picture a viewport shows through its mask when its content object has no children;
+  // written by the engine, not owned.
+  TImage* ViewPortSource = nullptr;
 
  protected:
   void DISPOSE() override;

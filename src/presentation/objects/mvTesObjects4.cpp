@@ -1,19 +1,38 @@
 #include "presentation/objects/mvTesObjects4.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "base/ini/mvIni.h"
+#include "imaging/bitmaps/SysBilinearUtils.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/colour/ColorVolume.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/generators/ButtonGenerator2.h"
 #include "imaging/generators/ShadowGenerator2.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/loaders/jpeg/SysJpegLoader.h"
+#include "presentation/drawing/ColorGradeTexture.h"
 #include "presentation/drawing/DeviceProjection.h"
+#include "presentation/drawing/TransitionFilter.h"
+#include "presentation/effects/mvTesTypes2.h"
+#include "presentation/files/mvTesFileAccessor2.h"
+#include "presentation/filters/mvTesObjectFilters.h"
 #include "presentation/host/SlideHost.h"
+#include "presentation/objects/BoxObject.h"
+#include "presentation/objects/ImageObject.h"
+#include "presentation/show/ProjectClips.h"
+#include "presentation/show/ProjectValueReaders.h"
 
 namespace sp {
 
 constinit THook<TObjFunc> OBJFUNC = nullptr;
+constinit THook<TFindMainObjectFunc> FINDMAINOBJECT = nullptr;
+constinit THook<TCustomEffectFilterFunc> CUSTOMEFFECTFILTER = nullptr;
+constinit THook<TIsCustomEffectSlideFunc> ISCUSTOMEFFECTSLIDE = nullptr;
 
 namespace {
 
@@ -71,6 +90,11 @@ double GETFITINZOOMF(TFloatSize a, TFloatSize b) {
 double GETFITINZOOM(TSize a, TSize b) {
   if (b.cx == 0 || b.cy == 0) return 0;
   return std::min(double(a.cx) / b.cx, double(a.cy) / b.cy);
+}
+
+float CLAMPTOSINGLE(double value) {
+  if (std::isnan(value)) return static_cast<float>(value);
+  return static_cast<float>(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)));
 }
 
 bool SETFLOATCHECK(float& a, float b) {
@@ -164,6 +188,8 @@ TSize TTesObject::GETORIGSIZE() { return {}; }
 void TTesObject::INTERNALDRAW(TDeviceDrawer*) {}
 
 void TTesObject::VISIBLESIZECHANGED() {}
+
+void TTesObject::CHOOSEMIPLEVEL() {}
 
 void TTesObject::ReportOnce(uint8_t bit, const char* message) {
   if (Reported & bit) return;
@@ -373,6 +399,7 @@ void TTesObject::UPDATECOORD(bool recurse) {
   CenterShift = {static_cast<float>(-OrigSize.Width * (0.5 + 0.005 * centre.X)),
                  static_cast<float>(-OrigSize.Height * (0.5 + 0.005 * centre.Y))};
 
+  CHOOSEMIPLEVEL();
   if (Props && (Props->Type == otImage || Props->Type == otAniImage || Props->Type == otVideo))
     UpdateFrame();
 
@@ -600,7 +627,143 @@ void TTesObject::RECIMPLEMENTVISSIZE(bool apply, bool force) {
   for (TTesObject* child : Items) child->RECIMPLEMENTVISSIZE(apply, force);
 }
 
+// ---- Colour grading
+
+TColorGradeParams TTesObject::GETCOLORGRADE(TDeviceDrawer* drawer) {
+  TColorGradeParams result;
+  if (!Props) return result;
+  TSysBitmap* profile = GETEMBEDDEDPROFILE();
+  const std::vector<TTesKeyFrame*>& keys = Props->KeyFrames.Items;
+  if (ColorGrades.size() < keys.size()) ColorGrades.resize(keys.size(), nullptr);
+  auto holder = [&](size_t index) {
+    TObjectFilter* filter = keys[index]->Filters;
+    if (!ColorGrades[index])
+      ColorGrades[index] = new TColorGradeWrapper(filter);
+    else
+      ColorGrades[index]->SETFILTER(filter);
+    return ColorGrades[index];
+  };
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i]->Filters || profile) holder(i);
+
+  const TKFGroupInfo& info = Props->GroupInfo[grColor];
+  const auto count = static_cast<int32_t>(keys.size());
+  const int32_t a = info.Prev, b = info.Next;
+  if (a < 0 || b < 0 || a >= count || b >= count) return result;
+  if (info.Last < 0 && !profile) return result;
+  TObjectFilter* filterA = keys[size_t(a)]->Filters;
+  TObjectFilter* filterB = keys[size_t(b)]->Filters;
+  int32_t kind = 0;
+  if (profile)
+    kind = FILTERTYPE_MIXING;
+  else if (filterA || filterB)
+    kind = std::max(filterA ? filterA->GETFILTERTYPE() : 0, filterB ? filterB->GETFILTERTYPE() : 0);
+  if (kind <= FILTERTYPE_VALUE) return result;
+  // A key frame without filters between two graded ones still needs a holder to blend from.
+  TColorGradeWrapper* gradeA = holder(size_t(a));
+  TColorGradeWrapper* gradeB = holder(size_t(b));
+  gradeA->SETTYPE(drawer, kind, profile);
+  gradeB->SETTYPE(drawer, kind, profile);
+  result.GradeA = gradeA;
+  result.GradeB = gradeB;
+  result.Blend = static_cast<float>(info.Frac);
+  result.Kind = kind == FILTERTYPE_MIXING ? 1 : 2;
+  return result;
+}
+
+// ---- TColorGradeWrapper
+
+TColorGradeWrapper::TColorGradeWrapper(TObjectFilter* filter) { SETFILTER(filter); }
+
+void TColorGradeWrapper::DISPOSE() {
+  FreeAndNil(Texture);
+  FreeAndNil(Filter);
+  TRefObject::DISPOSE();
+}
+
+void TColorGradeWrapper::SETFILTER(TObjectFilter* filter) {
+  const std::u16string revision = filter ? filter->GETFILTERLISTREVISION() : std::u16string();
+  if (filter != Filter) {
+    if (filter) sp::_ADDREF(filter);
+    FreeAndNil(Filter);
+    Filter = filter;
+    Dirty = true;
+  } else if (revision != Revision) {
+    Dirty = true;
+  }
+  Revision = revision;
+}
+
+void TColorGradeWrapper::SETTYPE(TDeviceDrawer* screen, int32_t filterType, TSysBitmap* profile) {
+  const int32_t kind = filterType == FILTERTYPE_MIXING ? CGK_VOLUME : CGK_LINEAR;
+  if (!Texture || Kind != kind || Screen != screen) {
+    FreeAndNil(Texture);
+    Texture = ALLOCCOLORGRADETEXTURE ? ALLOCCOLORGRADETEXTURE(screen, kind) : nullptr;
+    Kind = kind;
+    Screen = screen;
+    Dirty = true;
+  }
+  if (profile != Profile) {
+    Profile = profile;
+    Dirty = true;
+  }
+  if (!Dirty || !Texture) return;
+  Texture->SETPROFILE(profile, false);
+  Texture->SETTRANSFORM(Filter);
+  Dirty = false;
+}
+
+// ---- The factory and the main picture
+
+TTesObject* CREATETESOBJECTS(TTesObjectType type, TTesObject* parent, TTesObjectProps* props) {
+  switch (type) {
+    case otFrame:
+    case otBox:
+    case otSplitter:
+      return TTesObject::CREATE<TTesBox>(parent, props);
+    case otImage:
+    case otAniImage:
+      return TTesObject::CREATE<TTesImage>(parent, props);
+    default:
+      return nullptr;
+  }
+}
+
+TTesObject* FINDMAINIMAGE(TTesObject* object, std::u16string& fileName, TSize& size) {
+  if (!object) return nullptr;
+  if (typeid(*object) == typeid(TTesImage)) {
+    auto* image = static_cast<TTesImage*>(object);
+    if (image->ImageIndex != NOIMAGEINDEX) {
+      fileName = image->ImageName;
+      if (image->Image) size = image->ImageSize;
+      return object;
+    }
+  }
+  for (TTesObject* child : object->Items) {
+    TTesObject* found = FINDMAINOBJECT ? FINDMAINOBJECT(child, fileName, size)
+                                       : FINDMAINIMAGE(child, fileName, size);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
 // ---- TTesSlide
+
+namespace {
+
+// Slide times in whole milliseconds; what lies beyond 32 bits is clamped, not wrapped.
+int32_t WholeMilliseconds(double value) {
+  if (std::isnan(value)) return 0;
+  const double clamped = std::clamp(value, double(INT32_MIN), double(INT32_MAX));
+  return static_cast<int32_t>(std::nearbyint(clamped));
+}
+
+// A background picture smaller than this share of the slide would be tiled without end.
+constexpr float kSmallestBackgroundSize = 1.0f;
+// Tiles drawn on each side of the centre tile, at most.
+constexpr int32_t kMostTilesASide = 128;
+
+}  // namespace
 
 TTesSlide::TTesSlide(TTesSlideHost* host, int32_t repetition, TObject* creator)
     : TTesObject(nullptr, TRef<TTesObjectProps>(new TTesObjectProps).get()),
@@ -608,6 +771,148 @@ TTesSlide::TTesSlide(TTesSlideHost* host, int32_t repetition, TObject* creator)
       Repetition(repetition),
       Creator(creator) {
   SP_ASSERT(host != nullptr, "TesSlide without host");
+}
+
+void TTesSlide::DISPOSE() {
+  FreeAndNil(EffectFilter);
+  FreeAndNil(Effect);
+  for (TSlideBackground& background : BgPictures) Free(background.Image);
+  BgPictures.clear();
+  KeyTimes.clear();
+  TTesObject::DISPOSE();
+  // The props pointed into the copies: they go last.
+  FreeAndNil(MainCopy);
+  FreeAndNil(SlideCopy);
+  FreeAndNil(TimesCopy);
+}
+
+void TTesSlide::SETEFFECT(TTesEffect* effect) {
+  if (effect == Effect) return;
+  FreeAndNil(EffectFilter);
+  FreeAndNil(Effect);
+  Effect = effect;
+}
+
+void TTesSlide::ReadTimes(TIniList* timesSection, int32_t index) {
+  auto key = [timesSection](std::u16string_view name, int32_t n) -> TIniItem* {
+    return timesSection ? timesSection->FINDIDENTNUM(name, n) : nullptr;
+  };
+  const int32_t count = timesSection ? TOINT(timesSection->FINDIDENT(u"opt_slidescount"), 0) : 0;
+  // "opt_synchpos" n is where slide n - 1 ends.
+  SlideStart = index > 0 && index <= count ? double(TOINT64(key(u"opt_synchpos", index), 0)) : 0.0;
+  SlideEnd = index >= 0 && index < count
+                 ? double(TOINT64(key(u"opt_synchpos", index + 1), int64_t(SlideStart)))
+                 : SlideStart;
+}
+
+void TTesSlide::LOADNEW(TIniList* mainSection, TIniSection* slideSection, TIniList* timesSection,
+                        bool copy, int32_t index, double effectIn, double effectOut,
+                        bool timesSet) {
+  VisSizeDone = false;
+  // The previous copies stay until the props have left them.
+  TRef<TIniList> oldMain(MainCopy), oldTimes(TimesCopy);
+  TRef<TIniSection> oldSlide(SlideCopy);
+  MainCopy = nullptr, SlideCopy = nullptr, TimesCopy = nullptr;
+  if (copy) {
+    if (mainSection) MainCopy = static_cast<TIniList*>(mainSection->DUP());
+    if (slideSection) SlideCopy = static_cast<TIniSection*>(slideSection->DUP());
+    if (timesSection) TimesCopy = static_cast<TIniList*>(timesSection->DUP());
+    mainSection = MainCopy, slideSection = SlideCopy, timesSection = TimesCopy;
+  }
+  SlideIndex = index;
+  if (!timesSet) {
+    ReadTimes(timesSection, index);
+    EffectInLength = effectIn;
+    EffectOutLength = effectOut;
+  }
+  const TTesSlideTimes real{WholeMilliseconds(EffectOutLength + (SlideEnd - SlideStart)),
+                            WholeMilliseconds(EffectInLength), WholeMilliseconds(EffectOutLength)};
+
+  // Rescaling: key frames were authored against other times.
+  bool rescale = false;
+  float factor = 1;
+  TTesSlideTimes authored = real;
+  const int32_t scaleMode = slideSection ? TOINT(slideSection->FINDIDENT(u"ScaleMode"), 0) : 0;
+  if (scaleMode == 1 || scaleMode == 2) {
+    const TDouble3DPoint times = READ3DPOINT(slideSection->FINDIDENT(u"ScaleTimes"), {});
+    const double divisor = scaleMode == 1 ? times.X + times.Z : times.X;
+    const double dividend = scaleMode == 1 ? double(real.VisibleEnd) : SlideEnd - SlideStart;
+    const double quotient = dividend / divisor;
+    if (divisor != 0 && std::isfinite(quotient) && std::fabs(quotient) <= FLT_MAX) {
+      factor = static_cast<float>(quotient);
+      rescale = true;
+      authored = {WholeMilliseconds(times.X + times.Z), WholeMilliseconds(times.Y),
+                  WholeMilliseconds(times.Z)};
+    }
+  }
+
+  LOADFONEPARAMSNEW(mainSection, slideSection);
+  SectionName = GETNAME(slideSection);
+  TIniObject* root = slideSection ? GETROOTOBJECTINSLIDESECTION(slideSection) : nullptr;
+  Props->LOAD(root, rescale ? authored : real);
+  if (rescale) Props->SETSLIDETIMES(real, factor, false);
+  UpdatePending = true;
+  LOADSUBOBJECTS();
+}
+
+void TTesSlide::LOADFONEPARAMSNEW(TIniList* mainSection, TIniList* slideSection) {
+  Background = {};
+  HasBackground = true;
+  const bool own = slideSection && TOINT(slideSection->FINDIDENT(u"bstyle"), 0) != 0;
+  TIniList* list = own ? slideSection : mainSection;
+  const std::u16string prefix = own ? u"" : u"opt_";
+  auto key = [&](std::u16string_view name) -> TIniItem* {
+    return list ? list->FINDIDENT(std::u16string(prefix).append(name)) : nullptr;
+  };
+  auto color = [&](std::u16string_view name) {
+    return INTTOFCOLOR(static_cast<uint32_t>(TOINT(key(name), 0)));
+  };
+  switch (TOINT(key(u"bstyle"), 0)) {
+    case 1:
+      Background.Color1 = color(u"bcolor");
+      break;
+    case 2: {
+      const std::u16string file = GETVALUE(key(u"bfn"));
+      if (!file.empty()) {
+        Background.FillMode = 3;
+        Background.FileName = file;
+      }
+      const double size = TOFLOAT(key(u"bsize"), 100);
+      Background.Size =
+          std::isfinite(size)
+              ? static_cast<float>(std::clamp(size, double(kSmallestBackgroundSize), 1e30))
+              : 100.0f;
+      break;
+    }
+    case 3:
+      switch (TOINT(key(u"bcolorstyle"), 0)) {
+        case 1:
+          Background.FillMode = 2;
+          break;
+        case 2:
+          Background.FillMode = 1;
+          break;
+        default:
+          break;
+      }
+      if (Background.FillMode != 0) {
+        Background.Color1 = color(u"bcolor1");
+        Background.Color2 = color(u"bcolor2");
+      }
+      break;
+    default:
+      break;
+  }
+  if (DISABLECOLORMANAGEMENT.load()) {
+    Background.ProfiledColor1 = Background.Color1;
+    Background.ProfiledColor2 = Background.Color2;
+    return;
+  }
+  Background.ProfiledColor1 = SRGB2PROFILECOLOR(nullptr, Background.Color1);
+  Background.ProfiledColor2 =
+      Background.FillMode != 0 && !ISEQUALCOLORS(Background.Color1, Background.Color2)
+          ? SRGB2PROFILECOLOR(nullptr, Background.Color2)
+          : Background.ProfiledColor1;
 }
 
 double TTesSlide::GETTIMES(TKeyFrameOrigin origin) {
@@ -646,6 +951,13 @@ void TTesSlide::INTERNALSETTIME(double t, bool recurse) {
   TTesObject::INTERNALSETTIME(t, recurse);
 }
 
+void TTesSlide::SETTIME(double t, bool recurse) {
+  if (t == LastTime && !UpdatePending && !GETMODIFIED()) return;
+  TTesObject::SETTIME(t, recurse);
+  LastTime = t;
+  UpdatePending = false;
+}
+
 // A camera in front of the screen stretches depth with its distance against the slide's height.
 void TTesSlide::UPDATECOORD(bool recurse) {
   T3DPoint camera{};
@@ -653,7 +965,223 @@ void TTesSlide::UPDATECOORD(bool recurse) {
   DepthFactor = camera.Z < 0 && OrigSize.Height > 0
                     ? static_cast<float>(DEPTHCOEFF / OrigSize.Height * -double(camera.Z))
                     : DEPTHCOEFF;
+  if (!VisSizeDone && !InVisSizePass) CALCVISSIZE();
   TTesObject::UPDATECOORD(recurse);
 }
+
+// Every key frame's pose once, so that pictures are made at the largest size they are shown.
+void TTesSlide::CALCVISSIZE() {
+  InVisSizePass = true;
+  struct Done {
+    TTesSlide& Slide;
+    ~Done() {
+      Slide.InVisSizePass = false;
+      Slide.VisSizeDone = true;
+    }
+  } done{*this};
+  const double saved = SlideStart + LocalTime;
+  KeyTimes.clear();
+  RECGETTIMES(KeyTimes);
+  RECRESETKXKYMINZ();
+  for (double time : KeyTimes) {
+    TTesObject::SETTIME(SlideStart + time, true);
+    bool abort = false;
+    if (Host) Host->ONPROGRESS(this, abort);
+    if (abort) break;
+    RECUPDVISSIZE();
+  }
+  TTesObject::SETTIME(saved, true);
+  // Objects make their pictures after this, at the sizes set here: nothing to tell them yet.
+  RECIMPLEMENTVISSIZE(false, false);
+}
+
+TSlideBackground* TTesSlide::NEEDTEXTURE(const TBackgroundParams& layer) {
+  const std::u16string identifier = std::u16string(u"SlideBg: ")
+                                        .append(FLOAT2STR_(layer.Size))
+                                        .append(u":")
+                                        .append(layer.FileName);
+  for (TSlideBackground& background : BgPictures)
+    if (background.Identifier == identifier) return &background;
+  TFileAccessor* accessor = Host ? Host->GetFileAccessor() : nullptr;
+  if (!accessor || !(OrigSize.Width > 0) || !(OrigSize.Height > 0)) return nullptr;
+  TRef<TImage> picture(accessor->GETIMAGE(layer.FileName));
+  if (!picture || !picture->Store) return nullptr;
+  auto* source =
+      static_cast<TSysBitmap*>(picture->Store->GETBITMAP(0, PF_BGRA8, TSysBitmap::CLASS()));
+  if (!source || source->Width <= 0 || source->Height <= 0) return nullptr;
+  const double pw = source->Width, ph = source->Height;
+
+  // At 100 % the tile fits into the slide: on a slide relatively wider than the picture the
+  // height decides, otherwise the width.
+  const double share = layer.Size / 100.0;
+  TFloatSize tile;
+  if (double(OrigSize.Width) / OrigSize.Height >= pw / ph) {
+    tile.Height = static_cast<float>(share * OrigSize.Height);
+    tile.Width = static_cast<float>(tile.Height * pw / ph);
+  } else {
+    tile.Width = static_cast<float>(share * OrigSize.Width);
+    tile.Height = static_cast<float>(tile.Width * ph / pw);
+  }
+  if (!(tile.Width > 0) || !(tile.Height > 0) || !std::isfinite(tile.Width) ||
+      !std::isfinite(tile.Height))
+    return nullptr;
+
+  // Resampled to the tile's size on screen; never above the picture's own resolution, which
+  // bilinear enlarging cannot add to, so the copy stays within the image limit.
+  const double scale = ScaleX > 0 && std::isfinite(ScaleX) ? ScaleX : 1.0;
+  double width = std::min(pw, std::max(1.0, std::nearbyint(tile.Width * scale)));
+  double height = std::min(ph, std::max(1.0, std::nearbyint(tile.Height * scale)));
+  if (!ISIMAGESIZEALLOWED(int64_t(width), int64_t(height))) return nullptr;
+  TSysBitmap* resized = ALLOCSYSBITMAP(int32_t(width), int32_t(height), PF_BGRA8);
+  if (!resized) return nullptr;
+  BILINEARRESIZE32(SYSBITMAP2BITMAPPARAMS(source), SYSBITMAP2BITMAPPARAMS(resized));
+
+  if (!DISABLECOLORMANAGEMENT.load()) {
+    auto* jpeg = dynamic_cast<TJpegBitmapStore*>(picture->Store);
+    if (TColorTransform* transform =
+            GETCOLORTRANSFORM(jpeg ? jpeg->ColorProfile : nullptr, nullptr)) {
+      // The transform maps the colour volume; the pixels are looked up in it.
+      TRef<TColorProfile> lookup(new TColorProfile(u"", {}));
+      lookup->LUT = ALLOCSYSBITMAP(VOLUMEWIDTH, VOLUMEHEIGHT, PF_BGR8);
+      SETIDENTITYVOL24(lookup->LUT);
+      transform->APPLYPROFILE(lookup->LUT);
+      Free(transform);
+      for (int32_t y = 0; y < resized->Height; ++y) {
+        auto* row = reinterpret_cast<TFColorA*>(resized->SCANLINE(y));
+        for (int32_t x = 0; x < resized->Width; ++x) {
+          const TFColor mapped = lookup->MAPCOLOR({row[x].B, row[x].G, row[x].R});
+          row[x] = FCOLORTOFCOLORA(mapped, row[x].A);
+        }
+      }
+    }
+  }
+  TImage* image = ALLOCIMAGEFROMBITMAP(resized, true, identifier);
+  if (!image) return nullptr;
+  BgPictures.push_back({identifier, image, tile});
+  return &BgPictures.back();
+}
+
+void TTesSlide::PRELOAD(TDeviceDrawer* drawer) {
+  if (!drawer || !drawer->GETINITED() || PreloadedFor == drawer) return;
+  // A slide that cannot prepare everything still draws what it has.
+  try {
+    UPDATECOORD(true);
+    if (Background.FillMode == 3)
+      if (TSlideBackground* background = NEEDTEXTURE(Background))
+        drawer->PRELOADIMAGE(background->Image, DEFBITMAPEXTPARAMS);
+    TTesObject::PRELOAD(drawer);
+  } catch (...) {
+  }
+  if (Effect && Effect->Kind == ekCustom && !EffectFilter && CUSTOMEFFECTFILTER)
+    EffectFilter = CUSTOMEFFECTFILTER(this, Effect, drawer->GETVIEWPORT(), EffectInLength);
+  PreloadedFor = drawer;
+}
+
+void TTesSlide::UNLOAD(TDeviceDrawer* drawer) {
+  if (drawer)
+    for (TSlideBackground& background : BgPictures) drawer->UNLOADIMAGE(background.Image);
+  TTesObject::UNLOAD(drawer);
+  PreloadedFor = nullptr;
+}
+
+void TTesSlide::DRAWTO(TDeviceDrawer* drawer) {
+  if (!ObjectsOnly && HasBackground) DrawBackground(drawer);
+  RESETMODIFIEDFLAGS(true);
+  size_t first = 0;
+  // Under a custom transition the effect draws what lies before the splitter itself.
+  if (ObjectsOnly && drawer->GETDRAWWITHCUSTEFFECT())
+    for (size_t i = 0; i < Items.size(); ++i)
+      if (Items[i]->GetProps() && Items[i]->GetProps()->Type == otSplitter) {
+        first = i + 1;
+        break;
+      }
+  for (size_t i = first; i < Items.size(); ++i) drawer->DRAWITEM(Items[i]);
+}
+
+void TTesSlide::DrawBackground(TDeviceDrawer* drawer) {
+  T3DPoint corners[4];
+  GETAROUNDBOX3D(corners, 0);
+  const T3DVector u = GET3DVECTOR(corners[0], corners[1]);
+  const T3DVector v = GET3DVECTOR(corners[0], corners[3]);
+  TBoxExtParams box = DEFBOXEXTPARAMS;
+  switch (Background.FillMode) {
+    case 0:
+      box.Color1 = FCOLORTOFCOLORA(Background.Color1, 255);
+      drawer->DRAWBOX(corners[0], {0, 0}, u, v, box);
+      break;
+    case 1:
+    case 2:
+      box.Style = Background.FillMode == 1 ? 6 : 5;
+      box.Color1 = FCOLORTOFCOLORA(Background.ProfiledColor1, 255);
+      box.Color2 = FCOLORTOFCOLORA(Background.ProfiledColor2, 255);
+      drawer->DRAWBOX(corners[0], {0, 0}, u, v, box);
+      break;
+    case 3:
+      DrawPicture(drawer, corners[0], u, v);
+      break;
+    default:
+      break;
+  }
+}
+
+// Tiles from the centre outwards, enough to cover the slide on every side.
+void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u, T3DVector v) {
+  TSlideBackground* background = NEEDTEXTURE(Background);
+  if (!background || !(OrigSize.Width > 0) || !(OrigSize.Height > 0)) return;
+  const TFloatSize tile = background->Tile;
+  const T3DVector tu = _3DVECTORSCALE(u, tile.Width / OrigSize.Width);
+  const T3DVector tv = _3DVECTORSCALE(v, tile.Height / OrigSize.Height);
+  // A picture thinner than the slide by thousands would need that many tiles; past this many
+  // on each side of the centre the tiles are too thin to show anyway.
+  auto count = [](double side, double tileSide) {
+    return static_cast<int32_t>(std::min(std::ceil(side / tileSide / 2), double(kMostTilesASide)));
+  };
+  const int32_t nx = count(OrigSize.Width, tile.Width);
+  const int32_t ny = count(OrigSize.Height, tile.Height);
+  const T3DPoint centre = _3DPOINTMOVE(topLeft, _3DVECTORSUMEX(u, v, 0.5, 0.5));
+  TBitmapExtParams params = DEFBITMAPEXTPARAMS;
+  params.Opacity = static_cast<float>(BackgroundOpacity * 100.0 / 255.0);
+  params.ColorGrade = GETCOLORGRADE(drawer);
+  for (int32_t i = -nx; i <= nx; ++i)
+    for (int32_t j = -ny; j <= ny; ++j)
+      drawer->DRAWIMAGE(background->Image, _3DPOINTMOVE(centre, _3DVECTORSUMEX(tu, tv, i, j)),
+                        {0.5f, 0.5f}, tu, tv, params);
+}
+
+TTesObject* TTesSlide::MOUSEPROC(uint32_t shift, float x, float y, int32_t, TMouseAction mouse,
+                                 TTesActionInfo& action, bool enabled) {
+  action = DEFACTION;
+  if (!enabled || (shift != 0 && shift != SS_MOUSEBUTTON)) return nullptr;
+  TFloatPoint local;
+  TTesObject* hit =
+      HITTESTEX(x, y, local, [](TTesObject* candidate) { return !candidate->TranspForClick; });
+  if (!hit) return nullptr;
+  switch (mouse) {
+    case maDown:
+      hit->SETPRESSED(true);
+      break;
+    case maUp:
+      action = String2ActionInfo(hit->Action);
+      hit->SETPRESSED(false);
+      break;
+    default:
+      break;
+  }
+  return hit;
+}
+
+namespace mvTesObjects4 {
+
+void InitUnit() {
+  OBJFUNC = CREATETESOBJECTS;
+  FINDMAINOBJECT = FINDMAINIMAGE;
+}
+
+void DoneUnit() {
+  OBJFUNC = nullptr;
+  FINDMAINOBJECT = nullptr;
+}
+
+}  // namespace mvTesObjects4
 
 }  // namespace sp

@@ -1,14 +1,15 @@
 // The tree of show objects. TTesObject is the base of every object of a slide: it owns its
 // children, turns its animated values into a coordinate frame (a basis) on the slide, decides
 // visibility and hidden sides, draws the tree in a fixed order through the drawing interface,
-// answers hit tests and estimates how large the object gets on screen. TTesSlide, the root of a
-// tree, is declared here with what the base asks of it: the host, the times of the four origins,
-// the slide's opacity, its size and coordinate frame and the depth factor of its perspective.
-// Object kinds are made through the factory hook OBJFUNC.
+// answers hit tests and estimates how large the object gets on screen. TTesSlide is the root of a
+// tree: it reads the slide's times and background, builds its objects through the factory hook
+// OBJFUNC, draws its background and then its objects, answers the mouse and runs the visible-size
+// pass. TColorGradeWrapper holds the colour-grade lookup of one key frame.
 //
-// Threads: a tree is built (CREATE, LOADPARAMS) on the slide loader's thread and afterwards timed,
-// placed, drawn and hit-tested only by the engine thread; handing the slide over is the
-// synchronisation point, so nothing here takes a lock. OBJFUNC is set during unit start-up only.
+// Threads: a tree is built (CREATE, LOADNEW, LOADPARAMS) on the slide loader's thread and
+// afterwards timed, placed, drawn and hit-tested only by the engine thread; handing the slide over
+// is the synchronisation point, so nothing here takes a lock. The hooks are set during unit
+// start-up only.
 #pragma once
 
 #include <array>
@@ -25,6 +26,7 @@
 #include "base/math/FloatGeometry.h"
 #include "imaging/generators/BORDERGENERATOR.h"
 #include "imaging/pixels/mvColorTypes.h"
+#include "presentation/actions/TESACTIONTYPES.h"
 #include "presentation/drawing/mvDrawManager2.h"
 #include "presentation/objects/mvTesObjectProps.h"
 
@@ -34,6 +36,12 @@ class TSysBitmap;
 class TTesSlideHost;
 class TTesObject;
 class TTesSlide;
+class TImage;
+class TIniSection;
+class TObjectFilter;
+class TColorGradeTexture;
+class TTesEffect;
+class TTransitionFilter;
 
 // 3 × 3 singles, row-major: entry [r][c]. The rows of an object's matrix are its X, Y and Z axes
 // expressed on the slide.
@@ -48,6 +56,8 @@ double GETFITINZOOMF(TFloatSize a, TFloatSize b);
 double GETFITINZOOM(TSize a, TSize b);
 // Stores b into a; true when they differed by more than 1e-6.
 bool SETFLOATCHECK(float& a, float b);
+// The value as a single; finite values beyond the single's range become its largest ones.
+float CLAMPTOSINGLE(double value);
 
 // FitMode: how an object's own size relates to its parent's.
 enum : uint8_t { fmNone = 0, fmPlaceInto = 1, fmCover = 2 };
@@ -66,9 +76,55 @@ using TExtHitTestFunc = std::function<bool(TTesObject* candidate)>;
 using TObjFunc = TTesObject* (*)(TTesObjectType type, TTesObject* parent, TTesObjectProps* props);
 extern constinit THook<TObjFunc> OBJFUNC;
 
-// The holder of one key frame's colour-grade lookup; the slides' unit gives it its texture and
-// filter chain. Objects keep one per key frame in ColorGrades, made on first use.
-class TColorGradeWrapper : public TRefObject {};
+// The main picture of a tree: the object, its file name and (when loaded) its pixel size; nil
+// when there is none. Chained like OBJFUNC (the video unit first, then FINDMAINIMAGE).
+using TFindMainObjectFunc = TTesObject* (*)(TTesObject* object, std::u16string& fileName,
+                                            TSize& size);
+extern constinit THook<TFindMainObjectFunc> FINDMAINOBJECT;
+
+// The custom transition's share of a slide, which belongs to the engine. CUSTOMEFFECTFILTER makes
+// the draw filter of a slide whose incoming transition is the custom kind (the slide owns it);
+// ISCUSTOMEFFECTSLIDE tells whether a slide is being drawn as the picture of a custom transition.
+// Both are empty until the engine starts.
+using TCustomEffectFilterFunc = TTransitionFilter* (*)(TTesSlide* slide, TTesEffect* effect,
+                                                       const TRect& viewport, double length);
+extern constinit THook<TCustomEffectFilterFunc> CUSTOMEFFECTFILTER;
+using TIsCustomEffectSlideFunc = bool (*)(TTesSlide* slide);
+extern constinit THook<TIsCustomEffectSlideFunc> ISCUSTOMEFFECTSLIDE;
+
+// The last link of the factory: Frame, Box and Splitter make a box, Image and AniImage an image;
+// every other type nil.
+TTesObject* CREATETESOBJECTS(TTesObjectType type, TTesObject* parent, TTesObjectProps* props);
+// An object of class exactly TTesImage with "ImageIndex" set, else the first main object among
+// the children in order (asked through FINDMAINOBJECT); nil when none. size is left alone unless
+// the picture is loaded.
+TTesObject* FINDMAINIMAGE(TTesObject* object, std::u16string& fileName, TSize& size);
+
+// The holder of one key frame's colour-grade lookup: the texture (owned, made for the drawer's
+// screen by the rendering layer) and the filter chain it was built from (a reference held). The
+// texture is fed again only when the chain, its revision or the kind changed.
+class TColorGradeWrapper : public TRefObject {
+ public:
+  explicit TColorGradeWrapper(TObjectFilter* filter);
+
+  // The same chain with another revision, or another chain: marks the texture for feeding.
+  void SETFILTER(TObjectFilter* filter);
+  // Makes the texture when there is none or its kind (volume for filter type 3) differs, then,
+  // when marked, gives it the profile table (may be nil) and the chain.
+  void SETTYPE(TDeviceDrawer* screen, int32_t filterType, TSysBitmap* profile);
+
+  TColorGradeTexture* Texture = nullptr;
+  TObjectFilter* Filter = nullptr;
+  std::u16string Revision;
+  bool Dirty = true;
+  // The kind, the drawer and the profile table the texture was last fed for.
+  int32_t Kind = 0;
+  TDeviceDrawer* Screen = nullptr;
+  TSysBitmap* Profile = nullptr;
+
+ protected:
+  void DISPOSE() override;
+};
 
 // The link between a drawable node and its props: reads the props' current animated values.
 class TTesParams : public TDrawItem {
@@ -291,6 +347,9 @@ class TTesObject : public TTesParams {
   bool ISVISIBLESIDE();
   // The colour filters between the current key frames blend differently from the last draw.
   bool MODIFIEDDUETOCOLOR();
+  // The grading of the current pose: the key frames' holders (made on first use) set up for the
+  // drawer's screen, the blend between them and the kind of lookup.
+  TColorGradeParams GETCOLORGRADE(TDeviceDrawer* drawer);
 
  protected:
   // Frees the colour grades and the children (detached first), leaves the parent.
@@ -298,6 +357,9 @@ class TTesObject : public TTesParams {
   // Called by RECIMPLEMENTVISSIZE when an applied VisibleSize changed: the text kind renders
   // itself again at the new size.
   virtual void VISIBLESIZECHANGED();
+  // Called by UPDATECOORD once the basis is placed: kinds with a picture choose the mip level to
+  // draw from VisibleSize here.
+  virtual void CHOOSEMIPLEVEL();
 
  private:
   bool CameraPoint(T3DPoint& camera);
@@ -308,8 +370,35 @@ class TTesObject : public TTesParams {
   uint8_t Reported = 0;
 };
 
-// The root of a slide's tree. The slides' unit completes it (loading, background, mouse, the
-// visible-size pass); here it answers what the objects ask of their slide.
+// A slide's background layer as read from the project text.
+struct TBackgroundParams {
+  // 0 solid colour 1; 1 and 2 gradients between colour 1 and colour 2; 3 picture.
+  uint8_t FillMode = 0;
+  std::u16string FileName;
+  // Percent of the slide.
+  float Size = 100;
+  TFColor Color1 = CL_BLACK;
+  TFColor Color2 = CL_BLACK;
+  // The colours in the show's colour profile.
+  TFColor ProfiledColor1 = CL_BLACK;
+  TFColor ProfiledColor2 = CL_BLACK;
+};
+
+// What the mouse did.
+enum TMouseAction : uint8_t { maMove = 0, maDown = 1, maUp = 2, maDoubleClick = 3 };
+// The shift-state flag of a held mouse button.
+inline constexpr uint32_t SS_MOUSEBUTTON = 16;
+
+// A background picture cached for its slide, resized for its tile.
+struct TSlideBackground {
+  std::u16string Identifier;
+  // Owned.
+  TImage* Image = nullptr;
+  // Slide units.
+  TFloatSize Tile{};
+};
+
+// The root of a slide's tree: owns the root props, the slide's times, background and transition.
 class TTesSlide : public TTesObject {
  public:
   // The host must be given (asserted); the slide makes its own root props.
@@ -335,8 +424,43 @@ class TTesSlide : public TTesObject {
   // Multiplies the Z component of every object's axes.
   float DepthFactor = DEPTHCOEFF;
 
+  // Copies of the sections loaded from when LOADNEW was asked to copy them (owned), else nil.
+  TIniList* MainCopy = nullptr;
+  TIniSection* SlideCopy = nullptr;
+  TIniList* TimesCopy = nullptr;
+  // The name of the slide's section.
+  std::u16string SectionName;
+  TBackgroundParams Background;
+  // The layer was read (LOADFONEPARAMSNEW); a slide made without it draws only its objects.
+  bool HasBackground = false;
+  // The opacity byte of the background layer.
+  uint8_t BackgroundOpacity = 255;
+  std::vector<TSlideBackground> BgPictures;
+  // The drawer the slide was last preloaded for (not owned); nil when unloaded.
+  TDeviceDrawer* PreloadedFor = nullptr;
+  // Slide-local times of every key frame of the tree, for the visible-size pass.
+  std::vector<double> KeyTimes;
+  bool VisSizeDone = false;
+  // The incoming transition (owned) and, for the custom kind, its draw filter (owned).
+  TTesEffect* Effect = nullptr;
+  TTransitionFilter* EffectFilter = nullptr;
+  // Set by the engine: draw the objects without the background.
+  bool ObjectsOnly = false;
+  // A time must be applied even when it equals the last one (after loading).
+  bool UpdatePending = true;
+
   // The slide's own root props.
   TTesObjectProps* GETROOTPROPS() const { return Props; }
+
+  // Reads the times (unless timesSet), the background and the objects of the slide's section.
+  // With copy the slide keeps copies of the three sections and reads those.
+  void LOADNEW(TIniList* mainSection, TIniSection* slideSection, TIniList* timesSection, bool copy,
+               int32_t index, double effectIn, double effectOut, bool timesSet);
+  // The main background layer: the slide's own keys when its "bstyle" is not 0, else those of
+  // "Main" with the prefix "opt_".
+  void LOADFONEPARAMSNEW(TIniList* mainSection, TIniList* slideSection);
+  // Attaches the incoming transition; the slide owns it.
+  void SETEFFECT(TTesEffect* effect);
 
   // SlideBegin the start, PrevEffectEnd start + incoming, NextEffectBegin the end, SlideEnd
   // end + outgoing.
@@ -352,8 +476,38 @@ class TTesSlide : public TTesObject {
   // The slide itself is never hit.
   bool SELFHITTEST(TFloatPoint screen, float& x, float& y) override;
   void INTERNALSETTIME(double t, bool recurse) override;
-  // The depth factor from the host's camera, then the tree.
+  // Skips a time equal to the last one when nothing is pending or modified.
+  void SETTIME(double t, bool recurse) override;
+  // The depth factor from the host's camera, the visible-size pass once, then the tree.
   void UPDATECOORD(bool recurse) override;
+  // Once per drawer: coordinates, the background picture, the tree; failures are swallowed.
+  void PRELOAD(TDeviceDrawer* drawer) override;
+  void UNLOAD(TDeviceDrawer* drawer) override;
+  // The background (unless objects only), then the objects; under a custom transition the
+  // objects before the first splitter are left out.
+  void DRAWTO(TDeviceDrawer* drawer) override;
+  // Hands the mouse to the object under (x, y) (objects with TranspForClick let it through);
+  // action receives what a click hands out. Answers the object hit, or nil.
+  TTesObject* MOUSEPROC(uint32_t shift, float x, float y, int32_t button, TMouseAction mouse,
+                        TTesActionInfo& action, bool enabled);
+  // Records every object's largest on-screen size over the slide's key frames.
+  void CALCVISSIZE();
+  // The background picture of the layer, cached in BgPictures; nil without a file accessor.
+  TSlideBackground* NEEDTEXTURE(const TBackgroundParams& layer);
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  void ReadTimes(TIniList* timesSection, int32_t index);
+  void DrawBackground(TDeviceDrawer* drawer);
+  void DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u, T3DVector v);
+  bool InVisSizePass = false;
 };
+
+namespace mvTesObjects4 {
+void InitUnit();
+void DoneUnit();
+}  // namespace mvTesObjects4
 
 }  // namespace sp

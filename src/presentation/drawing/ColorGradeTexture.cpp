@@ -1,0 +1,7 @@
+#include "presentation/drawing/ColorGradeTexture.h"
+
+namespace sp {
+
+THook<TAllocColorGradeTextureFunc> ALLOCCOLORGRADETEXTURE;
+
+}  // namespace sp

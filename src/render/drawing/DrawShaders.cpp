@@ -63,7 +63,8 @@ void main() {
   float grey = (1.0 - abs(m.r - m.g)) * (1.0 - abs(m.g - m.b)) * (1.0 - abs(m.b - m.r));
   vec4 k = vec4(m.rgb + (1.0 - m.rgb) * grey, max(m.r, max(m.g, m.b)));
   k.rgb *= k.a;
-  gl_FragColor = k * content * gl_Color.a;
+  vec4 r = k * content;
+  gl_FragColor = vec4(r.rgb, r.a * gl_Color.a);
 }
 )";
 

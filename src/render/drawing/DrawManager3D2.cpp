@@ -51,8 +51,9 @@ class TCountScope {
 
 std::u16string BoolText(bool value) { return value ? u"True" : u"False"; }
 
+// Percent times 2.55, computed as * 255 / 100 so that 50 gives exactly 127.5.
 uint8_t OpacityByte(double percent, bool truncate) {
-  const double scaled = percent * 2.55;
+  const double scaled = percent * 255.0 / 100.0;
   const double value = truncate ? std::trunc(scaled) : std::nearbyint(scaled);
   return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
 }

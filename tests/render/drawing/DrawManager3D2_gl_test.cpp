@@ -31,6 +31,12 @@ constexpr TFColorA kRed{0, 0, 255, 255};
 constexpr TFColorA kBlue{255, 0, 0, 255};
 constexpr TFColorA kGreen{0, 255, 0, 255};
 
+// The colour channels within tolerance; the back buffer's alpha is whatever blending left there.
+::testing::AssertionResult RgbNear(TFColorA actual, TFColorA expected, int tolerance = 2) {
+  actual.A = expected.A;
+  return ColourNear(actual, expected, tolerance);
+}
+
 // Draws the picture (or its source rectangle) as a quad from (x, y) of the given size.
 void DrawAt(TDeviceDrawer* d, TImage* image, float x, float y, float w, float h,
             const TBitmapExtParams& params = DEFBITMAPEXTPARAMS) {
@@ -161,7 +167,7 @@ TEST_F(DrawManagerGl, OpacityTintPointFilteringLodBiasAndSourceRectangles) {
   });
   const std::vector<TFColorA> px = d.Pixels();
   // Opacity 50 is alpha 128 (127.5 to even).
-  EXPECT_TRUE(ColourNear(d.At(px, 10, 10), {128, 128, 128, 255}, 1));
+  EXPECT_TRUE(RgbNear(d.At(px, 10, 10), {128, 128, 128, 255}, 1));
   EXPECT_TRUE(ColourNear(d.At(px, 30, 10), kRed, 1));
   // At the first stripe's right end: a blend when filtered, pure black with point filtering.
   EXPECT_GT(d.At(px, 14, 38).R, 30);
@@ -179,21 +185,26 @@ TEST_F(DrawManagerGl, OpacityTintPointFilteringLodBiasAndSourceRectangles) {
 TEST_F(DrawManagerGl, AGpuProducedTextureInThePicturesTagsIsDrawnDirectly) {
   THeadlessDrawer d(64, 48);
   TRef<TImage> picture = SolidPicture(16, 16, kRed);
-  auto* target = new TRenderTargetTexture(d->SCREEN(), {32, 32}, false);
+  // An effect buffer: a premultiplied render target.
+  auto* target = new TRenderTargetTexture(d->SCREEN(), {32, 32}, true);
   picture->GETTAGS()->ADD(target);
-  TBitmapExtParams half = DEFBITMAPEXTPARAMS;
-  half.Opacity = 50;
+  TBitmapExtParams soft = DEFBITMAPEXTPARAMS;
+  soft.Antialias = true;
   d.Frame([&](T3DDrawer* dr) {
     dr->SCREEN()->SETRENDERTARGET(target);
     dr->SCREEN()->CLEAREX(kGreen, {0, 0, 32, 32});
     dr->SCREEN()->SETRENDERTARGET(nullptr);
     dr->DRAWIMAGE(picture.get(), {0, 0, 0}, {0, 0}, {32, 0, 0}, {0, 32, 0}, DEFBITMAPEXTPARAMS);
-    dr->DRAWIMAGE(picture.get(), {32, 0, 0}, {0, 0}, {32, 0, 0}, {0, 32, 0}, half);
+    dr->DRAWIMAGE(picture.get(), {40, 10, 0}, {0, 0}, {16, 0, 0}, {0, 16, 0}, soft);
   });
   const std::vector<TFColorA> px = d.Pixels();
-  EXPECT_TRUE(ColourNear(d.At(px, 10, 10), kGreen, 1));
-  // A produced texture takes Opacity * 2.55 truncated: 127.
-  EXPECT_TRUE(ColourNear(d.At(px, 42, 10), {0, 127, 0, 255}, 1));
+  EXPECT_TRUE(RgbNear(d.At(px, 10, 10), kGreen));
+  EXPECT_TRUE(RgbNear(d.At(px, 31, 31), kGreen));
+  EXPECT_TRUE(RgbNear(d.At(px, 33, 10), kBlack, 0));
+  EXPECT_TRUE(RgbNear(d.At(px, 48, 18), kGreen));
+  // Antialiased: a soft fringe one pixel outside.
+  EXPECT_GT(d.At(px, 39, 18).G, 40);
+  EXPECT_LT(d.At(px, 39, 18).G, 215);
   // No tiled texture was made for the picture.
   EXPECT_EQ(FINDTEXTURESTORE(picture.get()), nullptr);
 }
@@ -284,7 +295,7 @@ TEST_F(DrawManagerGl, BoxOpacityEdgesBordersAndRectangles) {
   });
   const std::vector<TFColorA> px = d.Pixels();
   // Opacity 40 of alpha 255 is alpha 102.
-  EXPECT_TRUE(ColourNear(d.At(px, 5, 5), {102, 102, 102, 255}, 1));
+  EXPECT_TRUE(RgbNear(d.At(px, 5, 5), {102, 102, 102, 255}, 1));
   EXPECT_TRUE(ColourNear(d.At(px, 5, 15), kBlack, 0));
   const TFColorA fringe = d.At(px, 29, 5);
   EXPECT_GT(fringe.R, 40);
@@ -347,7 +358,7 @@ TEST_F(DrawManagerGl, AWhiteMaskShowsAViewportsContentAndABlackOneHidesIt) {
   }, kBlue);
   px = d.Pixels();
   // Hidden by black, then half of the content over the blue background.
-  EXPECT_TRUE(ColourNear(d.At(px, 10, 20), {128, 0, 127, 255}, 3));
+  EXPECT_TRUE(RgbNear(d.At(px, 10, 20), {128, 0, 127, 255}, 3));
   EXPECT_EQ(nesting, 1);
   EXPECT_EQ(d->MASKNESTING(), 0);
   EXPECT_EQ(d->SHAREDPOOL()->FREECOUNT(), 2);

@@ -136,7 +136,10 @@ TEST_F(TilesTest, TilesHoldTheirBorderOfNeighbouringPixelsAndRepeatTheEdges) {
   EXPECT_TRUE(same(r->PIXEL(1, 5), source(510, 4)));
   // Beyond the picture the last column and row repeat over the whole backing.
   EXPECT_TRUE(same(r->PIXEL(2, 5), source(510, 4)));
-  EXPECT_TRUE(same(r->PIXEL(63, 255), source(510, 19)));
+  // The right tile is of the 64 x 64 class.
+  ASSERT_EQ(right->SIZE(), (TSize{64, 64}));
+  EXPECT_TRUE(same(r->PIXEL(63, 63), source(510, 19)));
+  EXPECT_TRUE(same(r->PIXEL(2, 40), source(510, 19)));
   EXPECT_FALSE(left->NeedsUpdate);
 }
 
@@ -166,7 +169,7 @@ TEST_F(TilesTest, ReturnedTilesAreReusedWithoutNewGpuTextures) {
 TEST_F(TilesTest, AnAbortFromTheLoadCallbackLeavesTheTileNeedingItsUpload) {
   TRef<TSysBitmap> bmp = Picture(40, 40);
   TRef<TMultiTexture6> texture = Covered(bmp.get());
-  const TLoadCallback saved = LOADCALLBACK;
+  const TLoadCallback saved = static_cast<const TLoadCallback&>(LOADCALLBACK);
   LOADCALLBACK = [](TObject*) { return false; };
   texture->PRELOAD();
   EXPECT_TRUE(texture->TILE(0)->NeedsUpdate);

@@ -80,7 +80,10 @@ struct TScene {
     const uint8_t colours[2][16] = {
         {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
         {255, 255, 255, alpha, 255, 255, 255, alpha, 255, 255, 255, alpha, 255, 255, 255, alpha}};
+    // The calling thread's context on the device's surface, drawing into its back buffer.
     Renderer->MAKECURRENT();
+    Renderer->GETCONTEXT()->SETDRAWINGTHREAD();
+    Renderer->SETRENDERTARGET(nullptr);
     GL.Viewport(0, 0, kWidth, kHeight);
     GL.MatrixMode(GL_PROJECTION);
     GL.LoadIdentity();

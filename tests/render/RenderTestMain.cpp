@@ -1,5 +1,6 @@
 // Test runner of the 3D rendering library: its units come up after base, imaging and the
-// presentation units whose drawing interface the draw manager implements, as in the program. OpenGL runs on Mesa's software renderer, headless unless a test opens a window.
+// presentation units whose drawing interface the draw manager implements, as in the program. OpenGL
+// runs on Mesa's software renderer, headless unless a test opens a window.
 #include <dlfcn.h>
 #include <link.h>
 

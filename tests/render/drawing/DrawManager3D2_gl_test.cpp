@@ -1,5 +1,3 @@
-#include "render/drawing/DrawManager3D2.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +8,11 @@
 #include "DrawerFixtures.h"
 #include "GlFixtures.h"
 #include "SpyRenderer.h"
-#include "render/targets/Dev3DRTPool.h"
-#include "render/tiles/Dev3DExt2.h"
 #include "presentation/drawing/TransitionFilter.h"
 #include "presentation/effects/mvTesTypes2.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/targets/Dev3DRTPool.h"
+#include "render/tiles/Dev3DExt2.h"
 
 namespace sp {
 namespace {
@@ -85,10 +84,9 @@ TEST_F(DrawManagerGl, APictureDrawnOneToOneAcrossTileSeamsEqualsItsSource) {
 TEST_F(DrawManagerGl, ScaledAndReducedPicturesStayWithinTheFiltersTolerance) {
   THeadlessDrawer d(600, 400);
   // Smooth ramps, so that bilinear filtering and mip averaging reproduce them closely.
-  TRef<TImage> ramp =
-      MakePicture(600, 256, [](int32_t x, int32_t y) {
-        return TFColorA{128, uint8_t(y), uint8_t(x * 255 / 599), 255};
-      });
+  TRef<TImage> ramp = MakePicture(600, 256, [](int32_t x, int32_t y) {
+    return TFColorA{128, uint8_t(y), uint8_t(x * 255 / 599), 255};
+  });
   // Drawn at half size from the full picture, and at full size from level 1.
   TBitmapExtParams level1 = DEFBITMAPEXTPARAMS;
   level1.Level = 1;
@@ -142,12 +140,10 @@ TEST_F(DrawManagerGl, EdgeAntialiasingSoftensOnlyThePicturesOwnEdges) {
 TEST_F(DrawManagerGl, OpacityTintPointFilteringLodBiasAndSourceRectangles) {
   THeadlessDrawer d(128, 64);
   TRef<TImage> white = SolidPicture(20, 20, kWhite);
-  TRef<TImage> stripes = MakePicture(4, 1, [](int32_t x, int32_t) {
-    return x % 2 ? kWhite : kBlack;
-  });
-  TRef<TImage> halves = MakePicture(100, 50, [](int32_t x, int32_t) {
-    return x < 50 ? kRed : kBlue;
-  });
+  TRef<TImage> stripes =
+      MakePicture(4, 1, [](int32_t x, int32_t) { return x % 2 ? kWhite : kBlack; });
+  TRef<TImage> halves =
+      MakePicture(100, 50, [](int32_t x, int32_t) { return x < 50 ? kRed : kBlue; });
   TBitmapExtParams half = DEFBITMAPEXTPARAMS;
   half.Opacity = 50;
   TBitmapExtParams tinted = DEFBITMAPEXTPARAMS;
@@ -331,7 +327,8 @@ class TRoutingDrawer : public T3DDrawer {
 
 TEST_F(DrawManagerGl, AWhiteMaskShowsAViewportsContentAndABlackOneHidesIt) {
   THeadlessDrawer d(64, 48);
-  TRef<TCallbackItem> content(new TCallbackItem([](TDeviceDrawer* dr) { Box(dr, 0, 0, 64, 48, kRed); }));
+  TRef<TCallbackItem> content(
+      new TCallbackItem([](TDeviceDrawer* dr) { Box(dr, 0, 0, 64, 48, kRed); }));
   TRef<TCallbackItem> leftMask(
       new TCallbackItem([](TDeviceDrawer* dr) { Box(dr, 0, 0, 32, 48, kWhite); }));
   TRef<TCallbackItem> blackMask(
@@ -352,10 +349,12 @@ TEST_F(DrawManagerGl, AWhiteMaskShowsAViewportsContentAndABlackOneHidesIt) {
   EXPECT_TRUE(ColourNear(d.At(px, 50, 44), kGreen, 1));
   EXPECT_TRUE(ColourNear(d.At(px, 50, 39), kBlack, 1));
 
-  d.Frame([&](T3DDrawer* dr) {
-    dr->DRAWVIEWPORT(content.get(), blackMask.get(), nullptr, 100);
-    dr->DRAWVIEWPORT(content.get(), probe.get(), nullptr, 50);
-  }, kBlue);
+  d.Frame(
+      [&](T3DDrawer* dr) {
+        dr->DRAWVIEWPORT(content.get(), blackMask.get(), nullptr, 100);
+        dr->DRAWVIEWPORT(content.get(), probe.get(), nullptr, 50);
+      },
+      kBlue);
   px = d.Pixels();
   // Hidden by black, then half of the content over the blue background.
   EXPECT_TRUE(RgbNear(d.At(px, 10, 20), {128, 0, 127, 255}, 3));
@@ -380,7 +379,8 @@ TEST_F(DrawManagerGl, ATileImageCoversTheWholeViewportTarget) {
 TEST_F(DrawManagerGl, BlurredAndSharpenedItemsAreRoutedToTheirPasses) {
   THeadlessDrawerOf<TRoutingDrawer> d(64, 48);
   std::vector<std::string> drawn;
-  TRef<TCallbackItem> inner(new TCallbackItem([&](TDeviceDrawer*) { drawn.push_back("inner"); }, 3));
+  TRef<TCallbackItem> inner(
+      new TCallbackItem([&](TDeviceDrawer*) { drawn.push_back("inner"); }, 3));
   TRef<TCallbackItem> blurred(new TCallbackItem(
       [&](TDeviceDrawer* dr) {
         drawn.push_back("blurred");
@@ -429,7 +429,8 @@ TEST_F(DrawManagerGl, TheVirtualRenderSizeAndTheEditorParametersPlaceTheSlide) {
     Box(dr, 10, 10, 1, 1, kRed);
   });
   std::vector<TFColorA> px = d.Pixels();
-  for (auto [x, y] : {std::pair{20, 20}, {21, 21}}) EXPECT_TRUE(ColourNear(d.At(px, x, y), kRed, 1));
+  for (auto [x, y] : {std::pair{20, 20}, {21, 21}})
+    EXPECT_TRUE(ColourNear(d.At(px, x, y), kRed, 1));
   for (auto [x, y] : {std::pair{19, 20}, {22, 21}, {10, 10}})
     EXPECT_TRUE(ColourNear(d.At(px, x, y), kBlack, 0)) << x << ", " << y;
   EXPECT_EQ(d->EditorRect.Right, 32);
@@ -456,7 +457,6 @@ TEST_F(DrawManagerGl, ASnapshotReadsTheFrameTheRightWayUp) {
   EXPECT_TRUE(d->GETBUFFER(untouched.get()));
   EXPECT_EQ(untouched->SCANLINE(0)[0], 1);
 }
-
 
 // What the factory hook was given.
 struct TSeenFilterArgs {
@@ -569,7 +569,8 @@ TEST_F(FilteredDrawing, TheFilterIsMadeOnceMovedToThePhaseAndDrivesTheEffecter) 
   TRef<TTesEffect> effect(new TTesEffect(1));
   TRef<TTesFilter> params(new TTesFilter(effect.get(), 1500, 0.25));
   params->Time = 200;
-  EXPECT_EQ(Draw(params.get()), (TLog{"init", "out", "controller expanded", "in", "genphase", "clear"}));
+  EXPECT_EQ(Draw(params.get()),
+            (TLog{"init", "out", "controller expanded", "in", "genphase", "clear"}));
   ASSERT_NE(params->Filter, nullptr);
   auto* filter = static_cast<TFakeFilter*>(params->Filter);
   EXPECT_EQ(Made, 1);
@@ -582,7 +583,8 @@ TEST_F(FilteredDrawing, TheFilterIsMadeOnceMovedToThePhaseAndDrivesTheEffecter) 
   // Reversed, the incoming slide stands and the outgoing one goes through the filter.
   filter->Reverse = true;
   params->Time = 300;
-  EXPECT_EQ(Draw(params.get()), (TLog{"init", "in", "controller expanded", "out", "genphase", "clear"}));
+  EXPECT_EQ(Draw(params.get()),
+            (TLog{"init", "in", "controller expanded", "out", "genphase", "clear"}));
   EXPECT_EQ(Made, 1);
   // Outside 0 .. the filter's length the outgoing slide stands alone.
   params->Time = 1200;
@@ -600,10 +602,12 @@ TEST_F(FilteredDrawing, OverturningTwoSlideAndPushFiltersDrawTheirOwnWay) {
   } const cases[] = {
       {trOverturn, 100, {"init", "controller expanded", "out", "genphase", "clear"}},
       {trOverturn, 600, {"init", "controller expanded", "in", "genphase", "clear"}},
-      {trTwoSlides, 100,
+      {trTwoSlides,
+       100,
        {"init", "controller expanded", "in", "genphase", "controller expanded", "out", "genphase",
         "clear"}},
-      {trTwoSlides, 500,
+      {trTwoSlides,
+       500,
        {"init", "controller expanded", "out", "genphase", "controller expanded", "in", "genphase",
         "clear"}},
       {trPush, 100, {"init", "out moved", "controller expanded", "in", "genphase", "clear"}},

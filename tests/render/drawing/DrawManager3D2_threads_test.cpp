@@ -44,7 +44,8 @@ TEST(DrawManagerStores, TwoThreadsMakeFindAndDropTexturesOfSharedAndOwnPictures)
   TTextureManager6* manager = drawer->TEXTUREMANAGER();
   ASSERT_NE(manager, nullptr);
   for (int32_t i = 0; i < manager->ClassCount; ++i)
-    EXPECT_EQ(manager->Classes[i]->FreeTiles->GetCount(), manager->Classes[i]->AllTiles->GetCount());
+    EXPECT_EQ(manager->Classes[i]->FreeTiles->GetCount(),
+              manager->Classes[i]->AllTiles->GetCount());
   EXPECT_EQ(manager->Textures->GetCount(), 0);
 }
 

@@ -1,5 +1,3 @@
-#include "render/grading/ColorGradeGenerator.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +6,7 @@
 #include "GlFixtures.h"
 #include "SpyRenderer.h"
 #include "presentation/filters/mvTesObjectFilters.h"
+#include "render/grading/ColorGradeGenerator.h"
 
 namespace sp {
 namespace {
@@ -69,7 +68,8 @@ TEST_F(ColourGradingGl, AFiltersTransformChangesThePictureAsOnTheCpu) {
   auto cpu = [](TObjectFilter* filter) {
     TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(64, 64, PF_BGRA8));
     for (int32_t y = 0; y < 64; ++y)
-      for (int32_t x = 0; x < 64; ++x) reinterpret_cast<TFColorA*>(bmp->SCANLINE(y))[x] = Spread(x, y);
+      for (int32_t x = 0; x < 64; ++x)
+        reinterpret_cast<TFColorA*>(bmp->SCANLINE(y))[x] = Spread(x, y);
     filter->TRANSFORM(bmp.get(), 64, 64);
     return [bmp](int32_t x, int32_t y) { return reinterpret_cast<TFColorA*>(bmp->SCANLINE(y))[x]; };
   };
@@ -88,8 +88,12 @@ TEST_F(ColourGradingGl, AFiltersTransformChangesThePictureAsOnTheCpu) {
 
   // Halfway between the identity and the inversion every channel is mid grey.
   TRef<TColorGradeWrapper> identity = Holder(nullptr, FILTERTYPE_CHANNEL);
-  EXPECT_EQ(Misses(Graded(identity.get(), inverted.get(), 2, 0.5f),
-                   [](int32_t, int32_t) { return TFColorA{128, 128, 128, 255}; }, 1),
+  EXPECT_EQ(Misses(
+                Graded(identity.get(), inverted.get(), 2, 0.5f),
+                [](int32_t, int32_t) {
+                  return TFColorA{128, 128, 128, 255};
+                },
+                1),
             0);
 }
 
@@ -100,7 +104,8 @@ TEST_F(ColourGradingGl, AStartingTableAndADeviceChangeRebuildTheLookup) {
   TRef<TSysBitmap> swap(ALLOCSYSBITMAP(32, 1024, PF_BGR8));
   GETIDENTITYVOL24(swap.get());
   for (int32_t y = 0; y < 1024; ++y)
-    for (int32_t x = 0; x < 32; ++x) std::swap(swap->SCANLINE(y)[3 * x], swap->SCANLINE(y)[3 * x + 2]);
+    for (int32_t x = 0; x < 32; ++x)
+      std::swap(swap->SCANLINE(y)[3 * x], swap->SCANLINE(y)[3 * x + 2]);
   texture->SETPROFILE(swap.get(), false);
   TBaseTexture* first = texture->GETTEXTURE();
   ASSERT_NE(first, nullptr);

@@ -17,9 +17,8 @@ TEST(ColorGradeTables, TheIdentityVolumeHoldsTheLatticeColourOfEveryEntry) {
   struct {
     int32_t Slice, Row, Column;
     uint8_t R, G, B;
-  } const cases[] = {{0, 0, 0, 0, 0, 0},        {0, 0, 1, 8, 0, 0},
-                     {0, 4, 0, 0, 33, 0},       {31, 0, 0, 0, 0, 255},
-                     {31, 31, 31, 255, 255, 255}, {2, 16, 4, 33, 132, 16}};
+  } const cases[] = {{0, 0, 0, 0, 0, 0},    {0, 0, 1, 8, 0, 0},          {0, 4, 0, 0, 33, 0},
+                     {31, 0, 0, 0, 0, 255}, {31, 31, 31, 255, 255, 255}, {2, 16, 4, 33, 132, 16}};
   for (const auto& c : cases) {
     const TFColorA e = Entry(volume.get(), c.Slice, c.Row, c.Column);
     EXPECT_EQ(e.R, c.R);

@@ -50,9 +50,9 @@ TEST(TileBitmap, FourCellsOfOneHundredGiveBordersAtTheCellEdges) {
     int32_t Cell;
     int32_t InCell;
     uint8_t Alpha;
-  } const cases[] = {{0, 0, 0, 0},     {1, 0, 0, 200},   {100, 0, 99, 200}, {101, 0, 99, 0},
-                     {102, 1, 0, 0},   {103, 1, 0, 200}, {203, 1, 99, 0},   {407, 3, 99, 0},
-                     {406, 3, 99, 200}};
+  } const cases[] = {{0, 0, 0, 0},    {1, 0, 0, 200},  {100, 0, 99, 200},
+                     {101, 0, 99, 0}, {102, 1, 0, 0},  {103, 1, 0, 200},
+                     {203, 1, 99, 0}, {407, 3, 99, 0}, {406, 3, 99, 200}};
   for (const auto& c : cases) {
     EXPECT_EQ(row[c.X].R, 10 * c.Cell + 1) << c.X;
     EXPECT_EQ(row[c.X].B, c.InCell) << c.X;

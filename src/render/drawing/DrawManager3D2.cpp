@@ -480,15 +480,19 @@ void T3DDrawer::DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoin
   renderer->SETTEXTUREONSTAGE(2, tableB);
   const float blend = grade.Blend;
   renderer->SETSHADERCONSTANTF(0, &blend, 1, 1);
+  // The shader and the tables go on every way out, so that later quads draw plainly.
+  auto done = [&] {
+    SETSHADER(nullptr);
+    renderer->SETTEXTUREONSTAGE(1, nullptr);
+    renderer->SETTEXTUREONSTAGE(2, nullptr);
+  };
   try {
     texture->DRAWQUAD3DEX(pos, point, vx, vy, src);
   } catch (...) {
-    SETSHADER(nullptr);
+    done();
     throw;
   }
-  SETSHADER(nullptr);
-  renderer->SETTEXTUREONSTAGE(1, nullptr);
-  renderer->SETTEXTUREONSTAGE(2, nullptr);
+  done();
 }
 
 void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,

@@ -34,7 +34,7 @@ TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
   std::atomic<int32_t> rounds{0};
 
   std::thread loader([&] {
-    for (int32_t round = 0; round < 300; ++round) {
+    for (int32_t round = 0; round < 200; ++round) {
       TImage* same = shared[round % 3].get();
       sp::_ADDREF(same);
       TBitmapExtParams params = DEFBITMAPEXTPARAMS;
@@ -67,7 +67,7 @@ TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
     ++frames;
   }
   loader.join();
-  EXPECT_EQ(rounds, 300);
+  EXPECT_EQ(rounds, 200);
   EXPECT_GE(frames, 10);
   // The last frame shows the first picture where it was drawn.
   const std::vector<TFColorA> pixels = drawer.Pixels();

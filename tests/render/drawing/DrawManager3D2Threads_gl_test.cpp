@@ -42,7 +42,7 @@ TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
       drawer->PRELOADIMAGE(same, params);
       // A picture of the loader's own, freed on this thread with its textures.
       TRef<TImage> own =
-          MakePicture(40 + (round * 37) % 600, 30 + (round * 13) % 200, [](int32_t x, int32_t y) {
+          MakePicture(40 + (round * 37) % 280, 30 + (round * 13) % 90, [](int32_t x, int32_t y) {
             return TFColorA{uint8_t(x), uint8_t(y), 0, 255};
           });
       drawer->PRELOADIMAGE(own.get(), DEFBITMAPEXTPARAMS);

@@ -1,5 +1,6 @@
-// Test runner of the 3D rendering library: its units come up after base and imaging, as in the
-// program. OpenGL runs on Mesa's software renderer, headless unless a test opens a window.
+// Test runner of the 3D rendering library: its units come up after base, imaging and the
+// presentation units whose drawing interface the draw manager implements, as in the program. OpenGL
+// runs on Mesa's software renderer, headless unless a test opens a window.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "TestRunner.h"
+#include "presentation/PresentationUnits.h"
 #include "render/RenderUnits.h"
 
 // Mesa and LLVM keep one-time allocations (the driver's screen, the shader compiler's tables)
@@ -35,6 +37,14 @@ int main(int argc, char** argv) {
   // No accessibility bus under Xvfb.
   setenv("NO_AT_BRIDGE", "1", 0);
   KeepMesaLoaded();
-  return sp::test::RunAllTestsWithUnits(argc, argv, sp::InitializeRenderUnits,
-                                        sp::FinalizeRenderUnits);
+  return sp::test::RunAllTestsWithUnits(
+      argc, argv,
+      [] {
+        sp::InitializePresentationUnits();
+        sp::InitializeRenderUnits();
+      },
+      [] {
+        sp::FinalizeRenderUnits();
+        sp::FinalizePresentationUnits();
+      });
 }

@@ -12,6 +12,7 @@
 #include "base/core/SysObj2.h"
 #include "base/core/Types.h"
 #include "base/math/FloatGeometry.h"
+#include "presentation/drawing/mvDrawManager2.h"
 
 namespace sp {
 
@@ -66,5 +67,27 @@ using TGetTransitionFilterProc = TTransitionFilter* (*)(const TRect& rect, const
                                                         double length, double edgeFactor,
                                                         TDrawItem* item, bool flag);
 extern THook<TGetTransitionFilterProc> GETTRANSITIONFILTER;
+
+// A slide's incoming transition as the engine hands it to DRAWITEMSFILTERED: the effect, its
+// length and soft edge, the phase time the engine writes before each frame, and the filter the
+// drawer makes from them on first use.
+class TTesFilter : public TFilterParams {
+ public:
+  // Holds a reference to effect (nil allowed).
+  TTesFilter(TTesEffect* effect, double length, double smooth);
+
+  TTesEffect* Effect = nullptr;
+  // Milliseconds.
+  double Length = 0;
+  // The soft edge as a fraction of the rectangle's width.
+  double Smooth = 0;
+  // Milliseconds since the incoming slide's start.
+  double Time = 0;
+  // Made by the drawer on first use; owned.
+  TTransitionFilter* Filter = nullptr;
+
+ protected:
+  void DISPOSE() override;
+};
 
 }  // namespace sp

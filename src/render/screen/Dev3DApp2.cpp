@@ -67,6 +67,11 @@ TFlatVector EdgeOffset(TFloatPoint a, TFloatPoint b, TFloatPoint centre) {
 // ---------------------------------------------------------------------------------------------
 // Free routines
 
+std::recursive_mutex& D3DOBJECTSLOCK() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 T3DEngine* D3D() {
   TSysLockHold hold(EngineLock());
   if (!Engine && ALLOCENGINE) Engine = ALLOCENGINE();
@@ -303,6 +308,7 @@ T3DTexture* TCustomTexture::CreateGpuTexture() {
 }
 
 void TCustomTexture::ReleaseForRenderTarget() {
+  std::lock_guard hold(D3DOBJECTSLOCK());
   std::vector<TCustomTexture*> managed;
   for (TRefObject* obj : Screen->DEPENDENTS())
     if (auto* texture = dynamic_cast<TCustomTexture*>(obj))
@@ -487,13 +493,18 @@ T3DScreen::T3DScreen() : RTStack(new TList), Dependents(new TList) {
   VertexBuffer = new TVertexBuffer(this);
 }
 
-void T3DScreen::ADDDEPENDENT(TRefObject* obj) { Dependents->ADD(obj); }
+void T3DScreen::ADDDEPENDENT(TRefObject* obj) {
+  std::lock_guard hold(D3DOBJECTSLOCK());
+  Dependents->ADD(obj);
+}
 
 void T3DScreen::REMOVEDEPENDENT(TRefObject* obj) {
+  std::lock_guard hold(D3DOBJECTSLOCK());
   if (Dependents) Dependents->REMOVE(obj);
 }
 
 std::vector<TRefObject*> T3DScreen::DEPENDENTS() const {
+  std::lock_guard hold(D3DOBJECTSLOCK());
   std::vector<TRefObject*> items;
   for (int32_t i = 0; i < Dependents->GetCount(); ++i)
     items.push_back(static_cast<TRefObject*>(Dependents->GETITEMS(i)));
@@ -555,6 +566,7 @@ void T3DScreen::DEVICEKILLEDEVENT() {
 }
 
 void T3DScreen::MARKOBJECTSINVALID() {
+  std::lock_guard hold(D3DOBJECTSLOCK());
   for (TRefObject* obj : DEPENDENTS()) {
     if (auto* buffer = dynamic_cast<TVertexBuffer*>(obj))
       buffer->CLEAR3DOBJECTS();
@@ -591,6 +603,7 @@ void T3DScreen::DISPOSE() {
   CLEAR3DOBJECTS();
   FreeAndNil(RTStack);
   // What is still listed outlives the screen and must not reach it again.
+  std::unique_lock hold(D3DOBJECTSLOCK());
   for (TRefObject* obj : DEPENDENTS()) {
     if (auto* buffer = dynamic_cast<TVertexBuffer*>(obj))
       buffer->FORGETSCREEN();
@@ -602,6 +615,7 @@ void T3DScreen::DISPOSE() {
       shader->FORGETSCREEN();
   }
   FreeAndNil(Dependents);
+  hold.unlock();
   TRefObject::DISPOSE();
 }
 
@@ -610,6 +624,7 @@ void T3DScreen::DISPOSE() {
 
 void T3DScreen::RegisterMissingShaders() {
   // A new renderer knows none of the shaders the old one compiled.
+  std::lock_guard hold(D3DOBJECTSLOCK());
   for (TRefObject* obj : DEPENDENTS())
     if (auto* shader = dynamic_cast<TShader*>(obj)) shader->REGISTER();
 }

@@ -7,12 +7,14 @@
 // TCustomColoringTexture and TShader follow the same contract. Every such object registers with
 // its screen so that the screen can drop their GPU objects together.
 //
-// Threads: a screen and its objects are used by the engine thread only (the slide loader preloads
-// textures under the draw manager's lock). D3D may be called from any thread: the unit lock
-// guards the creation of the engine singleton.
+// Threads: a screen and its objects are used by the engine thread, except that the slide loader
+// makes and uploads image textures for it. So every screen's list of dependent objects is guarded
+// by D3DOBJECTSLOCK, which is also the draw manager's unit lock. D3D may be called from any
+// thread: the unit lock guards the creation of the engine singleton.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +30,12 @@ class TCustomTexture;
 
 inline constexpr double NEARPLANE = 0.01;
 inline constexpr double FARPLANE = 1000000.0;
+
+// Guards every screen's list of dependent objects, and in the draw manager the tile pools and
+// the images' texture stores: the slide loader's thread makes textures while the engine draws.
+// Recursive, because making or freeing a texture under it joins or leaves a screen's list. Taken
+// after the drawing lock, before a tiled texture's own upload lock; never held across an upload.
+std::recursive_mutex& D3DOBJECTSLOCK();
 
 // The process-wide engine, made through ALLOCENGINE on first call.
 T3DEngine* D3D();
@@ -288,7 +296,8 @@ class T3DScreen : public TRefObject {
   TRect CLIPRECT() const { return ClipRect; }
   TRect COORDRECT() const { return CoordRect; }
   TPoint TARGETOFFSET() const { return TargetOffset; }
-  // Dependent objects: TVertexBuffer, TCustomTexture, TCustomColoringTexture, TShader.
+  // Dependent objects: TVertexBuffer, TCustomTexture, TCustomColoringTexture, TShader. Each call
+  // takes D3DOBJECTSLOCK; a caller that walks DEPENDENTS holds it across the walk.
   void ADDDEPENDENT(TRefObject* obj);
   void REMOVEDEPENDENT(TRefObject* obj);
   std::vector<TRefObject*> DEPENDENTS() const;

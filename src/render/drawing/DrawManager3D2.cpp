@@ -1,0 +1,744 @@
+#include "render/drawing/DrawManager3D2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/log/wpLog.h"
+#include "base/text/mvUTF8.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/images/mvImage.h"
+#include "imaging/pixels/mvPixelFormat.h"
+#include "presentation/drawing/ColorGradeWrapper.h"
+#include "presentation/drawing/TransitionFilter.h"
+#include "render/drawing/DrawShaders.h"
+#include "render/grading/ColorGradeGenerator.h"
+#include "render/screen/Dev3DBoxExt2.h"
+#include "render/targets/Dev3DRTPool.h"
+#include "render/tiles/Dev3DExt2.h"
+
+namespace sp {
+
+THook<TAllocD3DEffecterProc> ALLOCD3DEFFECTER;
+
+namespace {
+
+using TUnitLock = std::lock_guard<std::recursive_mutex>;
+
+// Sets a flag for a scope and clears it on every way out.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& Flag;
+};
+
+// Counts one level for a scope.
+class TCountScope {
+ public:
+  explicit TCountScope(int32_t& counter) : Counter(counter) { ++Counter; }
+  ~TCountScope() { --Counter; }
+  TCountScope(const TCountScope&) = delete;
+  TCountScope& operator=(const TCountScope&) = delete;
+
+ private:
+  int32_t& Counter;
+};
+
+std::u16string BoolText(bool value) { return value ? u"True" : u"False"; }
+
+// Percent times 2.55, computed as * 255 / 100 so that 50 gives exactly 127.5.
+uint8_t OpacityByte(double percent, bool truncate) {
+  const double scaled = percent * 255.0 / 100.0;
+  const double value = truncate ? std::trunc(scaled) : std::nearbyint(scaled);
+  return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+}
+
+// Below 100 percent the alpha is scaled (to the nearest integer); at 100 or more it is kept.
+TFColorA TintColor(TFColorA colour, float opacity) {
+  if (opacity < 100)
+    colour.A =
+        static_cast<uint8_t>(std::clamp(std::nearbyint(colour.A * opacity * 0.01), 0.0, 255.0));
+  return colour;
+}
+
+T3DPoint Moved(T3DPoint p, T3DVector v) { return _3DPOINTMOVE(p, v); }
+
+TCustomColorGradeTexture* GradeTexture(TColorGradeWrapper* wrapper) {
+  IColorGradeTexture* texture = wrapper ? wrapper->GETTEXTURE() : nullptr;
+  return texture ? dynamic_cast<TCustomColorGradeTexture*>(texture) : nullptr;
+}
+
+// A GPU-produced texture that an image carries in its tags. Under D3DOBJECTSLOCK.
+TCustomTexture* FindTagTexture(TImage* image) {
+  TList* tags = image->GETTAGS();
+  for (int32_t i = 0; i < tags->GetCount(); ++i)
+    if (auto* texture = dynamic_cast<TCustomTexture*>(tags->GETITEMS(i))) return texture;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texture stores
+
+TTextureWrapper::TTextureWrapper(TMultiTexture6* texture, std::u16string key)
+    : Texture(texture), Key(std::move(key)) {}
+
+void TTextureWrapper::DISPOSE() {
+  FreeAndNil(Texture);
+  TRefObject::DISPOSE();
+}
+
+TTextureStore2::TTextureStore2() : Wrappers(new TList) {}
+
+TMultiTexture6* TTextureStore2::FIND(const std::u16string& key) {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  for (int32_t i = 0; i < Wrappers->GetCount(); ++i) {
+    auto* wrapper = static_cast<TTextureWrapper*>(Wrappers->GETITEMS(i));
+    if (wrapper->Key == key) return wrapper->Texture;
+  }
+  return nullptr;
+}
+
+void TTextureStore2::ADD(TMultiTexture6* texture, const std::u16string& key) {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  Wrappers->ADD(new TTextureWrapper(texture, key));
+}
+
+int32_t TTextureStore2::COUNT() {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  return Wrappers->GetCount();
+}
+
+void TTextureStore2::DISPOSE() {
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    FORCEFREEITEMS(Wrappers);
+    FreeAndNil(Wrappers);
+  }
+  TRefObject::DISPOSE();
+}
+
+std::u16string MULTITEXTUREKEY(const TBitmapExtParams& params) {
+  // A grid of fewer than one cell counts as one, as the tiled view makes it.
+  const std::string text = "MultiTexID: " + std::to_string(params.Level) + ":" +
+                           std::to_string(std::max(params.Columns, 1)) + ":" +
+                           std::to_string(std::max(params.Rows, 1)) + ":";
+  return UTF8TOWIDESTRING(text) + BoolText(params.Premultiplied) + u":" + BoolText(params.Animated);
+}
+
+TTextureStore2* FINDTEXTURESTORE(TImage* image) {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  TList* tags = image->GETTAGS();
+  for (int32_t i = 0; i < tags->GetCount(); ++i)
+    if (auto* store = dynamic_cast<TTextureStore2*>(tags->GETITEMS(i))) return store;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawer: life cycle
+
+T3DDrawer::T3DDrawer() : Screen(new T3DScreen), YUVImages(new TList), ShaderStack(new TList) {}
+
+void T3DDrawer::DISPOSE() {
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    FreeAndNil(YUVImages);
+    FreeAndNil(ShaderStack);
+    for (TShader*& shader : Shaders) FreeAndNil(shader);
+    FreeAndNil(Effecter);
+    FreeAndNil(SharedPool);
+    FreeAndNil(HalfPool);
+    FreeAndNil(TextureManager);
+    FreeAndNil(Antialiaser);
+    FreeAndNil(Screen);
+  }
+  TDeviceDrawer::DISPOSE();
+}
+
+void T3DDrawer::INIT(TDrawDevice* device) {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  Screen->ASSIGNDEVICE(device);
+  for (int32_t i = 0; i < SH_COUNT; ++i) {
+    const std::string text = GETSHADERTEXT(i);
+    if (!Shaders[i] && !text.empty()) Shaders[i] = new TShader(Screen, text, ST_FRAGMENT);
+  }
+  CREATEBUFFERSIFNEEDED();
+}
+
+void T3DDrawer::CLOSE() {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  LOG()->STR(u"T3DDrawer.Close");
+  Screen->CLEAR3DOBJECTS();
+}
+
+bool T3DDrawer::GETINITED() { return Screen && Screen->GETINITED(); }
+
+void T3DDrawer::BUGFIXNVIDIAINVISIBLETRIANGLE() {
+  if (T3DRenderer* renderer = Screen->RENDERER()) renderer->BUGFIXNVIDIAINVISIBLETRIANGLE();
+}
+
+bool T3DDrawer::CANUSESHADER() {
+  T3DEngine* engine = D3D();
+  return engine && engine->CANUSESHADER(0) > 0;
+}
+
+void T3DDrawer::SETSHADER(TShader* shader) {
+  T3DRenderer* renderer = Screen->RENDERER();
+  if (shader) {
+    ShaderStack->ADD(shader);
+  } else {
+    if (ShaderStack->GetCount() > 0) ShaderStack->DELETE(ShaderStack->GetCount() - 1);
+    shader = static_cast<TShader*>(ShaderStack->LAST());
+  }
+  if (!renderer) return;
+  // The batch drawn so far belongs to the shader selected before.
+  Screen->VERTEXBUFFER()->ENDPAINT();
+  renderer->SETSHADER(shader ? shader->GPUSHADER() : nullptr);
+}
+
+void T3DDrawer::CREATEBUFFERSIFNEEDED() {
+  const TRect device = Screen->DEVICERECT();
+  const int32_t width = device.Width(), height = device.Height();
+  DeviceRect = {0, 0, width, height};
+  Camera = {width * 0.5f, height * 0.5f, static_cast<float>(-height)};
+  const TRect viewport = GETVIEWPORT();
+  if (!SharedPool) SharedPool = new TRenderTargetManager(false);
+  SharedPool->SETSIZE({viewport.Width(), viewport.Height()});
+  if (!HalfPool) HalfPool = new TRenderTargetManager(false);
+  HalfPool->SETSIZE({viewport.Width() / 2, viewport.Height() / 2});
+  if (Effecter && viewport != EffecterViewport) {
+    Effecter->SETVIEWPORT(viewport);
+    EffecterViewport = viewport;
+  }
+}
+
+void T3DDrawer::BEGINDRAW() {
+  FrameThread = std::this_thread::get_id();
+  CREATEBUFFERSIFNEEDED();
+  Screen->BEGINSCENE();
+  CurrentViewport = GETVIEWPORT();
+  if (VirtualRenderSizeSet) SETVIRTUALRENDERSIZE(VirtualSize);
+}
+
+bool T3DDrawer::ENDDRAW() {
+  // A snapshot's frame stays in the back buffer for GETBUFFER.
+  const bool result = Screen->ENDSCENE(!SnapshotMode);
+  FrameThread = std::thread::id();
+  return result;
+}
+
+bool T3DDrawer::InFrameOnThisThread() const {
+  return FrameThread.load() == std::this_thread::get_id();
+}
+
+void T3DDrawer::CLEAR(TFColorA color, bool withDepth) { Screen->CLEAR(color, withDepth); }
+
+void T3DDrawer::CLEAREX(TFColorA color, const TRect& rect) { Screen->CLEAREX(color, rect); }
+
+void T3DDrawer::SETVIRTUALRENDERSIZE(TSize size) {
+  VirtualSize = size;
+  VirtualRenderSizeSet = true;
+  if (Viewport.IsEmpty()) return;
+  const int32_t left =
+      static_cast<int32_t>(std::nearbyint((Viewport.Left + Viewport.Right - size.cx) / 2.0));
+  const int32_t top =
+      static_cast<int32_t>(std::nearbyint((Viewport.Top + Viewport.Bottom - size.cy) / 2.0));
+  Viewport = {left, top, left + size.cx, top + size.cy};
+}
+
+void T3DDrawer::SETEDITORPARAMS(const TFloatRect& rect, TFloatSize slideSize, T3DPoint camera,
+                                bool resetClip) {
+  TDeviceDrawer::SETEDITORPARAMS(rect, slideSize, camera, resetClip);
+  if (Screen->GETRTCOUNT() > 1) return;
+  if (resetClip) Screen->SETCLIPCUBE2({0, 0, DeviceRect.Width(), DeviceRect.Height()}, 0, 1);
+  Screen->SETMATRICES(rect.Left, rect.Top, FLOATRECTWIDTH(rect), FLOATRECTHEIGHT(rect),
+                      slideSize.Width, slideSize.Height);
+}
+
+bool T3DDrawer::GETBUFFER(TSysBitmap* bitmap) {
+  if (!SnapshotMode) return true;
+  T3DRenderer* renderer = Screen->RENDERER();
+  T3DSurface* back = nullptr;
+  if (!renderer || !renderer->GETBACKBUFFER(back) || !back) return false;
+  return back->GETDATA(bitmap);
+}
+
+double T3DDrawer::WIDTHFORBLUR() {
+  const TRect viewport = GETVIEWPORT();
+  if (viewport.IsEmpty() || !VirtualRenderSizeSet || VirtualSize.cx <= 0) return 1;
+  return double(VirtualSize.cx) / viewport.Width();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawer: items
+
+bool T3DDrawer::DRAWITEM(TDrawItem* item) {
+  // Routing applies to the items of the frame this thread draws, outside any pass.
+  if (item && InFrameOnThisThread() && !BlurInProgress && !UnsharpInProgress) {
+    const float blur = item->GETBLUR();
+    if (blur >= 0.00001f) {
+      TFlagScope pass(BlurInProgress);
+      MAKE_BLUR_LEVELS(item, WIDTHFORBLUR() * blur / 1000);
+      return true;
+    }
+    if (blur < 0) {
+      TFlagScope pass(UnsharpInProgress);
+      STARTUNSHARPING();
+      const bool drawn = TDeviceDrawer::DRAWITEM(item);
+      ENDUNSHARPING(static_cast<float>(WIDTHFORBLUR() * (-blur / 100)));
+      return drawn;
+    }
+  }
+  return TDeviceDrawer::DRAWITEM(item);
+}
+
+void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double) { TDeviceDrawer::DRAWITEM(item); }
+
+TEffController* T3DDrawer::GETEFFCONTROLLER(TDrawItem* item, bool expandEdges) {
+  EffecterItem = item;
+  return Effecter->GETEFFECTCONTROLLER([this, item] { TDeviceDrawer::DRAWITEM(item); },
+                                       expandEdges);
+}
+
+void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
+  auto* tes = dynamic_cast<TTesFilter*>(params);
+  if (tes && !tes->Filter && tes->Effect && GETTRANSITIONFILTER) {
+    const TRect viewport = GETVIEWPORT();
+    tes->Filter =
+        GETTRANSITIONFILTER(viewport, tes->Effect, tes->Length, tes->Smooth, first, false);
+    if (tes->Filter) tes->Filter->SetOutRect(viewport);
+  }
+  TTransitionFilter* filter = tes ? tes->Filter : nullptr;
+  if (filter) {
+    filter->SETPHASEOFFS(static_cast<float>(tes->Time));
+    if (tes->Time < 0 || tes->Time > filter->GetLength()) filter = nullptr;
+  }
+  if (filter && !Effecter && ALLOCD3DEFFECTER) {
+    Effecter = ALLOCD3DEFFECTER(Screen, SharedPool);
+    EffecterViewport = {};
+    CREATEBUFFERSIFNEEDED();
+  }
+  // Without a filter, outside its time, or before the engine's effecter exists, the outgoing
+  // slide stands; the custom slide transition comes with the engine's effect slides.
+  if (!filter || !Effecter || filter->GetRole() == trSlideEffect) {
+    if (first) TDeviceDrawer::DRAWITEM(first);
+    return;
+  }
+  DrawFilteredWith(filter, first, second);
+}
+
+void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {
+  const bool reverse = filter->GetReverse(), expand = filter->GetExpandEdges();
+  const bool secondHalf = filter->GetPhase() * filter->GetInvLength() >= 0.5;
+  auto generate = [&](TDrawItem* item) {
+    if (item) filter->GENPHASE(GETEFFCONTROLLER(item, expand));
+  };
+  auto plain = [&](TDrawItem* item) {
+    if (item) TDeviceDrawer::DRAWITEM(item);
+  };
+  Effecter->INITCELLS(false);
+  try {
+    switch (filter->GetRole()) {
+      case trOverturn:
+        generate(secondHalf != reverse ? second : first);
+        break;
+      case trTwoSlides: {
+        TDrawItem* back = secondHalf != reverse ? first : second;
+        TDrawItem* front = back == first ? second : first;
+        generate(back);
+        generate(front);
+        break;
+      }
+      case trPush: {
+        const TFlatVector saved = DrawOffset;
+        const TFlatVector offset = filter->GETPREVOFFS(GETVIEWPORT());
+        SETDRAWOFFSET(VECTORSUM(saved, offset));
+        try {
+          plain(first);
+        } catch (...) {
+          SETDRAWOFFSET(saved);
+          throw;
+        }
+        SETDRAWOFFSET(saved);
+        generate(second);
+        break;
+      }
+      default:
+        plain(reverse ? second : first);
+        generate(reverse ? first : second);
+        break;
+    }
+  } catch (...) {
+    Effecter->CLEARCELLS();
+    throw;
+  }
+  Effecter->CLEARCELLS();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawer: images
+
+TMultiTexture6* T3DDrawer::GETIMAGETEXTURE(TImage* image, const TBitmapExtParams& params) {
+  const std::u16string key = MULTITEXTUREKEY(params);
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    if (TTextureStore2* store = FINDTEXTURESTORE(image))
+      if (TMultiTexture6* texture = store->FIND(key)) return texture;
+  }
+  // Decoding may take long: it runs outside the unit lock, under the image store's own lock.
+  TBitmap* level = image->Store ? image->Store->GETBITMAP(std::max(params.Level, 0), PF_BGRA8,
+                                                          TSysBitmap::CLASS())
+                                : nullptr;
+  auto* bitmap = dynamic_cast<TSysBitmap*>(level);
+  if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0) return nullptr;
+  TUnitLock hold(D3DOBJECTSLOCK());
+  TTextureStore2* store = FINDTEXTURESTORE(image);
+  if (!store) {
+    store = new TTextureStore2;
+    image->GETTAGS()->ADD(store);
+  }
+  // Another thread may have made it while the picture was decoded.
+  if (TMultiTexture6* texture = store->FIND(key)) return texture;
+  if (!TextureManager) TextureManager = new TTextureManager6(Screen);
+  auto* texture = new TMultiTexture6(TextureManager);
+  texture->SETSOURCE(bitmap, false, bitmap->BOUNDS(), params.Columns, params.Rows,
+                     params.Premultiplied, params.Animated);
+  store->ADD(texture, key);
+  return texture;
+}
+
+void T3DDrawer::PRELOADIMAGE(TImage* image, const TBitmapExtParams& params) {
+  if (!image) return;
+  TMultiTexture6* texture = GETIMAGETEXTURE(image, params);
+  if (!texture) return;
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    // A reference of this call: another thread may unload the image meanwhile.
+    sp::_ADDREF(texture);
+  }
+  texture->PRELOAD();
+  Free(texture);
+}
+
+void T3DDrawer::UNLOADIMAGE(TImage* image) {
+  if (!image) return;
+  TUnitLock hold(D3DOBJECTSLOCK());
+  TList* tags = image->GETTAGS();
+  for (int32_t i = tags->GetCount() - 1; i >= 0; --i)
+    if (auto* store = dynamic_cast<TTextureStore2*>(tags->GETITEMS(i))) {
+      tags->DELETE(i);
+      Free(store);
+    }
+}
+
+void T3DDrawer::DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloatPoint center,
+                                    T3DVector u, T3DVector v, const TBitmapExtParams& params) {
+  const uint8_t a = OpacityByte(params.Opacity, true);
+  if (a == 0) return;
+  texture->PointFilter = params.Filtering == 0;
+  const TSize size = texture->SIZE();
+  const TFloatRect src = ISFLOATRECTEMPTY(params.SrcRect)
+                             ? TFloatRect{0, 0, float(size.cx), float(size.cy)}
+                             : params.SrcRect;
+  const T3DPoint corner = Moved(pos, _3DVECTORSUMEX(u, v, -double(center.X), -double(center.Y)));
+  const TFColorA colours[4] = {{a, a, a, a}, {a, a, a, a}, {a, a, a, a}, {a, a, a, a}};
+  const TQuadStage stage{texture, src};
+  if (params.Antialias) {
+    const int32_t all = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
+    TAntialiaseCoords grid;
+    Screen->CALCANTIALIASECOORDS(corner, u, v, Camera, all, grid);
+    Screen->DRAWANTIALIASECOORDS(all, colours, grid, {&stage, 1});
+  } else {
+    Screen->DRAWCOLOREDQUAD(corner, u, v, colours, {&stage, 1});
+  }
+}
+
+void T3DDrawer::DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoint point,
+                               T3DVector vx, T3DVector vy, const TFloatRect& src,
+                               const TColorGradeParams& grade) {
+  TShader* shader = Shaders[grade.Kind == 1 ? SH_COLOR_GRADING : SH_COLOR_GRADE_LINEAR];
+  TCustomColorGradeTexture* a = GradeTexture(grade.GradeA);
+  TCustomColorGradeTexture* b = GradeTexture(grade.GradeB);
+  if (!a) a = b;
+  if (!b) b = a;
+  TBaseTexture* tableA = a ? a->GETTEXTURE() : nullptr;
+  TBaseTexture* tableB = b ? b->GETTEXTURE() : nullptr;
+  T3DRenderer* renderer = Screen->RENDERER();
+  if (!tableA || !tableB || !renderer || !shader || !shader->GPUSHADER() || !CANUSESHADER()) {
+    // Without its tables or shader the picture is drawn ungraded.
+    texture->DRAWQUAD3DEX(pos, point, vx, vy, src);
+    return;
+  }
+  SETSHADER(shader);
+  renderer->SETTEXTUREONSTAGE(1, tableA);
+  renderer->SETTEXTUREONSTAGE(2, tableB);
+  const float blend = grade.Blend;
+  renderer->SETSHADERCONSTANTF(0, &blend, 1, 1);
+  // The shader and the tables go on every way out, so that later quads draw plainly.
+  auto done = [&] {
+    SETSHADER(nullptr);
+    renderer->SETTEXTUREONSTAGE(1, nullptr);
+    renderer->SETTEXTUREONSTAGE(2, nullptr);
+  };
+  try {
+    texture->DRAWQUAD3DEX(pos, point, vx, vy, src);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
+}
+
+void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
+                          const TBitmapExtParams& params) {
+  if (!image || !GETINITED()) return;
+  if (HasDrawOffset) {
+    pos.X += DrawOffset.X;
+    pos.Y += DrawOffset.Y;
+  }
+  TRef<TCustomTexture> produced;
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    produced = TRef<TCustomTexture>::Share(FindTagTexture(image));
+  }
+  if (produced) {
+    DrawTextureDirectly(produced.get(), pos, center, u, v, params);
+    return;
+  }
+  int32_t width = image->Params.Width, height = image->Params.Height;
+  if (width <= 0 || height <= 0)
+    if (TBitmap* original = image->GETORIGINALBITMAP()) {
+      width = original->Width;
+      height = original->Height;
+    }
+  if (width <= 0 || height <= 0) return;
+  TFloatRect src = ISFLOATRECTEMPTY(params.SrcRect) ? TFloatRect{0, 0, float(width), float(height)}
+                                                    : params.SrcRect;
+  const double srcWidth = FLOATRECTWIDTH(src), srcHeight = FLOATRECTHEIGHT(src);
+  if (srcWidth <= 0 || srcHeight <= 0) return;
+  // Level n stands for 2^n pixels of the full-size picture per texel.
+  const int32_t level = std::clamp(params.Level, 0, 30);
+  const double scale = std::ldexp(1.0, level);
+  TFloatPoint point{float((src.Left + center.X * srcWidth) / scale),
+                    float((src.Top + center.Y * srcHeight) / scale)};
+  const T3DVector vx = _3DVECTORSCALE(u, scale / srcWidth);
+  const T3DVector vy = _3DVECTORSCALE(v, scale / srcHeight);
+  src = {float(src.Left / scale), float(src.Top / scale), float(src.Right / scale),
+         float(src.Bottom / scale)};
+
+  TMultiTexture6* texture = GETIMAGETEXTURE(image, params);
+  if (!texture) return;
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    sp::_ADDREF(texture);
+  }
+  TRef<TMultiTexture6> held(texture);
+  if (params.Animated) {
+    // The sprite sheet is tiled through its bordered view: each cell lies 2 pixels further on
+    // per cell before it, plus its own leading border.
+    if (TBitmap* view = texture->VIEW()) {
+      const int32_t columns = std::max(params.Columns, 1), rows = std::max(params.Rows, 1);
+      const int32_t cellWidth = std::max((view->Width - 2 * columns) / columns, 1);
+      const int32_t cellHeight = std::max((view->Height - 2 * rows) / rows, 1);
+      const int32_t column = std::clamp(int32_t(std::floor(src.Left / cellWidth)), 0, columns - 1);
+      const int32_t row = std::clamp(int32_t(std::floor(src.Top / cellHeight)), 0, rows - 1);
+      const float dx = float(2 * column + 1), dy = float(2 * row + 1);
+      src = {src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy};
+      point = {point.X + dx, point.Y + dy};
+    }
+  }
+  {
+    std::lock_guard hold(texture->UploadLock);
+    texture->Tint = params.UseColor || params.ColorGrade.Kind != 0;
+    texture->TintColor = params.Color;
+    texture->BorderColor = params.BorderColor;
+    texture->Opacity = OpacityByte(params.Opacity, false);
+    texture->PointFilter = params.Filtering == 0;
+    texture->MipLodBias = params.LodBias;
+    texture->AntialiasEdges = params.Antialias;
+  }
+  if (params.ColorGrade.Kind == 1 || params.ColorGrade.Kind == 2)
+    DrawGradedQuad(texture, pos, point, vx, vy, src, params.ColorGrade);
+  else
+    texture->DRAWQUAD3DEX(pos, point, vx, vy, src);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawer: boxes and rectangles
+
+void T3DDrawer::DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
+                        const TBoxExtParams& params) {
+  if (params.Opacity <= 0 || !GETINITED()) return;
+  if (HasDrawOffset) {
+    pos.X += DrawOffset.X;
+    pos.Y += DrawOffset.Y;
+  }
+  const T3DPoint origin = Moved(pos, _3DVECTORSUMEX(u, v, -double(center.X), -double(center.Y)));
+  const T3DVector x = _3DVECTORSCALE(u, params.ScaleU);
+  const T3DVector y = _3DVECTORSCALE(v, params.ScaleV);
+  const TFColorA c1 = TintColor(params.Color1, params.Opacity);
+  const TFColorA c2 = TintColor(params.Color2, params.Opacity);
+  const TFColorA m = MIXFCOLORSA(c1, c2);
+  // Corners O, O + X, O + Y, O + X + Y; a style outside the table is drawn solid.
+  const TFColorA table[9][4] = {{c1, m, m, c2},   {m, c1, c2, m},   {c2, m, m, c1},
+                                {m, c2, c1, m},   {c2, c2, c1, c1}, {c1, c1, c2, c2},
+                                {c1, c2, c1, c2}, {c2, c1, c2, c1}, {c1, c1, c1, c1}};
+  const auto& row = table[std::min<int32_t>(params.Style, 8)];
+  const TFColorA colours[4] = {row[0], row[1], row[2], row[3]};
+  int32_t edges = 0;
+  for (int32_t i = 0; i < 4; ++i)
+    if (params.EdgeAntialias[i]) edges |= 1 << i;
+  if (edges) {
+    if (!Antialiaser) Antialiaser = new TBoxAntialiaser(Screen);
+    Antialiaser->DRAW(origin, x, y, colours, edges);
+  } else {
+    Screen->DRAWCOLOREDQUAD(origin, x, y, colours, {});
+  }
+}
+
+void T3DDrawer::DRAWBORDERBOXES(T3DPoint pos, TFloatPoint center, TFloatSize border,
+                                TFloatSize size, TFColorA color, float opacity, bool antialias) {
+  if (border.Width <= 0 || border.Height <= 0) return;
+  const float bw = border.Width, bh = border.Height, w = size.Width, h = size.Height;
+  const T3DPoint topLeft{pos.X - center.X * w, pos.Y - center.Y * h, pos.Z};
+  struct TStrip {
+    float X, Y, W, H;
+    bool Edges[4];
+  };
+  const TStrip strips[4] = {
+      {0, 0, bw, h, {true, true, false, true}},
+      {w - bw, 0, bw, h, {false, true, true, true}},
+      {bw, 0, w - 2 * bw, bh, {false, true, false, false}},
+      {bw, h - bh, w - 2 * bw, bh, {false, false, false, true}},
+  };
+  for (const TStrip& strip : strips) {
+    TBoxExtParams params = DEFBOXEXTPARAMS;
+    params.Color1 = color;
+    params.Opacity = opacity;
+    params.ScaleU = strip.W;
+    params.ScaleV = strip.H;
+    for (int32_t i = 0; i < 4; ++i) params.EdgeAntialias[i] = antialias && strip.Edges[i];
+    DRAWBOX({topLeft.X + strip.X, topLeft.Y + strip.Y, topLeft.Z}, {0, 0}, {1, 0, 0}, {0, 1, 0},
+            params);
+  }
+}
+
+void T3DDrawer::DRAWRECT(TFloatPoint p1, TFloatPoint p2, TFColorA color) {
+  if (!GETINITED()) return;
+  if (HasDrawOffset) {
+    p1 = FLOATPOINTMOVE(p1, DrawOffset);
+    p2 = FLOATPOINTMOVE(p2, DrawOffset);
+  }
+  const T3DPoint first[3] = {{p1.X, p1.Y, 0}, {p2.X, p1.Y, 0}, {p1.X, p2.Y, 0}};
+  const T3DPoint second[3] = {{p2.X, p1.Y, 0}, {p2.X, p2.Y, 0}, {p1.X, p2.Y, 0}};
+  const TFColorA colours[3] = {color, color, color};
+  Screen->DRAW2TRIANGLES(first, second, colours);
+}
+
+TYUVImage* T3DDrawer::ALLOCYUV(int32_t, int32_t, bool) { return nullptr; }
+
+void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage*, T3DPoint, TFloatPoint, T3DVector, T3DVector,
+                                const TVideoDrawParams&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Drawer: viewports
+
+void T3DDrawer::RestoreMatricesForTarget() {
+  const TRect device = Screen->DEVICERECT();
+  const int32_t width = device.Width(), height = device.Height();
+  if (Screen->GETRTCOUNT() > 1 || CustomEffectBackground) {
+    const TRect target = Screen->GETRTRECT();
+    const TPoint offset = Screen->TARGETOFFSET();
+    Screen->SETMATRICES(offset.X, offset.Y, target.Width(), target.Height(), width, height);
+  } else {
+    Screen->SETMATRICES(0, 0, width, height, width, height);
+  }
+}
+
+void T3DDrawer::DRAWVIEWPORT(TDrawItem* content, TDrawItem* mask, TImage* image, double opacity) {
+  if (!GETINITED() || !CANUSESHADER()) return;
+  TShader* premul3 = Shaders[SH_PREMUL3];
+  if (!premul3 || !premul3->GPUSHADER() || !SharedPool) return;
+  TClipStateInfo clip;
+  Screen->STORECLIPSTATE(clip);
+  const TRect former = Screen->GETFORMERCLIPRECT();
+  const TFloatRect editor = GETEDITORRECT();
+  const TFloatSize slide = GETEDITORSLIDESIZE();
+  auto prepare = [&] {
+    Screen->SETCLIPCUBE(former, 0, 1);
+    Screen->SETMATRICES(editor.Left, editor.Top, FLOATRECTWIDTH(editor), FLOATRECTHEIGHT(editor),
+                        slide.Width, slide.Height);
+  };
+  TRef<TRenderTargetTexture> contentTarget(SharedPool->GETTARGET(Screen));
+  const TSize size = contentTarget->SIZE();
+  Screen->SETRENDERTARGET(contentTarget.get());
+  Screen->CLEAR({0, 0, 0, 0}, false);
+  if (image) {
+    int32_t tileWidth = image->Params.Width, tileHeight = image->Params.Height;
+    if (tileWidth <= 0 || tileHeight <= 0)
+      if (TBitmap* original = image->GETORIGINALBITMAP()) {
+        tileWidth = original->Width;
+        tileHeight = original->Height;
+      }
+    if (tileWidth > 0 && tileHeight > 0)
+      for (int32_t row = 0; row * tileHeight < size.cy; ++row)
+        for (int32_t column = 0; column * tileWidth < size.cx; ++column)
+          DRAWIMAGE(image, {float(column * tileWidth), float(row * tileHeight), 0}, {0, 0},
+                    {float(tileWidth), 0, 0}, {0, float(tileHeight), 0}, DEFBITMAPEXTPARAMS);
+  }
+  prepare();
+  {
+    TCountScope nesting(ContentNesting);
+    if (content) TDeviceDrawer::DRAWITEM(content);
+  }
+  Screen->SETRENDERTARGET(nullptr);
+
+  TRef<TRenderTargetTexture> maskTarget(SharedPool->GETTARGET(Screen));
+  Screen->SETRENDERTARGET(maskTarget.get());
+  Screen->CLEAR({0, 0, 0, 255}, false);
+  prepare();
+  {
+    TCountScope nesting(MaskNesting);
+    if (mask) TDeviceDrawer::DRAWITEM(mask);
+  }
+  Screen->SETRENDERTARGET(nullptr);
+
+  T3DRenderer* renderer = Screen->RENDERER();
+  renderer->SETBLENDOPERATION(2);
+  SETSHADER(premul3);
+  const uint8_t a = OpacityByte(opacity, false);
+  const TFColorA white{255, 255, 255, a};
+  const TFColorA colours[4] = {white, white, white, white};
+  const TFloatRect whole{0, 0, float(size.cx), float(size.cy)};
+  const TQuadStage stages[2] = {{maskTarget.get(), whole}, {contentTarget.get(), whole}};
+  Screen->DRAWCOLOREDQUAD({0, 0, 0}, {float(size.cx), 0, 0}, {0, float(size.cy), 0}, colours,
+                          stages);
+  SETSHADER(nullptr);
+  renderer->SETBLENDOPERATION(0);
+  SharedPool->RETURNTARGET(maskTarget.Detach());
+
+  // With targets stacked the clip belongs to the target, so it is restored after its matrices.
+  const bool restoreClipAfter = Screen->GETRTCOUNT() > 1;
+  if (!restoreClipAfter) Screen->RESTORECLIPSTATE(clip);
+  RestoreMatricesForTarget();
+  if (restoreClipAfter) Screen->RESTORECLIPSTATE(clip);
+  SharedPool->RETURNTARGET(contentTarget.Detach());
+}
+
+namespace DrawManager3D2 {
+
+void InitUnit() { ALLOCCOLORGRADETEXTURE = ALLOCCUSTOMCOLORGRADETEXTURE; }
+
+void DoneUnit() {
+  if (ALLOCCOLORGRADETEXTURE == ALLOCCUSTOMCOLORGRADETEXTURE) ALLOCCOLORGRADETEXTURE = nullptr;
+}
+
+}  // namespace DrawManager3D2
+
+}  // namespace sp

@@ -1,0 +1,213 @@
+// The draw manager: the one implementation of the drawing interface. It owns the 3D screen of the
+// form's draw device, compiles the drawer's fragment shaders, keeps the GPU textures of decoded
+// images in a texture store in each image's tag list, and turns images, boxes, borders,
+// rectangles and viewports into quads on the screen. Transitions go to the engine's GPU effecter
+// and its filters, which it reaches through hooks; blurred and sharpened items go to their passes.
+//
+// Threads: drawing runs on the engine thread (DRAWITEM holds the drawing lock around a frame).
+// INIT, CLOSE, DISPOSE, PRELOADIMAGE and UNLOADIMAGE may run on the slide loader's thread too:
+// they take the unit lock, D3DOBJECTSLOCK (Dev3DApp2), which also guards the texture stores, the
+// tile pools and the screen's object list wherever the engine reaches them. The unit lock is
+// taken after the drawing lock and never held across an upload. The hooks are set only during
+// unit start-up and shut-down.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/containers/mvLists.h"
+#include "base/core/Hooks.h"
+#include "presentation/drawing/mvDrawManager2.h"
+#include "render/screen/Dev3DApp2.h"
+
+namespace sp {
+
+class TMultiTexture6;
+class TTextureManager6;
+class TBoxAntialiaser;
+class TRenderTargetManager;
+class TRenderTargetTexture;
+class TEffController;
+class TTransitionFilter;
+
+// The GPU side of transitions as the drawer drives it; the engine implements it.
+class TCustomD3DEffecter : public TRefObject {
+ public:
+  // Draws what a cell of the transition shows.
+  using TDrawProc = std::function<void()>;
+  virtual void SETVIEWPORT(const TRect& rect) = 0;
+  virtual void INITCELLS(bool flag) = 0;
+  virtual void CLEARCELLS() = 0;
+  // Renders through draw into the current cell buffer.
+  virtual void DRAWTOBUFFER(const TDrawProc& draw) = 0;
+  virtual void SWAP() = 0;
+  // The controller through which a filter draws what draw renders.
+  virtual TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) = 0;
+};
+
+// (screen, shared render-target pool) → a new effecter the drawer owns. Empty until the engine
+// starts; without it transitions show the outgoing slide.
+using TAllocD3DEffecterProc = TCustomD3DEffecter* (*)(T3DScreen* screen,
+                                                      TRenderTargetManager* pool);
+extern THook<TAllocD3DEffecterProc> ALLOCD3DEFFECTER;
+
+// One prepared texture of an image and the key of the parameters it was made for.
+class TTextureWrapper : public TRefObject {
+ public:
+  TTextureWrapper(TMultiTexture6* texture, std::u16string key);
+  // Owned.
+  TMultiTexture6* Texture;
+  std::u16string Key;
+
+ protected:
+  void DISPOSE() override;
+};
+
+// The textures of one image, kept in its tag list so that they live and die with it.
+class TTextureStore2 : public TRefObject {
+ public:
+  TTextureStore2();
+  // Under D3DOBJECTSLOCK.
+  TMultiTexture6* FIND(const std::u16string& key);
+  void ADD(TMultiTexture6* texture, const std::u16string& key);
+  int32_t COUNT();
+
+ protected:
+  // Under D3DOBJECTSLOCK: the tiles go back to their pools from whichever thread frees the image.
+  void DISPOSE() override;
+
+ private:
+  // Of TTextureWrapper, owned.
+  TList* Wrappers;
+};
+
+// "MultiTexID: " + level + ":" + columns + ":" + rows + ":" + premultiplied + ":" + animated.
+std::u16string MULTITEXTUREKEY(const TBitmapExtParams& params);
+// The store in the image's tags, or nil. Under D3DOBJECTSLOCK.
+TTextureStore2* FINDTEXTURESTORE(TImage* image);
+
+class T3DDrawer : public TDeviceDrawer {
+ public:
+  enum TShaderIndex : int32_t {
+    SH_UNSHARP,
+    SH_VIDEOMASK,
+    SH_COLOR_GRADING,
+    SH_COLOR_GRADE_LINEAR,
+    SH_COLOR_GRADE_VIDEO,
+    SH_COLOR_GRADE_DEINTER,
+    SH_COLOR_GRADE_CHROMAKEY,
+    SH_COLOR_GRADE_CHROMA_DEINTER,
+    SH_PREMUL,
+    SH_PREMUL2,
+    SH_PREMUL3,
+    SH_GAUSS_BLUR_H7,
+    SH_GAUSS_BLUR_V7,
+    SH_GAUSS_MIX,
+    SH_COUNT
+  };
+
+  T3DDrawer();
+
+  void BEGINDRAW() override;
+  bool ENDDRAW() override;
+  bool GETINITED() override;
+  bool GETDRAWWITHCUSTEFFECT() override { return CustomEffectBackground; }
+  void INIT(TDrawDevice* device) override;
+  void CLOSE() override;
+  void PRELOADIMAGE(TImage* image, const TBitmapExtParams& params) override;
+  void UNLOADIMAGE(TImage* image) override;
+  void SETVIRTUALRENDERSIZE(TSize size) override;
+  void BUGFIXNVIDIAINVISIBLETRIANGLE() override;
+  void CLEAR(TFColorA color, bool withDepth) override;
+  void CLEAREX(TFColorA color, const TRect& rect) override;
+  bool DRAWITEM(TDrawItem* item) override;
+  void DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) override;
+  void DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
+                 const TBitmapExtParams& params) override;
+  void DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
+               const TBoxExtParams& params) override;
+  void DRAWBORDERBOXES(T3DPoint pos, TFloatPoint center, TFloatSize border, TFloatSize size,
+                       TFColorA color, float opacity, bool antialias) override;
+  // Video frames come with the video drawing; until then there are none.
+  TYUVImage* ALLOCYUV(int32_t width, int32_t height, bool rgb) override;
+  void DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
+                       const TVideoDrawParams& params) override;
+  void DRAWRECT(TFloatPoint p1, TFloatPoint p2, TFColorA color) override;
+  void DRAWVIEWPORT(TDrawItem* content, TDrawItem* mask, TImage* image, double opacity) override;
+  // The unsharp pass comes with the blur passes; until then items draw unchanged.
+  void STARTUNSHARPING() override {}
+  void ENDUNSHARPING(float) override {}
+  bool GETBUFFER(TSysBitmap* bitmap) override;
+  void SETEDITORPARAMS(const TFloatRect& rect, TFloatSize slideSize, T3DPoint camera,
+                       bool resetClip) override;
+
+  // The screen's view of shader support: the engine's answer, and the shader compiled.
+  bool CANUSESHADER();
+  // Nil pops the stack and selects the new top (or none); any other shader is pushed.
+  void SETSHADER(TShader* shader);
+  // The virtual width over the viewport's width; 1 without either.
+  double WIDTHFORBLUR();
+  // The texture an image is drawn with, made and stored on first use. Under D3DOBJECTSLOCK.
+  TMultiTexture6* GETIMAGETEXTURE(TImage* image, const TBitmapExtParams& params);
+
+  T3DScreen* SCREEN() const { return Screen; }
+  TShader* SHADER(TShaderIndex index) const { return Shaders[index]; }
+  TTextureManager6* TEXTUREMANAGER() const { return TextureManager; }
+  TRenderTargetManager* SHAREDPOOL() const { return SharedPool; }
+  TRenderTargetManager* HALFPOOL() const { return HalfPool; }
+  TCustomD3DEffecter* EFFECTER() const { return Effecter; }
+  TSize VIRTUALSIZE() const { return VirtualSize; }
+  int32_t CONTENTNESTING() const { return ContentNesting; }
+  int32_t MASKNESTING() const { return MaskNesting; }
+
+ protected:
+  void DISPOSE() override;
+  // Draws the item into the blur levels. The passes come with the blur drawing; until then the
+  // item is drawn unblurred.
+  virtual void MAKE_BLUR_LEVELS(TDrawItem* item, double radius);
+  void CREATEBUFFERSIFNEEDED();
+  // The effecter's controller drawing item.
+  TEffController* GETEFFCONTROLLER(TDrawItem* item, bool expandEdges);
+
+ private:
+  bool InFrameOnThisThread() const;
+  void DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoint point, T3DVector vx,
+                      T3DVector vy, const TFloatRect& src, const TColorGradeParams& grade);
+  void DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloatPoint center, T3DVector u,
+                           T3DVector v, const TBitmapExtParams& params);
+  void RestoreMatricesForTarget();
+  void DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
+
+  T3DScreen* Screen;
+  TRenderTargetManager* SharedPool = nullptr;
+  TRenderTargetManager* HalfPool = nullptr;
+  TTextureManager6* TextureManager = nullptr;
+  TBoxAntialiaser* Antialiaser = nullptr;
+  // Of the video images made by ALLOCYUV.
+  TList* YUVImages;
+  TSize VirtualSize;
+  TCustomD3DEffecter* Effecter = nullptr;
+  TRect EffecterViewport;
+  TDrawItem* EffecterItem = nullptr;
+  bool BlurInProgress = false;
+  bool UnsharpInProgress = false;
+  int32_t ContentNesting = 0;
+  int32_t MaskNesting = 0;
+  bool CustomEffectBackground = false;
+  TShader* Shaders[SH_COUNT] = {};
+  // Of TShader, not owning.
+  TList* ShaderStack;
+  // The thread between BEGINDRAW and ENDDRAW; blur routing applies to the items of its frame.
+  std::atomic<std::thread::id> FrameThread{};
+};
+
+namespace DrawManager3D2 {
+// Installs the colour-grade texture hook of the slide layer.
+void InitUnit();
+void DoneUnit();
+}  // namespace DrawManager3D2
+
+}  // namespace sp

@@ -1,0 +1,11 @@
+// The built-in texts of the drawer's fragment shaders (GLSL 1.20), by the drawer's shader index.
+#pragma once
+
+#include <cstdint>
+
+namespace sp {
+
+// Empty for a shader whose text the video drawing brings.
+const char* GETSHADERTEXT(int32_t index);
+
+}  // namespace sp

@@ -1,0 +1,174 @@
+// Pictures of any size as textures: a source bitmap is covered with tiles taken from a pool of
+// fixed power-of-two tile sizes. Every tile carries a one-pixel border of the neighbouring source
+// pixels, so bilinear filtering shows no seam between tiles, and the picture is drawn as one quad
+// split across its tiles, with antialiasing only at the picture's own outer edges. Returned tiles
+// keep their GPU textures and wait in their class's free list for the next picture.
+//
+// Threads: the engine thread draws, the slide loader's thread preloads. The tile pools, the
+// managers' lists of live multi-textures and a multi-texture's tile list are guarded by
+// D3DOBJECTSLOCK (Dev3DApp2), held only while tiles are taken or returned. A multi-texture's
+// UploadLock guards its tiles' pixels, flags and GPU textures while they are uploaded or drawn;
+// it is taken after D3DOBJECTSLOCK, never before it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "base/containers/mvLists.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "render/screen/Dev3DApp2.h"
+
+namespace sp {
+
+class TTextureManager6;
+class TTileManager;
+class TMultiTexture6;
+
+class TTextureTile : public TCustomTexture {
+ public:
+  // A texture of the manager's screen sized to the tile class, needing an update.
+  TTextureTile(TTileManager* manager, TSize size);
+
+  // Fills the used part from the multi-texture's source view and repeats its edges over the rest.
+  void DOUPDATETEXTURE(TSysBitmap* bmp) override;
+  // Creates the GPU texture when needed, uploads when the tile needs it, and forces the driver's
+  // upload once after each upload.
+  void PRELOAD() override;
+  // Waits for an upload of the owner's tiles on another thread before dropping the GPU texture.
+  void CLEAR3DOBJECTS() override;
+  // Back to the manager's free list; freed when the manager is gone. Under D3DOBJECTSLOCK.
+  void RETURN();
+
+  // The source rectangle src (tile texels) as the parallelogram spanned by vx and vy (per texel)
+  // from origin, where the tile texel point lies at origin.
+  virtual void DRAWQUAD2EX(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
+                           const TFloatRect& src);
+  // The flat form, z = 0.
+  virtual void DRAWQUAD2(TFloatPoint origin, TFloatPoint point, TFlatVector vx, TFlatVector vy,
+                         const TFloatRect& src);
+  // The same quad with the edges named by flags (AAE_* bits) antialiased.
+  void DRAWANTIALIASEDQUAD(int32_t flags, T3DPoint origin, TFloatPoint point, T3DVector vx,
+                           T3DVector vy, const TFloatRect& src);
+
+  // Nil once the manager is gone.
+  TTileManager* Manager = nullptr;
+  // The multi-texture served; nil while the tile waits in a free list.
+  TMultiTexture6* Owner = nullptr;
+  // The source pixel on texel (0, 0): one above and left of the area the tile covers.
+  TPoint SourceOffset;
+  // Texels in use, border included.
+  TSize Used;
+  bool NeedsUpdate = true;
+  bool Preloaded = false;
+
+ private:
+  void Corners(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
+               const TFloatRect& src, T3DPoint& corner, T3DVector& ex, T3DVector& ey) const;
+  TFColorA VertexColour() const;
+  // The load callback stopped the last fill: the tile still needs its upload.
+  bool FillAborted = false;
+};
+
+class TTileManager : public TRefObject {
+ public:
+  TTileManager(TTextureManager6* manager, int32_t width, int32_t height);
+  void GETSPACES(int32_t width, int32_t height, int64_t& covered, int64_t& total) const;
+  // The last free tile or a new one, its used size set; nil when none can be had.
+  TTextureTile* ALLOCTILE(int32_t width, int32_t height);
+
+  TTextureManager6* Manager;
+  int32_t TileWidth, TileHeight;
+  // Not owning: the tiles returned and ready for reuse.
+  TList* FreeTiles;
+  // Owning one reference each: every tile made.
+  TList* AllTiles;
+  // How many tiles this class has made; a test hook for reuse.
+  int32_t Made = 0;
+
+ protected:
+  void DISPOSE() override;
+};
+
+class TTextureManager6 : public TRefObject {
+ public:
+  static constexpr int32_t MAXCLASSES = 16;
+
+  // Registers the nine tile classes, largest first.
+  explicit TTextureManager6(T3DScreen* screen);
+  void REGISTERTILECLASS(int32_t width, int32_t height);
+  // The tile that covers most of width x height with the least waste, from its class's pool.
+  TTextureTile* GETBESTTILE(int32_t width, int32_t height);
+
+  T3DScreen* Screen;
+  TTileManager* Classes[MAXCLASSES] = {};
+  int32_t ClassCount = 0;
+  // Not owning: the live multi-textures.
+  TList* Textures;
+
+ protected:
+  void DISPOSE() override;
+};
+
+class TMultiTexture6 : public TRefObject {
+ public:
+  explicit TMultiTexture6(TTextureManager6* manager);
+
+  // The view is a crop of rect, or with spriteSheet a bordered view of the whole bitmap's grid;
+  // it holds a reference to bmp. Returns the tiles of the previous source.
+  void SETSOURCE(TSysBitmap* bmp, bool viewFlag, const TRect& rect, int32_t columns, int32_t rows,
+                 bool premultiplied, bool spriteSheet);
+  // Returns every tile.
+  void CLEAR();
+  // CLEAR, then covers the whole view.
+  void ALLOCTILES();
+  // Takes tiles when there are none (D3DOBJECTSLOCK), then sets the tiles' flags and uploads
+  // those with a GPU texture that need it.
+  void UPDATEFAST();
+  // The same, with each tile's preload.
+  void PRELOAD();
+  // Draws the source rectangle src (view texels) as a parallelogram: the texel point lies at
+  // origin and vx, vy are the vectors of one texel. Nothing at opacity 0.
+  void DRAWQUAD3DEX(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
+                    const TFloatRect& src);
+
+  int32_t TILECOUNT();
+  TTextureTile* TILE(int32_t index);
+  TBitmap* VIEW() const { return View; }
+
+  TTextureManager6* Manager;
+  bool Premultiplied = false;
+  bool ViewFlag = false;
+  TRect SourceRect;
+  uint8_t Opacity = 255;
+  bool NoAntialias = false;
+  bool Anisotropic = false;
+  float MipLodBias = 0;
+  bool AntialiasEdges = false;
+  bool PointFilter = false;
+  bool Tint = false;
+  TFColor TintColor = CL_WHITE;
+  TFColorA BorderColor = CLA_WHITE;
+  // Guards the tiles' pixels, flags and GPU textures during uploads and drawing.
+  std::recursive_mutex UploadLock;
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  void ENSURETILES();
+  void ALLOCTILESREC(int32_t x, int32_t y, int32_t height, int32_t width);
+  void SetTileFlags(TTextureTile* tile);
+  // Under UploadLock: every tile's flags, and the uploads the tiles with GPU textures need.
+  void UpdateTiles();
+  // Owning one reference each.
+  TList* Tiles;
+  TBitmap* View = nullptr;
+};
+
+// Extends rect over the rest of a 32-bit bitmap: columns left and right repeat its edge columns,
+// rows above and below its edge rows. An abort from the bitmap's progress callback stops it.
+void BMP32_FILLEMPTY(TBitmap* bmp, const TRect& rect);
+// The part of rect that a source of size placed at point covers; false when none.
+bool GETFILLRECT(const TRect& rect, TPoint point, TSize size, TRect& fill);
+
+}  // namespace sp

@@ -1,0 +1,80 @@
+// The slide loader's thread preloads and frees pictures while the engine's thread draws: the
+// texture stores, tile pools and the screen's object list are shared between them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "DrawerFixtures.h"
+#include "GlFixtures.h"
+#include "SpyRenderer.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/gl/oglWrapper.h"
+
+namespace sp {
+namespace {
+
+using test::MakePicture;
+using test::THeadlessDrawer;
+
+TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
+  test::TDisplayHooksScope monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
+  THeadlessDrawer drawer(256, 192);
+  ASSERT_TRUE(drawer->GETINITED());
+  auto* renderer = dynamic_cast<TOpenGLRenderer*>(drawer->SCREEN()->RENDERER());
+  ASSERT_NE(renderer, nullptr);
+  // Pictures both threads use; the engine's references keep them alive.
+  std::vector<TRef<TImage>> shared;
+  for (int32_t i = 0; i < 3; ++i)
+    shared.push_back(MakePicture(90 + 70 * i, 60 + 40 * i, [i](int32_t x, int32_t y) {
+      return TFColorA{uint8_t(x + i), uint8_t(y), uint8_t(40 * i), 255};
+    }));
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> rounds{0};
+
+  std::thread loader([&] {
+    for (int32_t round = 0; round < 200; ++round) {
+      TImage* same = shared[round % 3].get();
+      sp::_ADDREF(same);
+      TBitmapExtParams params = DEFBITMAPEXTPARAMS;
+      params.Columns = 1 + round % 2;
+      drawer->PRELOADIMAGE(same, params);
+      // A picture of the loader's own, freed on this thread with its textures.
+      TRef<TImage> own =
+          MakePicture(40 + (round * 37) % 280, 30 + (round * 13) % 90, [](int32_t x, int32_t y) {
+            return TFColorA{uint8_t(x), uint8_t(y), 0, 255};
+          });
+      drawer->PRELOADIMAGE(own.get(), DEFBITMAPEXTPARAMS);
+      if (round % 7 == 0) drawer->UNLOADIMAGE(same);
+      own.Reset();
+      Free(same);
+      rounds = round + 1;
+    }
+    renderer->GETCONTEXT()->RELEASETHREAD();
+    done = true;
+  });
+
+  int32_t frames = 0;
+  while (!done || frames < 10) {
+    TBitmapExtParams params = DEFBITMAPEXTPARAMS;
+    params.Columns = 1 + frames % 2;
+    drawer.Frame([&](T3DDrawer* d) {
+      for (int32_t i = 0; i < 3; ++i)
+        d->DRAWIMAGE(shared[i].get(), {float(20 * i), float(10 * i), 0}, {0, 0}, {120, 0, 0},
+                     {0, 90, 0}, params);
+    });
+    ++frames;
+  }
+  loader.join();
+  EXPECT_EQ(rounds, 200);
+  EXPECT_GE(frames, 10);
+  // The last frame shows the first picture where it was drawn.
+  const std::vector<TFColorA> pixels = drawer.Pixels();
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(drawer.At(pixels, 200, 150).A, 255);
+  for (TRef<TImage>& image : shared) drawer->UNLOADIMAGE(image.get());
+}
+
+}  // namespace
+}  // namespace sp

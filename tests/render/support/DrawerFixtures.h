@@ -1,0 +1,90 @@
+// The draw manager on a headless device of Mesa's renderer, for the gl tests and the benchmark:
+// frames drawn through DRAWITEM with a callback item, read back the right way up, and pictures
+// made from bitmaps filled by a function of the pixel position.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/images/mvImage.h"
+#include "render/drawing/DrawManager3D2.h"
+
+namespace sp::test {
+
+// An item that draws through a callback; its blur is settable.
+class TCallbackItem : public TDrawItem {
+ public:
+  explicit TCallbackItem(std::function<void(TDeviceDrawer*)> draw, float blur = 0)
+      : Draw(std::move(draw)), Blur(blur) {}
+  void DRAWTO(TDeviceDrawer* drawer) override {
+    if (Draw) Draw(drawer);
+  }
+  float GETBLUR() override { return Blur; }
+  std::function<void(TDeviceDrawer*)> Draw;
+  float Blur;
+};
+
+// The colour of pixel (x, y) of a test picture.
+using TPixelFunc = std::function<TFColorA(int32_t x, int32_t y)>;
+
+// A 32-bit picture of the size whose pixels come from colour.
+TRef<TImage> MakePicture(int32_t width, int32_t height, const TPixelFunc& colour);
+// A picture of one colour.
+TRef<TImage> SolidPicture(int32_t width, int32_t height, TFColorA colour);
+
+// A drawer of the given type bound to a headless device; frames are drawn in snapshot mode, so
+// the back buffer keeps them for reading.
+template <class TDrawer = T3DDrawer>
+class THeadlessDrawerOf {
+ public:
+  explicit THeadlessDrawerOf(int32_t width = 64, int32_t height = 48)
+      : Width(width), Height(height) {
+    Device = new TDrawDevice(0);
+    Device->SETPARAMS({0, 0, width, height}, {}, false);
+    Drawer = new TDrawer;
+    Drawer->INIT(Device);
+    Drawer->SnapshotMode = true;
+  }
+  ~THeadlessDrawerOf() {
+    Free(Drawer);
+    Free(Device);
+  }
+  THeadlessDrawerOf(const THeadlessDrawerOf&) = delete;
+  THeadlessDrawerOf& operator=(const THeadlessDrawerOf&) = delete;
+
+  TDrawer* operator->() const { return Drawer; }
+  TDrawer* get() const { return Drawer; }
+
+  // One frame: cleared to background, then draw.
+  bool Frame(const std::function<void(TDrawer*)>& draw, TFColorA background = {0, 0, 0, 255}) {
+    TRef<TCallbackItem> item(new TCallbackItem([&](TDeviceDrawer* d) {
+      d->CLEAR(background, true);
+      draw(static_cast<TDrawer*>(d));
+    }));
+    return Drawer->DRAWITEM(item.get());
+  }
+  // The frame as 32-bit pixels, top row first.
+  std::vector<TFColorA> Pixels() {
+    TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(Width, Height, PF_BGRA8));
+    std::vector<TFColorA> pixels;
+    if (!Drawer->GETBUFFER(bmp.get())) return pixels;
+    for (int32_t y = 0; y < Height; ++y) {
+      auto* row = reinterpret_cast<const TFColorA*>(bmp->SCANLINE(y));
+      pixels.insert(pixels.end(), row, row + Width);
+    }
+    return pixels;
+  }
+  TFColorA At(const std::vector<TFColorA>& pixels, int32_t x, int32_t y) const {
+    return pixels[static_cast<size_t>(y) * Width + x];
+  }
+
+  int32_t Width, Height;
+  TDrawDevice* Device = nullptr;
+  TDrawer* Drawer = nullptr;
+};
+
+using THeadlessDrawer = THeadlessDrawerOf<T3DDrawer>;
+
+}  // namespace sp::test

@@ -9,7 +9,7 @@
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/mvImage.h"
 #include "imaging/pixels/mvPixelFormat.h"
-#include "presentation/drawing/ColorGradeWrapper.h"
+#include "presentation/drawing/ColorGradeTexture.h"
 #include "presentation/drawing/TransitionFilter.h"
 #include "render/drawing/DrawShaders.h"
 #include "render/grading/ColorGradeGenerator.h"
@@ -69,8 +69,13 @@ TFColorA TintColor(TFColorA colour, float opacity) {
 T3DPoint Moved(T3DPoint p, T3DVector v) { return _3DPOINTMOVE(p, v); }
 
 TCustomColorGradeTexture* GradeTexture(TColorGradeWrapper* wrapper) {
-  IColorGradeTexture* texture = wrapper ? wrapper->GETTEXTURE() : nullptr;
-  return texture ? dynamic_cast<TCustomColorGradeTexture*>(texture) : nullptr;
+  return GETCUSTOMGRADETEXTURE(wrapper);
+}
+
+// The holders ask with the drawer they draw through; only this layer's drawer has a screen.
+TColorGradeTexture* AllocGradeTexture(TDeviceDrawer* drawer, int32_t kind) {
+  auto* d3d = dynamic_cast<T3DDrawer*>(drawer);
+  return d3d ? ALLOCCUSTOMCOLORGRADETEXTURE(d3d->SCREEN(), kind) : nullptr;
 }
 
 // A GPU-produced texture that an image carries in its tags. Under D3DOBJECTSLOCK.
@@ -733,10 +738,10 @@ void T3DDrawer::DRAWVIEWPORT(TDrawItem* content, TDrawItem* mask, TImage* image,
 
 namespace DrawManager3D2 {
 
-void InitUnit() { ALLOCCOLORGRADETEXTURE = ALLOCCUSTOMCOLORGRADETEXTURE; }
+void InitUnit() { ALLOCCOLORGRADETEXTURE = AllocGradeTexture; }
 
 void DoneUnit() {
-  if (ALLOCCOLORGRADETEXTURE == ALLOCCUSTOMCOLORGRADETEXTURE) ALLOCCOLORGRADETEXTURE = nullptr;
+  if (ALLOCCOLORGRADETEXTURE == AllocGradeTexture) ALLOCCOLORGRADETEXTURE = nullptr;
 }
 
 }  // namespace DrawManager3D2

@@ -8,6 +8,7 @@
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/pixels/mvPixelFormat.h"
 #include "presentation/filters/mvTesObjectFilters.h"
+#include "presentation/objects/mvTesObjects4.h"
 
 namespace sp {
 
@@ -192,8 +193,21 @@ void TCustomColorGradeTexture::DISPOSE() {
   TCustomColoringTexture::DISPOSE();
 }
 
-IColorGradeTexture* ALLOCCUSTOMCOLORGRADETEXTURE(T3DScreen* screen, int32_t kind) {
-  return new TCustomColorGradeTexture(screen, kind);
+TColorGradeTextureLink::TColorGradeTextureLink(T3DScreen* screen, int32_t kind)
+    : Texture(new TCustomColorGradeTexture(screen, kind)) {}
+
+void TColorGradeTextureLink::DISPOSE() {
+  FreeAndNil(Texture);
+  TColorGradeTexture::DISPOSE();
+}
+
+TColorGradeTextureLink* ALLOCCUSTOMCOLORGRADETEXTURE(T3DScreen* screen, int32_t kind) {
+  return new TColorGradeTextureLink(screen, kind);
+}
+
+TCustomColorGradeTexture* GETCUSTOMGRADETEXTURE(const TColorGradeWrapper* holder) {
+  auto* link = holder ? dynamic_cast<TColorGradeTextureLink*>(holder->Texture) : nullptr;
+  return link ? link->GRADETEXTURE() : nullptr;
 }
 
 namespace ColorGradeGenerator {

@@ -15,11 +15,12 @@
 
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/colour/ColorVolume.h"
-#include "presentation/drawing/ColorGradeWrapper.h"
+#include "presentation/drawing/ColorGradeTexture.h"
 #include "render/screen/Dev3DApp2.h"
 
 namespace sp {
 
+class TColorGradeWrapper;
 class TColorProfile;
 class TObjectFilter;
 
@@ -45,15 +46,16 @@ TSysBitmap* GETIDENTITYVIDEOPROFILE(bool rgb, TColorProfile* profile);
 // True when the profile's name equals name, or both are absent.
 bool ISEQUALID(const std::optional<std::u16string>& name, TColorProfile* profile);
 
-class TCustomColorGradeTexture : public TCustomColoringTexture, public IColorGradeTexture {
+class TCustomColorGradeTexture : public TCustomColoringTexture {
  public:
   // Kind 1 is a volume; any other kind is linear.
   TCustomColorGradeTexture(T3DScreen* screen, int32_t kind);
 
-  void SETPROFILE(TSysBitmap* table, bool owns) override;
-  void SETTRANSFORM(TObjectFilter* filter) override;
-  int32_t GETKIND() const override { return Kind; }
-  void RELEASE() override { Free(this); }
+  // The table the filter starts from (nil: the identity); with owns the texture frees it.
+  void SETPROFILE(TSysBitmap* table, bool owns);
+  // The chain (not owned, nil for none) that transforms the table.
+  void SETTRANSFORM(TObjectFilter* filter);
+  int32_t GETKIND() const { return Kind; }
 
   // Made when missing and the screen is inited, filled at once; nil otherwise.
   TBaseTexture* GETTEXTURE() override;
@@ -77,8 +79,26 @@ class TCustomColorGradeTexture : public TCustomColoringTexture, public IColorGra
   TObjectFilter* Filter = nullptr;
 };
 
-// The hook the drawer installs for the slide layer's colour-grade holders.
-IColorGradeTexture* ALLOCCUSTOMCOLORGRADETEXTURE(T3DScreen* screen, int32_t kind);
+// What the slide layer's colour-grade holders hold: a handle on one screen-bound texture. Two
+// reference-counted bases cannot share one object, so the handle owns the texture.
+class TColorGradeTextureLink : public TColorGradeTexture {
+ public:
+  TColorGradeTextureLink(T3DScreen* screen, int32_t kind);
+  void SETPROFILE(TSysBitmap* table, bool owns) override { Texture->SETPROFILE(table, owns); }
+  void SETTRANSFORM(TObjectFilter* filter) override { Texture->SETTRANSFORM(filter); }
+  TCustomColorGradeTexture* GRADETEXTURE() const { return Texture; }
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  TCustomColorGradeTexture* Texture;
+};
+
+// A new texture of the kind for the screen, as the slide layer's holders get it.
+TColorGradeTextureLink* ALLOCCUSTOMCOLORGRADETEXTURE(T3DScreen* screen, int32_t kind);
+// The texture a holder made through this layer; nil for none or another layer's.
+TCustomColorGradeTexture* GETCUSTOMGRADETEXTURE(const TColorGradeWrapper* holder);
 
 namespace ColorGradeGenerator {
 void InitUnit();

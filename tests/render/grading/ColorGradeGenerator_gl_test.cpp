@@ -6,6 +6,7 @@
 #include "GlFixtures.h"
 #include "SpyRenderer.h"
 #include "presentation/filters/mvTesObjectFilters.h"
+#include "presentation/objects/mvTesObjects4.h"
 #include "render/grading/ColorGradeGenerator.h"
 
 namespace sp {
@@ -44,7 +45,7 @@ class ColourGradingGl : public ::testing::Test {
   }
   TRef<TColorGradeWrapper> Holder(TObjectFilter* filter, int32_t type) {
     TRef<TColorGradeWrapper> holder(new TColorGradeWrapper(filter));
-    holder->SETTYPE(Drawer->SCREEN(), type, nullptr);
+    holder->SETTYPE(Drawer.get(), type, nullptr);
     return holder;
   }
 
@@ -56,9 +57,9 @@ class ColourGradingGl : public ::testing::Test {
 TEST_F(ColourGradingGl, IdentityTablesLeaveThePictureWithinOneLevel) {
   TRef<TColorGradeWrapper> volume = Holder(nullptr, FILTERTYPE_MIXING);
   TRef<TColorGradeWrapper> linear = Holder(nullptr, FILTERTYPE_CHANNEL);
-  ASSERT_NE(volume->GETTEXTURE(), nullptr);
-  EXPECT_EQ(volume->GETTEXTURE()->GETKIND(), GRADEKIND_VOLUME);
-  EXPECT_EQ(linear->GETTEXTURE()->GETKIND(), GRADEKIND_LINEAR);
+  ASSERT_NE(GETCUSTOMGRADETEXTURE(volume.get()), nullptr);
+  EXPECT_EQ(GETCUSTOMGRADETEXTURE(volume.get())->GETKIND(), GRADEKIND_VOLUME);
+  EXPECT_EQ(GETCUSTOMGRADETEXTURE(linear.get())->GETKIND(), GRADEKIND_LINEAR);
   EXPECT_EQ(Misses(Graded(volume.get(), volume.get(), 1, 0.4f), Spread, 1), 0);
   EXPECT_EQ(Misses(Graded(linear.get(), linear.get(), 2, 0.4f), Spread, 1), 0);
 }

@@ -200,7 +200,9 @@ TEST(InputMapping, MouseBindingsByButtonAndAction) {
     TTesActionInfo info{9, 9, u"stale"};
     m->PROCESSMOUSE(0, 0, 0, c.Button, c.Action, info);
     EXPECT_EQ(info.Action, c.Expected) << c.Button << " " << int(c.Action);
-    if (c.Expected == 0) EXPECT_EQ(info, DEFACTION);
+    if (c.Expected == 0) {
+      EXPECT_EQ(info, DEFACTION);
+    }
   }
 }
 

@@ -42,8 +42,12 @@ void AskKeys(TInputMappingClass& m) {
 }
 
 void AskMouse(TInputMappingClass& m) {
-  const int32_t positions[][2] = {{0, 0},         {3, 2},          {-2147483647 - 1, 0},
-                                  {2147483647, 2147483647}, {100, -100}, {2147483647, -2147483647 - 1}};
+  const int32_t positions[][2] = {{0, 0},
+                                  {3, 2},
+                                  {-2147483647 - 1, 0},
+                                  {2147483647, 2147483647},
+                                  {100, -100},
+                                  {2147483647, -2147483647 - 1}};
   for (const auto& p : positions) {
     for (int32_t button : {0, 1, 4, 5}) {
       for (TMouseAction action = 0; action < 4; ++action) {
@@ -61,9 +65,9 @@ void AskMouse(TInputMappingClass& m) {
 void AskTimes(TTesSource& source) {
   TRef<TThreadEventList> main(new TThreadEventList);
   struct TEngine : TCustomTesEngine {
-    using TCustomTesEngine::TCustomTesEngine;
     using TCustomTesEngine::POSTPOSITION;
     using TCustomTesEngine::PROCESSASYNCOPEN;
+    using TCustomTesEngine::TCustomTesEngine;
     void MAINLOOP() override {}
   };
   TRef<TEngine> engine(new TEngine(main.get()));

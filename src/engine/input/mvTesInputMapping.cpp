@@ -109,8 +109,7 @@ void TInputMappingClass::PROCESSMOUSE(TShiftState shift, int32_t x, int32_t y, i
                                       TMouseAction mouseAction, TTesActionInfo& info) {
   // The windows deliver mouse events with an empty shift state, so a screen saver ends on the
   // button going down itself; a held button still ends it.
-  if (ScreenSaver &&
-      (shift != 0 || mouseAction == kMouseDown || mouseAction == kDoubleClick)) {
+  if (ScreenSaver && (shift != 0 || mouseAction == kMouseDown || mouseAction == kDoubleClick)) {
     info = Action(kExit);
     return;
   }
@@ -129,11 +128,14 @@ void TInputMappingClass::PROCESSMOUSE(TShiftState shift, int32_t x, int32_t y, i
 }
 
 void TInputMappingClass::MOUSEACTIONNAME2ACTIONINFO(const std::u16string& name,
-                                                     TTesActionInfo& info) {
+                                                    TTesActionInfo& info) {
   static const std::pair<std::u16string_view, TTesActionInfo> kWords[] = {
-      {u"Exit", {kExit, 0, {}}},         {u"Next slide", {kNext, 0, {}}},
-      {u"Prev. slide", {kPrevious, 0, {}}}, {u"Help", {kHelp, 0, {}}},
-      {u"Pause", {kPause, 0, {}}},       {u"Go to first", {kGoTo, 0, {}}},
+      {u"Exit", {kExit, 0, {}}},
+      {u"Next slide", {kNext, 0, {}}},
+      {u"Prev. slide", {kPrevious, 0, {}}},
+      {u"Help", {kHelp, 0, {}}},
+      {u"Pause", {kPause, 0, {}}},
+      {u"Go to first", {kGoTo, 0, {}}},
   };
   info = DEFACTION;
   for (const auto& [word, action] : kWords) {

@@ -68,8 +68,7 @@ TCustomTesEngine::TCustomTesEngine(TPostEventList* clientEvents)
 
 void TCustomTesEngine::DISPOSE() {
   if (ClientEvents) {
-    ClientEvents->UNREGISTEREVENT(ClientEventId,
-                                  EventCallback<&TCustomTesEngine::CALLBACK>(this));
+    ClientEvents->UNREGISTEREVENT(ClientEventId, EventCallback<&TCustomTesEngine::CALLBACK>(this));
   }
   // The thread is waited for first: it may still post through ClientEvents.
   TTesThread::DISPOSE();
@@ -206,9 +205,9 @@ void TCustomTesEngine::DOPAUSEEVENT(TModeData* mode) {
 }
 
 void TCustomTesEngine::DOSLIDELISTEVENT(TSlideData* list) {
-  const int32_t count = list->Count < 0 ? 0
+  const int32_t count = list->Count < 0                    ? 0
                         : list->Count > MAXSLIDECONTAINERS ? MAXSLIDECONTAINERS
-                                                            : list->Count;
+                                                           : list->Count;
   Containers = {};
   for (int32_t i = 0; i < count; ++i) Containers[i] = list->Items[i];
   ContainerCount = count;

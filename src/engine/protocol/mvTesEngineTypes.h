@@ -130,8 +130,8 @@ class TSlideData : public TRefObject {
 class TCustomTesEngine : public TTesThread {
  public:
   using TOnFirstDraw = std::function<void(TCustomTesEngine* sender)>;
-  using TOnChangePos = std::function<void(TCustomTesEngine* sender, int32_t position,
-                                          int32_t duration, bool ended)>;
+  using TOnChangePos =
+      std::function<void(TCustomTesEngine* sender, int32_t position, int32_t duration, bool ended)>;
   using TOnCallback = std::function<void(TCustomTesEngine* sender, TTesEventData* data)>;
 
   // Main thread. A nil list is reported; such an engine reports nothing.

@@ -25,8 +25,8 @@ std::vector<TMonitorInfo> EnumDisplayMonitors() {
     GdkMonitor* monitor = gdk_display_get_monitor(display, i);
     GdkRectangle geometry{};
     if (monitor) gdk_monitor_get_geometry(monitor, &geometry);
-    bounds.push_back({geometry.x, geometry.y, geometry.x + geometry.width,
-                      geometry.y + geometry.height});
+    bounds.push_back(
+        {geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height});
     if (monitor && monitor == primary && primaryIndex < 0) primaryIndex = i;
   }
   return MAKEMONITORLIST(bounds, primaryIndex);
@@ -34,8 +34,7 @@ std::vector<TMonitorInfo> EnumDisplayMonitors() {
 
 }  // namespace
 
-std::vector<TMonitorInfo> MAKEMONITORLIST(const std::vector<TRect>& bounds,
-                                          int32_t primaryIndex) {
+std::vector<TMonitorInfo> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex) {
   const int32_t count = static_cast<int32_t>(bounds.size());
   if (primaryIndex < 0 || primaryIndex >= count) primaryIndex = 0;
   std::vector<TMonitorInfo> list;
@@ -58,7 +57,7 @@ void TScreen::UPDATEINFO() {
 TMonitor* TScreen::GETMONITOR(int32_t index) const {
   std::lock_guard<std::mutex> hold(Lock);
   return index >= 0 && index < static_cast<int32_t>(Monitors.size()) ? Monitors[index].get()
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 int32_t TScreen::GETMONITORSCOUNT() const {

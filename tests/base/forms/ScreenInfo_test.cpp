@@ -1,7 +1,7 @@
 // The stored monitor list that the portable layers read.
-#include <gtest/gtest.h>
-
 #include "base/forms/ScreenInfo.h"
+
+#include <gtest/gtest.h>
 
 namespace sp::test {
 namespace {
@@ -15,7 +15,8 @@ TEST(ScreenList, DesktopRectangleIsTheUnionOfTheMonitors) {
   const Case cases[] = {
       {"none", {}, {}},
       {"one", {{{0, 0, 1920, 1080}, true}}, {0, 0, 1920, 1080}},
-      {"side by side", {{{0, 0, 1920, 1080}, true}, {{1920, 0, 3200, 1024}, false}},
+      {"side by side",
+       {{{0, 0, 1920, 1080}, true}, {{1920, 0, 3200, 1024}, false}},
        {0, 0, 3200, 1080}},
       {"left of the primary and above",
        {{{0, 0, 800, 600}, true}, {{-1280, -200, 0, 824}, false}},

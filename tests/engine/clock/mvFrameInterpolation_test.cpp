@@ -1,9 +1,9 @@
 // The frame interpolator against values worked out by hand from its rules: 16 warm-up passes,
 // 32 passes that fill the ring, then a prediction from the mean interval pulled a sixth of the
 // way toward the clock.
-#include <gtest/gtest.h>
-
 #include "engine/clock/mvFrameInterpolation.h"
+
+#include <gtest/gtest.h>
 
 namespace sp::test {
 namespace {
@@ -44,13 +44,12 @@ TEST(FrameInterpolator, JumpIsFollowedASixthAtATime) {
   FeedSteadyUnchanged(f, 48);  // last output 470
   // A seek of 600 ms at the 49th pulse: the ring loses one 10 and gains 610.
   double sum = 320 - 10 + 610;
-  double out = 470 + sum / 32;                 // 498.75
-  out += (1080 - out) / 6;                     // 595.625
+  double out = 470 + sum / 32;  // 498.75
+  out += (1080 - out) / 6;      // 595.625
   EXPECT_DOUBLE_EQ(f.PULSE(1080), out);
   EXPECT_DOUBLE_EQ(out, 595.625);
   // Then steady 10 ms steps again; each pass adds the mean and closes a sixth of the rest.
   double t = 1080;
-  double error = t - out;
   for (int n = 0; n < 31; ++n) {
     t += 10;
     out += sum / 32;  // the 610 stays in the ring for 31 more passes
@@ -59,7 +58,6 @@ TEST(FrameInterpolator, JumpIsFollowedASixthAtATime) {
   }
   // While the big interval is in the ring the prediction overshoots the clock.
   EXPECT_GT(out, t);
-  (void)error;
   // After it left, the prediction is 10 again and the overshoot shrinks by a sixth each pass.
   t += 10;
   sum = 320;

@@ -1,9 +1,9 @@
 // The move detector on a clock the test sets, wrap of the 32-bit clock included.
+#include "engine/input/MouseMoveDetection.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "engine/input/MouseMoveDetection.h"
 
 namespace sp::test {
 namespace {

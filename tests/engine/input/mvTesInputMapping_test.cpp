@@ -1,4 +1,6 @@
 // The key and mouse bindings of a show, read from hand-written project texts.
+#include "engine/input/mvTesInputMapping.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "CaptureStdout.h"
 #include "IniFixture.h"
 #include "ProjectTextBuilder.h"
-#include "engine/input/mvTesInputMapping.h"
 
 namespace sp::test {
 namespace {
@@ -62,35 +63,26 @@ TEST_P(KeyTable, BindsWithAndWithoutControl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTable,
-    ::testing::Values(KeyCase{"Esc", 0x1B, 0, 1, 0, false},
-                      KeyCase{"Space", 0x20, 0, 5, 0, true},
-                      KeyCase{"Pause", 0x13, 0, 5, 0, true},
-                      KeyCase{"PWithModifier8", 0x50, 8, 5, 0, true},
-                      KeyCase{"MediaPlayPause", 0xB3, 0, 5, 0, true},
-                      KeyCase{"MediaStop", 0xB2, 0, 13, 0, true},
-                      KeyCase{"Left", 0x25, 0, 2, 0, true},
-                      KeyCase{"PageUp", 0x21, 0, 2, 0, true},
-                      KeyCase{"BrowserBack", 0xA6, 0, 2, 0, true},
-                      KeyCase{"MediaPrevious", 0xB1, 0, 2, 0, true},
-                      KeyCase{"Up", 0x26, 0, 2, 0, true},
-                      KeyCase{"Right", 0x27, 0, 3, 0, true},
-                      KeyCase{"PageDown", 0x22, 0, 3, 0, true},
-                      KeyCase{"BrowserForward", 0xA7, 0, 3, 0, true},
-                      KeyCase{"MediaNext", 0xB0, 0, 3, 0, true},
-                      KeyCase{"Down", 0x28, 0, 3, 0, true},
-                      KeyCase{"Home", 0x24, 0, 7, 0, true},
-                      KeyCase{"End", 0x23, 0, 7, 12, true},
-                      KeyCase{"F1", 0x70, 0, 4, 0, false},
-                      // Bits outside the mask (1, 16, ...) are not compared.
-                      KeyCase{"SpaceWithUnmaskedBits", 0x20, 1 | 16 | 32, 5, 0, true},
-                      KeyCase{"EscWithUnmaskedBit", 0x1B, 1, 1, 0, false},
-                      // Bits inside the mask must match the binding's state.
-                      KeyCase{"PWithoutModifier8", 0x50, 0, 0, 0, true},
-                      KeyCase{"PWithModifiers8And2", 0x50, 8 | 2, 0, 0, true},
-                      KeyCase{"RightWithModifier4", 0x27, 4, 0, 0, true},
-                      KeyCase{"EscWithModifier2", 0x1B, 2, 0, 0, false},
-                      KeyCase{"Unbound", 0x41, 0, 0, 0, false},
-                      KeyCase{"Enter", 0x0D, 0, 0, 0, false}),
+    ::testing::Values(
+        KeyCase{"Esc", 0x1B, 0, 1, 0, false}, KeyCase{"Space", 0x20, 0, 5, 0, true},
+        KeyCase{"Pause", 0x13, 0, 5, 0, true}, KeyCase{"PWithModifier8", 0x50, 8, 5, 0, true},
+        KeyCase{"MediaPlayPause", 0xB3, 0, 5, 0, true}, KeyCase{"MediaStop", 0xB2, 0, 13, 0, true},
+        KeyCase{"Left", 0x25, 0, 2, 0, true}, KeyCase{"PageUp", 0x21, 0, 2, 0, true},
+        KeyCase{"BrowserBack", 0xA6, 0, 2, 0, true}, KeyCase{"MediaPrevious", 0xB1, 0, 2, 0, true},
+        KeyCase{"Up", 0x26, 0, 2, 0, true}, KeyCase{"Right", 0x27, 0, 3, 0, true},
+        KeyCase{"PageDown", 0x22, 0, 3, 0, true}, KeyCase{"BrowserForward", 0xA7, 0, 3, 0, true},
+        KeyCase{"MediaNext", 0xB0, 0, 3, 0, true}, KeyCase{"Down", 0x28, 0, 3, 0, true},
+        KeyCase{"Home", 0x24, 0, 7, 0, true}, KeyCase{"End", 0x23, 0, 7, 12, true},
+        KeyCase{"F1", 0x70, 0, 4, 0, false},
+        // Bits outside the mask (1, 16, ...) are not compared.
+        KeyCase{"SpaceWithUnmaskedBits", 0x20, 1 | 16 | 32, 5, 0, true},
+        KeyCase{"EscWithUnmaskedBit", 0x1B, 1, 1, 0, false},
+        // Bits inside the mask must match the binding's state.
+        KeyCase{"PWithoutModifier8", 0x50, 0, 0, 0, true},
+        KeyCase{"PWithModifiers8And2", 0x50, 8 | 2, 0, 0, true},
+        KeyCase{"RightWithModifier4", 0x27, 4, 0, 0, true},
+        KeyCase{"EscWithModifier2", 0x1B, 2, 0, 0, false}, KeyCase{"Unbound", 0x41, 0, 0, 0, false},
+        KeyCase{"Enter", 0x0D, 0, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(InputMapping, EndGoesToTheSlideCountAndLockF1DropsHelp) {
@@ -169,16 +161,15 @@ TEST(InputMapping, ScreenSaverExitsOnEveryKeyAndClick) {
   };
   // The windows report mouse events with an empty shift state: the button going down ends it.
   const MouseCase cases[] = {
-      {0, 1, 1, 1},  {0, 4, 1, 1},  {0, 5, 1, 1}, {0, 1, 3, 1},
-      {1, 0, 0, 1},  // a move with a button held
-      {0, 0, 0, 0},  // a plain move: no detector in screen-saver mode
+      {0, 1, 1, 1}, {0, 4, 1, 1}, {0, 5, 1, 1},
+      {0, 1, 3, 1}, {1, 0, 0, 1},  // a move with a button held
+      {0, 0, 0, 0},                // a plain move: no detector in screen-saver mode
       {0, 1, 2, 3},  // the release after the press that ended it: the left-button binding
   };
   for (const MouseCase& c : cases) {
     TTesActionInfo info{9, 9, u"stale"};
     m->PROCESSMOUSE(c.Shift, 10, 10, c.Button, c.Action, info);
-    EXPECT_EQ(info.Action, c.Expected)
-        << int(c.Shift) << " " << c.Button << " " << int(c.Action);
+    EXPECT_EQ(info.Action, c.Expected) << int(c.Shift) << " " << c.Button << " " << int(c.Action);
   }
 }
 

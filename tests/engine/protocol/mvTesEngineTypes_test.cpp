@@ -1,6 +1,8 @@
 // The engine protocol on one thread: the test thread plays the engine (it processes the engine's
 // queue) and the main thread (it drains a TThreadEventList that stands in for the application's
 // post list).
+#include "engine/protocol/mvTesEngineTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "CaptureStdout.h"
 #include "IniFixture.h"
 #include "LogLines.h"
-#include "engine/protocol/mvTesEngineTypes.h"
 #include "engine/slides/mvTesSlideUtils3.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/SysImage.h"
@@ -217,22 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       false,
                       2},
-        SupersedeCase{"PauseWithNothingWaitingIsDirect",
-                      false,
-                      {{S::Pause, 1}},
-                      {},
-                      -1,
-                      false,
-                      true,
-                      0},
-        SupersedeCase{"ApplyWithNothingWaitingDoesNothing",
-                      true,
-                      {{S::Apply}},
-                      {},
-                      -1,
-                      false,
-                      true,
-                      0}),
+        SupersedeCase{
+            "PauseWithNothingWaitingIsDirect", false, {{S::Pause, 1}}, {}, -1, false, true, 0},
+        SupersedeCase{
+            "ApplyWithNothingWaitingDoesNothing", true, {{S::Apply}}, {}, -1, false, true, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProtocolTest, PauseWhileARequestIsAppliedGoesIntoThatRequest) {
@@ -346,8 +335,8 @@ TEST_F(ProtocolTest, PositionReportsOfOlderOpenIdsNeverReachOnChangePos) {
   Engine->NEXTOPENID();  // another request on its way: the report below is stale again
   Engine->POSTPOSITION(9000, 9000, true);
   Main->PROCESSEVENTS();
-  EXPECT_EQ(r.Calls, (std::vector<std::string>{"pos 100/9000", "pos 4000/9000",
-                                               "pos 9000/9000 ended"}));
+  EXPECT_EQ(r.Calls,
+            (std::vector<std::string>{"pos 100/9000", "pos 4000/9000", "pos 9000/9000 ended"}));
 }
 
 TEST_F(ProtocolTest, MainThreadCallbacksByCode) {
@@ -357,8 +346,8 @@ TEST_F(ProtocolTest, MainThreadCallbacksByCode) {
   Engine->POSTWINDOWSETUP(800, 600, TWM_NOBORDER);
   Engine->POSTACTION({8, 0, u"http://example.org/"});
   Main->PROCESSEVENTS();
-  EXPECT_EQ(r.Calls, (std::vector<std::string>{"first draw", "callback 1", "callback 17",
-                                               "callback 12"}));
+  EXPECT_EQ(r.Calls,
+            (std::vector<std::string>{"first draw", "callback 1", "callback 17", "callback 12"}));
   EXPECT_EQ(r.Kept[1]->Values, (std::vector<int32_t>{800, 600, 2}));
   EXPECT_TRUE(r.Kept[0]->Values.empty());
 }
@@ -384,7 +373,8 @@ TEST_F(ProtocolTest, SnapshotImageBelongsToTheMessage) {
   // A handler that keeps the image takes its own reference; the message releases its own.
   TRef<TImage> kept;
   Engine->OnCallback = [&kept](TCustomTesEngine*, TTesEventData* data) {
-    if (data->Code == TEE_SNAPSHOTIMAGE) kept = TRef<TImage>::Share(dynamic_cast<TImage*>(data->Data));
+    if (data->Code == TEE_SNAPSHOTIMAGE)
+      kept = TRef<TImage>::Share(dynamic_cast<TImage*>(data->Data));
   };
   TRef<TImage> image(SmallImage());
   TImage* raw = image.get();
@@ -465,8 +455,7 @@ TEST_F(ProtocolTest, SlideListReplacesTheEnginesContainersAndIsLogged) {
   EXPECT_EQ(Engine->GETCONTAINER(1), a.get());
   EXPECT_EQ(Engine->GETCONTAINER(3), nullptr);
   ASSERT_EQ(log.Lines.size(), 1u);
-  EXPECT_EQ(log.Lines[0],
-            u">>>>>>>>>>>>> slide list synched : -1073741823-0  0-5000  4000-9000");
+  EXPECT_EQ(log.Lines[0], u">>>>>>>>>>>>> slide list synched : -1073741823-0  0-5000  4000-9000");
   // The containers stay the loader's: the message released only its own reference.
   EXPECT_EQ(a->GetRefCount(), 1);
 
@@ -479,8 +468,8 @@ TEST_F(ProtocolTest, SlideListReplacesTheEnginesContainersAndIsLogged) {
 }
 
 TEST(SlideData, CountOutsideTheWindowIsReportedAndClamped) {
-  TRef<TDrawContainer> c[5] = {Container(0, 1), Container(1, 2), Container(2, 3),
-                               Container(3, 4), Container(4, 5)};
+  TRef<TDrawContainer> c[5] = {Container(0, 1), Container(1, 2), Container(2, 3), Container(3, 4),
+                               Container(4, 5)};
   TDrawContainer* items[5] = {c[0].get(), c[1].get(), c[2].get(), c[3].get(), c[4].get()};
   CaptureStdout out;
   TRef<TSlideData> many(new TSlideData(items, 5));

@@ -1,7 +1,7 @@
 // The monitor list built from GDK's answers, without a display.
-#include <gtest/gtest.h>
-
 #include "platform/gtk/wpScreen.h"
+
+#include <gtest/gtest.h>
 
 namespace sp::test {
 namespace {

@@ -23,16 +23,16 @@ bool TScreenList::GETMONITORPRIMARY(int32_t index) const {
 TSize TScreenList::GETSCREENSIZE() const {
   if (Monitors.empty()) return {};
   auto primary = std::find_if(Monitors.begin(), Monitors.end(),
-                              [](const TMonitorInfo& m) { return m.Primary; });
+                              [](const TScreenMonitor& m) { return m.Primary; });
   const TRect& r = (primary != Monitors.end() ? *primary : Monitors.front()).Bounds;
   return {r.Width(), r.Height()};
 }
 
 TRect TScreenList::GETDESKTOPWINDOWRECT() const { return UNIONMONITORBOUNDS(Monitors); }
 
-TRect UNIONMONITORBOUNDS(const std::vector<TMonitorInfo>& monitors) {
+TRect UNIONMONITORBOUNDS(const std::vector<TScreenMonitor>& monitors) {
   TRect result;
-  for (const TMonitorInfo& m : monitors) {
+  for (const TScreenMonitor& m : monitors) {
     const TRect& b = m.Bounds;
     if (IsEmpty(b)) continue;
     if (IsEmpty(result)) {

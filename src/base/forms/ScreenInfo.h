@@ -15,11 +15,11 @@
 
 namespace sp {
 
-struct TMonitorInfo {
+struct TScreenMonitor {
   // Global coordinates.
   TRect Bounds;
   bool Primary = false;
-  bool operator==(const TMonitorInfo&) const = default;
+  bool operator==(const TScreenMonitor&) const = default;
 };
 
 class TScreenInfo {
@@ -44,7 +44,7 @@ class TScreenInfo {
 class TScreenList : public TScreenInfo {
  public:
   TScreenList() = default;
-  explicit TScreenList(std::vector<TMonitorInfo> monitors) : Monitors(std::move(monitors)) {}
+  explicit TScreenList(std::vector<TScreenMonitor> monitors) : Monitors(std::move(monitors)) {}
 
   int32_t GETMONITORSCOUNT() const override { return static_cast<int32_t>(Monitors.size()); }
   TRect GETMONITORBOUNDS(int32_t index) const override;
@@ -54,11 +54,11 @@ class TScreenList : public TScreenInfo {
   TRect GETDESKTOPWINDOWRECT() const override;
   TSize GETPPI() const override { return {96, 96}; }
 
-  std::vector<TMonitorInfo> Monitors;
+  std::vector<TScreenMonitor> Monitors;
 };
 
 // The union that GETDESKTOPWINDOWRECT builds: empty rectangles add nothing.
-TRect UNIONMONITORBOUNDS(const std::vector<TMonitorInfo>& monitors);
+TRect UNIONMONITORBOUNDS(const std::vector<TScreenMonitor>& monitors);
 
 // The platform's screen object; nil while there is none (before the display was read, or without
 // a display).

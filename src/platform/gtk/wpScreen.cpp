@@ -14,7 +14,7 @@ std::atomic<TScreen*> gScreen{nullptr};
 TScreenInfo* ScreenInfoOfPlatform() { return gScreen.load(std::memory_order_acquire); }
 
 // GDK's monitors in its order; empty without a display.
-std::vector<TMonitorInfo> EnumDisplayMonitors() {
+std::vector<TScreenMonitor> EnumDisplayMonitors() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
   const int count = gdk_display_get_n_monitors(display);
@@ -34,10 +34,11 @@ std::vector<TMonitorInfo> EnumDisplayMonitors() {
 
 }  // namespace
 
-std::vector<TMonitorInfo> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex) {
+std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds,
+                                            int32_t primaryIndex) {
   const int32_t count = static_cast<int32_t>(bounds.size());
   if (primaryIndex < 0 || primaryIndex >= count) primaryIndex = 0;
-  std::vector<TMonitorInfo> list;
+  std::vector<TScreenMonitor> list;
   for (int32_t i = 0; i < count; ++i) list.push_back({bounds[i], i == primaryIndex});
   return list;
 }
@@ -45,16 +46,16 @@ std::vector<TMonitorInfo> MAKEMONITORLIST(const std::vector<TRect>& bounds, int3
 TScreen::TScreen() { UPDATEINFO(); }
 
 void TScreen::UPDATEINFO() {
-  std::vector<TMonitorInfo> monitors = EnumDisplayMonitors();
-  std::vector<std::unique_ptr<TMonitor>> objects;
+  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors();
+  std::vector<std::unique_ptr<wpScreen::TMonitor>> objects;
   for (size_t i = 0; i < monitors.size(); ++i)
-    objects.push_back(std::make_unique<TMonitor>(static_cast<int32_t>(i), monitors[i]));
+    objects.push_back(std::make_unique<wpScreen::TMonitor>(static_cast<int32_t>(i), monitors[i]));
   std::lock_guard<std::mutex> hold(Lock);
   List = TScreenList(std::move(monitors));
   Monitors = std::move(objects);
 }
 
-TMonitor* TScreen::GETMONITOR(int32_t index) const {
+wpScreen::TMonitor* TScreen::GETMONITOR(int32_t index) const {
   std::lock_guard<std::mutex> hold(Lock);
   return index >= 0 && index < static_cast<int32_t>(Monitors.size()) ? Monitors[index].get()
                                                                      : nullptr;

@@ -20,9 +20,12 @@
 
 namespace sp {
 
+namespace wpScreen {
+
+// One display of the list (the thread monitors of the base library have the same name).
 class TMonitor : public TObject {
  public:
-  TMonitor(int32_t index, const TMonitorInfo& info) : Index(index), Info(info) {}
+  TMonitor(int32_t index, const TScreenMonitor& info) : Index(index), Info(info) {}
   // Global coordinates.
   TRect GETBOUNDSRECT() const { return Info.Bounds; }
   bool GETPRIMARY() const { return Info.Primary; }
@@ -30,8 +33,10 @@ class TMonitor : public TObject {
 
  private:
   int32_t Index;
-  TMonitorInfo Info;
+  TScreenMonitor Info;
 };
+
+}  // namespace wpScreen
 
 class TScreen : public TRefObject, public TScreenInfo {
  public:
@@ -40,7 +45,7 @@ class TScreen : public TRefObject, public TScreenInfo {
 
   // Reads the monitors from GDK again; without a display the list is empty.
   void UPDATEINFO();
-  TMonitor* GETMONITOR(int32_t index) const;
+  wpScreen::TMonitor* GETMONITOR(int32_t index) const;
 
   int32_t GETMONITORSCOUNT() const override;
   TRect GETMONITORBOUNDS(int32_t index) const override;
@@ -53,12 +58,12 @@ class TScreen : public TRefObject, public TScreenInfo {
   // Guards List and Monitors: UPDATEINFO replaces them while readers on other threads ask.
   mutable std::mutex Lock;
   TScreenList List;
-  std::vector<std::unique_ptr<TMonitor>> Monitors;
+  std::vector<std::unique_ptr<wpScreen::TMonitor>> Monitors;
 };
 
 // The monitor list of these geometries with the primary at primaryIndex; an index outside the
 // list makes the first monitor primary.
-std::vector<TMonitorInfo> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex);
+std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex);
 
 // The process-wide screen object, made on the first call (main thread); the unit's finalisation
 // frees it.

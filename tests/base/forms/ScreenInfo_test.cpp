@@ -9,7 +9,7 @@ namespace {
 TEST(ScreenList, DesktopRectangleIsTheUnionOfTheMonitors) {
   struct Case {
     const char* Name;
-    std::vector<TMonitorInfo> Monitors;
+    std::vector<TScreenMonitor> Monitors;
     TRect Desktop;
   };
   const Case cases[] = {

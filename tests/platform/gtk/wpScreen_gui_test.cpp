@@ -24,7 +24,7 @@ TEST(ScreenOnGdk, MonitorsBoundsPrimaryAndDesktop) {
   ASSERT_GT(size.cx, 0);
   TScreen* screen = SCREEN();
   ASSERT_EQ(screen->GETMONITORSCOUNT(), 1);
-  TMonitor* monitor = screen->GETMONITOR(0);
+  wpScreen::TMonitor* monitor = screen->GETMONITOR(0);
   ASSERT_NE(monitor, nullptr);
   EXPECT_EQ(monitor->GETINDEX(), 0);
   EXPECT_EQ(monitor->GETBOUNDSRECT(), (TRect{0, 0, size.cx, size.cy}));

@@ -13,7 +13,7 @@ TEST(MonitorList, PrimaryIsGdksOrTheFirst) {
     int32_t Expected;
   };
   for (Case c : {Case{1, 1}, Case{2, 2}, Case{0, 0}, Case{-1, 0}, Case{3, 0}}) {
-    std::vector<TMonitorInfo> list = MAKEMONITORLIST(bounds, c.PrimaryIndex);
+    std::vector<TScreenMonitor> list = MAKEMONITORLIST(bounds, c.PrimaryIndex);
     ASSERT_EQ(list.size(), 3u);
     for (int32_t i = 0; i < 3; ++i) {
       EXPECT_EQ(list[i].Bounds, bounds[i]);

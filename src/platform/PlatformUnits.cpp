@@ -5,6 +5,7 @@
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "platform/gtk/macTimer.h"
+#include "platform/gtk/wpScreen.h"
 #include "platform/pango/macTextOutUtils.h"
 #include "platform/pixbuf/macImageLoaders.h"
 #include "platform/screensaver/MVSCREENSAVERUTILS.h"
@@ -15,6 +16,7 @@ namespace sp {
 void InitializePlatformUnits() {
   macTimer::InitUnit();
   macApplication::InitUnit();
+  wpScreen::InitUnit();
   MACINPUTTYPES::InitUnit();
   macOpenGLForm::InitUnit();
   macBitmap::InitUnit();
@@ -31,6 +33,7 @@ void FinalizePlatformUnits() {
   macBitmap::DoneUnit();
   macOpenGLForm::DoneUnit();
   MACINPUTTYPES::DoneUnit();
+  wpScreen::DoneUnit();
   macApplication::DoneUnit();
   macTimer::DoneUnit();
 }

@@ -14,6 +14,7 @@
 #include "base/files/macFileAPI.h"
 #include "base/threads/SysLock.h"
 #include "platform/gtk/SwallowedExceptions.h"
+#include "platform/gtk/wpScreen.h"
 
 namespace sp {
 namespace {
@@ -237,7 +238,11 @@ bool INITIALIZEGTK() {
   // GDK keeps only the last list it was given: once is enough.
   static bool backendChosen = false;
   if (!std::exchange(backendChosen, true)) gdk_set_allowed_backends("x11");
-  if (gtk_init_check(nullptr, nullptr)) return true;
+  if (gtk_init_check(nullptr, nullptr)) {
+    // The displays are read here, on the main thread, for the threads that may not call GDK.
+    SCREEN()->UPDATEINFO();
+    return true;
+  }
   const char* display = g_getenv("DISPLAY");
   std::fprintf(stderr, "Cannot open the X display %s: the player needs a graphical desktop.\n",
                display && *display ? display : "(DISPLAY is not set)");

@@ -1,0 +1,1 @@
+#include "engine/slides/mvTesSlideUtils3.h"

@@ -1,0 +1,1 @@
+#include "engine/slides/mvTesTimings2.h"

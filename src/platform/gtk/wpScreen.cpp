@@ -1,0 +1,108 @@
+#include "platform/gtk/wpScreen.h"
+
+#include <gdk/gdk.h>
+
+#include <atomic>
+
+namespace sp {
+
+namespace {
+
+// Written on the main thread before any engine thread starts; read by SCREENINFO's callers.
+std::atomic<TScreen*> gScreen{nullptr};
+
+TScreenInfo* ScreenInfoOfPlatform() { return gScreen.load(std::memory_order_acquire); }
+
+// GDK's monitors in its order; empty without a display.
+std::vector<TScreenMonitor> EnumDisplayMonitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {};
+  const int count = gdk_display_get_n_monitors(display);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  std::vector<TRect> bounds;
+  int32_t primaryIndex = -1;
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle geometry{};
+    if (monitor) gdk_monitor_get_geometry(monitor, &geometry);
+    bounds.push_back(
+        {geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height});
+    if (monitor && monitor == primary && primaryIndex < 0) primaryIndex = i;
+  }
+  return MAKEMONITORLIST(bounds, primaryIndex);
+}
+
+}  // namespace
+
+std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds,
+                                            int32_t primaryIndex) {
+  const int32_t count = static_cast<int32_t>(bounds.size());
+  if (primaryIndex < 0 || primaryIndex >= count) primaryIndex = 0;
+  std::vector<TScreenMonitor> list;
+  for (int32_t i = 0; i < count; ++i) list.push_back({bounds[i], i == primaryIndex});
+  return list;
+}
+
+TScreen::TScreen() { UPDATEINFO(); }
+
+void TScreen::UPDATEINFO() {
+  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors();
+  std::vector<std::unique_ptr<wpScreen::TMonitor>> objects;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    objects.push_back(std::make_unique<wpScreen::TMonitor>(static_cast<int32_t>(i), monitors[i]));
+  std::lock_guard<std::mutex> hold(Lock);
+  List = TScreenList(std::move(monitors));
+  Monitors = std::move(objects);
+}
+
+wpScreen::TMonitor* TScreen::GETMONITOR(int32_t index) const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return index >= 0 && index < static_cast<int32_t>(Monitors.size()) ? Monitors[index].get()
+                                                                     : nullptr;
+}
+
+int32_t TScreen::GETMONITORSCOUNT() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETMONITORSCOUNT();
+}
+
+TRect TScreen::GETMONITORBOUNDS(int32_t index) const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETMONITORBOUNDS(index);
+}
+
+bool TScreen::GETMONITORPRIMARY(int32_t index) const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETMONITORPRIMARY(index);
+}
+
+TSize TScreen::GETSCREENSIZE() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETSCREENSIZE();
+}
+
+TRect TScreen::GETDESKTOPWINDOWRECT() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETDESKTOPWINDOWRECT();
+}
+
+TScreen* SCREEN() {
+  TScreen* screen = gScreen.load(std::memory_order_acquire);
+  if (!screen) {
+    screen = new TScreen;
+    gScreen.store(screen, std::memory_order_release);
+  }
+  return screen;
+}
+
+namespace wpScreen {
+
+void InitUnit() { SCREENINFO = ScreenInfoOfPlatform; }
+
+void DoneUnit() {
+  SCREENINFO = nullptr;
+  if (TScreen* screen = gScreen.exchange(nullptr)) Free(screen);
+}
+
+}  // namespace wpScreen
+}  // namespace sp

@@ -1,0 +1,78 @@
+// The displays over GDK: the monitor list in GDK's order with the bounds of each monitor's
+// geometry, the primary monitor (GDK's, or the first when GDK names none), the primary's size,
+// the rectangle of the whole desktop and the pixels per inch. The list is read from GDK when the
+// screen object is made and when UPDATEINFO runs; every question is answered from that copy, so
+// the engine and the slide loader may ask from their threads without touching GDK.
+//
+// Threads: SCREEN and UPDATEINFO on the main thread only (they call GDK), before the engine
+// starts. The TScreenInfo questions from any thread, under the object's lock. GETMONITOR and the
+// TMonitor it returns: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/core/SysObj2.h"
+#include "base/core/Types.h"
+#include "base/forms/ScreenInfo.h"
+
+namespace sp {
+
+namespace wpScreen {
+
+// One display of the list (the thread monitors of the base library have the same name).
+class TMonitor : public TObject {
+ public:
+  TMonitor(int32_t index, const TScreenMonitor& info) : Index(index), Info(info) {}
+  // Global coordinates.
+  TRect GETBOUNDSRECT() const { return Info.Bounds; }
+  bool GETPRIMARY() const { return Info.Primary; }
+  int32_t GETINDEX() const { return Index; }
+
+ private:
+  int32_t Index;
+  TScreenMonitor Info;
+};
+
+}  // namespace wpScreen
+
+class TScreen : public TRefObject, public TScreenInfo {
+ public:
+  // Reads the monitors (UPDATEINFO).
+  TScreen();
+
+  // Reads the monitors from GDK again; without a display the list is empty.
+  void UPDATEINFO();
+  wpScreen::TMonitor* GETMONITOR(int32_t index) const;
+
+  int32_t GETMONITORSCOUNT() const override;
+  TRect GETMONITORBOUNDS(int32_t index) const override;
+  bool GETMONITORPRIMARY(int32_t index) const override;
+  TSize GETSCREENSIZE() const override;
+  TRect GETDESKTOPWINDOWRECT() const override;
+  TSize GETPPI() const override { return {96, 96}; }
+
+ private:
+  // Guards List and Monitors: UPDATEINFO replaces them while readers on other threads ask.
+  mutable std::mutex Lock;
+  TScreenList List;
+  std::vector<std::unique_ptr<wpScreen::TMonitor>> Monitors;
+};
+
+// The monitor list of these geometries with the primary at primaryIndex; an index outside the
+// list makes the first monitor primary.
+std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex);
+
+// The process-wide screen object, made on the first call (main thread); the unit's finalisation
+// frees it.
+TScreen* SCREEN();
+
+namespace wpScreen {
+// Points SCREENINFO at the screen object once it exists.
+void InitUnit();
+void DoneUnit();
+}  // namespace wpScreen
+
+}  // namespace sp

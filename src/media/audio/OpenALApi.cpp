@@ -6,7 +6,7 @@ namespace sp {
 
 namespace {
 
-static_assert(al::LOOPING == AL_LOOPING && al::GAIN == AL_GAIN &&
+static_assert(al::LOOPING == AL_LOOPING && al::BUFFER == AL_BUFFER && al::GAIN == AL_GAIN &&
               al::SOURCE_STATE == AL_SOURCE_STATE && al::STOPPED == AL_STOPPED &&
               al::PLAYING == AL_PLAYING && al::BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED &&
               al::SAMPLE_OFFSET == AL_SAMPLE_OFFSET && al::BYTE_OFFSET == AL_BYTE_OFFSET &&

@@ -38,6 +38,7 @@ namespace al {
 constexpr int32_t NONE = 0;
 constexpr int32_t FALSE_ = 0;
 constexpr int32_t LOOPING = 0x1007;
+constexpr int32_t BUFFER = 0x1009;
 constexpr int32_t GAIN = 0x100A;
 constexpr int32_t SOURCE_STATE = 0x1010;
 constexpr int32_t PLAYING = 0x1012;

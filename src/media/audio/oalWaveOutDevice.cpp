@@ -179,11 +179,17 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
   Api->SourceStop(Source);
   Check("alSourceStop");
   WPTIMEUTILS::SLEEP(100);
-  for (int i = 0; i < kBufferCount; ++i) {
+  int32_t processed = 0;
+  Api->GetSourcei(Source, al::BUFFERS_PROCESSED, &processed);
+  Check("ReleaseALObjects.alGetSourcei");
+  for (int i = 0; i < std::min(processed, kBufferCount); ++i) {
     uint32_t name = 0;
     Api->SourceUnqueueBuffers(Source, 1, &name);
     Check("ReleaseALObjects.alSourceUnqueueBuffers");
   }
+  // A buffer still attached to the source cannot be deleted: detach whatever is left.
+  Api->Sourcei(Source, al::BUFFER, 0);
+  Check("ReleaseALObjects.alSourcei");
   for (int i = 0; i < kBufferCount; ++i) {
     Api->DeleteBuffers(1, &Buffers[i]);
     Check(("ReleaseALObjects.alDeleteBuffer, i = " + std::to_string(i)).c_str());

@@ -93,6 +93,10 @@ TEST_F(FakeOutput, PlayDataUntilStopThenFadeData) {
   EXPECT_EQ(buffer->GETCURSORDELTA(), 65536 - 1000);
   EXPECT_EQ(buffer->GETTIMEPLAYED(), std::lround((9 * 4096 + 250) / 44.1));
   EXPECT_EQ(openal->GetRestarts(), 0);
+  // Freed mid-play: every buffer comes off the source before it is deleted.
+  buffer.Reset();
+  EXPECT_EQ(Api.RefusedDeletes(), 0);
+  EXPECT_EQ(Api.Queued(), 0);
 }
 
 TEST_F(FakeOutput, SourceThatRanDryIsRestarted) {

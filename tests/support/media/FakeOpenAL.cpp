@@ -8,6 +8,7 @@ namespace sp::test {
 
 namespace {
 constexpr int32_t kInvalidValue = 0xA003;
+constexpr int32_t kInvalidOperation = 0xA004;
 }
 
 void FakeOpenAL::Advance(int64_t bytes) {
@@ -87,7 +88,15 @@ void FakeOpenAL::GenBuffers(int32_t n, uint32_t* buffers) {
 
 void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
   std::lock_guard<std::mutex> hold(Lock);
-  for (int32_t i = 0; i < n; ++i) Buffers.erase(buffers[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    // As OpenAL: a buffer still queued on a source is in use.
+    if (std::find(Queue.begin(), Queue.end(), buffers[i]) != Queue.end()) {
+      Error = kInvalidOperation;
+      ++Refused;
+      continue;
+    }
+    Buffers.erase(buffers[i]);
+  }
 }
 
 void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t) {
@@ -137,6 +146,26 @@ void FakeOpenAL::SourceRewind(uint32_t) {
   State = Initial;
   ProcessedCount = 0;
   PositionInBuffer = 0;
+}
+
+void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (param != al::BUFFER) return;
+  if (State == Playing_) {
+    Error = kInvalidOperation;
+    return;
+  }
+  // Buffer 0 detaches the whole queue.
+  if (value == 0) {
+    Queue.clear();
+    ProcessedCount = 0;
+    PositionInBuffer = 0;
+  }
+}
+
+int32_t FakeOpenAL::RefusedDeletes() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return Refused;
 }
 
 void FakeOpenAL::Sourcef(uint32_t, int32_t param, float value) {

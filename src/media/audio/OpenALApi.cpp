@@ -30,6 +30,7 @@ public:
   }
   void SourcePlay(uint32_t s) override { alSourcePlay(s); }
   void SourceStop(uint32_t s) override { alSourceStop(s); }
+  void SourcePause(uint32_t s) override { alSourcePause(s); }
   void SourceRewind(uint32_t s) override { alSourceRewind(s); }
   void Sourcei(uint32_t s, int32_t param, int32_t value) override { alSourcei(s, param, value); }
   void Sourcef(uint32_t s, int32_t param, float value) override { alSourcef(s, param, value); }

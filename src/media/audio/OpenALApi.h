@@ -23,6 +23,7 @@ public:
   virtual void SourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) = 0;
   virtual void SourcePlay(uint32_t source) = 0;
   virtual void SourceStop(uint32_t source) = 0;
+  virtual void SourcePause(uint32_t source) = 0;
   virtual void SourceRewind(uint32_t source) = 0;
   virtual void Sourcei(uint32_t source, int32_t param, int32_t value) = 0;
   virtual void Sourcef(uint32_t source, int32_t param, float value) = 0;

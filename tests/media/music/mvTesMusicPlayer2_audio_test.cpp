@@ -84,9 +84,22 @@ class ShowClockHeard : public testing::Test {
   }
   std::string Recording() const { return Folder.Path() + "/heard.wav"; }
 
-  void Read(std::vector<ClockReading>& readings, double& worstPositionGap, int ms) {
+  // Reads the clock and the channels' positions for `ms`, then on until the show time lies
+  // halfway between two clicks when `toGap`: a hold or a seek there has a click neither just
+  // before it, whose last samples may still sound, nor just after it.
+  void Read(std::vector<ClockReading>& readings, double& worstPositionGap, int ms,
+            bool toGap = false) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto limit = until + std::chrono::seconds(1);
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= limit) break;
+      if (now >= until) {
+        if (!toGap) break;
+        const double phase =
+            std::fmod(Player->GETCURTIME() - kFirstClick + 10 * kClickEvery, kClickEvery);
+        if (phase > 100 && phase < 150) break;
+      }
       ClockReading r;
       r.Show = Player->GETCURTIMEEX(r.Persist);
       readings.push_back(r);
@@ -149,13 +162,16 @@ TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
     Player.Reset(new TTesMusicPlayer(Source.get(), false));
     Player->START();
     SeekAndRun(0);
-    Read(readings, worstGap, 1600);
+    Read(readings, worstGap, 1500, true);
     SeekAndRun(3000);
-    Read(readings, worstGap, 1200);
+    Read(readings, worstGap, 1100, true);
     Player->SETENABLED(false);
     Read(readings, worstGap, 400);
     Player->SETENABLED(true);
-    Read(readings, worstGap, 1200);
+    Read(readings, worstGap, 1100, true);
+    // Held before the end: nothing may be heard after this.
+    Player->SETENABLED(false);
+    Read(readings, worstGap, 500);
     Player->STOP();
     Player.Reset();
     Output->Forget();
@@ -171,7 +187,7 @@ TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
   const std::vector<double> onsets = ClickOnsets(test::SndfileDecode(Recording()));
   // About 6 clicks before the seek, 5 after it and 5 after the hold.
   ASSERT_GE(onsets.size(), 14u);
-  ASSERT_LE(onsets.size(), 18u);
+  EXPECT_LE(onsets.size(), 18u);
   // The first click (show time 125 ms) ties the recording to the audio clock.
   double firstPersist = -1;
   for (const ClockReading& r : readings)

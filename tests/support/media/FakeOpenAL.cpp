@@ -126,11 +126,12 @@ void FakeOpenAL::SourceUnqueueBuffers(uint32_t, int32_t n, uint32_t* buffers) {
 
 void FakeOpenAL::SourcePlay(uint32_t) {
   std::lock_guard<std::mutex> hold(Lock);
-  if (State != Playing_) {
+  if (State != Playing_ && State != Paused) {
     // Playing a stopped source starts again from the head of its queue.
     ProcessedCount = 0;
-    PositionInBuffer = 0;
+    PositionInBuffer = PendingOffset;
   }
+  PendingOffset = 0;
   State = Queue.empty() ? Stopped : Playing_;
 }
 
@@ -139,6 +140,12 @@ void FakeOpenAL::SourceStop(uint32_t) {
   State = Stopped;
   ProcessedCount = Queue.size();
   PositionInBuffer = 0;
+}
+
+void FakeOpenAL::SourcePause(uint32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  // Keeps its place; playing again goes on from there.
+  if (State == Playing_) State = Paused;
 }
 
 void FakeOpenAL::SourceRewind(uint32_t) {
@@ -150,6 +157,14 @@ void FakeOpenAL::SourceRewind(uint32_t) {
 
 void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
   std::lock_guard<std::mutex> hold(Lock);
+  if (param == al::BYTE_OFFSET) {
+    // Taken up by the next play, as OpenAL does for a source that is not playing.
+    if (State == Playing_)
+      PositionInBuffer = value;
+    else
+      PendingOffset = value;
+    return;
+  }
   if (param != al::BUFFER) return;
   if (State == Playing_) {
     Error = kInvalidOperation;
@@ -183,7 +198,10 @@ void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
       *value = static_cast<int32_t>(ProcessedCount);
       break;
     case al::SOURCE_STATE:
-      *value = State == Playing_ ? al::PLAYING : State == Stopped ? al::STOPPED : 0x1011;
+      *value = State == Playing_  ? al::PLAYING
+               : State == Stopped ? al::STOPPED
+               : State == Paused  ? 0x1013
+                                  : 0x1011;
       break;
     case al::SAMPLE_OFFSET:
       *value = State == Stopped ? 0 : static_cast<int32_t>(bytes / FrameBytes);

@@ -49,7 +49,8 @@ public:
   void SETVOLUME(float volume) override;
   // Starts the play thread once; later calls do nothing.
   void PLAY() override;
-  // From now on the stream is fed from the fade data.
+  // From now on the stream is fed from the fade data; the queue not yet heard is cut and faded
+  // (when the queued-fade callback is set), so that the sound stops now.
   void STOP() override;
   int32_t GETFIRSTBUFFERSIZE() override { return kBlockBytes; }
   int32_t GETCURSORDELTA() override;

@@ -304,8 +304,8 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     TRef<TMusicPlayer> output(wpMusic3::MUSICALLOC());
     if (output && output->GETISOPEN()) Output = std::move(output);
   }
-  if (FileAccessor)
-    Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
+  // Without files the loader still answers every request, so that items become ready.
+  Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
   Operator.Reset(new TChannelOperator);
   TPlayList* main = MusicSource ? MusicSource->PlayList.get() : EmptyList.get();
   new TPlaySequence(this, main, SyncMode(), MusicSource && MusicSource->Random);

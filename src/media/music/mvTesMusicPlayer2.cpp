@@ -13,7 +13,6 @@ namespace sp {
 
 namespace {
 
-constexpr double kNoBarrier = 2147483647.0;
 
 void LogName(std::u16string_view prefix, const std::u16string& name) {
   std::u16string line(prefix);

@@ -124,6 +124,15 @@ int32_t TMusicChannel::GETPOSITION() {
     // Stopped, it plays only its fade and silence: its place in the source stays where it was.
     if (State == kStopping) return StoppedAt;
     base = BasePosition;
+    // Asked to play but not yet started: it will start where it should be by then.
+    if (State == kPlaying && !FirstFilled && HasAskedAt) {
+      const uint32_t late = WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
+      if (late < 5 || late >= 10000 || FrameBytes <= 0) return base;
+      // No further than the first data reaches, as the start itself.
+      const int64_t reach = int64_t{1000} * static_cast<int64_t>(PrePlay.size() / FrameBytes) /
+                            std::max<uint32_t>(Format.nSamplesPerSec, 1);
+      return base + static_cast<int32_t>(std::min<int64_t>(late, reach));
+    }
   }
   return Buffer->GETTIMEPLAYED() + base;
 }
@@ -179,6 +188,7 @@ void TMusicChannel::PREPLAYCALLBACK(uint8_t* data, int32_t count) {
     BasePosition += static_cast<int32_t>(
         std::lround(1000.0 * (skip / FrameBytes) / std::max<uint32_t>(Format.nSamplesPerSec, 1)));
   }
+  FirstFilled = true;
   const int32_t n = std::min<int32_t>(count, size - skip);
   COPYSOUND(PrePlay.data() + skip, data, n);
   PrePlay.clear();

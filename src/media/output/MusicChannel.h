@@ -97,6 +97,8 @@ private:
   TState State = kIdle;
   // Where in the source it was when stopped.
   int32_t StoppedAt = 0;
+  // The play thread has taken the first data.
+  bool FirstFilled = false;
   int32_t FadeOutFrames = 1;
   int32_t FadeInFrames = 1;
   int32_t EndDelay = -1;

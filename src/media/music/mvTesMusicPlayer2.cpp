@@ -13,7 +13,6 @@ namespace sp {
 
 namespace {
 
-
 void LogName(std::u16string_view prefix, const std::u16string& name) {
   std::u16string line(prefix);
   line += name;

@@ -175,6 +175,8 @@ void TPlaySequence::SYNCHINT(double t) {
     }
   }
   NextIndex = i;
+  // Nothing left to ask for (a time right at an item's end) is ready as well.
+  UpdateReady();
   if (Started) WatchChannels(t);
 }
 

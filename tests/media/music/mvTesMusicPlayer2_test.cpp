@@ -218,6 +218,17 @@ TEST_F(MusicPlayer, ASeekIntoALaterPassStartsItsSequenceThatFarIn) {
   EXPECT_EQ(Output->Playing(), 0);
 }
 
+TEST_F(MusicPlayer, ASeekToWhereTheMusicEndsIsReadyAtOnce) {
+  Make(RepeatingShow());
+  // The pass's music ends at 8 s: its sequence asks nothing of the loader, yet is ready; only
+  // the next pass's music is requested.
+  Player->SETTIMEEX(8000, -1);
+  for (int i = 0; i < 3; ++i) Pass();
+  EXPECT_TRUE(Player->Ready);
+  ASSERT_EQ(Output->Channels().size(), 1u);
+  EXPECT_EQ(Output->Channels()[0]->Position.load(), 0);
+}
+
 // Slide 2 runs from 5 s to 30 s with a 20 s comment; slide 3 has a 3 s one.
 MusicShow CommentedShow() {
   MusicShow show{{5000, 30000, 40000}};

@@ -225,7 +225,15 @@ void TMusicChannel::QUEUEDFADECALLBACK(uint8_t* data, int32_t count) {
   FadingOut = true;
   FadingIn = false;
   GainStep = 1.0f / static_cast<float>(FadeOutFrames);
-  COPYSOUND(data, data, count);
+  // The source is paused meanwhile: only the fade itself is worked out, the rest is silence.
+  const int32_t fade = std::min<int64_t>(count, int64_t{FadeOutFrames + 1} * FrameBytes);
+  COPYSOUND(data, data, fade);
+  if (fade < count) {
+    if (Silent)
+      std::memset(data + fade, Format.wBitsPerSample == 8 ? 128 : 0, count - fade);
+    else
+      COPYSOUND(data + fade, data + fade, count - fade);
+  }
 }
 
 void TMusicChannel::FILLBUFFER(uint8_t* data, int32_t count) {

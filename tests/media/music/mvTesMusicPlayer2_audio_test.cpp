@@ -79,8 +79,9 @@ class ShowClockHeard : public testing::Test {
   void TearDown() override {
     Player.Reset();
     Output.Reset();
-    Hook.reset();
+    // Hooks change only while no thread runs: the killer goes first.
     ChannelKiller::SHUTDOWN();
+    Hook.reset();
   }
   std::string Recording() const { return Folder.Path() + "/heard.wav"; }
 
@@ -176,8 +177,8 @@ TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
     Player.Reset();
     Output->Forget();
     Output.Reset();
-    Hook.reset();
     ChannelKiller::SHUTDOWN();
+    Hook.reset();
     printed = capture.Finish();
   }
   // Sound objects were freed with their buffers taken off the sources first.

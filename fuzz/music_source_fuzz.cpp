@@ -36,7 +36,9 @@ void Play(TTesSource* source) {
       player->Loader->GETEVENTLIST()->PROCESSEVENTS();
       player->PASS();
     }
-    CHECK(player->Ready);
+    // Free music follows the audio clock even while the show's clock is held, and may be asking
+    // for its next item at any pass: only synchronised shows are sure to be ready by now.
+    if (player->SyncMode()) CHECK(player->Ready);
     player->SETENABLED(true);
     player->PASS();
     player->SETENABLED(false);

@@ -82,6 +82,14 @@ TEST_F(HeardChannels, PlayAndStopFadesAreLinearRamps) {
   // much further in), not after the 370 ms still queued on the source.
   EXPECT_GT(fall - start, 44100u * 3 / 10);
   EXPECT_LT(fall - start, 44100u * 6 / 10);
+  // The queue is cut with the source paused; should the mixer pass by meanwhile (a busy machine),
+  // one update of it is silent before the fade. Never more.
+  if (heard[fall] == 0) {
+    const size_t gap = fall;
+    while (fall < heard.size() && heard[fall] == 0) ++fall;
+    ASSERT_LE(fall - gap, 2048u);
+    ASSERT_LT(fall + 441, heard.size());
+  }
   for (size_t k = 0; k < 440; ++k)
     ASSERT_NEAR(heard[fall + k], kLevel * (440 - k) / 441.0, 25) << k;
   EXPECT_EQ(FirstNonZero(heard, fall + 441), heard.size());

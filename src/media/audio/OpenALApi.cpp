@@ -6,7 +6,7 @@ namespace sp {
 
 namespace {
 
-static_assert(al::LOOPING == AL_LOOPING && al::GAIN == AL_GAIN &&
+static_assert(al::LOOPING == AL_LOOPING && al::BUFFER == AL_BUFFER && al::GAIN == AL_GAIN &&
               al::SOURCE_STATE == AL_SOURCE_STATE && al::STOPPED == AL_STOPPED &&
               al::PLAYING == AL_PLAYING && al::BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED &&
               al::SAMPLE_OFFSET == AL_SAMPLE_OFFSET && al::BYTE_OFFSET == AL_BYTE_OFFSET &&
@@ -30,6 +30,7 @@ public:
   }
   void SourcePlay(uint32_t s) override { alSourcePlay(s); }
   void SourceStop(uint32_t s) override { alSourceStop(s); }
+  void SourcePause(uint32_t s) override { alSourcePause(s); }
   void SourceRewind(uint32_t s) override { alSourceRewind(s); }
   void Sourcei(uint32_t s, int32_t param, int32_t value) override { alSourcei(s, param, value); }
   void Sourcef(uint32_t s, int32_t param, float value) override { alSourcef(s, param, value); }

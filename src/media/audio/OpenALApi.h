@@ -23,6 +23,7 @@ public:
   virtual void SourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) = 0;
   virtual void SourcePlay(uint32_t source) = 0;
   virtual void SourceStop(uint32_t source) = 0;
+  virtual void SourcePause(uint32_t source) = 0;
   virtual void SourceRewind(uint32_t source) = 0;
   virtual void Sourcei(uint32_t source, int32_t param, int32_t value) = 0;
   virtual void Sourcef(uint32_t source, int32_t param, float value) = 0;
@@ -38,6 +39,7 @@ namespace al {
 constexpr int32_t NONE = 0;
 constexpr int32_t FALSE_ = 0;
 constexpr int32_t LOOPING = 0x1007;
+constexpr int32_t BUFFER = 0x1009;
 constexpr int32_t GAIN = 0x100A;
 constexpr int32_t SOURCE_STATE = 0x1010;
 constexpr int32_t PLAYING = 0x1012;

@@ -56,6 +56,9 @@ public:
   TWaveDataCallback OnFirstData;
   // Each refill once STOP was called.
   TWaveDataCallback OnFadeData;
+  // Once, when STOP comes: the data queued but not yet heard, from the point being heard, to be
+  // faded in place so that the sound stops now and not when the queue has run out.
+  TWaveDataCallback OnQueuedFade;
   // Each refill while playing.
   TWaveDataCallback OnPlayData;
 

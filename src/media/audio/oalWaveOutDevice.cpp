@@ -2,6 +2,8 @@
 
 #include <AL/alc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -54,11 +56,17 @@ bool TOpenALWaveOutBuffer::PlayableFormat(const TWaveFormatEx& f) {
 }
 
 void TOpenALWaveOutBuffer::DISPOSE() {
-  Terminate = true;
+  {
+    std::lock_guard<std::mutex> hold(WakeLock);
+    Terminate = true;
+  }
+  Wake.notify_all();
   if (Thread) {
     Thread->WAITTHREADEXIT();
     Thread.Reset();
   }
+  // Only now may the device close.
+  Device.Reset();
   TWaveOutBuffer::DISPOSE();
 }
 
@@ -83,7 +91,14 @@ void TOpenALWaveOutBuffer::PLAY() {
   Thread->EXECUTE();
 }
 
-void TOpenALWaveOutBuffer::STOP() { Fading = true; }
+void TOpenALWaveOutBuffer::STOP() {
+  {
+    std::lock_guard<std::mutex> hold(WakeLock);
+    Fading = true;
+  }
+  // The queue is cut at once, not at the loop's next pass: what follows a stop is not heard.
+  Wake.notify_all();
+}
 
 int32_t TOpenALWaveOutBuffer::GETCURSORDELTA() {
   std::lock_guard<std::mutex> hold(PlayedLock);
@@ -102,7 +117,7 @@ int32_t TOpenALWaveOutBuffer::GETTIMEPLAYED() {
   Api->GetSourcei(Source, al::SAMPLE_OFFSET, &offset);
   if (!Check("alGetSourcei")) return LastTimePlayed;
   int64_t framesPerBuffer = kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
-  double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + offset);
+  double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + ExtraFramesPlayed + offset);
   int64_t ms = std::llround(frames / SampleRate * 1000.0);
   // A source that ran dry reports offset 0 until its buffers are unqueued.
   if (ms > LastTimePlayed) LastTimePlayed = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
@@ -120,6 +135,10 @@ void TOpenALWaveOutBuffer::GETPLAYDATA(uint8_t* block, int32_t offset, int32_t c
 
 void TOpenALWaveOutBuffer::GETFADEDATA(uint8_t* block, int32_t offset, int32_t count) {
   if (OnFadeData) OnFadeData(this, block + offset, count);
+}
+
+void TOpenALWaveOutBuffer::GETQUEUEDFADE(uint8_t* data, int32_t count) {
+  if (OnQueuedFade) OnQueuedFade(this, data, count);
 }
 
 bool TOpenALWaveOutBuffer::CreateALObjects() {
@@ -154,6 +173,7 @@ void TOpenALWaveOutBuffer::RefillProcessed() {
     int index = 0;
     while (index < kBufferCount && Buffers[index] != name) ++index;
     if (index == kBufferCount) return;
+    if (!QueueOrder.empty()) QueueOrder.pop_front();
     int32_t offset = index * kBufferBytes;
     if (Fading)
       GETFADEDATA(Block.data(), offset, kBufferBytes);
@@ -163,6 +183,7 @@ void TOpenALWaveOutBuffer::RefillProcessed() {
     Check("alBufferData");
     Api->SourceQueueBuffers(Source, 1, &name);
     Check("alSourceQueueBuffers");
+    QueueOrder.push_back(index);
   }
   int32_t state = 0;
   Api->GetSourcei(Source, al::SOURCE_STATE, &state);
@@ -175,15 +196,83 @@ void TOpenALWaveOutBuffer::RefillProcessed() {
   }
 }
 
+void TOpenALWaveOutBuffer::CutQueue() {
+  // Without the callback (the timer's silence) the queue simply plays out.
+  if (!OnQueuedFade) return;
+  const int32_t queued = static_cast<int32_t>(QueueOrder.size());
+  int32_t processed = 0;
+  int32_t offset = 0;
+  {
+    std::lock_guard<std::mutex> hold(PlayedLock);
+    // Paused, the source keeps its place: the sound goes on from exactly there.
+    Api->SourcePause(Source);
+    if (!Check("alSourcePause")) return;
+    Api->GetSourcei(Source, al::BUFFERS_PROCESSED, &processed);
+    Check("alGetSourcei");
+    Api->GetSourcei(Source, al::BYTE_OFFSET, &offset);
+    Check("alGetSourcei");
+    processed = std::clamp(processed, 0, queued);
+    Api->SourceStop(Source);
+    Check("alSourceStop");
+    for (int32_t i = 0; i < queued; ++i) {
+      uint32_t name = 0;
+      Api->SourceUnqueueBuffers(Source, 1, &name);
+      Check("alSourceUnqueueBuffers");
+    }
+    Api->SourceRewind(Source);
+    Check("alSourceRewind");
+    const int32_t heard =
+        processed < queued ? std::clamp(offset - processed * kBufferBytes, 0, kBufferBytes) : 0;
+    // The clock counts on from what was heard; the queue starts afresh behind it.
+    BuffersPlayed += processed;
+    ExtraFramesPlayed += heard / std::max(1, WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+    // What was queued and not yet heard, in queue order.
+    std::vector<uint8_t> rest;
+    for (int32_t k = processed; k < queued; ++k) {
+      const uint8_t* quarter = Block.data() + QueueOrder[static_cast<size_t>(k)] * kBufferBytes;
+      rest.insert(rest.end(), quarter + (k == processed ? heard : 0), quarter + kBufferBytes);
+    }
+    CutRest.swap(rest);
+  }
+  QueueOrder.clear();
+  // Faded as one piece, then packed from the block's start, so that the source starts at 0:
+  // a source started inside a buffer is faded in by OpenAL, which would be heard.
+  if (!CutRest.empty()) GETQUEUEDFADE(CutRest.data(), static_cast<int32_t>(CutRest.size()));
+  std::copy(CutRest.begin(), CutRest.end(), Block.begin());
+  const auto filled = static_cast<int32_t>(CutRest.size());
+  CutRest.clear();
+  // Behind it fresh fade data: the first quarter's rest, then whole quarters.
+  const int32_t tail = filled % kBufferBytes;
+  if (tail > 0) GETFADEDATA(Block.data(), filled, kBufferBytes - tail);
+  for (int32_t q = (filled + kBufferBytes - 1) / kBufferBytes; q < kBufferCount; ++q)
+    GETFADEDATA(Block.data(), q * kBufferBytes, kBufferBytes);
+  for (int32_t i = 0; i < kBufferCount; ++i) {
+    Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes,
+                    SampleRate);
+    Check("alBufferData");
+    Api->SourceQueueBuffers(Source, 1, &Buffers[i]);
+    Check("alSourceQueueBuffers");
+    QueueOrder.push_back(i);
+  }
+  Api->SourcePlay(Source);
+  Check("alSourcePlay");
+}
+
 void TOpenALWaveOutBuffer::ReleaseALObjects() {
   Api->SourceStop(Source);
   Check("alSourceStop");
   WPTIMEUTILS::SLEEP(100);
-  for (int i = 0; i < kBufferCount; ++i) {
+  int32_t processed = 0;
+  Api->GetSourcei(Source, al::BUFFERS_PROCESSED, &processed);
+  Check("ReleaseALObjects.alGetSourcei");
+  for (int i = 0; i < std::min(processed, kBufferCount); ++i) {
     uint32_t name = 0;
     Api->SourceUnqueueBuffers(Source, 1, &name);
     Check("ReleaseALObjects.alSourceUnqueueBuffers");
   }
+  // A buffer still attached to the source cannot be deleted: detach whatever is left.
+  Api->Sourcei(Source, al::BUFFER, 0);
+  Check("ReleaseALObjects.alSourcei");
   for (int i = 0; i < kBufferCount; ++i) {
     Api->DeleteBuffers(1, &Buffers[i]);
     Check(("ReleaseALObjects.alDeleteBuffer, i = " + std::to_string(i)).c_str());
@@ -208,6 +297,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   }
   Api->SourceQueueBuffers(Source, kBufferCount, Buffers);
   Check("alSourceQueueBuffers");
+  for (int i = 0; i < kBufferCount; ++i) QueueOrder.push_back(i);
   Api->DistanceModel(al::NONE);
   Check("alDistanceModel");
   Api->Sourcei(Source, al::LOOPING, al::FALSE_);
@@ -218,8 +308,14 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   Check("alSourcePlay");
   WPTIMEUTILS::SLEEP(0);
   while (!Terminate) {
+    if (Fading && !CutDone) {
+      CutDone = true;
+      CutQueue();
+    }
     RefillProcessed();
-    WPTIMEUTILS::SLEEP(10);
+    std::unique_lock<std::mutex> hold(WakeLock);
+    Wake.wait_for(hold, std::chrono::milliseconds(10),
+                  [this] { return Terminate || (Fading && !CutDone); });
   }
   ReleaseALObjects();
 }
@@ -291,12 +387,16 @@ bool TOpenALOutDevice::GETISOPEN() { return EnsureOpen(); }
 
 TWaveOutBuffer* TOpenALOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
   if (!EnsureOpen() || !TOpenALWaveOutBuffer::PlayableFormat(format)) return nullptr;
-  return new TOpenALWaveOutBuffer(format, Api);
+  auto* buffer = new TOpenALWaveOutBuffer(format, Api);
+  buffer->KEEPDEVICE(this);
+  return buffer;
 }
 
 TTimerChannel* TOpenALOutDevice::CREATETIMER() {
   if (!EnsureOpen()) return nullptr;
-  return new TOpenALTimerChannel(Api);
+  auto* timer = new TOpenALTimerChannel(Api);
+  timer->GetBuffer()->KEEPDEVICE(this);
+  return timer;
 }
 
 namespace oalWaveOutDevice {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,7 +49,8 @@ public:
   void SETVOLUME(float volume) override;
   // Starts the play thread once; later calls do nothing.
   void PLAY() override;
-  // From now on the stream is fed from the fade data.
+  // From now on the stream is fed from the fade data; the queue not yet heard is cut and faded
+  // (when the queued-fade callback is set), so that the sound stops now.
   void STOP() override;
   int32_t GETFIRSTBUFFERSIZE() override { return kBlockBytes; }
   int32_t GETCURSORDELTA() override;
@@ -57,6 +60,8 @@ public:
   // Fill count bytes of the block at offset through the play or fade callback, when set.
   virtual void GETPLAYDATA(uint8_t* block, int32_t offset, int32_t count);
   virtual void GETFADEDATA(uint8_t* block, int32_t offset, int32_t count);
+  // The queued data handed to the queued-fade callback, when set.
+  virtual void GETQUEUEDFADE(uint8_t* data, int32_t count);
 
   // The play thread's work.
   void PLAYLOOP();
@@ -64,6 +69,9 @@ public:
   // Times the source ran dry and was started again.
   int32_t GetRestarts() const { return Restarts.load(); }
   const TWaveFormatEx& GetFormat() const { return WaveFormat; }
+  // The device whose context the buffer's OpenAL objects live in: it stays open until the
+  // buffer has released them, whoever frees the buffer last (often the channel killer).
+  void KEEPDEVICE(TRefObject* device) { Device = TRef<TRefObject>::Share(device); }
 
 protected:
   void DISPOSE() override;
@@ -74,12 +82,23 @@ protected:
 private:
   bool CreateALObjects();
   void RefillProcessed();
+  // On STOP: takes the queue off the source, fades what was not yet heard and queues it again
+  // from the point being heard, behind it fresh fade data.
+  void CutQueue();
   void ReleaseALObjects();
 
   TOpenALApi* Api;
+  TRef<TRefObject> Device;
   TRef<TOpenALPlayThread> Thread;
   bool Started = false;
   std::atomic<bool> Fading{false};
+  // Play thread only: the queue was cut after STOP, and the buffers' queue order.
+  bool CutDone = false;
+  std::deque<int> QueueOrder;
+  std::vector<uint8_t> CutRest;
+  // Wakes the play thread early for a stop or the end.
+  std::mutex WakeLock;
+  std::condition_variable Wake;
   std::atomic<bool> Terminate{false};
   std::atomic<float> Volume{1.0f};
   std::atomic<int32_t> Restarts{0};
@@ -96,6 +115,8 @@ private:
   uint32_t Source = 0;
   bool HasSource = false;
   int64_t BuffersPlayed = 0;
+  // Frames heard of buffers that a cut took off the source half played.
+  int64_t ExtraFramesPlayed = 0;
   int32_t LastTimePlayed = 0;
 };
 

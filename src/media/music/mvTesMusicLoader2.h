@@ -24,7 +24,7 @@ class TIniFile;
 
 // One requested sound.
 class TTesChannel : public TRefObject {
-public:
+ public:
   explicit TTesChannel(TChannelOperator* op) : Operator(op) {}
 
   TChannelOperator* Operator;
@@ -45,26 +45,26 @@ public:
   // A start still waiting is only withdrawn; a playing sound fades out over 10 ms.
   void STOP();
 
-protected:
+ protected:
   void DISPOSE() override;
 };
 
 // Carries a request through an event queue, holding a reference to it.
 class TChannelContainer : public TRefObject {
-public:
+ public:
   explicit TChannelContainer(TTesChannel* channel) : Channel(TRef<TTesChannel>::Share(channel)) {}
   TRef<TTesChannel> Channel;
 };
 
 // The requests waiting to start, started together once per pass of the music player.
 class TChannelOperator : public TList {
-public:
+ public:
   TTesChannel* Item(int32_t i) const { return static_cast<TTesChannel*>(GETITEMS(i)); }
   void PROCESS();
 };
 
 class TMusicLoader : public TTesThread {
-public:
+ public:
   static constexpr uint32_t kRequestChannel = 1;
   static constexpr uint32_t kChannelReady = 2;
   static constexpr uint32_t kReleaseChannel = 3;
@@ -80,13 +80,13 @@ public:
 
   static TRef<TStream> OpenSourceStream(TFileAccessor* files, const std::u16string& name);
 
-protected:
+ protected:
   void DISPOSE() override;
   void DOPERFORMEVENT(TThreadEventList* list, uint32_t eventId, TRefObject* data,
                       bool& handled) override;
   void MAINLOOP() override;
 
-private:
+ private:
   void CreateChannel(TTesChannel* channel);
 
   TRef<TSafeCriticalSection> Lock;

@@ -47,6 +47,9 @@ TMusicChannel::TMusicChannel(TChannelMusic* owner, TWaveOutDevice* device, const
   Buffer->OnFirstData = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) { PREPLAYCALLBACK(data, n); };
   Buffer->OnPlayData = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) { PLAYCALLBACK(data, n); };
   Buffer->OnFadeData = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) { FADEOUTCALLBACK(data, n); };
+  Buffer->OnQueuedFade = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) {
+    QUEUEDFADECALLBACK(data, n);
+  };
 }
 
 void TMusicChannel::DISPOSE() {
@@ -100,7 +103,10 @@ bool TMusicChannel::GetSourceEnded() {
 
 void TMusicChannel::SETPOSITION(int32_t ms) {
   if (!SP_ASSERT(GetState() == kIdle, "TMusicChannel.SetPosition: not idle")) return;
-  BasePosition = ms;
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    BasePosition = ms;
+  }
   Converter->SETPOSITION(ms);
   PrePlay.resize(static_cast<size_t>(Buffer->GETFIRSTBUFFERSIZE()));
   const bool more = Converter->FILLOUTBUFFER(static_cast<int64_t>(PrePlay.size()));
@@ -111,11 +117,35 @@ void TMusicChannel::SETPOSITION(int32_t ms) {
   SourceEnded = !more;
 }
 
-int32_t TMusicChannel::GETPOSITION() { return Buffer->GETTIMEPLAYED() + BasePosition; }
+int32_t TMusicChannel::GETPOSITION() {
+  int32_t base;
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    // Stopped, it plays only its fade and silence: its place in the source stays where it was.
+    if (State == kStopping) return StoppedAt;
+    base = BasePosition;
+    // Asked to play but not yet started: it will start where it should be by then.
+    if (State == kPlaying && !FirstFilled && HasAskedAt) {
+      const uint32_t late = WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
+      if (late < 5 || late >= 10000 || FrameBytes <= 0) return base;
+      // No further than the first data reaches, as the start itself.
+      const int64_t reach = int64_t{1000} * static_cast<int64_t>(PrePlay.size() / FrameBytes) /
+                            std::max<uint32_t>(Format.nSamplesPerSec, 1);
+      return base + static_cast<int32_t>(std::min<int64_t>(late, reach));
+    }
+  }
+  return Buffer->GETTIMEPLAYED() + base;
+}
+
+void TMusicChannel::PLAYASKEDAT(uint32_t stamp) {
+  AskedAt = stamp;
+  HasAskedAt = true;
+}
 
 void TMusicChannel::SETBUFFERVOLUME(float volume) { Buffer->SETVOLUME(volume); }
 
 void TMusicChannel::PLAY(int32_t fadeMs) {
+  if (!HasAskedAt) PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME());
   if (!HasPrePlay) SETPOSITION(BasePosition);
   {
     std::lock_guard<std::mutex> hold(Lock);
@@ -129,8 +159,10 @@ void TMusicChannel::PLAY(int32_t fadeMs) {
 }
 
 void TMusicChannel::STOP(int32_t fadeMs) {
+  const int32_t at = GETPOSITION();
   {
     std::lock_guard<std::mutex> hold(Lock);
+    if (State != kStopping) StoppedAt = at;
     FadeOutFrames = FadeFrames(Format.nSamplesPerSec, fadeMs);
     FadingIn = false;
     GainStep = 1.0f / static_cast<float>(FadeOutFrames);
@@ -141,16 +173,37 @@ void TMusicChannel::STOP(int32_t fadeMs) {
 }
 
 void TMusicChannel::PREPLAYCALLBACK(uint8_t* data, int32_t count) {
-  std::lock_guard<std::mutex> hold(Lock);
-  const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(PrePlay.size()));
-  COPYSOUND(PrePlay.data(), data, n);
+  // Sound that should have started when PLAY was asked for starts that much further in, so
+  // that it keeps to the clock it was started by (opening and positioning a sound takes time).
+  // A few milliseconds go unnoticed under the fade-in: the sound then starts where asked.
+  uint32_t late = HasAskedAt ? WPTIMEUTILS::TIMEGETTIME() - AskedAt.load() : 0;
+  if (late < 5) late = 0;
+  std::unique_lock<std::mutex> hold(Lock);
+  const auto size = static_cast<int32_t>(PrePlay.size());
+  int32_t skip = 0;
+  if (late > 0 && late < 10000 && FrameBytes > 0) {
+    const int64_t frames = int64_t{Format.nSamplesPerSec} * late / 1000;
+    const int64_t whole = size / FrameBytes * FrameBytes;
+    skip = static_cast<int32_t>(std::min<int64_t>(frames * FrameBytes, whole));
+    BasePosition += static_cast<int32_t>(
+        std::lround(1000.0 * (skip / FrameBytes) / std::max<uint32_t>(Format.nSamplesPerSec, 1)));
+  }
+  FirstFilled = true;
+  const int32_t n = std::min<int32_t>(count, size - skip);
+  COPYSOUND(PrePlay.data() + skip, data, n);
+  PrePlay.clear();
+  PrePlay.shrink_to_fit();
+  if (n < count && skip > 0 && !SourceEnded) {
+    // What was skipped is made up from the decoder.
+    hold.unlock();
+    FILLBUFFER(data + n, count - n);
+    return;
+  }
   if (n < count) std::memset(data + n, Format.wBitsPerSample == 8 ? 128 : 0, count - n);
   if (SourceEnded && !Silent) {
     SETENDBUFFERPOS(count);
     Silent = true;
   }
-  PrePlay.clear();
-  PrePlay.shrink_to_fit();
 }
 
 void TMusicChannel::PLAYCALLBACK(uint8_t* data, int32_t count) { FILLBUFFER(data, count); }
@@ -163,6 +216,24 @@ void TMusicChannel::FADEOUTCALLBACK(uint8_t* data, int32_t count) {
   }
   // The device asks for fresh data from now on: the sound goes on, fading, until it is silent.
   FILLBUFFER(data, count);
+}
+
+void TMusicChannel::QUEUEDFADECALLBACK(uint8_t* data, int32_t count) {
+  std::lock_guard<std::mutex> hold(Lock);
+  // The data was copied with the gain of its time already: the fade starts from full level.
+  if (!FadingOut && !Silent) Gain = 1.0f;
+  FadingOut = true;
+  FadingIn = false;
+  GainStep = 1.0f / static_cast<float>(FadeOutFrames);
+  // The source is paused meanwhile: only the fade itself is worked out, the rest is silence.
+  const int32_t fade = std::min<int64_t>(count, int64_t{FadeOutFrames + 1} * FrameBytes);
+  COPYSOUND(data, data, fade);
+  if (fade < count) {
+    if (Silent)
+      std::memset(data + fade, Format.wBitsPerSample == 8 ? 128 : 0, count - fade);
+    else
+      COPYSOUND(data + fade, data + fade, count - fade);
+  }
 }
 
 void TMusicChannel::FILLBUFFER(uint8_t* data, int32_t count) {

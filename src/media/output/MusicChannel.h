@@ -7,6 +7,7 @@
 // asks ISEND. Lock guards the state the play thread shares with the others.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ public:
   // Only while idle: moves the decoder and prepares the first buffer's worth.
   void SETPOSITION(int32_t ms);
   int32_t GETPOSITION();
+  // When PLAY was asked for (TIMEGETTIME); the sound starts as far in as it starts late.
+  // Without it, PLAY's own time counts.
+  void PLAYASKEDAT(uint32_t stamp);
   void SETBUFFERVOLUME(float volume);
   // The last queued sample has been heard.
   bool ISEND();
@@ -60,6 +64,8 @@ private:
   void PREPLAYCALLBACK(uint8_t* data, int32_t count);
   void PLAYCALLBACK(uint8_t* data, int32_t count);
   void FADEOUTCALLBACK(uint8_t* data, int32_t count);
+  // The queued data not yet heard when a stop began: faded in place.
+  void QUEUEDFADECALLBACK(uint8_t* data, int32_t count);
   // Decodes count bytes into data with the current fade; silence once the end was scheduled.
   void FILLBUFFER(uint8_t* data, int32_t count);
   // Copies with the fade applied; called with Lock held.
@@ -80,11 +86,19 @@ private:
   int32_t FrameBytes = 0;
   std::vector<uint8_t> PrePlay;
   bool HasPrePlay = false;
+  std::atomic<uint32_t> AskedAt{0};
+  std::atomic<bool> HasAskedAt{false};
+
+  // Guarded by Lock: the play thread moves it for a late start.
   int32_t BasePosition = 0;
 
   // Guards everything below.
   std::mutex Lock;
   TState State = kIdle;
+  // Where in the source it was when stopped.
+  int32_t StoppedAt = 0;
+  // The play thread has taken the first data.
+  bool FirstFilled = false;
   int32_t FadeOutFrames = 1;
   int32_t FadeInFrames = 1;
   int32_t EndDelay = -1;

@@ -175,6 +175,8 @@ void TChannelMusic::SETPOSITION(int32_t ms) {
 }
 
 bool TChannelMusic::PLAY(int32_t fadeMs) {
+  // Making and positioning a new instance takes time that the sound must not lag by.
+  const uint32_t asked = WPTIMEUTILS::TIMEGETTIME();
   TCriticalSectionHold hold(*Lock);
   TMusicChannel* current = GETLASTCHANNEL();
   if (current && current->GetState() == TMusicChannel::kPlaying) return false;
@@ -183,6 +185,7 @@ bool TChannelMusic::PLAY(int32_t fadeMs) {
     if (!current) return false;
     current->SETPOSITION(LastPosition);
   }
+  current->PLAYASKEDAT(asked);
   current->PLAY(fadeMs);
   return true;
 }

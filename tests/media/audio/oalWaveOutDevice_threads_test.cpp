@@ -93,6 +93,41 @@ TEST_F(FakeOutput, PlayDataUntilStopThenFadeData) {
   EXPECT_EQ(buffer->GETCURSORDELTA(), 65536 - 1000);
   EXPECT_EQ(buffer->GETTIMEPLAYED(), std::lround((9 * 4096 + 250) / 44.1));
   EXPECT_EQ(openal->GetRestarts(), 0);
+  // Freed mid-play: every buffer comes off the source before it is deleted.
+  buffer.Reset();
+  EXPECT_EQ(Api.RefusedDeletes(), 0);
+  EXPECT_EQ(Api.Queued(), 0);
+}
+
+TEST_F(FakeOutput, AStopCutsTheQueueAtThePointBeingHeard) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  std::atomic<int32_t> handed{0};
+  buffer->OnQueuedFade = [&handed](TWaveOutBuffer*, uint8_t* data, int32_t n) {
+    std::memset(data, 0x55, static_cast<size_t>(n));
+    handed = n;
+  };
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  PlayOneBuffer();
+  Api.Advance(1000);
+  const int32_t before = buffer->GETTIMEPLAYED();
+  buffer->STOP();
+  ASSERT_TRUE(WaitFor([&] { return handed > 0 && Api.Playing() && Api.Queued() == 4; }));
+  // Everything queued behind the point being heard, and nothing of what was heard.
+  EXPECT_EQ(handed, 4 * kBuffer - 1000);
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), before);
+  Api.Advance(kBuffer - 1000);
+  ASSERT_TRUE(WaitFor([&] { return Api.Processed() == 0 && Api.Queued() == 4; }));
+  for (int i = 0; i < 4; ++i) PlayOneBuffer();
+  const std::vector<uint8_t> played = Api.Played();
+  ASSERT_EQ(played.size(), size_t(6) * kBuffer);
+  EXPECT_TRUE(Counts(played, 0, kBuffer + 1000));
+  EXPECT_TRUE(std::all_of(played.begin() + kBuffer + 1000, played.end() - kBuffer,
+                          [](uint8_t b) { return b == 0x55; }));
+  // Then fresh fade data.
+  EXPECT_TRUE(
+      std::all_of(played.end() - kBuffer, played.end(), [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), std::lround(6 * 4096 / 44.1));
 }
 
 TEST_F(FakeOutput, SourceThatRanDryIsRestarted) {

@@ -1,8 +1,6 @@
 // The music loader between a music player's queue and the output player: requests answered with
 // or without a channel, end times cut to the source, the start queue, and sources from the show
 // or from disk.
-#include "media/music/mvTesMusicLoader2.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "WaitFor.h"
 #include "base/text/PathCase.h"
 #include "media/music/MusicConverterUtils.h"
+#include "media/music/mvTesMusicLoader2.h"
 #include "media/output/ChannelKiller.h"
 #include "media/output/MusicClasses.h"
 
@@ -25,22 +24,23 @@ namespace {
 
 // The files of a show, held in memory.
 class MemoryShowSource : public TFileSource {
-public:
+ public:
   std::map<std::u16string, test::FileBytes> Files;
 
-protected:
+ protected:
   TStream* GETSTREAMINT(const std::u16string& name) override {
     auto found = Files.find(name);
     if (found == Files.end()) return nullptr;
     auto* stream = new TMemoryStream;
-    stream->WRITE(std::span<const uint8_t>(found->second), static_cast<int32_t>(found->second.size()));
+    stream->WRITE(std::span<const uint8_t>(found->second),
+                  static_cast<int32_t>(found->second.size()));
     stream->SETPOSITION(0);
     return stream;
   }
 };
 
 class Loader : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Source.Reset(new MemoryShowSource);
     Source->Files[u"song.wav"] = test::ConstantWave(44100 * 2, 6000);
@@ -165,8 +165,8 @@ TEST_F(Loader, DiskNamesAreOpenedFromDiskAndOthersFromTheShow) {
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->GETSIZE(), 44 + 4410 * 4);
   EXPECT_TRUE(TMusicLoader::OpenSourceStream(Files.get(), u"song.wav"));
-  EXPECT_FALSE(TMusicLoader::OpenSourceStream(Files.get(), std::u16string(DIRECTLOADPREFIX) +
-                                                               u"song.wav"));
+  EXPECT_FALSE(
+      TMusicLoader::OpenSourceStream(Files.get(), std::u16string(DIRECTLOADPREFIX) + u"song.wav"));
   // And through the player's callbacks the loader installed, as channels open them.
   TRef<TTesChannel> channel = Request(std::u16string(DIRECTLOADPREFIX) + onDisk, 4);
   ASSERT_NE(channel->Music, nullptr);

@@ -78,7 +78,18 @@ TEST_F(HeardChannels, PlayAndStopFadesAreLinearRamps) {
   size_t fall = start + 441;
   while (fall < heard.size() && heard[fall] == kLevel) ++fall;
   ASSERT_LT(fall + 441, heard.size());
-  EXPECT_GT(fall - start, 44100u * 4 / 10);
+  // The fall comes where the stop was asked for (a start made late is made up by starting that
+  // much further in), not after the 370 ms still queued on the source.
+  EXPECT_GT(fall - start, 44100u * 3 / 10);
+  EXPECT_LT(fall - start, 44100u * 6 / 10);
+  // The queue is cut with the source paused; should the mixer pass by meanwhile (a busy machine),
+  // one update of it is silent before the fade. Never more.
+  if (heard[fall] == 0) {
+    const size_t gap = fall;
+    while (fall < heard.size() && heard[fall] == 0) ++fall;
+    ASSERT_LE(fall - gap, 2048u);
+    ASSERT_LT(fall + 441, heard.size());
+  }
   for (size_t k = 0; k < 440; ++k)
     ASSERT_NEAR(heard[fall + k], kLevel * (440 - k) / 441.0, 25) << k;
   EXPECT_EQ(FirstNonZero(heard, fall + 441), heard.size());
@@ -99,13 +110,14 @@ TEST_F(HeardChannels, ATwentyFourBitSourcePlaysAsSixteenBit) {
   size_t at = FirstNonZero(heard);
   ASSERT_LT(at + 44100, heard.size());
   // After the fade-in the source's own samples, as written. Where the first one is heard is
-  // blurred by the fade, whose first steps round quiet samples to 0.
+  // blurred by the fade, whose first steps round quiet samples to 0, and by a late start, which
+  // starts further in: any shift within one period of the saw tooth.
   const size_t from = at + 1000;
   bool matched = false;
-  for (size_t shift = 0; shift < 32 && !matched; ++shift) {
+  for (size_t shift = 0; shift < 2000 && !matched; ++shift) {
     matched = true;
     for (size_t k = 0; k < 1000 && matched; ++k)
-      matched = heard[from + k] == frames[(from - at + k + shift - 16) * 2];
+      matched = heard[from + k] == frames[(from - at + k + shift) * 2];
   }
   EXPECT_TRUE(matched);
 

@@ -8,6 +8,7 @@ namespace sp::test {
 
 namespace {
 constexpr int32_t kInvalidValue = 0xA003;
+constexpr int32_t kInvalidOperation = 0xA004;
 }
 
 void FakeOpenAL::Advance(int64_t bytes) {
@@ -87,7 +88,15 @@ void FakeOpenAL::GenBuffers(int32_t n, uint32_t* buffers) {
 
 void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
   std::lock_guard<std::mutex> hold(Lock);
-  for (int32_t i = 0; i < n; ++i) Buffers.erase(buffers[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    // As OpenAL: a buffer still queued on a source is in use.
+    if (std::find(Queue.begin(), Queue.end(), buffers[i]) != Queue.end()) {
+      Error = kInvalidOperation;
+      ++Refused;
+      continue;
+    }
+    Buffers.erase(buffers[i]);
+  }
 }
 
 void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t) {
@@ -117,11 +126,12 @@ void FakeOpenAL::SourceUnqueueBuffers(uint32_t, int32_t n, uint32_t* buffers) {
 
 void FakeOpenAL::SourcePlay(uint32_t) {
   std::lock_guard<std::mutex> hold(Lock);
-  if (State != Playing_) {
+  if (State != Playing_ && State != Paused) {
     // Playing a stopped source starts again from the head of its queue.
     ProcessedCount = 0;
-    PositionInBuffer = 0;
+    PositionInBuffer = PendingOffset;
   }
+  PendingOffset = 0;
   State = Queue.empty() ? Stopped : Playing_;
 }
 
@@ -132,11 +142,45 @@ void FakeOpenAL::SourceStop(uint32_t) {
   PositionInBuffer = 0;
 }
 
+void FakeOpenAL::SourcePause(uint32_t) {
+  std::lock_guard<std::mutex> hold(Lock);
+  // Keeps its place; playing again goes on from there.
+  if (State == Playing_) State = Paused;
+}
+
 void FakeOpenAL::SourceRewind(uint32_t) {
   std::lock_guard<std::mutex> hold(Lock);
   State = Initial;
   ProcessedCount = 0;
   PositionInBuffer = 0;
+}
+
+void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (param == al::BYTE_OFFSET) {
+    // Taken up by the next play, as OpenAL does for a source that is not playing.
+    if (State == Playing_)
+      PositionInBuffer = value;
+    else
+      PendingOffset = value;
+    return;
+  }
+  if (param != al::BUFFER) return;
+  if (State == Playing_) {
+    Error = kInvalidOperation;
+    return;
+  }
+  // Buffer 0 detaches the whole queue.
+  if (value == 0) {
+    Queue.clear();
+    ProcessedCount = 0;
+    PositionInBuffer = 0;
+  }
+}
+
+int32_t FakeOpenAL::RefusedDeletes() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return Refused;
 }
 
 void FakeOpenAL::Sourcef(uint32_t, int32_t param, float value) {
@@ -154,7 +198,10 @@ void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
       *value = static_cast<int32_t>(ProcessedCount);
       break;
     case al::SOURCE_STATE:
-      *value = State == Playing_ ? al::PLAYING : State == Stopped ? al::STOPPED : 0x1011;
+      *value = State == Playing_  ? al::PLAYING
+               : State == Stopped ? al::STOPPED
+               : State == Paused  ? 0x1013
+                                  : 0x1011;
       break;
     case al::SAMPLE_OFFSET:
       *value = State == Stopped ? 0 : static_cast<int32_t>(bytes / FrameBytes);

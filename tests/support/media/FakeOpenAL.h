@@ -36,12 +36,15 @@ public:
   void SourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) override;
   void SourcePlay(uint32_t source) override;
   void SourceStop(uint32_t source) override;
+  void SourcePause(uint32_t source) override;
   void SourceRewind(uint32_t source) override;
-  void Sourcei(uint32_t, int32_t, int32_t) override {}
+  void Sourcei(uint32_t source, int32_t param, int32_t value) override;
   void Sourcef(uint32_t, int32_t param, float value) override;
   void GetSourcei(uint32_t source, int32_t param, int32_t* value) override;
   void DistanceModel(int32_t) override {}
   float Gain();
+  // Deletes refused because the buffer was still attached to the source.
+  int32_t RefusedDeletes();
 
 private:
   std::mutex Lock;
@@ -52,10 +55,12 @@ private:
   std::deque<uint32_t> Queue;
   size_t ProcessedCount = 0;
   int64_t PositionInBuffer = 0;
-  enum { Initial, Playing_, Stopped } State = Initial;
+  enum { Initial, Playing_, Stopped, Paused } State = Initial;
   std::vector<uint8_t> Record;
   int32_t Error = 0;
   float SourceGain = 1;
+  int32_t Refused = 0;
+  int64_t PendingOffset = 0;
 };
 
 // A wave-out device whose buffers play on a FakeOpenAL.

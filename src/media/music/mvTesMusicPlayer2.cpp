@@ -1,0 +1,616 @@
+#include "media/music/mvTesMusicPlayer2.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "base/core/AssertHook.h"
+#include "base/log/wpLog.h"
+#include "base/time/WPTIMEUTILS.h"
+
+namespace sp {
+
+namespace {
+
+void LogName(std::u16string_view prefix, const std::u16string& name) {
+  std::u16string line(prefix);
+  line += name;
+  LOG()->STR(line);
+}
+
+void LogNum(std::u16string_view prefix, double value) { LOG()->NUM(prefix, value, u""); }
+
+// Logs how long a step of the main loop took when it was more than 1 ms.
+void LogSlow(std::u16string_view prefix, uint32_t start) {
+  const uint32_t took = WPTIMEUTILS::TIMEGETTIME() - start;
+  if (took > 1) LOG()->INT(prefix, took, u"");
+}
+
+}  // namespace
+
+namespace mvTesMusicPlayer2 {
+double MONOTONICTIME() {
+  using namespace std::chrono;
+  return static_cast<double>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace mvTesMusicPlayer2
+
+// ---- TPlayItem
+
+TPlayItem::TPlayItem(TTesMusicPlayer* owner) : Owner(owner) {
+  SP_ASSERT(owner != nullptr, "TPlayItem.Create: no owner");
+  if (!owner) return;
+  Id = owner->GETID();
+  owner->Items.push_back(this);
+}
+
+void TPlayItem::STOP(bool) { Stopped = true; }
+
+void TPlayItem::DISPOSE() {
+  STOP(true);
+  if (Owner) std::erase(Owner->Items, this);
+  TRefObject::DISPOSE();
+}
+
+// ---- TPlayComment
+
+TPlayComment::TPlayComment(TTesMusicPlayer* owner, bool stopOnPause)
+    : TPlayItem(owner), StopOnPause(stopOnPause) {}
+
+void TPlayComment::PRELOAD(const std::u16string& name, int32_t pos, double startTime,
+                           double endTime) {
+  if (!SP_ASSERT(!Channel, "TPlayComment.Preload: channel already requested")) return;
+  Channel.Reset(new TTesChannel(Owner->Operator.get()));
+  Channel->ItemId = Id;
+  Channel->Name = name;
+  Channel->Position = pos;
+  Channel->StartTime = startTime;
+  Channel->EndTime = endTime;
+  Owner->REQCHANNEL(Channel.get());
+}
+
+void TPlayComment::ADDCHANNEL(TTesChannel* channel) {
+  if (!SP_ASSERT(channel && channel == Channel.get(), "TPlayComment.AddChannel: foreign channel"))
+    return;
+  channel->Created = true;
+  Ready = true;
+}
+
+void TPlayComment::SYNCH(double time, bool running) {
+  if (Stopped || !Ready || !Channel) return;
+  TTesChannel* channel = Channel.get();
+  if (time < channel->EndTime - 10) {
+    if (!channel->Playing) {
+      if (running && time >= channel->StartTime) {
+        channel->PLAY();
+        Owner->CurComment = this;
+      }
+    } else if (!running && StopOnPause) {
+      channel->STOP();
+    }
+    return;
+  }
+  STOP(true);
+}
+
+void TPlayComment::STOP(bool force) {
+  TPlayItem::STOP(force);
+  if (!Channel) return;
+  if (!Channel->Playing)
+    Channel->ItemId = -1;  // a late answer from the loader then matches nothing
+  else
+    Channel->STOP();
+  Owner->RELEASECHANNEL(Channel);
+}
+
+void TPlayComment::DISPOSE() {
+  if (Owner && Owner->CurComment == this) {
+    LOG()->STR(u"Clear CurComment !!!!!!!!!!!");
+    Owner->CurComment = nullptr;
+  } else {
+    LOG()->STR(u"Dispose noncurrent channel !!!!!!!!!!!");
+  }
+  TPlayItem::DISPOSE();
+}
+
+// ---- TPlaySequence
+
+TPlaySequence::TPlaySequence(TTesMusicPlayer* owner, TPlayList* list, bool synchronised,
+                             bool random)
+    : TPlayItem(owner), FreeRunning(!synchronised) {
+  if (random && list) {
+    PlayList.Reset(new TPlayList(list->Repeat));
+    PlayList->ASSIGNRANDOM(list, list->Repeat ? 7 : 1);
+    OwnsPlayList = true;
+  } else if (list) {
+    PlayList = TRef<TPlayList>::Share(list);
+  } else {
+    PlayList.Reset(new TPlayList(false));
+  }
+  Ready = PlayList->GETCOUNT() == 0;
+}
+
+void TPlaySequence::PRELOAD(const TMusicItemInfo& item, double skip) {
+  if (skip > item.Duration) return;
+  TRef<TTesChannel> channel(new TTesChannel(Owner->Operator.get()));
+  channel->ItemId = Id;
+  channel->Name = item.Name;
+  channel->Position = static_cast<int32_t>(std::llround(skip + item.Offset));
+  channel->StartTime = skip + item.Start;
+  channel->EndTime = item.Start + item.Duration;
+  Ready = false;
+  Channels.push_back({channel, channel->EndTime});
+  Owner->REQCHANNEL(channel.get());
+}
+
+double TPlaySequence::EndOf(const TRequest& r) const {
+  // The loader may still be cutting the end of a channel that has not come back.
+  return r.Channel->Created ? r.Channel->EndTime : r.RequestedEnd;
+}
+
+void TPlaySequence::SYNCHINT(double t) {
+  const int32_t count = PlayList->GETCOUNT();
+  int64_t bound;
+  if (!PlayList->Repeat) {
+    if (t > PlayList->TotalTime) {
+      STOP(true);
+      return;
+    }
+    bound = count;
+  } else {
+    // A list without length would repeat at one instant for ever.
+    if (count == 0 || !(PlayList->TotalTime > 0)) return;
+    bound = std::numeric_limits<int32_t>::max();
+  }
+  int64_t i = NextIndex;
+  for (; i < bound; ++i) {
+    const TMusicItemInfo item = PlayList->GETITEMREP(static_cast<int32_t>(i));
+    if (item.Start >= t + TTesMusicPlayer::kLookAhead) break;
+    if (t < item.Start + item.Duration) {
+      LogName(u"Preload ", item.Name);
+      LogNum(u"Preload to time start ", item.Start);
+      PRELOAD(item, std::max(0.0, t - item.Start));
+    }
+  }
+  NextIndex = i;
+  // Nothing left to ask for (a time right at an item's end) is ready as well.
+  UpdateReady();
+  if (Started) WatchChannels(t);
+}
+
+void TPlaySequence::WatchChannels(double t) {
+  const uint32_t watchStart = WPTIMEUTILS::TIMEGETTIME();
+  for (size_t k = 0; k < Channels.size();) {
+    TTesChannel* channel = Channels[k].Channel.get();
+    if (EndOf(Channels[k]) > t) {
+      if (channel->Created && !channel->Playing && channel->StartTime <= t) {
+        LogName(u"Start Channel: ", channel->Name);
+        channel->PLAY();
+      }
+      ++k;
+      continue;
+    }
+    const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+    if (!channel->Playing) {
+      channel->ItemId = -1;
+    } else {
+      LogName(u"Stop Channel: ", channel->Name);
+      channel->STOP();
+    }
+    Owner->RELEASECHANNEL(Channels[k].Channel);
+    Channels.erase(Channels.begin() + static_cast<ptrdiff_t>(k));
+    LogSlow(u"Release Channel Time ", start);
+    // A request given up before it came back no longer keeps the sequence from being ready.
+    UpdateReady();
+  }
+  LogSlow(u"|||||||||||||||||||||||||| Watch Synch Time ", watchStart);
+}
+
+void TPlaySequence::SYNCHEXT(double time) { SYNCHINT(time - StartTime + StartOffset); }
+
+void TPlaySequence::STARTINT() {
+  Started = true;
+  if (FreeRunning) StartPersist = Owner->GETPERSISTTIME();
+}
+
+void TPlaySequence::SYNCH(double time, bool running) {
+  if (Stopped) return;
+  if (!Started) {
+    if (time < StartTime) {
+      SYNCHINT(StartOffset);
+      return;
+    }
+    if (running) {
+      STARTINT();
+      LogNum(u"Sequence started at abs Time ", time);
+    }
+    if (FreeRunning)
+      SYNCHINT(StartOffset);
+    else
+      SYNCHEXT(time);
+    if (!Stopped && (running || !FreeRunning) && Owner->CurSequence != this) {
+      if (Owner->CurSequence) Owner->CurSequence->STOP(true);
+      Owner->CurSequence = this;
+    }
+    return;
+  }
+  if (!running && !FreeRunning) {
+    // Held: what plays stops, and plays again from where it was when the clock runs again.
+    for (TRequest& r : Channels)
+      if (r.Channel->Playing) r.Channel->STOP();
+    Started = false;
+    return;
+  }
+  if (!FreeRunning)
+    SYNCHEXT(time);
+  else
+    SYNCHINT(Owner->GETPERSISTTIME() - StartPersist + StartOffset);
+}
+
+void TPlaySequence::ADDCHANNEL(TTesChannel* channel) {
+  auto found = std::find_if(Channels.begin(), Channels.end(),
+                            [channel](const TRequest& r) { return r.Channel.get() == channel; });
+  if (!SP_ASSERT(found != Channels.end(), "TPlaySequence.AddChannel: foreign channel")) return;
+  channel->Created = true;
+  UpdateReady();
+}
+
+void TPlaySequence::UpdateReady() {
+  Ready = std::all_of(Channels.begin(), Channels.end(),
+                      [](const TRequest& r) { return r.Channel->Created; });
+}
+
+void TPlaySequence::STOP(bool force) {
+  if (Stopped || (FreeRunning && !force)) return;
+  TPlayItem::STOP(force);
+  LogNum(u"Finally sequence stop ", Owner->GETPERSISTTIME() - StartPersist);
+  for (TRequest& r : Channels) {
+    if (!r.Channel->Playing)
+      r.Channel->ItemId = -1;
+    else
+      r.Channel->STOP();
+    Owner->RELEASECHANNEL(r.Channel);
+  }
+  Channels.clear();
+}
+
+void TPlaySequence::DISPOSE() {
+  STOP(true);
+  if (Owner && Owner->CurSequence == this) {
+    LOG()->STR(u"Clear CurSequence");
+    Owner->CurSequence = nullptr;
+  }
+  TPlayItem::DISPOSE();
+  PlayList.Reset();
+  LOG()->STR(u"TPlaySequence.Disposed");
+}
+
+// ---- TTesMusicPlayer
+
+TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
+    : Source(source),
+      OwnsSource(ownsSource),
+      ClockLock(new TSafeCriticalSection),
+      EmptyList(new TPlayList(false)) {
+  SP_ASSERT(source != nullptr, "No TesSource for TesMusicPlayer");
+  if (source) {
+    if (source->Accessor) FileAccessor.Reset(source->Accessor->DUPLICATE());
+    MusicSource.Reset(new TTesMusicSource(source));
+    mvTesMusicLoader2::INITMUSICPARAMS(FileAccessor.get(), source->Ini);
+  }
+  if (wpMusic3::MUSICALLOC) {
+    TRef<TMusicPlayer> output(wpMusic3::MUSICALLOC());
+    if (output && output->GETISOPEN()) Output = std::move(output);
+  }
+  // Without files the loader still answers every request, so that items become ready.
+  Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
+  Operator.Reset(new TChannelOperator);
+  TPlayList* main = MusicSource ? MusicSource->PlayList.get() : EmptyList.get();
+  new TPlaySequence(this, main, SyncMode(), MusicSource && MusicSource->Random);
+  SETTIMEINT(0, false);
+}
+
+void TTesMusicPlayer::DISPOSE() {
+  try {
+    STOP();
+  } catch (...) {
+  }
+  TTesThread::DISPOSE();
+  Loader.Reset();
+  MusicSource.Reset();
+  FileAccessor.Reset();
+  Operator.Reset();
+  ClockLock.Reset();
+  if (OwnsSource && Source) Free(Source);
+  Source = nullptr;
+}
+
+bool TTesMusicPlayer::START() {
+  if (Loader) Loader->START();
+  return TTesThread::START();
+}
+
+void TTesMusicPlayer::STOP() {
+  if (Loader) Loader->STOP();
+  TTesThread::STOP();
+  FreeItems();
+  WPTIMEUTILS::SLEEP(15);
+  Output.Reset();
+  WPTIMEUTILS::SLEEP(15);
+}
+
+void TTesMusicPlayer::FreeItems() {
+  while (!Items.empty()) Free(Items.back());
+  CurSequence = nullptr;
+  CurComment = nullptr;
+}
+
+void TTesMusicPlayer::SETENABLED(bool on) {
+  if (Enabled.exchange(on) == on) return;
+  GETEVENTLIST()->POST(on ? kEnableEvent : kDisableEvent, nullptr);
+}
+
+void TTesMusicPlayer::SETTIMEEX(double time, double barrier) {
+  if (time >= 0) Enabled = false;
+  Ready = false;
+  if (barrier >= 0) RequestedBarrier = barrier;
+  TRef<TTimeData> data(new TTimeData);
+  data->Time = time;
+  data->Barrier = barrier;
+  if (!GETSTARTED()) {
+    // No thread to wait for: the caller is the only one touching the player.
+    TakeTime(*data);
+    return;
+  }
+  GETEVENTLIST()->SEND(kTimeEvent, data.get());
+}
+
+void TTesMusicPlayer::SETBARIER(double barrier) { SETTIMEEX(-2147483647.0, barrier); }
+
+double TTesMusicPlayer::GETCURTIMEEX(double& persist) {
+  TCriticalSectionHold hold(*ClockLock);
+  persist = GETPERSISTTIME();
+  const double time = Running ? persist - Offset : Offset;
+  return std::min(time, Barrier);
+}
+
+double TTesMusicPlayer::GETCURTIME() {
+  double persist;
+  return GETCURTIMEEX(persist);
+}
+
+float TTesMusicPlayer::GETVOLUME() { return Output ? Output->GETVOLUME() : 0.0f; }
+
+void TTesMusicPlayer::SETVOLUME(float volume) {
+  if (Output) Output->SETVOLUME(volume);
+}
+
+int32_t TTesMusicPlayer::GETID() {
+  const int32_t id = NextId;
+  NextId = NextId == std::numeric_limits<int32_t>::max() ? 0 : NextId + 1;
+  return id;
+}
+
+void TTesMusicPlayer::REQCHANNEL(TTesChannel* channel) {
+  if (!channel || !Loader) return;
+  Loader->GETEVENTLIST()->POST(TMusicLoader::kRequestChannel, new TChannelContainer(channel));
+}
+
+void TTesMusicPlayer::RELEASECHANNEL(TRef<TTesChannel>& channel) {
+  if (!channel) return;
+  auto* container = new TChannelContainer(channel.get());
+  channel.Reset();
+  if (Loader)
+    Loader->GETEVENTLIST()->POST(TMusicLoader::kReleaseChannel, container);
+  else
+    Free(container);
+}
+
+double TTesMusicPlayer::GETPERSISTTIME() {
+  return Output ? Output->GETTIME() : mvTesMusicPlayer2::MONOTONICTIME();
+}
+
+TPlayItem* TTesMusicPlayer::GETITEM(int32_t index) const {
+  return index >= 0 && index < static_cast<int32_t>(Items.size())
+             ? Items[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+int32_t TTesMusicPlayer::FINDMUSICINDEX(double time) const {
+  const int32_t n = MusicSource ? MusicSource->GETSLIDECOUNT() : 0;
+  if (n == 0) return -1;
+  int32_t i = LastSlideIndex;
+  TSlideTimes t;
+  Source->GETSLIDETIMESWITHREP(i, t);
+  if (time < t.Start) {
+    while (i >= 0) {
+      Source->GETSLIDETIMESWITHREP(i, t);
+      if (!(time < t.Start)) break;
+      --i;
+    }
+    return i;
+  }
+  // Passes without length never reach a later time: the walk ends with the first pass.
+  const int32_t last =
+      MusicSource->GETSHOWTIME() > 0 ? std::numeric_limits<int32_t>::max() - 1 : n - 1;
+  while (i < last) {
+    Source->GETSLIDETIMESWITHREP(i, t);
+    if (!(time >= t.End)) break;
+    ++i;
+  }
+  return i;
+}
+
+TSlideMusicInfo* TTesMusicPlayer::GETSLIDEMUSIC(int32_t index, double& start) const {
+  start = 0;
+  const int32_t n = MusicSource ? MusicSource->GETSLIDECOUNT() : 0;
+  if (index < 0 || n == 0) return nullptr;
+  const int32_t pass = index < n ? 0 : index / n;
+  TSlideMusicInfo* info = MusicSource->GETSLIDEINFO(index - pass * n);
+  if (info) start = pass * MusicSource->GETSHOWTIME() + info->Times.Start;
+  return info;
+}
+
+void TTesMusicPlayer::SCANTIMEINTERVAL(double from, double to, bool reset) {
+  if (!MusicSource || !MusicSource->Enabled) return;
+  const double d = MusicSource->GETSHOWTIME();
+  // A pass of no length has no repetitions to scan.
+  if (MusicSource->SyncMode && d > 0) {
+    const double first = std::max(0.0, std::trunc(from / d) + (reset ? 0 : 1));
+    const double last = Source->EndAction == eaRepeat ? std::trunc(to / d) : 0;
+    for (double k = first; k <= last; ++k) {
+      auto* sequence =
+          new TPlaySequence(this, MusicSource->PlayList.get(), true, MusicSource->Random);
+      const double s = d * k;
+      if (s > from) {
+        sequence->StartTime = s;
+      } else {
+        sequence->StartOffset = from - s;
+        sequence->StartTime = from;
+      }
+    }
+  }
+  const int32_t n = MusicSource->GETSLIDECOUNT();
+  // A show without slides has no comments.
+  if (n == 0) return;
+  LastSlideIndex = FINDMUSICINDEX(from);
+  // After a jump, comments that began up to a pass earlier may still sound.
+  const int32_t first = reset ? std::max(0, LastSlideIndex - n) : LastSlideIndex + 1;
+  const int32_t last = FINDMUSICINDEX(to);
+  for (int32_t k = first; k <= last && k >= 0; ++k) {
+    double start;
+    TSlideMusicInfo* info = GETSLIDEMUSIC(k, start);
+    if (!info) continue;
+    if (!info->Sound.empty()) {
+      LogName(u"New Comment begin ", info->Sound);
+      double skip = 0;
+      if (start < from) {
+        skip = from - start;
+        start = from;
+      }
+      if (info->SoundDuration > skip) {
+        const auto pos = static_cast<int32_t>(std::llround(skip + info->SoundOffset));
+        const double end = start + info->SoundDuration - skip;
+        const double params[] = {start, static_cast<double>(pos), end};
+        LOG()->NUMS(u"~~~~~~~~~~~~~~~~~~~~~~~New Comment params ", params, u"");
+        auto* comment = new TPlayComment(this, true);
+        comment->PRELOAD(info->Sound, pos, start, end);
+      }
+    }
+    if (LastSlideIndex <= k && info->SlidePlayList && info->SlidePlayList->GETCOUNT() > 0) {
+      auto* sequence = new TPlaySequence(this, info->SlidePlayList.get(), SyncMode(), false);
+      sequence->StartTime = start;
+    }
+  }
+}
+
+void TTesMusicPlayer::SETENABLEDINT(bool on) {
+  TCriticalSectionHold hold(*ClockLock);
+  if (Running == on) return;
+  Offset = GETPERSISTTIME() - Offset;
+  Running = on;
+}
+
+void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
+  {
+    TCriticalSectionHold hold(*ClockLock);
+    Running = false;
+    Offset = time;
+  }
+  if (stopSynched) STOPSYNCHED();
+  Horizon = time + kLookAhead;
+  SCANTIMEINTERVAL(time, time + kLookAhead, true);
+}
+
+void TTesMusicPlayer::STOPSYNCHED() {
+  // STOP may not free; the sweep does. Copy: a stop never adds items, but stay safe.
+  const std::vector<TPlayItem*> items = Items;
+  for (TPlayItem* item : items) item->STOP(false);
+}
+
+void TTesMusicPlayer::TakeTime(const TTimeData& data) {
+  LogNum(u"Set Time ", data.Time);
+  // A pass that ended after the caller cleared Ready may have set it again: once SETTIMEEX
+  // returns, Ready must speak of the new time.
+  Ready = false;
+  if (data.Barrier >= 0) {
+    TCriticalSectionHold hold(*ClockLock);
+    Barrier = data.Barrier;
+  }
+  if (data.Time >= 0) SETTIMEINT(data.Time, true);
+}
+
+void TTesMusicPlayer::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefObject* data,
+                                     bool& handled) {
+  handled = true;
+  switch (eventId) {
+    case TMusicLoader::kChannelReady: {
+      auto* container = dynamic_cast<TChannelContainer*>(data);
+      if (!container || !container->Channel) return;
+      TTesChannel* channel = container->Channel.get();
+      LogName(u"Receive Channel: ", channel->Name);
+      const int32_t id = channel->ItemId.load();
+      // A request its item gave up matches nothing.
+      if (id < 0) return;
+      for (TPlayItem* item : Items)
+        if (item->Id == id) {
+          item->ADDCHANNEL(channel);
+          return;
+        }
+      return;
+    }
+    case kEnableEvent:
+      SETENABLEDINT(true);
+      return;
+    case kDisableEvent:
+      SETENABLEDINT(false);
+      return;
+    case kTimeEvent:
+      if (auto* time = dynamic_cast<TTimeData*>(data)) TakeTime(*time);
+      return;
+    default:
+      SP_ASSERT(false, "Unknown EventID");
+  }
+}
+
+void TTesMusicPlayer::PASS() {
+  GETEVENTLIST()->PROCESSEVENTS();
+  uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+  double cur = GETCURTIME();
+  // Items never see the barrier itself: what ends there has ended.
+  if (cur >= Barrier - 1) cur = Barrier - 1;
+  if (Running) {
+    // The horizon only grows: a lowered barrier must not have the same stretch scanned twice.
+    if (cur + kLookAhead > Horizon) {
+      SCANTIMEINTERVAL(Horizon, cur + kLookAhead, false);
+      Horizon = cur + kLookAhead;
+    }
+  }
+  LogSlow(u"+++++++++++++++++++ Main Synch Time ", start);
+  start = WPTIMEUTILS::TIMEGETTIME();
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (!Items[i]->Stopped) Items[i]->SYNCH(cur, Running);
+  LogSlow(u"+++++++++++++++++++ Total Synch Time ", start);
+  Operator->PROCESS();
+  start = WPTIMEUTILS::TIMEGETTIME();
+  bool allReady = true;
+  for (size_t i = 0; i < Items.size();) {
+    if (Items[i]->Stopped) {
+      Free(Items[i]);  // leaves Items
+      continue;
+    }
+    allReady = allReady && Items[i]->Ready;
+    ++i;
+  }
+  Ready = Running || allReady;
+  LogSlow(u"+++++++++++++++++++ Total Free and Pack Time ", start);
+}
+
+void TTesMusicPlayer::MAINLOOP() {
+  PASS();
+  WPTIMEUTILS::SLEEP(5);
+}
+
+}  // namespace sp

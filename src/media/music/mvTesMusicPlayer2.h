@@ -1,0 +1,214 @@
+// The show clock and the scheduler of everything audible in an open show. The clock runs on the
+// output player's audio clock (the silent timer channel of the sound output), or on the system's
+// monotonic clock when there is no sound output; the engine reads it once a frame, moves it, holds
+// and releases it, and sets the barrier beyond which it never runs. The player thread describes
+// what must play (the show's music, one new sequence per pass of a repeating show, each slide's
+// sound comment) as channel requests, which the music loader opens on its own thread, and starts
+// and stops the channels at their show times.
+//
+// Threads: the engine's thread calls the constructor, START, STOP, SETENABLED, SETTIMEEX,
+// SETBARIER, GETCURTIME and the volume, and reads Enabled, Ready and RequestedBarrier. The player's
+// own thread runs the events, the main loop and every play item. The loader's thread meets the
+// player only through the two event queues. ClockLock guards Running, Offset and Barrier. Without
+// a running thread (before START, after STOP) the player may be driven by PASS from one thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/threads/mvTesThreads.h"
+#include "base/threads/wpThreads2.h"
+#include "media/music/mvTesMusicLoader2.h"
+#include "media/music/mvTesMusicSource2.h"
+#include "media/output/wpMusic3.h"
+
+namespace sp {
+
+class TTesMusicPlayer;
+class TPlaySequence;
+class TPlayComment;
+
+// Event 12: a new time and barrier; a negative value leaves that one as it is.
+class TTimeData : public TRefObject {
+ public:
+  double Time = -1;
+  double Barrier = -1;
+};
+
+// Something the player keeps in step with the clock. Created with its owner, to whose Items it
+// adds itself; freed by the owner's sweep once Stopped.
+class TPlayItem : public TRefObject {
+ public:
+  explicit TPlayItem(TTesMusicPlayer* owner);
+
+  TTesMusicPlayer* Owner;
+  int32_t Id = 0;
+  // Every channel it asked for has come back from the loader.
+  bool Ready = false;
+  bool Stopped = false;
+
+  virtual void STOP(bool force);
+  virtual void ADDCHANNEL(TTesChannel* channel) = 0;
+  // time: the show time (never beyond the barrier - 1); running: the clock advances.
+  virtual void SYNCH(double time, bool running) = 0;
+
+ protected:
+  void DISPOSE() override;
+};
+
+// A slide's sound comment: one channel from a show time to a show time.
+class TPlayComment : public TPlayItem {
+ public:
+  TPlayComment(TTesMusicPlayer* owner, bool stopOnPause);
+
+  void PRELOAD(const std::u16string& name, int32_t pos, double startTime, double endTime);
+  void STOP(bool force) override;
+  void ADDCHANNEL(TTesChannel* channel) override;
+  void SYNCH(double time, bool running) override;
+
+  TRef<TTesChannel> Channel;
+  bool StopOnPause;
+
+ protected:
+  void DISPOSE() override;
+};
+
+// A play list played as one timeline from StartTime on, StartOffset into it.
+class TPlaySequence : public TPlayItem {
+ public:
+  // synchronised: follows the show time; otherwise it follows the audio clock from its own start
+  // and ignores stops that are not forced. random: plays a shuffled copy of the list.
+  TPlaySequence(TTesMusicPlayer* owner, TPlayList* list, bool synchronised, bool random);
+
+  void PRELOAD(const TMusicItemInfo& item, double skip);
+  // t: a time of the sequence's own timeline.
+  void SYNCHINT(double t);
+  void SYNCHEXT(double time);
+  void STARTINT();
+  void STOP(bool force) override;
+  void ADDCHANNEL(TTesChannel* channel) override;
+  void SYNCH(double time, bool running) override;
+
+  struct TRequest {
+    TRef<TTesChannel> Channel;
+    // The end asked for; the loader may cut the channel's own, read only once it came back.
+    double RequestedEnd = 0;
+  };
+  std::vector<TRequest> Channels;
+  TRef<TPlayList> PlayList;
+  bool OwnsPlayList = false;
+  int64_t NextIndex = 0;
+  bool Started = false;
+  bool FreeRunning;
+  double StartPersist = 0;
+  double StartTime = 0;
+  double StartOffset = 0;
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  // Walks the channels: starts the due ones, stops and releases the ended ones.
+  void WatchChannels(double t);
+  double EndOf(const TRequest& r) const;
+  // Ready: every channel still wanted has come back.
+  void UpdateReady();
+};
+
+class TTesMusicPlayer : public TTesThread {
+ public:
+  static constexpr uint32_t kTimeEvent = 12;
+  static constexpr uint32_t kEnableEvent = 10;
+  static constexpr uint32_t kDisableEvent = 11;
+  // How far ahead items are requested, ms.
+  static constexpr double kLookAhead = 5000;
+
+  // The source must be set; ownsSource: disposing the player frees it.
+  TTesMusicPlayer(TTesSource* source, bool ownsSource);
+
+  // The loader first, then the player's thread.
+  bool START() override;
+  // Ends both threads, frees every play item, then the output player.
+  void STOP() override;
+
+  void SETENABLED(bool on);
+  // Holds the clock at `time` (when >= 0) and moves the barrier (when >= 0); returns once the
+  // player's thread has taken both.
+  void SETTIMEEX(double time, double barrier);
+  void SETBARIER(double barrier);
+  // The show time, ms.
+  double GETCURTIME();
+  // The show time and the audio clock reading it was computed from.
+  double GETCURTIMEEX(double& persist);
+  float GETVOLUME();
+  void SETVOLUME(float volume);
+
+  // The caller-side mirror of the clock state.
+  std::atomic<bool> Enabled{false};
+  // Every item is ready (or the clock runs); cleared by SETTIMEEX.
+  std::atomic<bool> Ready{false};
+  std::atomic<double> RequestedBarrier{2147483647.0};
+
+  // One pass of the main loop without its sleep, for a player driven without its thread.
+  void PASS();
+
+  // ---- Used by the play items, on the player's thread.
+  int32_t GETID();
+  void REQCHANNEL(TTesChannel* channel);
+  // Hands the caller's reference to the loader, which drops it.
+  void RELEASECHANNEL(TRef<TTesChannel>& channel);
+  // The audio clock, ms: the output player's, or the system's monotonic clock.
+  double GETPERSISTTIME();
+  TPlayItem* GETITEM(int32_t index) const;
+  int32_t FINDMUSICINDEX(double time) const;
+  TSlideMusicInfo* GETSLIDEMUSIC(int32_t index, double& start) const;
+  void SCANTIMEINTERVAL(double from, double to, bool reset);
+  void SETENABLEDINT(bool on);
+  void SETTIMEINT(double time, bool stopSynched);
+  void STOPSYNCHED();
+  bool SyncMode() const { return MusicSource && MusicSource->SyncMode; }
+
+  TTesSource* Source;
+  bool OwnsSource;
+  TRef<TFileAccessor> FileAccessor;
+  TRef<TTesMusicSource> MusicSource;
+  TRef<TMusicPlayer> Output;
+  TRef<TMusicLoader> Loader;
+  TRef<TChannelOperator> Operator;
+  // The live play items in creation order, each holding the reference the list owns.
+  std::vector<TPlayItem*> Items;
+  TPlaySequence* CurSequence = nullptr;
+  TPlayComment* CurComment = nullptr;
+  int32_t LastSlideIndex = 0;
+  int32_t NextId = 0;
+  // End of the interval already scanned for new items.
+  double Horizon = 0;
+
+ protected:
+  void DISPOSE() override;
+  void DOPERFORMEVENT(TThreadEventList* list, uint32_t eventId, TRefObject* data,
+                      bool& handled) override;
+  void MAINLOOP() override;
+
+ private:
+  void TakeTime(const TTimeData& data);
+  void FreeItems();
+
+  TRef<TSafeCriticalSection> ClockLock;
+  // Guarded by ClockLock; written on the player's thread only.
+  bool Running = false;
+  // While running: the audio clock at show time 0; while held: the held show time.
+  double Offset = 0;
+  double Barrier = 2147483647.0;
+  // The list played when the music source has none.
+  TRef<TPlayList> EmptyList;
+};
+
+namespace mvTesMusicPlayer2 {
+// The system's monotonic clock in ms: a 64-bit count, so it never wraps.
+double MONOTONICTIME();
+}  // namespace mvTesMusicPlayer2
+
+}  // namespace sp

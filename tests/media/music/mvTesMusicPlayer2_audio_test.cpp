@@ -1,0 +1,239 @@
+// The show clock on real sound: OpenAL Soft's wave writer records what is heard while the test
+// plays a show whose music clicks four times a second, seeks it, holds it and lets it go on. Each
+// click must be heard when the show clock says its show time has come, and the playing channel's
+// position must keep to the clock. Without a sound device the clock runs on the system's clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+#include "AlsoftConf.h"
+#include "CaptureStdout.h"
+#include "MusicShows.h"
+#include "ShowSourceFixtures.h"
+#include "SoundFiles.h"
+#include "TempFolder.h"
+#include "WaitFor.h"
+#include "media/music/mvTesMusicPlayer2.h"
+#include "media/output/ChannelKiller.h"
+#include "media/output/MusicClasses.h"
+
+namespace sp {
+namespace {
+
+using test::WaitFor;
+
+// One frame at 25 frames a second.
+constexpr double kFrameMs = 40;
+constexpr double kFirstClick = 125;
+constexpr double kClickEvery = 250;
+
+// An output player on the sound device that keeps every channel it made, for the test to read.
+class KeepingOutput : public TMusicPlayerClass {
+ public:
+  TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
+    TChannel* channel = TMusicPlayerClass::CREATECHANNEL(name, position);
+    if (channel) {
+      std::lock_guard<std::mutex> hold(Lock);
+      Made.push_back(TRef<TChannel>::Share(channel));
+    }
+    return channel;
+  }
+  std::vector<TRef<TChannel>> Channels() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Made;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Made.clear();
+  }
+
+ private:
+  std::mutex Lock;
+  std::vector<TRef<TChannel>> Made;
+};
+
+struct ClockReading {
+  double Persist;
+  double Show;
+};
+
+class ShowClockHeard : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::UseAlsoftConf(Folder.Path(), test::WaveRecorderConf(Recording()));
+    // 8 s of silence with a short click every 250 ms from 125 ms on.
+    test::Samples frames(44100 * 8 * 2, 0);
+    for (double t = kFirstClick; t < 8000; t += kClickEvery) {
+      const auto at = static_cast<size_t>(std::llround(t * 44.1));
+      for (size_t k = 0; k < 30; ++k) frames[(at + k) * 2] = frames[(at + k) * 2 + 1] = 20000;
+    }
+    const std::string clicks = Folder.Path() + "/clicks.wav";
+    test::WriteSoundFile(clicks, test::SoundKind::Wav16, frames, 2, 44100);
+    test::MusicShow show{{20000}, {{"opt_syncmode", "1"}}};
+    show.ShowObjects = {test::Music({test::Item("LoadFromDisk:" + clicks, 8000)})};
+    Source = test::MakeSource(test::MusicShowText(show));
+  }
+  void TearDown() override {
+    Player.Reset();
+    Output.Reset();
+    // Hooks change only while no thread runs: the killer goes first.
+    ChannelKiller::SHUTDOWN();
+    Hook.reset();
+  }
+  std::string Recording() const { return Folder.Path() + "/heard.wav"; }
+
+  // Reads the clock and the channels' positions for `ms`, then on until the show time lies
+  // halfway between two clicks when `toGap`: a hold or a seek there has a click neither just
+  // before it, whose last samples may still sound, nor just after it.
+  void Read(std::vector<ClockReading>& readings, double& worstPositionGap, int ms,
+            bool toGap = false) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto limit = until + std::chrono::seconds(1);
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= limit) break;
+      if (now >= until) {
+        if (!toGap) break;
+        const double phase =
+            std::fmod(Player->GETCURTIME() - kFirstClick + 10 * kClickEvery, kClickEvery);
+        if (phase > 100 && phase < 150) break;
+      }
+      ClockReading r;
+      r.Show = Player->GETCURTIMEEX(r.Persist);
+      readings.push_back(r);
+      for (const TRef<TChannel>& channel : Output->Channels()) {
+        if (!channel->ISPLAYED()) continue;
+        const double show = Player->GETCURTIME();
+        worstPositionGap = std::max(worstPositionGap, std::abs(channel->GETPOSITION() - show));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  void SeekAndRun(double time) {
+    Player->SETTIMEEX(time, -1);
+    ASSERT_TRUE(WaitFor([&] { return Player->Ready.load(); }));
+    Player->SETENABLED(true);
+  }
+
+  test::TempFolder Folder;
+  TRef<TTesSource> Source;
+  TRef<KeepingOutput> Output;
+  std::optional<test::OutputBehindHook> Hook;
+  TRef<TTesMusicPlayer> Player;
+};
+
+// Where clicks begin in the recording, in ms.
+std::vector<double> ClickOnsets(const test::Samples& stereo) {
+  std::vector<double> out;
+  size_t quiet = 0;
+  for (size_t i = 0; i < stereo.size(); i += 2) {
+    const int s = std::abs(stereo[i]);
+    if (s > 3000 && quiet >= 200) out.push_back(static_cast<double>(i / 2) / 44.1);
+    quiet = s > 3000 ? 0 : quiet + 1;
+  }
+  return out;
+}
+
+// The show time the clock gave when the audio clock read `persist`; false while it was held.
+bool ShowAt(const std::vector<ClockReading>& readings, double persist, double& show) {
+  for (size_t k = 1; k < readings.size(); ++k) {
+    const ClockReading& a = readings[k - 1];
+    const ClockReading& b = readings[k];
+    if (b.Persist < persist || a.Persist > persist) continue;
+    // Running between the two readings: the show time moved with the audio clock.
+    if (std::abs((b.Show - a.Show) - (b.Persist - a.Persist)) > 1 || b.Show == a.Show) continue;
+    show = a.Show + (persist - a.Persist);
+    return true;
+  }
+  return false;
+}
+
+TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
+  Output.Reset(new KeepingOutput);
+  ASSERT_TRUE(Output->GETISOPEN());
+  Hook.emplace(Output.get());
+  std::vector<ClockReading> readings;
+  double worstGap = 0;
+  std::string printed;
+  {
+    test::CaptureStdout capture;
+    Player.Reset(new TTesMusicPlayer(Source.get(), false));
+    Player->START();
+    SeekAndRun(0);
+    Read(readings, worstGap, 1500, true);
+    SeekAndRun(3000);
+    Read(readings, worstGap, 1100, true);
+    Player->SETENABLED(false);
+    Read(readings, worstGap, 400);
+    Player->SETENABLED(true);
+    Read(readings, worstGap, 1100, true);
+    // Held before the end: nothing may be heard after this.
+    Player->SETENABLED(false);
+    Read(readings, worstGap, 500);
+    Player->STOP();
+    Player.Reset();
+    Output->Forget();
+    Output.Reset();
+    ChannelKiller::SHUTDOWN();
+    Hook.reset();
+    printed = capture.Finish();
+  }
+  // Sound objects were freed with their buffers taken off the sources first.
+  EXPECT_EQ(printed.find("!!!ERROR!!!"), std::string::npos) << printed;
+  EXPECT_LE(worstGap, kFrameMs);
+
+  const std::vector<double> onsets = ClickOnsets(test::SndfileDecode(Recording()));
+  // About 6 clicks before the seek, 5 after it and 5 after the hold.
+  ASSERT_GE(onsets.size(), 14u);
+  EXPECT_LE(onsets.size(), 18u);
+  // The first click (show time 125 ms) ties the recording to the audio clock.
+  double firstPersist = -1;
+  for (const ClockReading& r : readings)
+    if (r.Show > 0 && r.Show < 1000) {
+      firstPersist = r.Persist - r.Show + kFirstClick;
+      break;
+    }
+  ASSERT_GE(firstPersist, 0);
+  const double recordingToPersist = firstPersist - onsets[0];
+  int matched = 0;
+  for (double onset : onsets) {
+    double show;
+    ASSERT_TRUE(ShowAt(readings, onset + recordingToPersist, show))
+        << "a click while the clock stood, at " << onset;
+    const double nearest =
+        kFirstClick + std::round((show - kFirstClick) / kClickEvery) * kClickEvery;
+    EXPECT_NEAR(show, nearest, kFrameMs) << "click heard at " << onset;
+    ++matched;
+  }
+  EXPECT_EQ(matched, static_cast<int>(onsets.size()));
+}
+
+TEST_F(ShowClockHeard, WithoutASoundDeviceTheClockRunsOnTheSystemClock) {
+  Hook.emplace(nullptr);
+  Player.Reset(new TTesMusicPlayer(Source.get(), false));
+  EXPECT_FALSE(Player->Output);
+  Player->START();
+  SeekAndRun(1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double running = Player->GETCURTIME();
+  EXPECT_NEAR(running, 1300, 60);
+  Player->SETENABLED(false);
+  ASSERT_TRUE(WaitFor([&] {
+    const double a = Player->GETCURTIME();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Player->GETCURTIME() == a;
+  }));
+  const double held = Player->GETCURTIME();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Player->GETCURTIME(), held);
+  SeekAndRun(5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NEAR(Player->GETCURTIME(), 5200, 60);
+  Player->STOP();
+}
+
+}  // namespace
+}  // namespace sp

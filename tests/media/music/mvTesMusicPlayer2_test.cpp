@@ -1,0 +1,324 @@
+// The show clock and the scheduling of music and comments, driven pass by pass on the test's
+// thread over an output player whose audio clock the test moves; the loader's requests are
+// answered in between.
+#include "media/music/mvTesMusicPlayer2.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <set>
+
+#include "MusicShows.h"
+#include "ShowSourceFixtures.h"
+
+namespace sp {
+namespace {
+
+using test::Comment;
+using test::Item;
+using test::Music;
+using test::MusicShow;
+
+class MusicPlayer : public testing::Test {
+ protected:
+  void Make(const MusicShow& show) {
+    Source = test::MakeSource(test::MusicShowText(show));
+    Hook.emplace(Output.get());
+    Player.Reset(new TTesMusicPlayer(Source.get(), false));
+    ASSERT_EQ(Player->Output.get(), Output.get());
+  }
+  void TearDown() override {
+    Player.Reset();
+    Hook.reset();
+  }
+  // The loader answers what was asked, then the player makes one pass.
+  void Pass() {
+    Player->Loader->GETEVENTLIST()->PROCESSEVENTS();
+    Player->PASS();
+  }
+  void Advance(double ms) { Output->Time = Output->Time + ms; }
+  double Now() { return Player->GETCURTIME(); }
+  // Seeks as the engine does: hold at the time, let the requests come back, run.
+  void SeekAndRun(double time) {
+    Player->SETTIMEEX(time, -1);
+    Pass();
+    Pass();
+    EXPECT_TRUE(Player->Ready);
+    Player->SETENABLED(true);
+    Pass();
+  }
+  std::vector<TPlaySequence*> Sequences() {
+    std::vector<TPlaySequence*> out;
+    for (TPlayItem* item : Player->Items)
+      if (auto* s = dynamic_cast<TPlaySequence*>(item)) out.push_back(s);
+    return out;
+  }
+  std::vector<TPlayComment*> Comments() {
+    std::vector<TPlayComment*> out;
+    for (TPlayItem* item : Player->Items)
+      if (auto* c = dynamic_cast<TPlayComment*>(item)) out.push_back(c);
+    return out;
+  }
+
+  TRef<test::FakeOutputPlayer> Output{new test::FakeOutputPlayer};
+  std::optional<test::OutputBehindHook> Hook;
+  TRef<TTesSource> Source;
+  TRef<TTesMusicPlayer> Player;
+};
+
+MusicShow OneMinute() { return {{60000}}; }
+
+TEST_F(MusicPlayer, ClockHoldsUntilEnabled) {
+  Make(OneMinute());
+  EXPECT_EQ(Now(), 0);
+  Advance(1000);
+  Pass();
+  EXPECT_EQ(Now(), 0);
+  Player->SETTIMEEX(12000, -1);
+  EXPECT_FALSE(Player->Enabled);
+  EXPECT_EQ(Now(), 12000);
+  Advance(500);
+  Pass();
+  EXPECT_EQ(Now(), 12000);
+  Player->SETENABLED(true);
+  EXPECT_TRUE(Player->Enabled);
+  Pass();
+  EXPECT_EQ(Now(), 12000);
+  Advance(700);
+  EXPECT_EQ(Now(), 12700);
+  EXPECT_TRUE(Player->Ready);
+}
+
+TEST_F(MusicPlayer, ClockIsContinuousAcrossDisableAndEnable) {
+  Make(OneMinute());
+  SeekAndRun(5000);
+  Advance(2000);
+  EXPECT_EQ(Now(), 7000);
+  Player->SETENABLED(false);
+  Pass();
+  Advance(2000);
+  Pass();
+  EXPECT_EQ(Now(), 7000);
+  Player->SETENABLED(true);
+  Pass();
+  EXPECT_EQ(Now(), 7000);
+  Advance(300);
+  EXPECT_EQ(Now(), 7300);
+}
+
+TEST_F(MusicPlayer, ClockNeverPassesTheBarrierAndMovesOnWithANewOne) {
+  Make(OneMinute());
+  Player->SETTIMEEX(29000, 30000);
+  EXPECT_EQ(Player->RequestedBarrier, 30000);
+  Player->SETENABLED(true);
+  Pass();
+  Advance(5000);
+  EXPECT_EQ(Now(), 30000);
+  Pass();
+  EXPECT_EQ(Now(), 30000);
+  Player->SETBARIER(60000);
+  EXPECT_EQ(Player->RequestedBarrier, 60000);
+  EXPECT_TRUE(Player->Enabled);
+  // The time held by the barrier was only hidden: the clock kept running underneath.
+  EXPECT_EQ(Now(), 34000);
+  Advance(100);
+  EXPECT_EQ(Now(), 34100);
+}
+
+TEST_F(MusicPlayer, SetTimeExCanChangeOnlyTheBarrier) {
+  Make(OneMinute());
+  SeekAndRun(2000);
+  Advance(500);
+  Player->SETTIMEEX(-1, 5000);
+  EXPECT_TRUE(Player->Enabled);
+  EXPECT_EQ(Player->RequestedBarrier, 5000);
+  EXPECT_EQ(Now(), 2500);
+  Pass();
+  Advance(100);
+  EXPECT_EQ(Now(), 2600);
+  Advance(3000);
+  EXPECT_EQ(Now(), 5000);
+}
+
+TEST_F(MusicPlayer, EventsItDoesNotKnowChangeNothing) {
+  Make(OneMinute());
+  Player->SETTIMEEX(1000, -1);
+  Pass();
+  const size_t items = Player->Items.size();
+  for (uint32_t id : {0u, 1u, 3u, 9u, 13u, 77u}) Player->GETEVENTLIST()->POST(id, new TTimeData);
+  // A channel event without a channel.
+  Player->GETEVENTLIST()->POST(TMusicLoader::kChannelReady, new TTimeData);
+  Advance(1000);
+  Pass();
+  EXPECT_EQ(Now(), 1000);
+  EXPECT_FALSE(Player->Enabled);
+  EXPECT_EQ(Player->Items.size(), items);
+}
+
+TEST_F(MusicPlayer, ItemIdsWrap) {
+  Make(OneMinute());
+  Player->NextId = INT_MAX - 1;
+  EXPECT_EQ(Player->GETID(), INT_MAX - 1);
+  EXPECT_EQ(Player->GETID(), INT_MAX);
+  EXPECT_EQ(Player->GETID(), 0);
+  EXPECT_EQ(Player->GETID(), 1);
+}
+
+// A synchronised show of two 5 s slides that repeats, with 8 s of music.
+MusicShow RepeatingShow() {
+  MusicShow show{{5000, 10000}, {{"opt_syncmode", "1"}}};
+  show.ShowObjects = {Music({Item("song.wav", 8000)})};
+  return show;
+}
+
+TEST_F(MusicPlayer, EachPassOfARepeatingShowGetsItsSequence) {
+  Make(RepeatingShow());
+  SeekAndRun(0);
+  std::set<std::pair<double, double>> starts;  // start time, start offset
+  for (int step = 0; step < 70; ++step) {
+    Advance(500);
+    Pass();
+    for (TPlaySequence* s : Sequences()) starts.insert({s->StartTime, s->StartOffset});
+  }
+  EXPECT_EQ(starts, (std::set<std::pair<double, double>>{
+                        {0, 0}, {10000, 0}, {20000, 0}, {30000, 0}, {40000, 0}}));
+  // Each pass played its music once, from its beginning.
+  int played = 0;
+  for (const auto& channel : Output->Channels()) {
+    if (channel->Plays == 0) continue;
+    ++played;
+    EXPECT_EQ(channel->Position.load(), 0);
+  }
+  EXPECT_EQ(played, 4);
+  EXPECT_EQ(Output->Playing(), 1);
+}
+
+TEST_F(MusicPlayer, ASeekIntoALaterPassStartsItsSequenceThatFarIn) {
+  Make(RepeatingShow());
+  SeekAndRun(25000);
+  // The pass sought into, and the next one within the look-ahead.
+  std::vector<TPlaySequence*> sequences = Sequences();
+  ASSERT_EQ(sequences.size(), 2u);
+  EXPECT_EQ(sequences[0]->StartTime, 25000);
+  EXPECT_EQ(sequences[0]->StartOffset, 5000);
+  EXPECT_EQ(sequences[1]->StartTime, 30000);
+  EXPECT_EQ(sequences[1]->StartOffset, 0);
+  ASSERT_EQ(sequences[0]->Channels.size(), 1u);
+  const TTesChannel* channel = sequences[0]->Channels[0].Channel.get();
+  EXPECT_EQ(channel->Position, 5000);
+  ASSERT_TRUE(channel->Music);
+  EXPECT_EQ(channel->Music->GETPOSITION(), 5000);
+  EXPECT_TRUE(channel->Music->ISPLAYED());
+  EXPECT_EQ(Output->Playing(), 1);
+  // Past the music's end within the pass, nothing plays until the next pass.
+  Advance(3100);
+  Pass();
+  Pass();
+  EXPECT_EQ(Output->Playing(), 0);
+}
+
+TEST_F(MusicPlayer, ASeekToWhereTheMusicEndsIsReadyAtOnce) {
+  Make(RepeatingShow());
+  // The pass's music ends at 8 s: its sequence asks nothing of the loader, yet is ready; only
+  // the next pass's music is requested.
+  Player->SETTIMEEX(8000, -1);
+  for (int i = 0; i < 3; ++i) Pass();
+  EXPECT_TRUE(Player->Ready);
+  ASSERT_EQ(Output->Channels().size(), 1u);
+  EXPECT_EQ(Output->Channels()[0]->Position.load(), 0);
+}
+
+// Slide 2 runs from 5 s to 30 s with a 20 s comment; slide 3 has a 3 s one.
+MusicShow CommentedShow() {
+  MusicShow show{{5000, 30000, 40000}};
+  show.SlideObjects = {
+      {}, {Music({Comment("talk.wav", 20000)})}, {Music({Comment("short.wav", 3000)})}};
+  return show;
+}
+
+TEST_F(MusicPlayer, ASeekIntoASlideStartsItsCommentAsFarIn) {
+  Make(CommentedShow());
+  SeekAndRun(10000);
+  std::vector<TPlayComment*> comments = Comments();
+  ASSERT_EQ(comments.size(), 1u);
+  const TTesChannel* channel = comments[0]->Channel.get();
+  EXPECT_EQ(channel->Position, 5000);
+  EXPECT_EQ(channel->StartTime, 10000);
+  EXPECT_EQ(channel->EndTime, 25000);
+  EXPECT_EQ(Output->Playing(), 1);
+  // 5 s into the slide with the 3 s comment: nothing of it is left.
+  SeekAndRun(35000);
+  EXPECT_TRUE(Comments().empty());
+  EXPECT_EQ(Output->Playing(), 0);
+  // Before the slide starts the comment waits for its time.
+  SeekAndRun(29000);
+  ASSERT_EQ(Comments().size(), 1u);
+  EXPECT_EQ(Output->Playing(), 0);
+  Advance(1000);
+  Pass();
+  Pass();
+  EXPECT_EQ(Output->Playing(), 1);
+  EXPECT_EQ(Output->Channels().back()->Position.load(), 0);
+}
+
+TEST_F(MusicPlayer, FreeRunningMusicGoesOnWhileTheClockIsHeld) {
+  for (const bool synchronised : {false, true}) {
+    MusicShow show{{60000}, {{"opt_syncmode", synchronised ? "1" : "0"}}};
+    show.ShowObjects = {Music({Item("song.wav", 20000)})};
+    Output.Reset(new test::FakeOutputPlayer);
+    Make(show);
+    SeekAndRun(0);
+    Advance(100);
+    Pass();
+    ASSERT_EQ(Output->Playing(), 1) << synchronised;
+    Player->SETENABLED(false);
+    Pass();
+    Advance(100);
+    Pass();
+    EXPECT_EQ(Output->Playing(), synchronised ? 0 : 1) << synchronised;
+    Player->SETENABLED(true);
+    Pass();
+    EXPECT_EQ(Output->Playing(), 1) << synchronised;
+    TearDown();
+  }
+}
+
+TEST_F(MusicPlayer, ShowsWithoutTimingKeysOrSlidesDoNotHang) {
+  MusicShow noTimes{{5000, 10000, 15000}};
+  noTimes.WithoutTimes = true;
+  noTimes.ShowObjects = {Music({Item("song.wav", 8000)})};
+  noTimes.SlideObjects = {{Music({Comment("talk.wav", 2000)})}};
+  MusicShow noSlides{{}, {{"opt_syncmode", "1"}}};
+  noSlides.ShowObjects = {Music({Item("song.wav", 8000)})};
+  for (MusicShow show : {noTimes, noSlides}) {
+    for (const char* sync : {"0", "1"}) {
+      show.Main = {{"opt_syncmode", sync}};
+      Output.Reset(new test::FakeOutputPlayer);
+      Make(show);
+      SeekAndRun(1000);
+      for (int i = 0; i < 5; ++i) {
+        Advance(3000);
+        Pass();
+      }
+      EXPECT_EQ(Now(), 16000);
+      // No passes to repeat: only the show's first sequence and its twin from the first scan.
+      EXPECT_LE(Sequences().size(), 2u);
+      TearDown();
+    }
+  }
+}
+
+TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
+  Output.Reset();
+  Make(RepeatingShow());
+  EXPECT_FALSE(Player->Output);
+  Player->SETTIMEEX(3000, -1);
+  Pass();
+  Pass();
+  EXPECT_TRUE(Player->Ready);
+  EXPECT_EQ(Player->GETVOLUME(), 0.0f);
+}
+
+}  // namespace
+}  // namespace sp

@@ -28,7 +28,9 @@ TMaskParams STRINGTOMASKPARAMS(std::u16string_view identifier) {
   return p;
 }
 
+namespace MaskGenerator {
 float SMOOTH(float x) { return x < 0.5f ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x); }
+}  // namespace MaskGenerator
 
 TFColor GETCOLOR24(float soft, float radius, float distance) {
   uint8_t v;
@@ -40,7 +42,8 @@ TFColor GETCOLOR24(float soft, float radius, float distance) {
     // An endless band leaves no number here: its limit is the outer end of the ramp.
     float t = (distance - radius + soft) / soft;
     if (std::isnan(t)) t = 1;
-    v = static_cast<uint8_t>(std::clamp(std::nearbyint(255 * SMOOTH(t)), 0.0f, 255.0f));
+    v = static_cast<uint8_t>(
+        std::clamp(std::nearbyint(255 * MaskGenerator::SMOOTH(t)), 0.0f, 255.0f));
   }
   const auto g = static_cast<uint8_t>(255 - v);
   return {g, g, g};

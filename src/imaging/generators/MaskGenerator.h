@@ -13,9 +13,9 @@
 namespace sp {
 
 struct TMaskParams {
-  uint8_t Kind = 0;     // 0 rounded rectangle, 1 ellipse
-  float Softness = 0;   // percent of the radius, or of the smaller side for ellipses
-  float Radius = 0;     // corner radius in percent of the smaller side
+  uint8_t Kind = 0;    // 0 rounded rectangle, 1 ellipse
+  float Softness = 0;  // percent of the radius, or of the smaller side for ellipses
+  float Radius = 0;    // corner radius in percent of the smaller side
   int32_t Width = 0;
   int32_t Height = 0;
 };
@@ -27,7 +27,10 @@ inline constexpr int32_t MAXMASKSIDE = 8192;
 std::u16string MASKPARAMSTOSTRING(const TMaskParams& params);
 TMaskParams STRINGTOMASKPARAMS(std::u16string_view identifier);
 
+// The transitions' filters have a SMOOTH of their own; this one belongs to the masks.
+namespace MaskGenerator {
 float SMOOTH(float x);
+}  // namespace MaskGenerator
 // White inside the radius, black outside, a smooth ramp over the soft band; a band of 0 or less
 // is a hard edge.
 TFColor GETCOLOR24(float soft, float radius, float distance);

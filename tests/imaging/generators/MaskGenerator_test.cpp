@@ -43,8 +43,8 @@ TEST(MaskColour, SoftBandAndHardEdge) {
   // No band: the edge itself is inside, and nothing divides by zero.
   EXPECT_EQ(GETCOLOR24(0, 10, 10), CL_WHITE);
   EXPECT_EQ(GETCOLOR24(INFINITY, 10, 5), CL_BLACK);  // an endless band: no NaN reaches a byte
-  EXPECT_FLOAT_EQ(SMOOTH(0.25f), 0.125f);
-  EXPECT_FLOAT_EQ(SMOOTH(0.75f), 0.875f);
+  EXPECT_FLOAT_EQ(MaskGenerator::SMOOTH(0.25f), 0.125f);
+  EXPECT_FLOAT_EQ(MaskGenerator::SMOOTH(0.75f), 0.875f);
 }
 
 struct Mask {

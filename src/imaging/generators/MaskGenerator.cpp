@@ -28,7 +28,9 @@ TMaskParams STRINGTOMASKPARAMS(std::u16string_view identifier) {
   return p;
 }
 
-float MaskGenerator::SMOOTH(float x) { return x < 0.5f ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x); }
+namespace MaskGenerator {
+float SMOOTH(float x) { return x < 0.5f ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x); }
+}  // namespace MaskGenerator
 
 TFColor GETCOLOR24(float soft, float radius, float distance) {
   uint8_t v;

@@ -27,7 +27,7 @@ inline constexpr int32_t MAXMASKSIDE = 8192;
 std::u16string MASKPARAMSTOSTRING(const TMaskParams& params);
 TMaskParams STRINGTOMASKPARAMS(std::u16string_view identifier);
 
-// The mask's own ease over 0 .. 1 (the transitions have a twin over 0 .. 255).
+// The transitions' filters have a SMOOTH of their own; this one belongs to the masks.
 namespace MaskGenerator {
 float SMOOTH(float x);
 }  // namespace MaskGenerator

@@ -1,0 +1,97 @@
+// A slide loaded from arbitrary project text (its "Main", "Times" and first slide section) over a
+// small show with pictures, as the engine's slide producer loads it: set to a spread of times,
+// preloaded, drawn into the recording drawer and handed mouse events, then unloaded.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "FuzzSetup.h"
+#include "ImageCacheFixtures.h"
+#include "RecordingDrawer.h"
+#include "SlideFixtures.h"
+#include "presentation/objects/mvTesObjects4.h"
+
+using namespace sp;
+
+#define CHECK(cond) \
+  if (!(cond)) std::abort()
+
+namespace {
+
+// The pictures the seeds name, small so that every input stays quick.
+struct TShowFiles {
+  TShowFiles() {
+    Source->Files = {{u"pic.bmp", test::SolidBmp(40, 30, FCOLOR(10, 20, 30))},
+                     {u"square.bmp", test::SolidBmp(16, 16, FCOLOR(1, 2, 3))},
+                     {u"sprites.bmp", test::SolidBmp(48, 16, FCOLOR(4, 5, 6))}};
+    Effect = TRef<TImage>(Accessor->GETIMAGE(u"square.bmp"));
+  }
+  TRef<test::TMemoryFileSource> Source{new test::TMemoryFileSource};
+  TRef<TFileAccessor> Accessor{new TFileAccessor(Source.get())};
+  TRef<TImage> Effect;
+};
+
+TShowFiles& Files() {
+  static TShowFiles* files = new TShowFiles;
+  return *files;
+}
+
+void Exercise(TTesSlide* slide, test::TRecordingDrawer* drawer) {
+  const double start = slide->SlideStart, end = slide->SlideEnd;
+  const double times[] = {start - 1000,
+                          start,
+                          start + 1,
+                          start + 250.5,
+                          (start + end) / 2,
+                          end,
+                          end + slide->EffectOutLength,
+                          end + 100000,
+                          0,
+                          1e12};
+  bool preloaded = false;
+  for (double t : times) {
+    slide->SETTIME(t, true);
+    if (!preloaded) {
+      slide->PRELOAD(drawer);
+      preloaded = true;
+    }
+    drawer->Calls.clear();
+    drawer->DRAWITEM(slide);
+    CHECK(drawer->DrawNesting == 0);
+    TTesActionInfo action;
+    const TFloatPoint points[] = {{400, 300}, {10, 10}, {790, 590}, {-5, 1e9f}};
+    for (TFloatPoint p : points) {
+      slide->MOUSEPROC(0, p.X, p.Y, 0, maMove, action, true);
+      slide->MOUSEPROC(SS_MOUSEBUTTON, p.X, p.Y, 1, maDown, action, true);
+      slide->MOUSEPROC(0, p.X, p.Y, 1, maUp, action, true);
+      CHECK(action.Action <= 18);
+    }
+  }
+  slide->ObjectsOnly = true;
+  drawer->DRAWITEM(slide);
+  slide->UNLOAD(drawer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InitializePresentationOnce();
+  TShowFiles& files = Files();
+  TRef<TIniFile> project = test::ParseDocument(std::span(data, size));
+  if (!project) return 0;
+  test::TSlideStage stage(files.Accessor.get());
+  stage.Host->EffectResourceSize = {32, 24};
+  stage.Host->OnGetEffectResource = [&files](int32_t) {
+    sp::_ADDREF(files.Effect.get());
+    return files.Effect.get();
+  };
+  stage.Host->ViewPortSource = files.Effect.get();
+  TRef<test::TRecordingDrawer> drawer(new test::TRecordingDrawer);
+  {
+    TRef<TTesSlide> slide = stage.Produce(project.get(), 0, 300, 500);
+    Exercise(slide.get(), drawer.get());
+  }
+  return 0;
+}

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "base/BaseUnits.h"
 #include "base/core/AssertHook.h"
+#include "base/streams/mvStream.h"
 #include "imaging/ImagingUnits.h"
 #include "presentation/PresentationUnits.h"
 
@@ -34,6 +36,14 @@ inline void InitializePresentationOnce() {
   static const bool started =
       (InitializeOnce(), InitializeImagingUnits(), InitializePresentationUnits(), true);
   (void)started;
+}
+
+// The fuzz input as a memory stream at position 0.
+inline TRef<TMemoryStream> StreamOf(const uint8_t* data, size_t size) {
+  TRef<TMemoryStream> stream(new TMemoryStream);
+  if (size) stream->WRITE(std::span<const uint8_t>(data, size), static_cast<int32_t>(size));
+  stream->SETPOSITION(0);
+  return stream;
 }
 
 }  // namespace sp::fuzz

@@ -85,9 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TRef<TMemoryStream> stream(new TMemoryStream);
-  if (size) stream->WRITE(std::span(data, size), static_cast<int32_t>(size));
-  stream->SETPOSITION(0);
+  TRef<TMemoryStream> stream = fuzz::StreamOf(data, size);
   TRef<TIniFile> ini(new TIniFile);
   if (!ini->LOADFROMSTREAM(stream.get())) return 0;
   TRef<TTesSource> source(new TTesSource(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true));

@@ -21,11 +21,10 @@ namespace sp {
 class TImage;
 class TSysBitmap;
 class TDeviceDrawer;
-// Types of the layers above, only named here: the 3D device, the video frame image and the video
-// object's drawing record, and the colour-grade holder of a key frame.
+// Only named here: the 3D device, the video frame image (drawing/YUVImage.h) and the colour-grade
+// holder of a key frame.
 class TDrawDevice;
 class TYUVImage;
-struct TVideoDrawParams;
 class TColorGradeWrapper;
 
 // A drawable node. Descendants set the flags when something changes and clear them after a frame.
@@ -90,6 +89,23 @@ struct TBoxExtParams {
   float ScaleV = 1.0f;
   // Percent; a box at 0 or below is not drawn.
   float Opacity = 100.0f;
+};
+
+// How one video frame is drawn; the video object fills it for every frame.
+struct TVideoDrawParams {
+  // Percent.
+  float Opacity = 100.0f;
+  bool Antialias = false;
+  // 0 the whole frame, 1 the first field, 2 the second field.
+  uint8_t Field = 0;
+  // In luma pixels; empty means the whole frame.
+  TFloatRect SrcRect{};
+  bool ChromaKey = false;
+  // Components 1 and 2 are compared with the U and V planes.
+  float KeyColor[3] = {0, 0, 0};
+  float KeyTolerance = 0;
+  // Kind applies to RGB frames; YUV frames always go through the video grade tables.
+  TColorGradeParams ColorGrade{};
 };
 
 inline const TBitmapExtParams DEFBITMAPEXTPARAMS{};

@@ -36,8 +36,7 @@ struct TScene {
       d->CLEAR({0, 0, 0, 255}, true);
       for (int i = 0; i < 2; ++i) {
         params.Opacity = i == 0 ? 100 : kOpacity;
-        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {float(kWidth), 0, 0},
-                     {0, float(kHeight), 0}, params);
+        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, params);
       }
     }));
     Renderer = dynamic_cast<TOpenGLRenderer*>((*Drawer)->SCREEN()->RENDERER());

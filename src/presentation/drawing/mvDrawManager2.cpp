@@ -140,8 +140,8 @@ void TDeviceDrawer::DRAWPARALLBOX(TFloatPoint p0, TFloatPoint p1, TFloatPoint p2
           _3DVECTOR(GETFLATVECTOR(p0, p2), 0), params);
 }
 
-// The shadow's axes run per pixel of its picture, so its edges are the axes times the picture's
-// sides. The texture scale has no field in the image parameters and is not passed on.
+// The shadow's axes run per pixel of its picture, as images are placed, with its corner at the
+// origin. The texture scale has no field in the image parameters and is not passed on.
 void TDeviceDrawer::DRAWIMAGE(const TImageDrawParams& params, T3DPoint origin, T3DVector axisX,
                               T3DVector axisY, TFloatPoint, TImage* image) {
   if (!image) return;
@@ -149,11 +149,7 @@ void TDeviceDrawer::DRAWIMAGE(const TImageDrawParams& params, T3DPoint origin, T
   ext.Opacity = params.Opacity;
   ext.UseColor = params.Tinted;
   ext.Color = params.TintColor;
-  TBitmap* picture = image->GETORIGINALBITMAP();
-  const double width = picture ? picture->Width : 0;
-  const double height = picture ? picture->Height : 0;
-  DRAWIMAGE(image, origin, ZERROPOINT, _3DVECTORSCALE(axisX, width), _3DVECTORSCALE(axisY, height),
-            ext);
+  DRAWIMAGE(image, origin, ZERROPOINT, axisX, axisY, ext);
 }
 
 void TDeviceDrawer::PRELOADIMAGE(TImage* image) { PRELOADIMAGE(image, DEFBITMAPEXTPARAMS); }

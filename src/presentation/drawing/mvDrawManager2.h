@@ -112,8 +112,9 @@ inline const TBitmapExtParams DEFBITMAPEXTPARAMS{};
 inline const TBoxExtParams DEFBOXEXTPARAMS{};
 
 // The drawer. Geometry arguments place a parallelogram in slide space: Pos is where the point
-// Center (in fractions of the edge vectors u and v) lies; the implementation adds DrawOffset to
-// Pos. It also serves the imaging library's shadows as their image drawer.
+// Center (in fractions of the edge vectors u and v; for images in picture pixels) lies; the
+// implementation adds DrawOffset to Pos. It also serves the imaging library's shadows as their
+// image drawer.
 class TDeviceDrawer : public TRefObject, public TImageDrawer {
  public:
   bool HasDrawOffset = false;
@@ -152,6 +153,8 @@ class TDeviceDrawer : public TRefObject, public TImageDrawer {
   // Returns ENDDRAW's result when outermost, whether the item was drawn when nested.
   virtual bool DRAWITEM(TDrawItem* item);
   virtual void DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) = 0;
+  // Pictures are placed by their own pixels: Center is a point of the full-size picture in its
+  // pixels and u, v span one such pixel, whatever Level the texture is drawn from.
   virtual void DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
                          const TBitmapExtParams& params) = 0;
   virtual void DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,

@@ -1057,7 +1057,7 @@ TSlideBackground* TTesSlide::NEEDTEXTURE(const TBackgroundParams& layer) {
   }
   TImage* image = ALLOCIMAGEFROMBITMAP(resized, true, identifier);
   if (!image) return nullptr;
-  BgPictures.push_back({identifier, image, tile});
+  BgPictures.push_back({identifier, image, tile, {int32_t(width), int32_t(height)}});
   return &BgPictures.back();
 }
 
@@ -1128,9 +1128,15 @@ void TTesSlide::DrawBackground(TDeviceDrawer* drawer) {
 void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u, T3DVector v) {
   TSlideBackground* background = NEEDTEXTURE(Background);
   if (!background || !(OrigSize.Width > 0) || !(OrigSize.Height > 0)) return;
+  const TSize pixels = background->Pixels;
+  if (pixels.cx <= 0 || pixels.cy <= 0) return;
   const TFloatSize tile = background->Tile;
   const T3DVector tu = _3DVECTORSCALE(u, tile.Width / OrigSize.Width);
   const T3DVector tv = _3DVECTORSCALE(v, tile.Height / OrigSize.Height);
+  // Each tile is drawn by its picture's pixels, centred on the picture's middle.
+  const T3DVector pu = _3DVECTORSCALE(tu, 1.0 / pixels.cx);
+  const T3DVector pv = _3DVECTORSCALE(tv, 1.0 / pixels.cy);
+  const TFloatPoint middle{pixels.cx / 2.0f, pixels.cy / 2.0f};
   // A picture thinner than the slide by thousands would need that many tiles; past this many
   // on each side of the centre the tiles are too thin to show anyway.
   auto count = [](double side, double tileSide) {
@@ -1145,7 +1151,7 @@ void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u
   for (int32_t i = -nx; i <= nx; ++i)
     for (int32_t j = -ny; j <= ny; ++j)
       drawer->DRAWIMAGE(background->Image, _3DPOINTMOVE(centre, _3DVECTORSUMEX(tu, tv, i, j)),
-                        {0.5f, 0.5f}, tu, tv, params);
+                        middle, pu, pv, params);
 }
 
 TTesObject* TTesSlide::MOUSEPROC(uint32_t shift, float x, float y, int32_t, TMouseAction mouse,

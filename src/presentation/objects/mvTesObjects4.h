@@ -396,6 +396,8 @@ struct TSlideBackground {
   TImage* Image = nullptr;
   // Slide units.
   TFloatSize Tile{};
+  // The picture's own size, which the drawer places it by.
+  TSize Pixels{};
 };
 
 // The root of a slide's tree: owns the root props, the slide's times, background and transition.

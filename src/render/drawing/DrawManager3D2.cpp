@@ -451,16 +451,21 @@ void T3DDrawer::DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloa
   const TFloatRect src = ISFLOATRECTEMPTY(params.SrcRect)
                              ? TFloatRect{0, 0, float(size.cx), float(size.cy)}
                              : params.SrcRect;
-  const T3DPoint corner = Moved(pos, _3DVECTORSUMEX(u, v, -double(center.X), -double(center.Y)));
+  // Placed by its pixels like a picture: the centre is a point of the texture, u and v span one
+  // of its pixels.
+  const T3DPoint corner =
+      Moved(pos, _3DVECTORSUMEX(u, v, double(src.Left) - center.X, double(src.Top) - center.Y));
+  const T3DVector x = _3DVECTORSCALE(u, FLOATRECTWIDTH(src));
+  const T3DVector y = _3DVECTORSCALE(v, FLOATRECTHEIGHT(src));
   const TFColorA colours[4] = {{a, a, a, a}, {a, a, a, a}, {a, a, a, a}, {a, a, a, a}};
   const TQuadStage stage{texture, src};
   if (params.Antialias) {
     const int32_t all = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
     TAntialiaseCoords grid;
-    Screen->CALCANTIALIASECOORDS(corner, u, v, Camera, all, grid);
+    Screen->CALCANTIALIASECOORDS(corner, x, y, Camera, all, grid);
     Screen->DRAWANTIALIASECOORDS(all, colours, grid, {&stage, 1});
   } else {
-    Screen->DRAWCOLOREDQUAD(corner, u, v, colours, {&stage, 1});
+    Screen->DRAWCOLOREDQUAD(corner, x, y, colours, {&stage, 1});
   }
 }
 
@@ -525,15 +530,15 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
   if (width <= 0 || height <= 0) return;
   TFloatRect src = ISFLOATRECTEMPTY(params.SrcRect) ? TFloatRect{0, 0, float(width), float(height)}
                                                     : params.SrcRect;
-  const double srcWidth = FLOATRECTWIDTH(src), srcHeight = FLOATRECTHEIGHT(src);
-  if (srcWidth <= 0 || srcHeight <= 0) return;
-  // Level n stands for 2^n pixels of the full-size picture per texel.
+  if (!(FLOATRECTWIDTH(src) > 0) || !(FLOATRECTHEIGHT(src) > 0)) return;
+  // Level n stands for 2^n pixels of the full-size picture per texel: the centre and the source
+  // shrink to texels, the per-pixel vectors grow to span one texel. A sprite sheet's cell comes
+  // in the coordinates of its bordered view already (animated pictures use level 0).
   const int32_t level = std::clamp(params.Level, 0, 30);
   const double scale = std::ldexp(1.0, level);
-  TFloatPoint point{float((src.Left + center.X * srcWidth) / scale),
-                    float((src.Top + center.Y * srcHeight) / scale)};
-  const T3DVector vx = _3DVECTORSCALE(u, scale / srcWidth);
-  const T3DVector vy = _3DVECTORSCALE(v, scale / srcHeight);
+  const TFloatPoint point{float(center.X / scale), float(center.Y / scale)};
+  const T3DVector vx = _3DVECTORSCALE(u, scale);
+  const T3DVector vy = _3DVECTORSCALE(v, scale);
   src = {float(src.Left / scale), float(src.Top / scale), float(src.Right / scale),
          float(src.Bottom / scale)};
 
@@ -544,20 +549,6 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
     sp::_ADDREF(texture);
   }
   TRef<TMultiTexture6> held(texture);
-  if (params.Animated) {
-    // The sprite sheet is tiled through its bordered view: each cell lies 2 pixels further on
-    // per cell before it, plus its own leading border.
-    if (TBitmap* view = texture->VIEW()) {
-      const int32_t columns = std::max(params.Columns, 1), rows = std::max(params.Rows, 1);
-      const int32_t cellWidth = std::max((view->Width - 2 * columns) / columns, 1);
-      const int32_t cellHeight = std::max((view->Height - 2 * rows) / rows, 1);
-      const int32_t column = std::clamp(int32_t(std::floor(src.Left / cellWidth)), 0, columns - 1);
-      const int32_t row = std::clamp(int32_t(std::floor(src.Top / cellHeight)), 0, rows - 1);
-      const float dx = float(2 * column + 1), dy = float(2 * row + 1);
-      src = {src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy};
-      point = {point.X + dx, point.Y + dy};
-    }
-  }
   {
     std::lock_guard hold(texture->UploadLock);
     texture->Tint = params.UseColor || params.ColorGrade.Kind != 0;
@@ -695,7 +686,7 @@ void T3DDrawer::DRAWVIEWPORT(TDrawItem* content, TDrawItem* mask, TImage* image,
       for (int32_t row = 0; row * tileHeight < size.cy; ++row)
         for (int32_t column = 0; column * tileWidth < size.cx; ++column)
           DRAWIMAGE(image, {float(column * tileWidth), float(row * tileHeight), 0}, {0, 0},
-                    {float(tileWidth), 0, 0}, {0, float(tileHeight), 0}, DEFBITMAPEXTPARAMS);
+                    {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
   }
   prepare();
   {

@@ -220,8 +220,8 @@ TEST(DrawManager, ImageOfTheFrame) {
   EXPECT_EQ(drawer->Find(Kind::GetBuffer).size(), 2u);
 }
 
-// Shadows draw through the imaging library's interface: their per-pixel axes become the edges of
-// the whole picture, their tint and opacity the image parameters.
+// Shadows draw through the imaging library's interface: their per-pixel axes stay the picture's
+// per-pixel vectors with its corner at the origin, their tint and opacity the image parameters.
 TEST(DrawManager, ShadowCallsReachTheDrawer) {
   TRef<TRecordingDrawer> drawer(new TRecordingDrawer);
   TRef<TImage> image(ALLOCIMAGEFROMBITMAP(ALLOCSYSBITMAP(40, 20, PF_BGRA8), true, u"shadow"));
@@ -239,9 +239,12 @@ TEST(DrawManager, ShadowCallsReachTheDrawer) {
   const auto drawn = drawer->FindImage(Kind::Image, u"shadow");
   ASSERT_EQ(drawn.size(), 1u);
   const test::TDrawCall& d = drawn[0];
+  EXPECT_EQ(d.Pos.X, 5);
   EXPECT_EQ(d.Pos.Z, 7);
-  EXPECT_EQ(d.U.X, 20);
-  EXPECT_EQ(d.V.Y, 40);
+  EXPECT_EQ(d.Center.X, 0);
+  EXPECT_EQ(d.Center.Y, 0);
+  EXPECT_EQ(d.U.X, 0.5f);
+  EXPECT_EQ(d.V.Y, 2);
   EXPECT_EQ(d.ImageParams.Opacity, 40);
   EXPECT_TRUE(d.ImageParams.UseColor);
   EXPECT_EQ(d.ImageParams.Color, (TFColor{1, 2, 3}));

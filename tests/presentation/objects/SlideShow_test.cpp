@@ -222,14 +222,15 @@ TEST_F(SlideShow, ThreeSlidesDrawnCallByCall) {
 
     const auto in = Frame(second, 3500);
     // Square tiles of half the slide's height (384 pixels) from the centre: 5 × 3, then the
-    // viewport over the whole view with its content and stencil.
+    // viewport over the whole view with its content and stencil. Each 32-pixel picture spans 12
+    // screen pixels a pixel and is placed by its middle.
     ASSERT_EQ(in.size(), 16u);
     for (size_t i = 0; i < 15; ++i) {
       EXPECT_EQ(in[i].Kind, TDrawCallKind::Image);
       EXPECT_EQ(in[i].ImageName, u"SlideBg: 50:tile.bmp");
-      ExpectNear(in[i].U, {384, 0, 0}, "tile");
-      ExpectNear(in[i].V, {0, 384, 0}, "tile");
-      EXPECT_TRUE(test::Same(in[i].Center, TFloatPoint{0.5f, 0.5f}));
+      ExpectNear(in[i].U, {12, 0, 0}, "tile");
+      ExpectNear(in[i].V, {0, 12, 0}, "tile");
+      EXPECT_TRUE(test::Same(in[i].Center, TFloatPoint{16, 16}));
     }
     ExpectNear(in[0].Pos, {-256, 0, 0}, "first tile");
     ExpectNear(in[7].Pos, {512, 384, 0}, "middle tile");

@@ -223,10 +223,11 @@ TEST_F(SlideTest, PictureBackgroundTilesFromTheCentre) {
     EXPECT_TRUE(
         test::Same(tiles.back().Pos, T3DPoint{400 + c.nx * c.tileW, 300 + c.ny * c.tileH, 0}))
         << c.what;
+    // Each tile is placed by its picture's middle, its vectors spanning one picture pixel.
     for (const test::TDrawCall& tile : tiles) {
-      EXPECT_TRUE(test::Same(tile.Center, TFloatPoint{0.5f, 0.5f}));
-      EXPECT_TRUE(test::Same(tile.U, T3DVector{c.tileW, 0, 0}));
-      EXPECT_TRUE(test::Same(tile.V, T3DVector{0, c.tileH, 0}));
+      EXPECT_TRUE(test::Same(tile.Center, TFloatPoint{c.pixelsW / 2.0f, c.pixelsH / 2.0f}));
+      EXPECT_TRUE(test::Same(tile.U, T3DVector{c.tileW / c.pixelsW, 0, 0}));
+      EXPECT_TRUE(test::Same(tile.V, T3DVector{0, c.tileH / c.pixelsH, 0}));
       EXPECT_EQ(tile.ImageParams.Opacity, 100);
       EXPECT_EQ(tile.ImageName, c.name);
       EXPECT_EQ(tile.Image, tiles[0].Image);

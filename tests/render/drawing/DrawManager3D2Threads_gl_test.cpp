@@ -61,18 +61,20 @@ TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
     params.Columns = 1 + frames % 2;
     drawer.Frame([&](T3DDrawer* d) {
       for (int32_t i = 0; i < 3; ++i)
-        d->DRAWIMAGE(shared[i].get(), {float(20 * i), float(10 * i), 0}, {0, 0}, {120, 0, 0},
-                     {0, 90, 0}, params);
+        d->DRAWIMAGE(shared[i].get(), {float(20 * i), float(10 * i), 0}, {0, 0}, {1, 0, 0},
+                     {0, 1, 0}, params);
     });
     ++frames;
   }
   loader.join();
   EXPECT_EQ(rounds, 200);
   EXPECT_GE(frames, 10);
-  // The last frame shows the first picture where it was drawn.
+  // The last frame shows the pictures 1:1 where they were drawn: the first alone up left, the
+  // last on top further down.
   const std::vector<TFColorA> pixels = drawer.Pixels();
   ASSERT_FALSE(pixels.empty());
-  EXPECT_EQ(drawer.At(pixels, 200, 150).A, 255);
+  EXPECT_TRUE(test::ColourNear(drawer.At(pixels, 10, 8), {10, 8, 0, 255}, 1));
+  EXPECT_TRUE(test::ColourNear(drawer.At(pixels, 200, 150), {162, 130, 80, 255}, 1));
   for (TRef<TImage>& image : shared) drawer->UNLOADIMAGE(image.get());
 }
 

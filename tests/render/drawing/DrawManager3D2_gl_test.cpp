@@ -36,10 +36,14 @@ constexpr TFColorA kGreen{0, 255, 0, 255};
   return ColourNear(actual, expected, tolerance);
 }
 
-// Draws the picture (or its source rectangle) as a quad from (x, y) of the given size.
-void DrawAt(TDeviceDrawer* d, TImage* image, float x, float y, float w, float h,
+// Draws the picture (or its source rectangle) with its top-left at (x, y), each pixel of the
+// full-size picture sx by sy screen pixels.
+void DrawAt(TDeviceDrawer* d, TImage* image, float x, float y, float sx, float sy,
             const TBitmapExtParams& params = DEFBITMAPEXTPARAMS) {
-  d->DRAWIMAGE(image, {x, y, 0}, {0, 0}, {w, 0, 0}, {0, h, 0}, params);
+  const TFloatPoint corner = ISFLOATRECTEMPTY(params.SrcRect)
+                                 ? TFloatPoint{0, 0}
+                                 : TFloatPoint{params.SrcRect.Left, params.SrcRect.Top};
+  d->DRAWIMAGE(image, {x, y, 0}, corner, {sx, 0, 0}, {0, sy, 0}, params);
 }
 
 void Box(TDeviceDrawer* d, float x, float y, float w, float h, TFColorA colour) {
@@ -65,7 +69,7 @@ TEST_F(DrawManagerGl, APictureDrawnOneToOneAcrossTileSeamsEqualsItsSource) {
     return TFColorA{uint8_t(x * 7 + y), uint8_t(y * 5 + x / 3), uint8_t((x + y) * 3), 255};
   };
   TRef<TImage> picture = MakePicture(600, 300, colour);
-  EXPECT_TRUE(d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 0, 0, 600, 300); }));
+  EXPECT_TRUE(d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 0, 0, 1, 1); }));
   // Two tiles side by side: the seam lies between pixels 509 and 510.
   EXPECT_EQ(TextureOf(d.get(), picture.get())->TILECOUNT(), 2);
   const std::vector<TFColorA> pixels = d.Pixels();
@@ -87,12 +91,13 @@ TEST_F(DrawManagerGl, ScaledAndReducedPicturesStayWithinTheFiltersTolerance) {
   TRef<TImage> ramp = MakePicture(600, 256, [](int32_t x, int32_t y) {
     return TFColorA{128, uint8_t(y), uint8_t(x * 255 / 599), 255};
   });
-  // Drawn at half size from the full picture, and at full size from level 1.
+  // Drawn at half size from the full picture, and at full size from level 1: the vectors span
+  // one pixel of the full-size picture either way.
   TBitmapExtParams level1 = DEFBITMAPEXTPARAMS;
   level1.Level = 1;
   d.Frame([&](T3DDrawer* dr) {
-    DrawAt(dr, ramp.get(), 0, 0, 300, 128);
-    DrawAt(dr, ramp.get(), 0, 140, 600, 256, level1);
+    DrawAt(dr, ramp.get(), 0, 0, 0.5f, 0.5f);
+    DrawAt(dr, ramp.get(), 0, 140, 1, 1, level1);
   });
   EXPECT_EQ(TextureOf(d.get(), ramp.get(), level1)->VIEW()->Width, 300);
   const std::vector<TFColorA> pixels = d.Pixels();
@@ -118,9 +123,9 @@ TEST_F(DrawManagerGl, EdgeAntialiasingSoftensOnlyThePicturesOwnEdges) {
   TRef<TImage> white = SolidPicture(600, 100, kWhite);
   TBitmapExtParams soft = DEFBITMAPEXTPARAMS;
   soft.Antialias = true;
-  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, white.get(), 20, 20, 600, 100); });
+  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, white.get(), 20, 20, 1, 1); });
   const std::vector<TFColorA> hard = d.Pixels();
-  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, white.get(), 20, 20, 600, 100, soft); });
+  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, white.get(), 20, 20, 1, 1, soft); });
   const std::vector<TFColorA> smooth = d.Pixels();
   // Along the seam between the tiles (picture columns 509 and 510) nothing changes.
   for (int32_t x : {527, 528, 529, 530, 531, 532})
@@ -155,11 +160,11 @@ TEST_F(DrawManagerGl, OpacityTintPointFilteringLodBiasAndSourceRectangles) {
   TBitmapExtParams right = DEFBITMAPEXTPARAMS;
   right.SrcRect = {50, 0, 100, 50};
   d.Frame([&](T3DDrawer* dr) {
-    DrawAt(dr, white.get(), 0, 0, 20, 20, half);
-    DrawAt(dr, white.get(), 20, 0, 20, 20, tinted);
-    DrawAt(dr, stripes.get(), 0, 30, 64, 16);
-    DrawAt(dr, stripes.get(), 64, 30, 64, 16, point);
-    DrawAt(dr, halves.get(), 40, 0, 40, 20, right);
+    DrawAt(dr, white.get(), 0, 0, 1, 1, half);
+    DrawAt(dr, white.get(), 20, 0, 1, 1, tinted);
+    DrawAt(dr, stripes.get(), 0, 30, 16, 16);
+    DrawAt(dr, stripes.get(), 64, 30, 16, 16, point);
+    DrawAt(dr, halves.get(), 40, 0, 0.8f, 0.4f, right);
   });
   const std::vector<TFColorA> px = d.Pixels();
   // Opacity 50 is alpha 128 (127.5 to even).
@@ -190,8 +195,8 @@ TEST_F(DrawManagerGl, AGpuProducedTextureInThePicturesTagsIsDrawnDirectly) {
     dr->SCREEN()->SETRENDERTARGET(target);
     dr->SCREEN()->CLEAREX(kGreen, {0, 0, 32, 32});
     dr->SCREEN()->SETRENDERTARGET(nullptr);
-    dr->DRAWIMAGE(picture.get(), {0, 0, 0}, {0, 0}, {32, 0, 0}, {0, 32, 0}, DEFBITMAPEXTPARAMS);
-    dr->DRAWIMAGE(picture.get(), {40, 10, 0}, {0, 0}, {16, 0, 0}, {0, 16, 0}, soft);
+    dr->DRAWIMAGE(picture.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
+    dr->DRAWIMAGE(picture.get(), {40, 10, 0}, {0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, soft);
   });
   const std::vector<TFColorA> px = d.Pixels();
   EXPECT_TRUE(RgbNear(d.At(px, 10, 10), kGreen));
@@ -216,13 +221,13 @@ TEST_F(DrawManagerGl, TheSamePicturesParametersShareOneTextureAndAnotherGridMake
   EXPECT_EQ(MULTITEXTUREKEY(grid), u"MultiTexID: 0:2:1:False:True");
   grid.Animated = false;
   d.Frame([&](T3DDrawer* dr) {
-    DrawAt(dr, picture.get(), 0, 0, 40, 20);
-    DrawAt(dr, picture.get(), 0, 20, 40, 20);
+    DrawAt(dr, picture.get(), 0, 0, 1, 1);
+    DrawAt(dr, picture.get(), 0, 20, 1, 1);
   });
   TTextureStore2* store = FINDTEXTURESTORE(picture.get());
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->COUNT(), 1);
-  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 0, 0, 40, 20, grid); });
+  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 0, 0, 1, 1, grid); });
   EXPECT_EQ(FINDTEXTURESTORE(picture.get()), store);
   EXPECT_EQ(store->COUNT(), 2);
   d->UNLOADIMAGE(picture.get());
@@ -237,8 +242,10 @@ TEST_F(DrawManagerGl, AnAnimatedPicturesCellIsDrawnFromItsBorderedView) {
   TBitmapExtParams frame = DEFBITMAPEXTPARAMS;
   frame.Animated = true;
   frame.Columns = 4;
-  frame.SrcRect = {20, 0, 30, 10};
-  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, sheet.get(), 0, 0, 40, 40, frame); });
+  // The third cell as the image object hands it over: in its bordered view, one pixel in from
+  // the cell's border and two more for each border pair before it.
+  frame.SrcRect = {25, 1, 35, 11};
+  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, sheet.get(), 0, 0, 4, 4, frame); });
   const std::vector<TFColorA> px = d.Pixels();
   for (auto [x, y] : {std::pair{2, 2}, {20, 20}, {37, 37}})
     EXPECT_TRUE(ColourNear(d.At(px, x, y), kBlue, 1)) << x << ", " << y;

@@ -153,9 +153,7 @@ class SlideGolden : public ::testing::Test {
   TRef<TTesSlide> Slide;
 };
 
-// Off until the drawer reads an image's centre in picture pixels and its vectors per picture
-// pixel, as the image objects hand them over; today every picture comes out one pixel across.
-TEST_F(SlideGolden, DISABLED_FirstSlideAtOneSecondMatchesTheGoldenPicture) {
+TEST_F(SlideGolden, FirstSlideAtOneSecondMatchesTheGoldenPicture) {
   ASSERT_TRUE(Show);
   ASSERT_TRUE(Show->GETSOURCE());
   ASSERT_TRUE(Drawer->GETINITED());

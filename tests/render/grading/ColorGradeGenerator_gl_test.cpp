@@ -28,7 +28,7 @@ class ColourGradingGl : public ::testing::Test {
     TBitmapExtParams params = DEFBITMAPEXTPARAMS;
     params.ColorGrade = {blend, a, b, kind};
     Drawer.Frame([&](T3DDrawer* d) {
-      d->DRAWIMAGE(Picture.get(), {0, 0, 0}, {0, 0}, {64, 0, 0}, {0, 64, 0}, params);
+      d->DRAWIMAGE(Picture.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, params);
     });
     return Drawer.Pixels();
   }

@@ -80,6 +80,9 @@ TSlideProducer::TSlideProducer(TTesSource* source, TTesSlideHost* host, TSize vi
     if (i == 0 || end < PassMinFullEnd) PassMinFullEnd = end;
     if (i == 0 || end > PassMaxFullEnd) PassMaxFullEnd = end;
   }
+  // A skip ahead may start before the show: the indices there count for the largest full end.
+  for (int32_t before : {-2, -1})
+    PassMaxFullEnd = std::max(PassMaxFullEnd, std::nearbyint(GETTIMESWITHOFFS(before).VisibleEnd));
 }
 
 void TSlideProducer::DISPOSE() {
@@ -153,10 +156,12 @@ void TSlideProducer::GETVISIBLEINTERVAL(double t, int32_t& first, int32_t& last)
   // Far from the cursor, whole passes that the walk would cross anyway are skipped: a pass whose
   // every full end lies more than a ms beyond t (or before it) is walked through entirely. The
   // margin of one more pass keeps the skip short of where the walk itself would stop.
-  if (count > 0 && duration > 0 && Cursor >= 0 && std::isfinite(time)) {
-    const double back = (std::floor((time + 1 - PassMinFullEnd) / duration) + 2) * count;
-    if (back >= 0 && back < Cursor) Cursor = static_cast<int32_t>(back);
-    const double ahead = std::ceil((time - 1 - PassMaxFullEnd) / duration) * count - count;
+  // Endless times count as far ones.
+  if (count > 0 && duration > 0 && !std::isnan(time)) {
+    const double far = std::clamp(time, -1e300, 1e300);
+    const double back = (std::floor((far + 1 - PassMinFullEnd) / duration) + 2) * count;
+    if (back < Cursor) Cursor = static_cast<int32_t>(std::max(back, 0.0));
+    const double ahead = std::ceil((far - 1 - PassMaxFullEnd) / duration) * count - count;
     if (ahead > Cursor) Cursor = static_cast<int32_t>(std::min<double>(ahead, highest));
   }
 

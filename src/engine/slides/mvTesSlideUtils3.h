@@ -136,7 +136,8 @@ class TSlideProducer : public TRefObject {
   bool FixedSize = false;
   // The absolute index where the last window search ended.
   int32_t Cursor = 0;
-  // The smallest and largest full end of the first pass, for skipping whole passes.
+  // The smallest full end of the first pass and the largest up to its end (the indices before the
+  // show included), for skipping whole passes.
   double PassMinFullEnd = 0;
   double PassMaxFullEnd = 0;
 };

@@ -335,6 +335,21 @@ TEST(SlideWindow, FarTimesOfAShortShow) {
   EXPECT_EQ(Held(*w.Cache), Range(1999999999, 2000000001));
   w.Settle(1.2);
   EXPECT_EQ(Held(*w.Cache), Range(1, 3));
+  // From before the show straight to the far time again.
+  w.Settle(-1e12);
+  EXPECT_EQ(Held(*w.Cache), Range(-2, 0));
+  w.Settle(2e9);
+  EXPECT_EQ(Held(*w.Cache), Range(1999999999, 2000000001));
+  // Endless times: the last window there is, then straight back.
+  const double endless = std::numeric_limits<double>::infinity();
+  w.Settle(endless);
+  EXPECT_EQ(Held(*w.Cache).back(), std::numeric_limits<int32_t>::max() - 6);
+  w.Settle(-endless);
+  EXPECT_EQ(Held(*w.Cache), Range(-2, 0));
+  // From below, the walk forward stops at the first slide still on screen: 1.7 is 2 ms, where
+  // slide 0 (full end 1) has gone.
+  w.Settle(1.7);
+  EXPECT_EQ(Held(*w.Cache), Range(1, 3));
 }
 
 TEST(SlideWindow, PreloadCountOutsideItsRangeIsClamped) {

@@ -1,12 +1,15 @@
 // A project text from arbitrary bytes made into a show source and the show's input mapping, over
 // a file accessor with no files. Every key with every modifier and every mouse event is asked of
 // the mapping; the frame interpolator is fed the slides' times at a spread of show times, and the
-// engine protocol's slide list and position requests are run over the slides' times.
+// engine protocol's slide list and position requests are run over the slides' times. Then the
+// slide window is built at a spread of show times (pictures are placeholders) and the show's
+// dialogs are made and drawn.
 #include <cmath>
 #include <cstdlib>
 #include <span>
 
 #include "FuzzSetup.h"
+#include "ShowBindingsWindow.h"
 #include "engine/clock/mvFrameInterpolation.h"
 #include "engine/input/mvTesInputMapping.h"
 #include "engine/protocol/mvTesEngineTypes.h"
@@ -126,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRef<TInputMappingClass> mapping(new TInputMappingClass(ini.get()));
   AskKeys(*mapping);
   AskMouse(*mapping);
-  TRef<TTesSource> source(new TTesSource(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true));
+  TRef<TTesSource> source(new TTesSource(fuzz::EmptyFileAccessor(), ini.Detach(), true));
   source->OwnsAccessor = true;
   AskTimes(*source);
+  fuzz::BuildSlideWindow(source.get());
   return 0;
 }

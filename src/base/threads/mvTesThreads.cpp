@@ -17,12 +17,20 @@ bool TTesThread::START() {
 }
 
 void TTesThread::THREADPROC() {
-  INITIALIZER();
+  try {
+    INITIALIZER();
+  } catch (...) {
+    // Nobody will read the queue: every waiting and later sender must return.
+    EventList->CLOSEQUEUE();
+    throw;
+  }
   try {
     while (!GETTERMINATED()) MAINLOOP();
   } catch (...) {
     // A failing pass ends the loop quietly; the finaliser still runs.
   }
+  // However the loop ended, nobody reads the queue any more: a waiting or later SEND returns.
+  EventList->CLOSEQUEUE();
   try {
     FINALIZER();
   } catch (...) {

@@ -10,7 +10,7 @@
 namespace sp {
 
 class TTesThread : public TThread {
-public:
+ public:
   TTesThread();
   virtual bool START();
   // Closes the queue (waking every blocked sender), then asks the loop to end.
@@ -20,17 +20,18 @@ public:
   TThreadEventList* GETEVENTLIST() const { return EventList.get(); }
   bool GETSTARTED() const { return Started.load(); }
 
-protected:
+ protected:
   void THREADPROC() override;
   // The queue's handler: set Handled for the messages this thread takes care of itself.
   virtual void DOPERFORMEVENT(TThreadEventList* List, uint32_t EventId, TRefObject* Data,
                               bool& Handled);
   virtual void INITIALIZER() {}
   virtual void FINALIZER();
-  // One pass: handle the queue (PROCESSEVENTS), do one step of work, sleep.
+  // One pass: handle the queue (PROCESSEVENTS), do one step of work, sleep. Once the loop has
+  // ended (stopped, or on an exception) the queue is closed before FINALIZER runs.
   virtual void MAINLOOP() = 0;
 
-private:
+ private:
   TRef<TThreadEventList> EventList;
   std::atomic<bool> Started{false};
 };

@@ -1,5 +1,3 @@
-#include "base/threads/mvTesThreads.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 
 #include "CaptureStdout.h"
 #include "base/threads/SysLock.h"
+#include "base/threads/mvTesThreads.h"
 #include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
@@ -17,7 +16,7 @@ namespace {
 
 // A worker that logs its phases and handles event 1 itself.
 class Worker : public TTesThread {
-public:
+ public:
   std::atomic<int> Passes{0};
   std::atomic<int> Handled{0};
   bool FailInitializer = false;
@@ -30,7 +29,7 @@ public:
     return Phases;
   }
 
-protected:
+ protected:
   void INITIALIZER() override {
     Note("init ");
     if (FailInitializer) throw std::runtime_error("initializer");
@@ -38,7 +37,10 @@ protected:
   void MAINLOOP() override {
     if (!Deaf.load()) GETEVENTLIST()->PROCESSEVENTS();
     if (Passes++ == FailOnPass) throw std::runtime_error("main loop");
-    if (SleepMs) WPTIMEUTILS::SLEEP(SleepMs); else SysLock::SLEEP(0);
+    if (SleepMs)
+      WPTIMEUTILS::SLEEP(SleepMs);
+    else
+      SysLock::SLEEP(0);
   }
   void FINALIZER() override {
     Note("done ");
@@ -50,7 +52,7 @@ protected:
     handled = true;
   }
 
-private:
+ private:
   void Note(const char* phase) {
     std::lock_guard<std::mutex> hold(LogLock);
     Phases += phase;
@@ -150,6 +152,44 @@ TEST(TesThread, HandlesSentMessagesAndStopReleasesBlockedSenders) {
   // The queue is closed now: a send returns at once, unperformed.
   worker->GETEVENTLIST()->SEND(1, nullptr);
   EXPECT_EQ(worker->Handled.load(), 2);
+}
+
+// A worker whose loop failed reads its queue no more: a sender already waiting and a later one
+// both return, unperformed.
+TEST(TesThread, LoopEndingOnAnExceptionReleasesWaitingAndLaterSenders) {
+  auto worker = MakeRef<Worker>();
+  worker->Deaf = true;
+  worker->SleepMs = 1;
+  worker->FailOnPass = 30;
+  test::CaptureStdout out;
+  ASSERT_TRUE(worker->START());
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    worker->GETEVENTLIST()->SEND(1, nullptr);
+    returned = true;
+  });
+  const bool ended = worker->WAITTHREADEXIT(10000);
+  sender.join();
+  worker->GETEVENTLIST()->SEND(1, nullptr);
+  out.Finish();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(returned.load());
+  EXPECT_TRUE(worker->GETEVENTLIST()->GETCLOSED());
+  EXPECT_EQ(worker->Handled.load(), 0);
+}
+
+TEST(TesThread, FailingInitializerClosesTheQueue) {
+  auto worker = MakeRef<Worker>();
+  worker->FailInitializer = true;
+  test::CaptureStdout out;
+  ASSERT_TRUE(worker->START());
+  const bool ended = worker->WAITTHREADEXIT(10000);
+  out.Finish();
+  ASSERT_TRUE(ended);
+  // Would wait for ever on a queue left open.
+  worker->GETEVENTLIST()->SEND(1, nullptr);
+  EXPECT_TRUE(worker->GETEVENTLIST()->GETCLOSED());
+  EXPECT_EQ(worker->Handled.load(), 0);
 }
 
 }  // namespace

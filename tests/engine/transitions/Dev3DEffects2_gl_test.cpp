@@ -20,11 +20,14 @@ using test::THeadlessDrawer;
 
 constexpr TFColorA MAGENTA{255, 0, 255, 255};
 constexpr TFColorA BLACK{0, 0, 0, 255};
+// What a cell holds beyond the slide: the drawer's render targets keep no alpha, so the clear
+// colour itself (grey for a filter's cell, black for a buffer).
+constexpr TFColorA GREY{128, 128, 128, 255};
 
-// Every channel within tolerance.
+// Every colour channel within tolerance; the back buffer's alpha is not shown.
 bool Near(TFColorA a, TFColorA b, int tolerance = 2) {
   return std::abs(a.B - b.B) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-         std::abs(a.R - b.R) <= tolerance && std::abs(a.A - b.A) <= tolerance;
+         std::abs(a.R - b.R) <= tolerance;
 }
 
 std::string Text(TFColorA c) {
@@ -164,14 +167,14 @@ TEST_F(EffecterGl, ACellHoldsTheViewportsPartOfALargerSlideAndRepeatsItsEdgeOnce
     // Only the viewport's 40 x 24 pixels, from its top-left corner on.
     for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 23}, {39, 23}, {17, 11}})
       expect(x, y, Where(x + 8, y + 8));
-    expect(41, 5, MAGENTA);
-    expect(5, 25, MAGENTA);
-    expect(60, 40, MAGENTA);
+    expect(41, 5, GREY);
+    expect(5, 25, GREY);
+    expect(60, 40, GREY);
     // The last column and row once more, beside and below; not the corner.
-    expect(40, 5, expand ? Where(47, 13) : MAGENTA);
-    expect(40, 23, expand ? Where(47, 31) : MAGENTA);
-    expect(12, 24, expand ? Where(20, 31) : MAGENTA);
-    expect(40, 24, MAGENTA);
+    expect(40, 5, expand ? Where(47, 13) : GREY);
+    expect(40, 23, expand ? Where(47, 31) : GREY);
+    expect(12, 24, expand ? Where(20, 31) : GREY);
+    expect(40, 24, GREY);
   }
 }
 
@@ -202,13 +205,13 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
   expect(39, 23, Where(47, 31));
   // 24 columns of room to the right: 1 + 2 + 4 + 8 = 15 copies of the last column.
   for (int32_t x : {40, 41, 43, 47, 54}) expect(x, 10, Where(47, 18));
-  expect(55, 10, MAGENTA);
+  expect(55, 10, BLACK);
   // 40 rows of room below: 31 copies of the last row, across the widened width.
   for (int32_t y : {24, 25, 30, 38, 47}) {
     expect(3, y, Where(11, 31));
     expect(54, y, Where(47, 31));
   }
-  expect(55, 30, MAGENTA);
+  expect(55, 30, BLACK);
 }
 
 TEST_F(EffecterGl, AnEmptyIntersectionRendersAndCopiesNothing) {

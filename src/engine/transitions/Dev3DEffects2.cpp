@@ -504,8 +504,11 @@ TRect TD3DEffecter::RenderInto(TCustomTexture* target, TFColorA background, cons
   const int32_t depth = Screen->GETRTCOUNT();
   Screen->SETRENDERTARGET(target, r.Left, r.Top);
   if (Screen->GETRTCOUNT() <= depth) return {};
-  const TRect whole{0, 0, size.cx, size.cy};
-  Screen->CLEAREX(background, whole);
+  // Only the slide's part and the band beyond it that edge moves, filtering and expansion
+  // read are cleared: a full 2048 x 2048 cell would cost more than the slide itself.
+  const TRect used{0, 0, std::min(size.cx, r.Width() + MAXEXPAND),
+                   std::min(size.cy, r.Height() + MAXEXPAND)};
+  Screen->CLEAREX(background, used);
   try {
     if (draw) draw();
   } catch (...) {
@@ -514,8 +517,8 @@ TRect TD3DEffecter::RenderInto(TCustomTexture* target, TFColorA background, cons
     throw;
   }
   // What the scene drew beyond the viewport does not belong to the slide's picture.
-  const TRect right{r.Width(), 0, size.cx, size.cy};
-  const TRect below{0, r.Height(), r.Width(), size.cy};
+  const TRect right{r.Width(), 0, used.Right, used.Bottom};
+  const TRect below{0, r.Height(), r.Width(), used.Bottom};
   if (!right.IsEmpty()) Screen->CLEAREX(background, right);
   if (!below.IsEmpty()) Screen->CLEAREX(background, below);
   Screen->SETRENDERTARGET(nullptr);

@@ -4,12 +4,16 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <utility>
 
+#include "base/core/AssertHook.h"
 #include "presentation/effects/mvTesTypes2.h"
 
 namespace sp {
 
 THook<TGetSlideFilterProc> GETSLIDEFILTER;
+std::atomic<int64_t> TRICOUNT{0};
 
 namespace {
 
@@ -247,8 +251,378 @@ TTransitionFilter* GetTransitionFilter(const TRect& rect, const TTesEffect* effe
 }
 
 TGetTransitionFilterProc PreviousTransitionFilter = nullptr;
+TAllocD3DEffecterProc PreviousEffecter = nullptr;
+
+TCustomD3DEffecter* AllocEffecter(T3DScreen* screen, TRenderTargetManager* pool) {
+  return new TD3DEffecter(screen, pool);
+}
+
+// The seam at the effecter's left and top edges is hidden by drawing 2 pixels beyond them.
+constexpr float EDGEMOVE = 2.0f;
+constexpr int32_t SCRATCHSIZE = 256;
+constexpr int32_t MAXEXPAND = 32;
+
+uint8_t AlphaOf(float v) {
+  if (!(v > 0)) return 0;
+  return static_cast<uint8_t>(std::min(v, 255.0f));
+}
+
+TFColorA WhiteWithAlpha(float v) {
+  const uint8_t a = AlphaOf(v);
+  return {255, 255, 255, a};
+}
+
+TFColorA GreyOf(float v) {
+  const uint8_t g = AlphaOf(v);
+  return {g, g, g, 255};
+}
 
 }  // namespace
+
+// --- TD3DTriController and TD3DTriTile
+
+TEffTile* TD3DTriController::ALLOCTILE(const TRect& rect, TPoint origin) {
+  return new TD3DTriTile(this, rect, origin);
+}
+
+TRect TD3DTriController::GETVIEWPORT() { return Effecter ? Effecter->VIEWPORT() : TRect{}; }
+
+TD3DTriTile::TD3DTriTile(TD3DTriController* controller, const TRect& rect, TPoint origin)
+    : TEffTile(controller, rect, origin), Effecter(controller->Effecter) {}
+
+void TD3DTriTile::DISPOSE() {
+  DISCARD();
+  TEffTile::DISPOSE();
+}
+
+void TD3DTriTile::BEGINDRAW(bool textured, bool flag) {
+  // A filter that raised between this tile's begin and end left its batch behind; drawing it
+  // now would mix last frame's triangles into this one.
+  if (!SP_ASSERT(!Batch, "Dev3DEffects2: TD3DTriTile.BeginDraw with a batch open")) DISCARD();
+  Batch = Effecter->LOCKVERTEX(Origin.X, Origin.Y, textured);
+  Flag = flag;
+  Effecter->OpenTiles.push_back(this);
+}
+
+void TD3DTriTile::ENDDRAW() {
+  if (!SP_ASSERT(Batch, "Dev3DEffects2: TD3DTriTile.EndDraw without a batch")) return;
+  TVertexBuffer* batch = std::exchange(Batch, nullptr);
+  std::erase(Effecter->OpenTiles, this);
+  Effecter->UNLOCKVERTEX(batch);
+}
+
+void TD3DTriTile::DISCARD() {
+  if (!Batch) return;
+  Batch->CANCELPAINT();
+  Batch = nullptr;
+  std::erase(Effecter->OpenTiles, this);
+}
+
+void TD3DTriTile::Add(const T3DPoint (&points)[3], const TFColorA (&colours)[3],
+                      const TFloatPoint* texture) {
+  ++TRICOUNT;
+  if (!SP_ASSERT(Batch, "Dev3DEffects2: triangle outside BeginDraw")) return;
+  const int32_t stages = texture && Batch->STAGES() > 0 ? 1 : 0;
+  const TPoint origin = Effecter->CellOrigin;
+  TFloatPoint coords[3];
+  std::span<const TFloatPoint> perVertex[3];
+  for (int i = 0; i < 3; ++i) {
+    // Texels of the cell: its texel (0, 0) shows the device pixel at the cell's origin.
+    if (stages) coords[i] = {texture[i].X - origin.X, texture[i].Y - origin.Y};
+    perVertex[i] = std::span<const TFloatPoint>(&coords[i], static_cast<size_t>(stages));
+  }
+  Batch->ADDSLICEDTRIANGLE(stages, colours, points, perVertex);
+}
+
+void TD3DTriTile::ADDTRANSTRIANGLE(TTriPoints points) {
+  const TRect& edge = Effecter->InitRect;
+  T3DPoint positions[3];
+  TFloatPoint texture[3];
+  TFColorA colours[3];
+  for (int i = 0; i < 3; ++i) {
+    float x = points[i].X, y = points[i].Y;
+    if (x == static_cast<float>(edge.Left)) x -= EDGEMOVE;
+    if (y == static_cast<float>(edge.Top)) y -= EDGEMOVE;
+    positions[i] = {x, y, 0};
+    texture[i] = {x, y};
+    colours[i] = WhiteWithAlpha(points[i].V);
+  }
+  Add(positions, colours, texture);
+}
+
+void TD3DTriTile::ADDCOLORTRIANGLE(TTriPoints points, TTriColors colors) {
+  const T3DPoint positions[3] = {
+      {points[0].X, points[0].Y, 0}, {points[1].X, points[1].Y, 0}, {points[2].X, points[2].Y, 0}};
+  const TFColorA colours[3] = {colors[0], colors[1], colors[2]};
+  Add(positions, colours, nullptr);
+}
+
+void TD3DTriTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {
+  const T3DPoint positions[3] = {
+      {dest[0].X, dest[0].Y, 0}, {dest[1].X, dest[1].Y, 0}, {dest[2].X, dest[2].Y, 0}};
+  TFloatPoint texture[3];
+  TFColorA colours[3];
+  for (int i = 0; i < 3; ++i) {
+    texture[i] = {source[i].X - Origin.X, source[i].Y - Origin.Y};
+    colours[i] = GreyOf(source[i].V);
+  }
+  Add(positions, colours, texture);
+}
+
+void TD3DTriTile::ADDCOLORTRIANGLE3D(TTri3DPoints points, TTriColors colors) {
+  const T3DPoint positions[3] = {{points[0].X, points[0].Y, points[0].Z},
+                                 {points[1].X, points[1].Y, points[1].Z},
+                                 {points[2].X, points[2].Y, points[2].Z}};
+  const TFColorA colours[3] = {colors[0], colors[1], colors[2]};
+  Add(positions, colours, nullptr);
+}
+
+void TD3DTriTile::ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) {
+  const T3DPoint positions[3] = {{dest[0].X, dest[0].Y, dest[0].Z},
+                                 {dest[1].X, dest[1].Y, dest[1].Z},
+                                 {dest[2].X, dest[2].Y, dest[2].Z}};
+  TFloatPoint texture[3];
+  TFColorA colours[3];
+  for (int i = 0; i < 3; ++i) {
+    texture[i] = {source[i].X - Origin.X, source[i].Y - Origin.Y};
+    colours[i] = GreyOf(source[i].V);
+  }
+  Add(positions, colours, texture);
+}
+
+// --- TD3DEffecter
+
+TD3DEffecter::TD3DEffecter(T3DScreen* screen, TRenderTargetManager* sharedPool)
+    : Screen(screen),
+      SharedPool(sharedPool),
+      OwnPool(new TRenderTargetManager(false)),
+      MapBatch(new TVertexBuffer(screen, true)),
+      ColorBatch(new TVertexBuffer(screen, true)),
+      Controller(new TD3DTriController(this)) {
+  // Map triangles carry grey in their colour, so the batch takes whole vertex colours.
+  MapBatch->SETCOLOREDQUAD(true);
+  ColorBatch->SETCOLOREDQUAD(true);
+  const TRect device = screen ? screen->DEVICERECT() : TRect{};
+  OwnPool->SETSIZE({device.Width(), device.Height()});
+}
+
+void TD3DEffecter::DISPOSE() {
+  DISCARDBATCHES();
+  CLEARCELLS();
+  FreeAndNil(Controller);
+  FreeAndNil(MapBatch);
+  FreeAndNil(ColorBatch);
+  FreeAndNil(Scratch);
+  FreeAndNil(OwnPool);
+  TCustomD3DEffecter::DISPOSE();
+}
+
+void TD3DEffecter::INIT(const TRect& rect) {
+  OwnPool->SETSIZE({rect.Width(), rect.Height()});
+  InitRect = rect;
+  const float cols[2] = {static_cast<float>(rect.Left), static_cast<float>(rect.Right)};
+  const float rows[2] = {static_cast<float>(rect.Top), static_cast<float>(rect.Bottom)};
+  // The tiles go: none may keep a batch of the old rectangle.
+  DISCARDBATCHES();
+  Controller->INIT(cols, rows);
+}
+
+void TD3DEffecter::SETVIEWPORT(const TRect& rect) {
+  Viewport = rect;
+  if (rect != InitRect) INIT(rect);
+}
+
+void TD3DEffecter::INITCELLS(bool two) {
+  if (two) {
+    for (TRenderTargetTexture*& cell : Cells)
+      if (!cell) cell = SharedPool ? SharedPool->GETTARGET(Screen) : nullptr;
+  } else if (!Cells[0]) {
+    Cells[0] = OwnPool->GETTARGET(Screen);
+  }
+}
+
+void TD3DEffecter::CLEARCELLS() {
+  for (TRenderTargetTexture*& cell : Cells) {
+    TRenderTargetTexture* taken = std::exchange(cell, nullptr);
+    if (!taken) continue;
+    if (TRenderTargetManager* lender = taken->LENDER())
+      lender->RETURNTARGET(taken);
+    else
+      Free(taken);
+  }
+}
+
+TCustomTexture* TD3DEffecter::GETBUFFER(int32_t index) const {
+  if (index < 0 || index > 1) return nullptr;
+  return Cells[index];
+}
+
+void TD3DEffecter::DISCARDBATCHES() {
+  // DISCARD takes each tile off the list.
+  while (!OpenTiles.empty()) OpenTiles.back()->DISCARD();
+}
+
+TVertexBuffer* TD3DEffecter::LOCKVERTEX(int32_t, int32_t, bool textured) {
+  if (textured) {
+    TCustomTexture* cell = Cells[0];
+    MapBatch->BEGINPAINT({&cell, 1}, 1);
+    return MapBatch;
+  }
+  ColorBatch->BEGINPAINT({}, 0);
+  return ColorBatch;
+}
+
+void TD3DEffecter::UNLOCKVERTEX(TVertexBuffer* batch) {
+  if (batch) batch->ENDPAINT();
+}
+
+void TD3DEffecter::RestoreScreen(const TClipStateInfo& clip) {
+  // With targets stacked the clip belongs to the target, so it comes back after its matrices.
+  const bool clipAfter = Screen->GETRTCOUNT() > 1;
+  if (!clipAfter) Screen->RESTORECLIPSTATE(clip);
+  const TRect device = Screen->DEVICERECT();
+  const int32_t width = device.Width(), height = device.Height();
+  if (Screen->GETRTCOUNT() > 1) {
+    const TRect target = Screen->GETRTRECT();
+    const TPoint offset = Screen->TARGETOFFSET();
+    Screen->SETMATRICES(offset.X, offset.Y, target.Width(), target.Height(), width, height);
+  } else {
+    Screen->SETMATRICES(0, 0, width, height, width, height);
+  }
+  if (clipAfter) Screen->RESTORECLIPSTATE(clip);
+}
+
+TRect TD3DEffecter::RenderInto(TCustomTexture* target, TFColorA background, const TDrawProc& draw) {
+  if (!target || !Screen || !Screen->GETINITED()) return {};
+  const TSize size = target->SIZE();
+  TRect r;
+  const TRect placed{InitRect.Left, InitRect.Top, InitRect.Left + size.cx, InitRect.Top + size.cy};
+  if (!INTERSECTRECT(r, placed, Viewport) || r.IsEmpty()) return {};
+  TClipStateInfo clip;
+  Screen->STORECLIPSTATE(clip);
+  // A target whose GPU side cannot be made is not pushed: nothing to render into.
+  const int32_t depth = Screen->GETRTCOUNT();
+  Screen->SETRENDERTARGET(target, r.Left, r.Top);
+  if (Screen->GETRTCOUNT() <= depth) return {};
+  // Only the slide's part and the band beyond it that edge moves, filtering and expansion
+  // read are cleared: a full 2048 x 2048 cell would cost more than the slide itself.
+  const TRect used{0, 0, std::min(size.cx, r.Width() + MAXEXPAND),
+                   std::min(size.cy, r.Height() + MAXEXPAND)};
+  Screen->CLEAREX(background, used);
+  try {
+    if (draw) draw();
+  } catch (...) {
+    Screen->SETRENDERTARGET(nullptr);
+    RestoreScreen(clip);
+    throw;
+  }
+  // What the scene drew beyond the viewport does not belong to the slide's picture.
+  const TRect right{r.Width(), 0, used.Right, used.Bottom};
+  const TRect below{0, r.Height(), r.Width(), used.Bottom};
+  if (!right.IsEmpty()) Screen->CLEAREX(background, right);
+  if (!below.IsEmpty()) Screen->CLEAREX(background, below);
+  Screen->SETRENDERTARGET(nullptr);
+  RestoreScreen(clip);
+  return r;
+}
+
+void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw) {
+  TRenderTargetTexture* target = Cells[Swapped ? 1 : 0];
+  if (!SP_ASSERT(target, "Dev3DEffects2: DrawToBuffer without a cell")) return;
+  const TRect r = RenderInto(target, {0, 0, 0, 0}, draw);
+  if (r.IsEmpty()) return;
+  if (!Swapped) CellOrigin = {r.Left, r.Top};
+  EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, true);
+}
+
+TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {
+  if (!Cells[0]) INITCELLS(false);
+  const TRect r = RenderInto(Cells[0], {128, 128, 128, 0}, draw);
+  if (!r.IsEmpty()) {
+    CellOrigin = {r.Left, r.Top};
+    if (expandEdges) EXPANDIFNEED(Cells[0], {0, 0, r.Width(), r.Height()}, false);
+  }
+  return Controller;
+}
+
+void TD3DEffecter::COPYRECT(TCustomTexture* target, const TRect& src, TPoint dest) {
+  if (!target || !Screen || !Screen->GETINITED() || src.IsEmpty()) return;
+  T3DRenderer* renderer = Screen->RENDERER();
+  if (!Scratch) Scratch = new TRenderTargetTexture(Screen, {SCRATCHSIZE, SCRATCHSIZE}, false);
+  TClipStateInfo clip;
+  Screen->STORECLIPSTATE(clip);
+  // Exact copies: texels are read unfiltered and written over a cleared area by the maximum of
+  // source and destination, so alpha is neither blended nor filtered.
+  const bool filter = target->PointFilter;
+  target->PointFilter = true;
+  Scratch->PointFilter = true;
+  renderer->SETBLENDOPERATION(1);
+  const TFColorA clear{0, 0, 0, 0};
+  auto quad = [&](TCustomTexture* from, const TRect& area, TPoint to) {
+    const float w = static_cast<float>(area.Width()), h = static_cast<float>(area.Height());
+    Screen->CLEAREX(clear, {to.X, to.Y, to.X + area.Width(), to.Y + area.Height()});
+    Screen->DRAWQUAD(from, {static_cast<float>(to.X), static_cast<float>(to.Y), 0}, {w, 0, 0},
+                     {0, h, 0},
+                     {static_cast<float>(area.Left), static_cast<float>(area.Top),
+                      static_cast<float>(area.Right), static_cast<float>(area.Bottom)});
+  };
+  auto pushed = [&](TCustomTexture* texture) {
+    const int32_t depth = Screen->GETRTCOUNT();
+    Screen->SETRENDERTARGET(texture, 0, 0);
+    return Screen->GETRTCOUNT() > depth;
+  };
+  for (int32_t y = src.Top; y < src.Bottom; y += SCRATCHSIZE) {
+    for (int32_t x = src.Left; x < src.Right; x += SCRATCHSIZE) {
+      const TRect piece{x, y, std::min(x + SCRATCHSIZE, src.Right),
+                        std::min(y + SCRATCHSIZE, src.Bottom)};
+      if (!pushed(Scratch)) continue;
+      quad(target, piece, {0, 0});
+      Screen->SETRENDERTARGET(nullptr);
+      if (!pushed(target)) continue;
+      quad(Scratch, {0, 0, piece.Width(), piece.Height()},
+           {dest.X + (x - src.Left), dest.Y + (y - src.Top)});
+      Screen->SETRENDERTARGET(nullptr);
+    }
+  }
+  renderer->SETBLENDOPERATION(0);
+  target->PointFilter = filter;
+  RestoreScreen(clip);
+}
+
+void TD3DEffecter::EXPANDIFNEED(TCustomTexture* target, const TRect& rect, bool wide) {
+  if (!target || rect.IsEmpty()) return;
+  const TSize size = target->SIZE();
+  if (!wide) {
+    if (rect.Right < size.cx)
+      COPYRECT(target, {rect.Right - 1, rect.Top, rect.Right, rect.Bottom}, {rect.Right, rect.Top});
+    if (rect.Bottom < size.cy)
+      COPYRECT(target, {rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom},
+               {rect.Left, rect.Bottom});
+    return;
+  }
+  // After step k the edge repeats over 2^(k+1) - 1 further pixels; the steps stop at 31.
+  auto extra = [](int32_t room) {
+    const int32_t n = std::min(room + 1, MAXEXPAND);
+    int32_t done = 0;
+    for (int32_t k = 0; (2 << k) - 1 <= n; ++k) done = (2 << k) - 1;
+    return done;
+  };
+  const int32_t right = std::min(extra(size.cx - rect.Right), size.cx - rect.Right);
+  for (int32_t width = 1; width <= right; width *= 2) {
+    const int32_t from = rect.Right - 1;
+    const int32_t copy = std::min(width, rect.Right + right - (from + width));
+    if (copy > 0)
+      COPYRECT(target, {from, rect.Top, from + copy, rect.Bottom}, {from + width, rect.Top});
+  }
+  const int32_t widened = rect.Right + right;
+  const int32_t below = std::min(extra(size.cy - rect.Bottom), size.cy - rect.Bottom);
+  for (int32_t height = 1; height <= below; height *= 2) {
+    const int32_t from = rect.Bottom - 1;
+    const int32_t copy = std::min(height, rect.Bottom + below - (from + height));
+    if (copy > 0)
+      COPYRECT(target, {rect.Left, from, widened, from + copy}, {rect.Left, from + height});
+  }
+}
 
 TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* item, bool flag) {
   if (!effect) return nullptr;
@@ -298,9 +672,14 @@ namespace Dev3DEffects2 {
 void InitUnit() {
   PreviousTransitionFilter = GETTRANSITIONFILTER;
   GETTRANSITIONFILTER = GetTransitionFilter;
+  PreviousEffecter = ALLOCD3DEFFECTER;
+  ALLOCD3DEFFECTER = AllocEffecter;
 }
 
-void DoneUnit() { GETTRANSITIONFILTER = PreviousTransitionFilter; }
+void DoneUnit() {
+  ALLOCD3DEFFECTER = PreviousEffecter;
+  GETTRANSITIONFILTER = PreviousTransitionFilter;
+}
 
 }  // namespace Dev3DEffects2
 

@@ -1,18 +1,24 @@
 // The filters that do not grow a shape from a centre (the dissolve, the mosaic of randomly
-// ordered cells, the slide and the push) and the factory that turns a slide's transition record
-// into its filter.
+// ordered cells, the slide and the push), the factory that turns a slide's transition record
+// into its filter, and the GPU effecter that puts every transition on screen: it renders a slide
+// into an off-screen cell and draws the filters' triangles as textured, alpha-blended triangles
+// sampling that cell.
 //
-// Threads: engine thread only. The mosaic draws its cells' order from a generator of its own, so
-// other threads drawing random numbers neither disturb it nor race with it. The hooks are set only
-// during unit start-up and shut-down.
+// Threads: engine thread only, like the screen the effecter draws on; no lock of its own. The
+// mosaic draws its cells' order from a generator of its own, so other threads drawing random
+// numbers neither disturb it nor race with it. The hooks are set only during unit start-up and
+// shut-down.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "base/core/Hooks.h"
 #include "base/core/Types.h"
 #include "engine/transitions/mvDrawFilter.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/targets/Dev3DRTPool.h"
 
 namespace sp {
 
@@ -98,8 +104,123 @@ TDrawFilter* GETFILERCLASS(TSize size, const TTesEffect* effect, double length, 
 TDrawFilter* GETFILTER(const TRect& rect, const TTesEffect* effect, double length,
                        double edgeFactor, TDrawItem* item, bool flag);
 
+class TD3DEffecter;
+
+// One tile over the effecter's whole rectangle; its tiles draw into the effecter's batches.
+class TD3DTriController : public TEffController {
+ public:
+  explicit TD3DTriController(TD3DEffecter* effecter) : Effecter(effecter) {}
+  TD3DEffecter* Effecter;
+  TEffTile* ALLOCTILE(const TRect& rect, TPoint origin) override;
+  // The effecter's viewport.
+  TRect GETVIEWPORT() override;
+};
+
+// Turns a filter's triangles into one batch of the effecter, drawn with one call at ENDDRAW.
+class TD3DTriTile : public TEffTile {
+ public:
+  TD3DTriTile(TD3DTriController* controller, const TRect& rect, TPoint origin);
+  TD3DEffecter* Effecter;
+
+  // A batch still open (its filter raised before ENDDRAW) is dropped first, undrawn.
+  void BEGINDRAW(bool textured, bool flag) override;
+  // Vertices on the left and top edges of the effecter's rectangle move 2 pixels out, so that no
+  // seam shows there; the alpha is trunc(V).
+  void ADDTRANSTRIANGLE(TTriPoints points) override;
+  void ADDCOLORTRIANGLE(TTriPoints points, TTriColors colors) override;
+  // V darkens the texture: the vertex colour is grey V, opaque.
+  void ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) override;
+  void ADDCOLORTRIANGLE3D(TTri3DPoints points, TTriColors colors) override;
+  void ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) override;
+  void ENDDRAW() override;
+  // Drops the open batch without drawing it.
+  void DISCARD();
+
+  bool ISOPEN() const { return Batch != nullptr; }
+  // The flag given to the last BEGINDRAW.
+  bool FLAG() const { return Flag; }
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  // Positions in device pixels, texture positions in device pixels too (nil for none).
+  void Add(const T3DPoint (&points)[3], const TFColorA (&colours)[3], const TFloatPoint* texture);
+  TVertexBuffer* Batch = nullptr;
+  bool Flag = false;
+};
+
+// Every triangle any tile added, for statistics.
+extern std::atomic<int64_t> TRICOUNT;
+
+class TD3DEffecter : public TCustomD3DEffecter {
+ public:
+  // The pool lends both cells of a two-slide frame; it stays the drawer's.
+  TD3DEffecter(T3DScreen* screen, TRenderTargetManager* sharedPool);
+
+  // Sizes the own pool to rect, places rendered slides at its left-top corner and makes the
+  // controller's one tile over it.
+  void INIT(const TRect& rect);
+  // INITs for the rectangle too when it differs from the last one: the drawer gives only this.
+  void SETVIEWPORT(const TRect& rect) override;
+  // Two: both cells from the shared pool; otherwise the first from the own pool.
+  void INITCELLS(bool two) override;
+  void CLEARCELLS() override;
+  void SWAP() override { Swapped = !Swapped; }
+  // Renders into the second cell when swapped, else the first, and repeats its edge pixels up to
+  // 31 pixels to the right and below.
+  void DRAWTOBUFFER(const TDrawProc& draw) override;
+  // Renders into the first cell (repeating its edge one pixel out when expand) and answers the
+  // controller whose tile samples it.
+  TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) override;
+  void DISCARDBATCHES() override;
+  // Cell 0 or 1; nil for any other index or a cell not taken.
+  TCustomTexture* GETBUFFER(int32_t index) const;
+
+  // Begins a batch: textured triangles sampling the first cell, or plain coloured ones.
+  TVertexBuffer* LOCKVERTEX(int32_t col, int32_t row, bool textured);
+  // Ends the batch, which draws it.
+  void UNLOCKVERTEX(TVertexBuffer* batch);
+  // Copies src of the target onto the same size at dest, through the scratch target.
+  void COPYRECT(TCustomTexture* target, const TRect& src, TPoint dest);
+  // Repeats the last column and row of rect (in the target's pixels) outwards: one pixel, or
+  // with wide up to 31 by doubling copies.
+  void EXPANDIFNEED(TCustomTexture* target, const TRect& rect, bool wide);
+
+  const TRect& INITRECT() const { return InitRect; }
+  const TRect& VIEWPORT() const { return Viewport; }
+  // Where the first cell's texel (0, 0) lies on the device.
+  TPoint CELLORIGIN() const { return CellOrigin; }
+  TD3DTriController* CONTROLLER() const { return Controller; }
+  T3DScreen* SCREEN() const { return Screen; }
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  friend class TD3DTriTile;
+  // Renders the scene into target and answers the device rectangle it shows (empty: nothing).
+  TRect RenderInto(TCustomTexture* target, TFColorA background, const TDrawProc& draw);
+  void RestoreScreen(const TClipStateInfo& clip);
+
+  T3DScreen* Screen;
+  TRenderTargetManager* SharedPool;
+  TRenderTargetManager* OwnPool;
+  TRect InitRect{};
+  TRect Viewport{};
+  TVertexBuffer* MapBatch;
+  TVertexBuffer* ColorBatch;
+  TD3DTriController* Controller;
+  TRenderTargetTexture* Cells[2] = {};
+  bool Swapped = false;
+  TRenderTargetTexture* Scratch = nullptr;
+  TPoint CellOrigin{};
+  // The tiles with a batch open, so that a failed frame can drop them.
+  std::vector<TD3DTriTile*> OpenTiles;
+};
+
 namespace Dev3DEffects2 {
-// Fills the drawing layer's filter hook; DoneUnit restores what it held before.
+// Fills the drawing layer's filter and effecter hooks; DoneUnit restores what they held before.
 void InitUnit();
 void DoneUnit();
 }  // namespace Dev3DEffects2

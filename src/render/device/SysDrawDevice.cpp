@@ -19,8 +19,11 @@ class TMvFormDevice::THandler : public TEventHandler {
 TMvFormDevice::TMvFormDevice(IDrawDeviceForm* form)
     : TDrawDevice(form ? form->GETNATIVEWINDOW() : 0), Form(form), Handler(new THandler(this)) {
   if (!Form) return;
+  Active = Form->GETACTIVE();
   Form->SETONACTIVATE([this] { ACTIVATIONHANDLER(); });
   if (TEvents* events = Form->GETFORMEVENTS()) {
+    events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_ACTIVATED, Handler);
+    events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_DEACTIVATED, Handler);
     events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
     events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
     events->REGEVENTHANDLER(IDrawDeviceForm::EVENT_REFRESH, Handler);
@@ -32,9 +35,13 @@ TMvFormDevice::TMvFormDevice(TMvForm* form)
   if (Form) OwnedLink = static_cast<TFormDeviceLink*>(Form);
 }
 
-bool TMvFormDevice::ISACTIVE() { return Form && Form->GETACTIVE(); }
+bool TMvFormDevice::ISACTIVE() { return Active.load(); }
 
 void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObject* /*param*/) {
+  if (event == IDrawDeviceForm::EVENT_ACTIVATED || event == IDrawDeviceForm::EVENT_DEACTIVATED) {
+    Active = Form && Form->GETACTIVE();
+    return;
+  }
   if (event == IDrawDeviceForm::EVENT_REFRESH) {
     if (OnRefresh) OnRefresh();
     return;
@@ -50,6 +57,8 @@ void TMvFormDevice::ACTIVATIONHANDLER() {
 void TMvFormDevice::DISPOSE() {
   if (Form) {
     if (TEvents* events = Form->GETFORMEVENTS()) {
+      events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_ACTIVATED, Handler);
+      events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_DEACTIVATED, Handler);
       events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_UPDATECURSOR, Handler);
       events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_MOVED, Handler);
       events->UNREGEVENTHANDLER(IDrawDeviceForm::EVENT_REFRESH, Handler);

@@ -3,9 +3,11 @@
 // is reached through IDrawDeviceForm, which the shell's portable form implements.
 //
 // Threads: made, fed with form events and freed on the main thread; the engine thread reads the
-// device's parameters (under the device's lock, see TDrawDevice).
+// device's parameters (under the device's lock, see TDrawDevice) and ISACTIVE, a copy of the
+// form's flag that the form's events keep up to date.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "base/core/mvEvents.h"
@@ -16,7 +18,10 @@ namespace sp {
 // What a form device needs of its form.
 class IDrawDeviceForm {
  public:
-  // Form events: the mouse cursor must be updated; the form moved or was resized.
+  // Form events: the form was activated or deactivated; the mouse cursor must be updated; the
+  // form moved or was resized.
+  static constexpr int32_t EVENT_ACTIVATED = 1;
+  static constexpr int32_t EVENT_DEACTIVATED = 2;
   static constexpr int32_t EVENT_UPDATECURSOR = 5;
   static constexpr int32_t EVENT_MOVED = 8;
   // The window lost what it showed (mapped, uncovered, resized): paint again.
@@ -41,9 +46,11 @@ class TMvFormDevice : public TDrawDevice {
   explicit TMvFormDevice(IDrawDeviceForm* form);
   // Bound to the portable form through a link of its own, freed with the device.
   explicit TMvFormDevice(TMvForm* form);
+  // Any thread.
   bool ISACTIVE() override;
-  // Event 5 updates the mouse cursor (nothing on this platform); event 8 takes the form's client
-  // rectangle and its screen position; event 24 calls OnRefresh; others are ignored.
+  // Events 1 and 2 copy the form's active flag; event 5 updates the mouse cursor (nothing on this
+  // platform); event 8 takes the form's client rectangle and its screen position; event 24 calls
+  // OnRefresh; others are ignored.
   void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
   IDrawDeviceForm* GETFORM() const { return Form; }
 
@@ -56,6 +63,8 @@ class TMvFormDevice : public TDrawDevice {
   IDrawDeviceForm* Form = nullptr;
   THandler* Handler = nullptr;
   TRefObject* OwnedLink = nullptr;
+  // The form's flag as its last event left it: the form itself is the main thread's.
+  std::atomic<bool> Active{false};
 };
 
 }  // namespace sp

@@ -322,7 +322,12 @@ void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterPa
   TTransitionFilter* filter = tes ? tes->Filter : nullptr;
   if (filter) {
     filter->SETPHASEOFFS(static_cast<float>(tes->Time));
-    if (tes->Time < 0 || tes->Time > filter->GetLength()) filter = nullptr;
+    // Past its end the transition shows the incoming slide; before its start the outgoing one.
+    if (tes->Time > filter->GetLength()) {
+      if (second) TDeviceDrawer::DRAWITEM(second);
+      return;
+    }
+    if (tes->Time < 0) filter = nullptr;
   }
   if (filter && !Effecter && ALLOCD3DEFFECTER) {
     Effecter = ALLOCD3DEFFECTER(Screen, SharedPool);
@@ -380,6 +385,8 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         break;
     }
   } catch (...) {
+    // A batch left open would be drawn, or kept into the next frame, by its tile.
+    Effecter->DISCARDBATCHES();
     Effecter->CLEARCELLS();
     throw;
   }

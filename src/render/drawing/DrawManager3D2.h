@@ -46,6 +46,8 @@ class TCustomD3DEffecter : public TRefObject {
   virtual void SWAP() = 0;
   // The controller through which a filter draws what draw renders.
   virtual TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) = 0;
+  // Drops every batch a tile opened and did not close: the filter raised half-way through.
+  virtual void DISCARDBATCHES() = 0;
 };
 
 // (screen, shared render-target pool) → a new effecter the drawer owns. Empty until the engine

@@ -280,6 +280,11 @@ void TVertexBuffer::ENDPAINT() {
   Stages = 0;
 }
 
+void TVertexBuffer::CANCELPAINT() {
+  Filled = 0;
+  Stages = 0;
+}
+
 void TVertexBuffer::CLEAR3DOBJECTS() {
   FreeList();
   Capacity = Count = Filled = Stages = 0;
@@ -557,7 +562,13 @@ void T3DScreen::REASSIGNDEVICE() {
     return;
   }
   Renderer = engine->CREATERENDERER(Device, {mode.Bounds, mode.RefreshRate, Monitor});
-  if (Renderer) Renderer->OnDeviceLost = [this](TObject*) { CLEAR3DOBJECTS(); };
+  if (Renderer)
+    Renderer->OnDeviceLost = [this](TObject*) {
+      // The renderer, and this closure with it, is gone once CLEAR3DOBJECTS returns.
+      T3DScreen* screen = this;
+      screen->CLEAR3DOBJECTS();
+      if (screen->OnRenderLost) screen->OnRenderLost();
+    };
 }
 
 void T3DScreen::DEVICEKILLEDEVENT() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -86,6 +87,8 @@ class TVertexBuffer : public TRefObject {
   // Another stage's coordinates for the triangle at the filled count.
   void APPENDTRIANGLE(int32_t stage, const TVertexParams (&vertices)[3]);
   void ENDPAINT();
+  // Drops the triangles collected since BEGINPAINT without drawing them.
+  void CANCELPAINT();
   void CLEAR3DOBJECTS();
   void SETCOLOREDQUAD(bool on) { ColoredQuad = on; }
   void FORGETSCREEN() { Screen = nullptr; }
@@ -288,6 +291,10 @@ class T3DScreen : public TRefObject {
   void DRAWANTIALIASECOORDS(int32_t edges, const TFColorA (&colours)[4],
                             const TAntialiaseCoords& grid, std::span<const TQuadStage> stages);
   static TFColorA PREMULTCOLOR(TFColorA colour);
+
+  // Called when the renderer was lost with its device's store, on the thread that freed it; may
+  // be empty. The next scene makes a renderer again.
+  std::function<void()> OnRenderLost;
 
   T3DRenderer* RENDERER() const { return Renderer; }
   TDrawDevice* DEVICE() const { return Device; }

@@ -50,8 +50,16 @@ TEST(FormDevice, ActivationAndActivityComeFromTheForm) {
   {
     TRef<TMvFormDevice> device(new TMvFormDevice(&form));
     EXPECT_FALSE(device->ISACTIVE());
+    // The device keeps the flag its form's last activation event reported.
     form.Active = true;
+    EXPECT_FALSE(device->ISACTIVE());
+    form.Events->PERFORM(IDrawDeviceForm::EVENT_ACTIVATED, nullptr);
     EXPECT_TRUE(device->ISACTIVE());
+    form.Active = false;
+    form.Events->PERFORM(IDrawDeviceForm::EVENT_DEACTIVATED, nullptr);
+    EXPECT_FALSE(device->ISACTIVE());
+    form.Active = true;
+    form.Events->PERFORM(IDrawDeviceForm::EVENT_ACTIVATED, nullptr);
     ASSERT_TRUE(form.OnActivate);
     form.OnActivate();  // no callback of the device yet
     device->OnActivate = [&] { ++activations; };
@@ -61,6 +69,7 @@ TEST(FormDevice, ActivationAndActivityComeFromTheForm) {
   // Gone: its handlers and callback are unregistered.
   EXPECT_FALSE(form.OnActivate);
   EXPECT_FALSE(form.Events->ISEVENTASSIGNED(IDrawDeviceForm::EVENT_MOVED));
+  EXPECT_FALSE(form.Events->ISEVENTASSIGNED(IDrawDeviceForm::EVENT_ACTIVATED));
   EXPECT_FALSE(form.Events->PERFORM(IDrawDeviceForm::EVENT_MOVED, nullptr));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -483,13 +484,17 @@ class TFakeFilter : public TTransitionFilter {
   void SetOutRect(const TRect& rect) override { OutRect = rect; }
   TTransitionRole GetRole() const override { return Role; }
   void SETPHASEOFFS(float phase) override { Phase = phase; }
-  void GENPHASE(TEffController*) override { Log.push_back("genphase"); }
+  void GENPHASE(TEffController*) override {
+    Log.push_back("genphase");
+    if (Raise) throw std::runtime_error("filter failed");
+  }
   void PERFORMENDDRAW(TDeviceDrawer*) override {}
   TFlatVector GETPREVOFFS(const TRect&) override { return {-7, 0}; }
   TTransitionRole Role;
   std::vector<std::string>& Log;
   float Phase = -1;
   bool Reverse = false;
+  bool Raise = false;
   TRect OutRect;
 };
 
@@ -501,6 +506,7 @@ class TFakeEffecter : public TCustomD3DEffecter {
   void CLEARCELLS() override { Log->push_back("clear"); }
   void DRAWTOBUFFER(const TDrawProc& draw) override { draw(); }
   void SWAP() override {}
+  void DISCARDBATCHES() override { Log->push_back("discard"); }
   TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) override {
     Log->push_back(expandEdges ? "controller expanded" : "controller");
     draw();
@@ -593,11 +599,25 @@ TEST_F(FilteredDrawing, TheFilterIsMadeOnceMovedToThePhaseAndDrivesTheEffecter) 
   EXPECT_EQ(Draw(params.get()),
             (TLog{"init", "in", "controller expanded", "out", "genphase", "clear"}));
   EXPECT_EQ(Made, 1);
-  // Outside 0 .. the filter's length the outgoing slide stands alone.
+  // Past the filter's length the incoming slide stands alone, before its start the outgoing one.
   params->Time = 1200;
-  EXPECT_EQ(Draw(params.get()), TLog{"out"});
+  EXPECT_EQ(Draw(params.get()), TLog{"in"});
   params->Time = -5;
   EXPECT_EQ(Draw(params.get()), TLog{"out"});
+}
+
+TEST_F(FilteredDrawing, AFilterThatRaisesLeavesNoBatchOpenAndNoCellTaken) {
+  TRef<TTesEffect> effect(new TTesEffect(1));
+  TRef<TTesFilter> params(new TTesFilter(effect.get(), 1000, 0));
+  params->Time = 100;
+  Draw(params.get());
+  static_cast<TFakeFilter*>(params->Filter)->Raise = true;
+  Log.clear();
+  EXPECT_THROW(
+      Drawer.Frame([&](T3DDrawer* d) { d->DRAWITEMSFILTERED(Out.get(), In.get(), params.get()); }),
+      std::runtime_error);
+  EXPECT_EQ(Log,
+            (TLog{"init", "out", "controller expanded", "in", "genphase", "discard", "clear"}));
 }
 
 TEST_F(FilteredDrawing, OverturningTwoSlideAndPushFiltersDrawTheirOwnWay) {

@@ -1,0 +1,235 @@
+// A 1080p cross-fade between two full-screen pictures drawn by the engine's frame path: the root
+// item composes the two slides with their dissolve, the draw controller paints it, and the draw
+// manager draws it through the GPU effecter (the incoming slide rendered into a cell, then the
+// dissolve's triangles sampling it over the outgoing slide). Against the reference: a bare loop of
+// OpenGL calls in the same EGL context doing the same GPU work by hand (the incoming picture
+// rendered into an off-screen texture, then both pictures blended to the window), and the bare
+// two-quad loop without the off-screen pass. All run headless on Mesa's software renderer, end
+// each frame with a buffer swap and glFinish, and move the fade's phase every frame.
+#include <cstdlib>
+#include <vector>
+
+#include "BenchMain.h"
+#include "DrawerFixtures.h"
+#include "engine/EngineUnits.h"
+#include "engine/frame/TesRootItem.h"
+#include "engine/frame/mvTesEngineUtils2.h"
+#include "presentation/effects/mvTesTypes2.h"
+#include "render/RenderUnits.h"
+#include "render/device/DisplayHooks.h"
+#include "render/gl/oglBinding.h"
+#include "render/gl/oglWrapper.h"
+
+namespace sp {
+namespace {
+
+constexpr int32_t kWidth = 1920, kHeight = 1080;
+constexpr double kFade = 2000;
+
+TFColorA First(int32_t x, int32_t y) { return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255}; }
+TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 90, 255}; }
+
+// One slide of the composition.
+class TBenchSlide : public TComposedSlide {
+ public:
+  TBenchSlide(const double& clock, TSlideTimes times, TDrawItem* item, TTesFilter* effect)
+      : Clock(clock), Times(times), Item(item), Effect(effect) {}
+  const TSlideTimes& GETTIMES() const override { return Times; }
+  double GETTIME() const override { return Clock; }
+  TDrawItem* GETSLIDE() const override { return Item; }
+  TTesFilter* GETEFFECT() const override { return Effect; }
+  void SETITEMTIME(double time) override {
+    if (Effect) Effect->Time = time - Times.Start;
+  }
+  const double& Clock;
+  TSlideTimes Times;
+  TDrawItem* Item;
+  TTesFilter* Effect;
+};
+
+struct TScene {
+  TScene() {
+    DISPLAYHOOKS().GetMonitors = [] {
+      return std::vector<TMonitorInfo>{{{0, 0, kWidth, kHeight}, 0, 60}};
+    };
+    Device = new TDrawDevice(0);
+    Device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+    Controller = new TTesDrawController(Device, true);
+    Controller->INIT();
+    Pictures[0] = test::MakePicture(kWidth, kHeight, First);
+    Pictures[1] = test::MakePicture(kWidth, kHeight, Second);
+    for (int i = 0; i < 2; ++i)
+      Items[i] = TRef<test::TCallbackItem>(new test::TCallbackItem([this, i](TDeviceDrawer* d) {
+        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {float(kWidth), 0, 0},
+                     {0, float(kHeight), 0}, DEFBITMAPEXTPARAMS);
+      }));
+    Dissolve = TRef<TTesEffect>(new TTesEffect(ekDissolve));
+    Transition = TRef<TTesFilter>(new TTesFilter(Dissolve.get(), kFade, 0));
+    Slides[0] =
+        new TBenchSlide(Clock, {0, 10000, 0, kFade, 10000 + kFade}, Items[0].get(), nullptr);
+    Slides[1] =
+        new TBenchSlide(Clock, {10000, 20000, kFade, 0, 20000}, Items[1].get(), Transition.get());
+    Root = TRef<TRootItem>(new TRootItem(true));
+    Renderer = dynamic_cast<TOpenGLRenderer*>(Controller->DRAWER()->SCREEN()->RENDERER());
+    MakeReference();
+  }
+  ~TScene() {
+    Renderer->MAKECURRENT();
+    GL.DeleteTextures(3, Reference);
+    GL.DeleteFramebuffersEXT(1, &Framebuffer);
+    for (auto& picture : Pictures) Controller->DRAWER()->UNLOADIMAGE(picture.get());
+    Root.Reset();
+    for (TComposedSlide* slide : Slides) delete slide;
+    Transition.Reset();
+    for (auto& item : Items) item.Reset();
+    for (auto& picture : Pictures) picture.Reset();
+    Free(Controller);
+    DISPLAYHOOKS().GetMonitors = nullptr;
+  }
+  void MakeReference() {
+    Renderer->MAKECURRENT();
+    GL.GenTextures(3, Reference);
+    std::vector<TFColorA> pixels(size_t{kWidth} * kHeight);
+    for (int i = 0; i < 3; ++i) {
+      // OpenGL's rows run bottom-up; the third texture is the off-screen target.
+      if (i < 2)
+        for (int32_t y = 0; y < kHeight; ++y)
+          for (int32_t x = 0; x < kWidth; ++x)
+            pixels[size_t(kHeight - 1 - y) * kWidth + x] = i == 0 ? First(x, y) : Second(x, y);
+      GL.BindTexture(GL_TEXTURE_2D, Reference[i]);
+      GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                    i < 2 ? pixels.data() : nullptr);
+      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    GL.BindTexture(GL_TEXTURE_2D, 0);
+    GL.GenFramebuffersEXT(1, &Framebuffer);
+    GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, Framebuffer);
+    GL.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                               Reference[2], 0);
+    GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    GL.Finish();
+  }
+  double NextPhase() {
+    Phase = Phase + 7 >= kFade ? 1 : Phase + 7;
+    return Phase;
+  }
+  void Quad(GLuint texture, uint8_t alpha) {
+    static const float positions[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
+    static const float coords[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+    const uint8_t colours[16] = {255, 255, 255, alpha, 255, 255, 255, alpha,
+                                 255, 255, 255, alpha, 255, 255, 255, alpha};
+    GL.VertexPointer(2, GL_FLOAT, 0, positions);
+    GL.TexCoordPointer(2, GL_FLOAT, 0, coords);
+    GL.BindTexture(GL_TEXTURE_2D, texture);
+    GL.ColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  // One frame of a bare loop: with offScreen, the incoming picture goes through the target.
+  void ReferenceFrame(bool offScreen) {
+    const uint8_t alpha = uint8_t(255 * NextPhase() / kFade);
+    Renderer->MAKECURRENT();
+    Renderer->GETCONTEXT()->SETDRAWINGTHREAD();
+    Renderer->SETRENDERTARGET(nullptr);
+    GL.MatrixMode(GL_PROJECTION);
+    GL.LoadIdentity();
+    GL.MatrixMode(GL_MODELVIEW);
+    GL.LoadIdentity();
+    GL.Enable(GL_BLEND);
+    GL.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GL.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    GL.Enable(GL_TEXTURE_2D);
+    GL.EnableClientState(GL_VERTEX_ARRAY);
+    GL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    GL.EnableClientState(GL_COLOR_ARRAY);
+    GLuint incoming = Reference[1];
+    if (offScreen) {
+      GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, Framebuffer);
+      GL.Viewport(0, 0, kWidth, kHeight);
+      GL.ClearColor(0, 0, 0, 0);
+      GL.Clear(GL_COLOR_BUFFER_BIT);
+      Quad(Reference[1], 255);
+      GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+      incoming = Reference[2];
+    }
+    GL.Viewport(0, 0, kWidth, kHeight);
+    GL.ClearColor(0, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    Quad(Reference[0], 255);
+    Quad(incoming, alpha);
+    GL.DisableClientState(GL_COLOR_ARRAY);
+    GL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    GL.DisableClientState(GL_VERTEX_ARRAY);
+    GL.BindTexture(GL_TEXTURE_2D, 0);
+    GL.Disable(GL_TEXTURE_2D);
+    Renderer->GETCONTEXT()->SWAPBUFFERS();
+    GL.Finish();
+  }
+  void EngineFrame() {
+    Clock = 10000 + NextPhase();
+    Root->SETPARAMS(Slides, nullptr);
+    Controller->PAINT(Root.get());
+    GL.Finish();
+  }
+
+  TDrawDevice* Device = nullptr;
+  TTesDrawController* Controller = nullptr;
+  TRef<TImage> Pictures[2];
+  TRef<test::TCallbackItem> Items[2];
+  TRef<TTesEffect> Dissolve;
+  TRef<TTesFilter> Transition;
+  double Clock = 0;
+  double Phase = 0;
+  std::vector<TComposedSlide*> Slides{nullptr, nullptr};
+  TRef<TRootItem> Root;
+  TOpenGLRenderer* Renderer = nullptr;
+  GLuint Reference[3] = {};
+  GLuint Framebuffer = 0;
+};
+
+TScene* gScene = nullptr;
+
+void BM_BareEglTwoQuads1080p(benchmark::State& state) {
+  gScene->ReferenceFrame(false);
+  for (auto _ : state) gScene->ReferenceFrame(false);
+  state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_BareEglCrossFadeThroughTarget1080p(benchmark::State& state) {
+  gScene->ReferenceFrame(true);
+  for (auto _ : state) gScene->ReferenceFrame(true);
+  state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_EngineCrossFade1080p(benchmark::State& state) {
+  // The first frame uploads the pictures' tiles and makes the effecter; later ones only draw.
+  gScene->EngineFrame();
+  for (auto _ : state) gScene->EngineFrame();
+  state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_BareEglTwoQuads1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_BareEglCrossFadeThroughTarget1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_EngineCrossFade1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+}  // namespace sp
+
+int main(int argc, char** argv) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  sp::bench::TPresentationUnits units;
+  sp::InitializeRenderUnits();
+  sp::InitializeEngineUnits();
+  sp::gScene = new sp::TScene;
+  const int result = sp::bench::RunBenchmarks(argc, argv);
+  delete sp::gScene;
+  sp::FinalizeEngineUnits();
+  sp::FinalizeRenderUnits();
+  return result;
+}

@@ -1,6 +1,8 @@
 // A slide loaded from arbitrary project text (its "Main", "Times" and first slide section) over a
-// small show with pictures, as the engine's slide producer loads it: set to a spread of times,
-// preloaded, drawn into the recording drawer and handed mouse events, then unloaded.
+// small show with pictures and a button skin, as the engine's slide producer loads it: set to a
+// spread of times, preloaded, drawn into the recording drawer and handed mouse events, then
+// unloaded. Texts are laid out by the scripted vectoriser in the test font; every text picture
+// must stay within the size caps.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,10 @@
 #include "ImageCacheFixtures.h"
 #include "RecordingDrawer.h"
 #include "SlideFixtures.h"
+#include "TextFixtures.h"
+#include "imaging/text/mvTextVectorizer.h"
+#include "presentation/objects/ButtonObject.h"
+#include "presentation/objects/TextObject.h"
 #include "presentation/objects/mvTesObjects4.h"
 
 using namespace sp;
@@ -25,17 +31,47 @@ struct TShowFiles {
   TShowFiles() {
     Source->Files = {{u"pic.bmp", test::SolidBmp(40, 30, FCOLOR(10, 20, 30))},
                      {u"square.bmp", test::SolidBmp(16, 16, FCOLOR(1, 2, 3))},
-                     {u"sprites.bmp", test::SolidBmp(48, 16, FCOLOR(4, 5, 6))}};
+                     {u"sprites.bmp", test::SolidBmp(48, 16, FCOLOR(4, 5, 6))},
+                     {u"aqua\\btn.ini", SkinIni()},
+                     {u"aqua\\face.bmp", test::SolidBmp(12, 8, FCOLOR(7, 8, 9))}};
     Effect = TRef<TImage>(Accessor->GETIMAGE(u"square.bmp"));
   }
   TRef<test::TMemoryFileSource> Source{new test::TMemoryFileSource};
   TRef<TFileAccessor> Accessor{new TFileAccessor(Source.get())};
   TRef<TImage> Effect;
+
+  // A 12 × 8 skin of 2-pixel borders, every state from one picture.
+  static std::string SkinIni() {
+    std::string ini;
+    for (const char* section : {"NormalState", "HoverState", "ClickState"})
+      ini.append("[").append(section).append(
+          "]\r\nLeftTop=face.bmp,0,0,2,2\r\nTop=face.bmp,2,0,10,2\r\n"
+          "RightTop=face.bmp,10,0,12,2\r\nLeft=face.bmp,0,2,2,6\r\n"
+          "Center=face.bmp,2,2,10,6\r\nRight=face.bmp,10,2,12,6\r\n"
+          "LeftBottom=face.bmp,0,6,2,8\r\nBottom=face.bmp,2,6,10,8\r\n"
+          "RightBottom=face.bmp,10,6,12,8\r\n");
+    return ini.append("[TextParams]\r\nColor=#102030\r\nBtnOffset=10\r\nBtnMinWidth=120\r\n");
+  }
 };
 
 TShowFiles& Files() {
   static TShowFiles* files = new TShowFiles;
   return *files;
+}
+
+// A text picture never passes the caps, whatever the scales and lines.
+void CheckTexts(TTesObject* object) {
+  if (auto* text = dynamic_cast<TTesText*>(object); text && text->Image && !text->Rasterize) {
+    const double s = text->RasterScaleD;
+    CHECK(std::isfinite(s) && s > 0);
+    CHECK(text->DefaultSize.Width * s <= MAXTEXTRASTERSIDE);
+    CHECK(text->DefaultSize.Height * s <= MAXTEXTRASTERSIDE);
+    CHECK(s * s * text->DefaultSize.Width * text->DefaultSize.Height <= MAXTEXTRASTERPIXELS);
+    // The picture adds its margin round the measured size.
+    CHECK(text->ImageSize.cx <= MAXTEXTRASTERSIDE + 3 &&
+          text->ImageSize.cy <= MAXTEXTRASTERSIDE + 3);
+  }
+  for (TTesObject* child : object->Items) CheckTexts(child);
 }
 
 void Exercise(TTesSlide* slide, test::TRecordingDrawer* drawer) {
@@ -57,6 +93,7 @@ void Exercise(TTesSlide* slide, test::TRecordingDrawer* drawer) {
       slide->PRELOAD(drawer);
       preloaded = true;
     }
+    CheckTexts(slide);
     drawer->Calls.clear();
     drawer->DRAWITEM(slide);
     CHECK(drawer->DrawNesting == 0);
@@ -67,6 +104,8 @@ void Exercise(TTesSlide* slide, test::TRecordingDrawer* drawer) {
       slide->MOUSEPROC(SS_MOUSEBUTTON, p.X, p.Y, 1, maDown, action, true);
       slide->MOUSEPROC(0, p.X, p.Y, 1, maUp, action, true);
       CHECK(action.Action <= 18);
+      slide->MOUSEPROC(SS_MOUSEBUTTON, p.X, p.Y, 0, maMove, action, true);
+      slide->MOUSEPROC(0, p.X, p.Y, 1, maDoubleClick, action, true);
     }
   }
   slide->ObjectsOnly = true;
@@ -78,6 +117,9 @@ void Exercise(TTesSlide* slide, test::TRecordingDrawer* drawer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InitializePresentationOnce();
+  static const bool fonts =
+      (ALLOCVECTORIZER = test::AllocScriptedVectorizer, test::LoadTestFont(), true);
+  (void)fonts;
   TShowFiles& files = Files();
   TRef<TIniFile> project = test::ParseDocument(std::span(data, size));
   if (!project) return 0;

@@ -23,7 +23,9 @@
 #include "presentation/filters/mvTesObjectFilters.h"
 #include "presentation/host/SlideHost.h"
 #include "presentation/objects/BoxObject.h"
+#include "presentation/objects/ButtonObject.h"
 #include "presentation/objects/ImageObject.h"
+#include "presentation/objects/TextObject.h"
 #include "presentation/show/ProjectClips.h"
 #include "presentation/show/ProjectValueReaders.h"
 
@@ -724,6 +726,10 @@ TTesObject* CREATETESOBJECTS(TTesObjectType type, TTesObject* parent, TTesObject
     case otImage:
     case otAniImage:
       return TTesObject::CREATE<TTesImage>(parent, props);
+    case otText:
+      return TTesObject::CREATE<TTesText>(parent, props);
+    case otButton:
+      return TTesObject::CREATE<TTesButton>(parent, props);
     default:
       return nullptr;
   }
@@ -1154,20 +1160,75 @@ void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u
                         middle, pu, pv, params);
 }
 
-TTesObject* TTesSlide::MOUSEPROC(uint32_t shift, float x, float y, int32_t, TMouseAction mouse,
-                                 TTesActionInfo& action, bool enabled) {
+namespace {
+
+// Every button and text of the subtree takes the look given to it and is normal otherwise; a
+// state set only once per event leaves the others unmodified.
+void SetMouseLooks(TTesObject* object, const TTesObject* lookButton, const TTesObject* lookText,
+                   TButtonState look) {
+  if (auto* button = dynamic_cast<TTesButton*>(object))
+    button->SETSTATE(object == lookButton ? look : bsNormal);
+  else if (auto* text = dynamic_cast<TTesText*>(object))
+    text->SETSTATE(object == lookText ? look : bsNormal);
+  for (TTesObject* child : object->Items) SetMouseLooks(child, lookButton, lookText, look);
+}
+
+}  // namespace
+
+TTesObject* TTesSlide::MOUSEPROC(uint32_t shift, float x, float y, int32_t button,
+                                 TMouseAction mouse, TTesActionInfo& action, bool enabled) {
   action = DEFACTION;
-  if (!enabled || (shift != 0 && shift != SS_MOUSEBUTTON)) return nullptr;
-  TFloatPoint local;
-  TTesObject* hit =
-      HITTESTEX(x, y, local, [](TTesObject* candidate) { return !candidate->TranspForClick; });
+  TTesObject* hit = nullptr;
+  if (enabled && (shift == 0 || shift == SS_MOUSEBUTTON)) {
+    TFloatPoint local;
+    hit = HITTESTEX(x, y, local, [](TTesObject* candidate) { return !candidate->TranspForClick; });
+  }
+  // The letters of a label belong to their button unless the label has an action of its own.
+  if (auto* text = dynamic_cast<TTesText*>(hit))
+    if (TTesButton* owner = text->INBUTTON();
+        owner && !owner->TranspForClick && String2ActionInfo(text->Action).Action == 0)
+      hit = owner;
+
+  const TTesActionInfo info = hit ? String2ActionInfo(hit->Action) : DEFACTION;
+  auto* hitButton = dynamic_cast<TTesButton*>(hit);
+  auto* hitText = dynamic_cast<TTesText*>(hit);
+  const bool looks = (hitButton || hitText) && info.Action != 0;
+  TButtonState look = bsNormal;
+  if (looks) {
+    switch (mouse) {
+      case maMove:
+        look = (shift & SS_MOUSEBUTTON) != 0 ? bsClick : bsHover;
+        break;
+      case maDown:
+        look = button == 1 ? bsClick : bsNormal;
+        break;
+      case maUp:
+        look = button == 1 ? bsHover : bsNormal;
+        break;
+      default:
+        break;
+    }
+  }
+  SetMouseLooks(
+      this, looks ? hitButton : nullptr,
+      looks ? (hitButton ? static_cast<TTesObject*>(hitButton->Label) : hitText) : nullptr, look);
   if (!hit) return nullptr;
+
+  if (looks) {
+    if (button == 1 && mouse == maDown) {
+      hit->SETPRESSED(true);
+    } else if (button == 1 && mouse == maUp) {
+      action = info;
+      hit->SETPRESSED(false);
+    }
+    return hit;
+  }
   switch (mouse) {
     case maDown:
       hit->SETPRESSED(true);
       break;
     case maUp:
-      action = String2ActionInfo(hit->Action);
+      action = info;
       hit->SETPRESSED(false);
       break;
     default:

@@ -92,8 +92,8 @@ extern constinit THook<TCustomEffectFilterFunc> CUSTOMEFFECTFILTER;
 using TIsCustomEffectSlideFunc = bool (*)(TTesSlide* slide);
 extern constinit THook<TIsCustomEffectSlideFunc> ISCUSTOMEFFECTSLIDE;
 
-// The last link of the factory: Frame, Box and Splitter make a box, Image and AniImage an image;
-// every other type nil.
+// The last link of the factory: Frame, Box and Splitter make a box, Image and AniImage an image,
+// Text a text and Button a button; every other type nil.
 TTesObject* CREATETESOBJECTS(TTesObjectType type, TTesObject* parent, TTesObjectProps* props);
 // An object of class exactly TTesImage with "ImageIndex" set, else the first main object among
 // the children in order (asked through FINDMAINOBJECT); nil when none. size is left alone unless
@@ -489,13 +489,16 @@ class TTesSlide : public TTesObject {
   // objects before the first splitter are left out.
   void DRAWTO(TDeviceDrawer* drawer) override;
   // Hands the mouse to the object under (x, y) (objects with TranspForClick let it through);
-  // action receives what a click hands out. Answers the object hit, or nil.
+  // action receives what a click hands out. Buttons and texts with an action show their hover
+  // and pressed looks; every other one is back to normal first. Answers the object hit, or nil.
   TTesObject* MOUSEPROC(uint32_t shift, float x, float y, int32_t button, TMouseAction mouse,
                         TTesActionInfo& action, bool enabled);
   // Records every object's largest on-screen size over the slide's key frames.
   void CALCVISSIZE();
   // The background picture of the layer, cached in BgPictures; nil without a file accessor.
   TSlideBackground* NEEDTEXTURE(const TBackgroundParams& layer);
+  // The visible-size pass is running: pictures made now would be made at the wrong size.
+  bool INVISSIZEPASS() const { return InVisSizePass; }
 
  protected:
   void DISPOSE() override;

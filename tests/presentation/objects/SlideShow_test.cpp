@@ -12,11 +12,14 @@
 #include "ShowFixtures.h"
 #include "SlideFixtures.h"
 #include "TempFolder.h"
+#include "TextFixtures.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "presentation/effects/mvTesTypes2.h"
 #include "presentation/objects/BoxObject.h"
+#include "presentation/objects/ButtonObject.h"
 #include "presentation/objects/ImageObject.h"
 #include "presentation/objects/TesViewPort.h"
+#include "presentation/objects/TextObject.h"
 #include "presentation/show/PresentationPaths.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "presentation/show/mvTesSource2.h"
@@ -62,11 +65,22 @@ std::string Project() {
                                         KeyAt(0) + ObjectBlock("Box", "green",
                                                                {"Size=10,10", "Color1=0,255,0"}))),
             "Root");
-  // Slide 3: a red-to-green gradient and a small box crossing from left to right in 2 s.
-  text += SlideSection(3, "bstyle=3\r\nbcolorstyle=2\r\nbcolor1=255\r\nbcolor2=65280\r\n",
-                       ObjectBlock("Box", "mover", {"Size=80,60", "Color1=9,9,9"},
-                                   KeyAt(0, {"Position=-100,0", "ScaleX=10", "ScaleY=10"}) +
-                                       KeyAt(2000, {"Position=100,0", "ScaleX=10", "ScaleY=10"})));
+  // Slide 3: a red-to-green gradient and a small box crossing from left to right in 2 s; a
+  // skinned button with its label low in the middle, and a growing text up left.
+  text += SlideSection(
+      3, "bstyle=3\r\nbcolorstyle=2\r\nbcolor1=255\r\nbcolor2=65280\r\n",
+      ObjectBlock("Box", "mover", {"Size=80,60", "Color1=9,9,9"},
+                  KeyAt(0, {"Position=-100,0", "ScaleX=10", "ScaleY=10"}) +
+                      KeyAt(2000, {"Position=100,0", "ScaleX=10", "ScaleY=10"})) +
+          ObjectBlock(
+              "Button", "button", {"Theme=aqua", "Action=nextslide"},
+              KeyAt(0, {"Position=0,60", "ScaleX=20", "ScaleY=20"}) +
+                  ObjectBlock("Text", "label", {"FontName=TestFont", "Text=AB", "ShadowEnable=0"},
+                              KeyAt(0, {"ScaleX=80", "ScaleY=80"}))) +
+          ObjectBlock("Text", "title",
+                      {"FontName=TestFont", "Text=BA", "ShadowEnable=0", "TextColor=0,0,255"},
+                      KeyAt(0, {"Position=-50,-60", "ScaleX=20", "ScaleY=20"}) +
+                          KeyAt(2000, {"Position=-50,-60", "ScaleX=40", "ScaleY=40"})));
   return text;
 }
 
@@ -80,6 +94,8 @@ void ExpectNear(T actual, T expected, const char* what) {
 class SlideShow : public ::testing::Test {
  protected:
   SlideShow() {
+    GLYPHSTORAGE->CLEAR();
+    test::LoadTestFont();
     test::ContainerWriter writer;
     test::TJpegShape photo;
     photo.Width = 64;
@@ -88,7 +104,9 @@ class SlideShow : public ::testing::Test {
     writer.Add("Project.tes", Project())
         .Add("photo.jpg", std::string(jpeg.begin(), jpeg.end()))
         .Add("pic.bmp", test::SolidBmp(40, 30, FCOLOR(200, 100, 50)))
-        .Add("tile.bmp", test::SolidBmp(32, 32, FCOLOR(7, 8, 9)));
+        .Add("tile.bmp", test::SolidBmp(32, 32, FCOLOR(7, 8, 9)))
+        .Add("aqua\\btn.ini", SkinIni())
+        .Add("aqua\\face.bmp", test::SolidBmp(30, 20, FCOLOR(40, 50, 60)));
     writer.WriteFile(Path);
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(test::U16(Path), error));
@@ -100,6 +118,20 @@ class SlideShow : public ::testing::Test {
     SETPATHMODIFIERSLIST(SavedModifiers);
     DISABLECOLORMANAGEMENT = false;
     SETDEFCOLORPROFILE(nullptr, false);
+    GLYPHSTORAGE->CLEAR();
+  }
+
+  // A 30 × 20 skin with 5-pixel borders, every state from one picture.
+  static std::string SkinIni() {
+    std::string ini;
+    for (const char* section : {"NormalState", "HoverState", "ClickState"})
+      ini.append("[").append(section).append(
+          "]\r\nLeftTop=face.bmp,0,0,5,5\r\nTop=face.bmp,5,0,25,5\r\n"
+          "RightTop=face.bmp,25,0,30,5\r\nLeft=face.bmp,0,5,5,15\r\n"
+          "Center=face.bmp,5,5,25,15\r\nRight=face.bmp,25,5,30,15\r\n"
+          "LeftBottom=face.bmp,0,15,5,20\r\nBottom=face.bmp,5,15,25,20\r\n"
+          "RightBottom=face.bmp,25,15,30,20\r\n");
+    return ini.append("[TextParams]\r\nColor=#FFFF00\r\n");
   }
 
   // Slide index as the producer makes it: with the source's transition lengths and its
@@ -128,6 +160,7 @@ class SlideShow : public ::testing::Test {
     return calls;
   }
 
+  test::ScriptedVectorizerScope Vectorizer;
   TPathModifiersList SavedModifiers = GETPATHMODIFIERSLIST();
   test::TempFolder Folder;
   std::string Path = Folder.Path() + "/Show.app";
@@ -160,8 +193,15 @@ TEST_F(SlideShow, ThreeSlidesDrawnCallByCall) {
       names.push_back(call.ImageName);
       EXPECT_EQ(call.ImageParams.Level, 0);
     }
-    EXPECT_EQ(names,
-              (std::vector<std::u16string>{u"photo.jpg", u"pic.bmp", u"SlideBg: 50:tile.bmp"}));
+    // Then the third slide's button faces for hover, click and normal, its label and its text.
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 6),
+              (std::vector<std::u16string>{u"photo.jpg", u"pic.bmp", u"SlideBg: 50:tile.bmp",
+                                           u"Button: aqua:1:42:0:0:0", u"Button: aqua:2:42:0:0:0",
+                                           u"Button: aqua:0:42:0:0:0"}));
+    EXPECT_TRUE(names[6].starts_with(u"Text: TestFont:1.2288:"));
+    EXPECT_TRUE(names[6].ends_with(u"\"<AB>\""));
+    EXPECT_TRUE(names[7].starts_with(u"Text: TestFont:3.072:"));
   }
 
   // ---- The first slide at 1 s: the photo half faded in, half way to the left.
@@ -246,10 +286,11 @@ TEST_F(SlideShow, ThreeSlidesDrawnCallByCall) {
     ExpectNear(viewport->Basis.X, {2.56f, 0, 0}, "viewport axis");
   }
 
-  // ---- The third slide at 7 s: the gradient and the box half way across.
+  // ---- The third slide at 7 s: the gradient and the box half way across, then the button's
+  // face, its label and the text, 1.28 pixels a slide unit.
   {
     const auto calls = Frame(third, 7000);
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].BoxParams.Style, 6);
     EXPECT_EQ(calls[0].BoxParams.Color1, FCOLORA(255, 0, 0, 255));
     EXPECT_EQ(calls[0].BoxParams.Color2, FCOLORA(0, 255, 0, 255));
@@ -257,14 +298,47 @@ TEST_F(SlideShow, ThreeSlidesDrawnCallByCall) {
     ExpectNear(calls[1].U, {102.4f, 0, 0}, "mover");
     ExpectNear(calls[1].V, {0, 76.8f, 0}, "mover");
     EXPECT_EQ(calls[1].BoxParams.Color1, FCOLORA(9, 9, 9, 255));
+
+    // The face of "AB" fills 20 % of the height 768: "AB" is 1.4 times as wide as high, 80 % of
+    // the 20 face pixels, with 20 pixels beside it: 42 × 20 pixels, 7.68 screen pixels each.
+    auto* button = dynamic_cast<TTesButton*>(third->Items.at(1));
+    ASSERT_TRUE(button && button->Label);
+    EXPECT_EQ(calls[2].Image, button->Image);
+    EXPECT_EQ(button->LoadedName, u"Button: aqua:0:42:0:0:0");
+    ExpectNear(calls[2].Pos, {512, 614.4f, 0}, "button");
+    ExpectNear(calls[2].U, {7.68f, 0, 0}, "button");
+    ExpectNear(calls[2].V, {0, 7.68f, 0}, "button");
+    EXPECT_EQ(calls[3].Image, button->Label->Image);
+    ExpectNear(calls[3].Pos, {512, 614.4f, 0}, "label");
+    EXPECT_NEAR(calls[3].V.Y * button->Label->OrigSize.Height, 0.8 * 153.6, 1e-2);
+    EXPECT_EQ(calls[3].ImageParams.Color, FCOLOR(255, 255, 0));
+    // The text is half way between its scales, its picture made for the larger one.
+    auto* title = dynamic_cast<TTesText*>(third->Items.at(2));
+    ASSERT_TRUE(title && title->Image);
+    EXPECT_EQ(calls[4].Image, title->Image);
+    ExpectNear(calls[4].Pos, {256, 153.6f, 0}, "text");
+    EXPECT_NEAR(calls[4].V.Y * title->OrigSize.Height, 0.3 * 768, 1e-2);
+    EXPECT_DOUBLE_EQ(title->RasterScaleD, 40 * 768 / 100.0 / 100);
+    EXPECT_EQ(calls[4].ImageParams.Color, FCOLOR(0, 0, 255));
+
     const auto later = Frame(third, 8000);
     ExpectNear(later[1].Pos, {460.8f + 512, 345.6f, 0}, "mover at 2 s");
+    ASSERT_EQ(later.size(), 5u);
+    EXPECT_EQ(later[4].Image, title->Image);
+    EXPECT_NEAR(later[4].V.Y * title->OrigSize.Height, 0.4 * 768, 1e-2);
+
+    // Hovering the button swaps to the face preloaded for it.
+    TTesActionInfo action;
+    EXPECT_EQ(third->MOUSEPROC(0, 512, 614.4f, 0, maMove, action, true), button);
+    const auto hovered = Frame(third, 8001);
+    EXPECT_EQ(hovered[2].Image, button->HoverFace);
   }
 
   // Unloading gives every prepared picture back.
   Drawer->Calls.clear();
   for (const TRef<TTesSlide>& slide : Slides) slide->UNLOAD(Drawer.get());
-  EXPECT_EQ(Drawer->Find(TDrawCallKind::Unload).size(), 3u);
+  // The third slide's button gives back its three faces and its label and text their pictures.
+  EXPECT_EQ(Drawer->Find(TDrawCallKind::Unload).size(), 8u);
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ TEST_F(SlideTest, UnknownClassesAreSkippedAndTheRestLoads) {
   TRef<TTesSlide> slide = Load(
       kTimes + SlideSection(1, "",
                             TaggedBox(1) + ObjectBlock("Gizmo", "g", {}, KeyAt(0) + TaggedBox(7)) +
-                                ObjectBlock("Text", "t", {}) + TaggedBox(2, "Frame") +
+                                ObjectBlock("Widget", "w", {}) + TaggedBox(2, "Frame") +
                                 ObjectBlock("Image", "i", {"ImageName=pic.bmp"})));
   EXPECT_EQ(slide->GETROOTPROPS()->Children.Count(), 5);
   ASSERT_EQ(slide->Items.size(), 3u);

@@ -121,7 +121,7 @@ bool T3DYUV::UNLOCKTEXTURE(int32_t plane, TSysBitmap* bitmap) {
     uploaded = surface && surface->UNLOCK(bitmap);
     // The upload runs here, on the writer's thread, so the engine never reads the pixels
     // while the next frame is written into them.
-    if (uploaded) gpu->PRELOAD();
+    if (uploaded) gpu->UPLOAD();
   }
   Free(gpu);
   --Pending;

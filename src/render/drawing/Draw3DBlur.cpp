@@ -120,11 +120,20 @@ void T3DDrawer::RestoreClipAndMatrices(const TClipStateInfo& clip) {
   if (after) Screen->RESTORECLIPSTATE(clip);
 }
 
+void T3DDrawer::SizePassPools() {
+  const TRect viewport = GETVIEWPORT();
+  if (!PassPool) PassPool = new TRenderTargetManager(true);
+  PassPool->SETSIZE({viewport.Width(), viewport.Height()});
+  if (!HalfPassPool) HalfPassPool = new TRenderTargetManager(true);
+  HalfPassPool->SETSIZE({viewport.Width() / 2, viewport.Height() / 2});
+}
+
 void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
   TShader* h7 = Shaders[SH_GAUSS_BLUR_H7];
   TShader* v7 = Shaders[SH_GAUSS_BLUR_V7];
   TShader* mix = Shaders[SH_GAUSS_MIX];
-  const bool ready = GETINITED() && CANUSESHADER() && SharedPool && HalfPool && h7 &&
+  if (GETINITED()) SizePassPools();
+  const bool ready = GETINITED() && CANUSESHADER() && PassPool && HalfPassPool && h7 &&
                      h7->GPUSHADER() && v7 && v7->GPUSHADER() && mix && mix->GPUSHADER();
   if (!ready) {
     // Without the passes the item is shown sharp rather than not at all.
@@ -139,7 +148,7 @@ void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
   const int32_t deviceWidth = std::max(device.Width(), 1),
                 deviceHeight = std::max(device.Height(), 1);
 
-  TRef<TRenderTargetTexture> sharp(SharedPool->GETTARGET(Screen));
+  TRef<TRenderTargetTexture> sharp(PassPool->GETTARGET(Screen));
   Screen->SETRENDERTARGET(sharp.get());
   Screen->CLEAREX({0, 0, 0, 0}, {0, 0, sharp->SIZE().cx, sharp->SIZE().cy});
   Screen->SETCLIPCUBE({0, 0, r.Width(), r.Height()}, 0, 1);
@@ -155,7 +164,7 @@ void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
   BlurBounds = bounds;
   Screen->SETRENDERTARGET(nullptr);
 
-  TRef<TRenderTargetTexture> half(HalfPool->GETTARGET(Screen));
+  TRef<TRenderTargetTexture> half(HalfPassPool->GETTARGET(Screen));
   Screen->SETRENDERTARGET(half.get());
   Screen->CLEAR({0, 0, 0, 0}, false);
   const TFloatPoint origin = HalfOrigin(bounds, half->SIZE());
@@ -167,7 +176,7 @@ void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
 
   const TBlurPlan plan = BLURPLAN(radius);
   if (!plan.Mix) {
-    TRef<TRenderTargetTexture> other(HalfPool->GETTARGET(Screen));
+    TRef<TRenderTargetTexture> other(HalfPassPool->GETTARGET(Screen));
     int32_t step = 1;
     for (int32_t level = 0; level < plan.Levels; ++level, step *= 2) {
       GAUSSBLURPASS(half.get(), other.get(), 0, 0, 1, false, step);
@@ -177,7 +186,7 @@ void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
     Screen->RESTORECLIPSTATE(clip);
     RestoreMatricesForTarget();
     GAUSSBLURPASS(other.get(), nullptr, r.Left, r.Top, plan.Fraction, true, step);
-    HalfPool->RETURNTARGET(other.Detach());
+    HalfPassPool->RETURNTARGET(other.Detach());
   } else {
     if (Screen->GETRTCOUNT() <= 1) Screen->RESTORECLIPSTATE(clip);
     RestoreMatricesForTarget();
@@ -186,8 +195,8 @@ void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double radius) {
     GAUSSBLURMIX(r.Left, r.Top, plan.Fraction);
     BlurSources = nullptr;
   }
-  HalfPool->RETURNTARGET(half.Detach());
-  SharedPool->RETURNTARGET(sharp.Detach());
+  HalfPassPool->RETURNTARGET(half.Detach());
+  PassPool->RETURNTARGET(sharp.Detach());
   RestoreClipAndMatrices(clip);
   BlurBounds = savedBounds;
 }
@@ -259,12 +268,13 @@ void T3DDrawer::STARTUNSHARPING() {
   T3DEngine* engine = D3D();
   TShader* shader = Shaders[SH_UNSHARP];
   // Less than full shader support leaves the item to draw unsharpened where it is.
-  if (UnsharpTarget || !GETINITED() || !engine || engine->CANUSESHADER(0) < 2 || !SharedPool ||
-      !shader || !shader->GPUSHADER())
+  if (UnsharpTarget || !GETINITED() || !engine || engine->CANUSESHADER(0) < 2 || !shader ||
+      !shader->GPUSHADER())
     return;
+  SizePassPools();
   Screen->STORECLIPSTATE(UnsharpClip);
   const TRect r = Screen->GETFORMERCLIPRECT();
-  UnsharpTarget = SharedPool->GETTARGET(Screen);
+  UnsharpTarget = PassPool->GETTARGET(Screen);
   Screen->SETRENDERTARGET(UnsharpTarget);
   Screen->CLEAR({0, 0, 0, 0}, false);
   Screen->SETCLIPCUBE(r, 0, 1);
@@ -277,7 +287,7 @@ void T3DDrawer::STARTUNSHARPING() {
 void T3DDrawer::ENDUNSHARPING(float amount) {
   if (!UnsharpTarget) return;
   APPLYUNSHARP(amount);
-  SharedPool->RETURNTARGET(std::exchange(UnsharpTarget, nullptr));
+  PassPool->RETURNTARGET(std::exchange(UnsharpTarget, nullptr));
 }
 
 void T3DDrawer::APPLYUNSHARP(float amount) {

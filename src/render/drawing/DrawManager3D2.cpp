@@ -156,8 +156,10 @@ void T3DDrawer::DISPOSE() {
     TUnitLock hold(D3DOBJECTSLOCK());
     FreeAndNil(YUVImages);
     FreeAndNil(VideoIdentity);
-    if (UnsharpTarget && SharedPool) SharedPool->RETURNTARGET(UnsharpTarget);
+    if (UnsharpTarget && PassPool) PassPool->RETURNTARGET(UnsharpTarget);
     UnsharpTarget = nullptr;
+    FreeAndNil(PassPool);
+    FreeAndNil(HalfPassPool);
     FreeAndNil(ShaderStack);
     for (TShader*& shader : Shaders) FreeAndNil(shader);
     FreeAndNil(Effecter);

@@ -176,6 +176,9 @@ class T3DDrawer : public TDeviceDrawer {
   TTextureManager6* TEXTUREMANAGER() const { return TextureManager; }
   TRenderTargetManager* SHAREDPOOL() const { return SharedPool; }
   TRenderTargetManager* HALFPOOL() const { return HalfPool; }
+  // The premultiplied pools of the blur and unsharp passes (nil before the first pass).
+  TRenderTargetManager* PASSPOOL() const { return PassPool; }
+  TRenderTargetManager* HALFPASSPOOL() const { return HalfPassPool; }
   TCustomD3DEffecter* EFFECTER() const { return Effecter; }
   TSize VIRTUALSIZE() const { return VirtualSize; }
   int32_t CONTENTNESTING() const { return ContentNesting; }
@@ -211,12 +214,19 @@ class T3DDrawer : public TDeviceDrawer {
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.
   TCustomColorGradeTexture* VideoIdentityTable();
+  // Makes the passes' pools and sizes them to the viewport and its half.
+  void SizePassPools();
   // Restores the clip state and the current target's matrices in the order the target needs.
   void RestoreClipAndMatrices(const TClipStateInfo& clip);
 
   T3DScreen* Screen;
   TRenderTargetManager* SharedPool = nullptr;
   TRenderTargetManager* HalfPool = nullptr;
+  // The blur and unsharp passes draw their item off screen and put it back over what is there,
+  // so their targets keep its coverage as premultiplied alpha; the shared pools' targets have
+  // none. Made and sized by SizePassPools.
+  TRenderTargetManager* PassPool = nullptr;
+  TRenderTargetManager* HalfPassPool = nullptr;
   TTextureManager6* TextureManager = nullptr;
   TBoxAntialiaser* Antialiaser = nullptr;
   // Of the video images made by ALLOCYUV, each with a reference held. Under the unit lock.

@@ -140,8 +140,29 @@ TEST_F(BlurGl, PassesDoNotNest) {
   EXPECT_EQ(drawer->Unsharps, 0);
   EXPECT_FALSE(drawer->BLURINPROGRESS());
   // Every target went back to its pool.
-  EXPECT_EQ(drawer->SHAREDPOOL()->FREECOUNT(), 1);
-  EXPECT_EQ(drawer->HALFPOOL()->FREECOUNT(), 1);
+  EXPECT_EQ(drawer->PASSPOOL()->FREECOUNT(), 1);
+  EXPECT_EQ(drawer->HALFPASSPOOL()->FREECOUNT(), 1);
+}
+
+TEST_F(BlurGl, WhatTheItemDoesNotCoverKeepsTheBackground) {
+  TDrawer drawer(128, 128);
+  const TFColorA background = Grey(100);
+  // A blurred square: around it the background, fading into the square's light.
+  TRef<TCallbackItem> blurred(
+      new TCallbackItem([](TDeviceDrawer* d) { Box(d, 48, 48, 32, 32, Grey(255)); }, 6000));
+  drawer.Frame([&](T3DDrawer* d) { d->DRAWITEM(blurred.get()); }, background);
+  auto pixels = drawer.Pixels();
+  for (int32_t x : {2, 30, 40}) EXPECT_TRUE(RgbNear(drawer.At(pixels, x, 64), background, 2)) << x;
+  EXPECT_GT(drawer.At(pixels, 46, 64).G, 100);
+  EXPECT_TRUE(RgbNear(drawer.At(pixels, 64, 64), Grey(255), 2));
+  // A sharpened square: the rest of the screen is left as it was.
+  TRef<TCallbackItem> sharpened(
+      new TCallbackItem([](TDeviceDrawer* d) { Box(d, 48, 48, 32, 32, Grey(200)); }, -2000));
+  drawer.Frame([&](T3DDrawer* d) { d->DRAWITEM(sharpened.get()); }, background);
+  pixels = drawer.Pixels();
+  for (int32_t x : {2, 30, 40, 100})
+    EXPECT_TRUE(RgbNear(drawer.At(pixels, x, 64), background, 2)) << x;
+  EXPECT_TRUE(RgbNear(drawer.At(pixels, 64, 64), Grey(200), 2));
 }
 
 // An edge of 100 and 200 across the screen, sharpened by the item's negative blur.
@@ -165,7 +186,7 @@ TEST_F(BlurGl, UnsharpingSteepensAnEdgeByTheAmountOverTenThousand) {
   EXPECT_TRUE(RgbNear(drawer.At(pixels, 32, 20), Grey(205), 2));
   EXPECT_TRUE(RgbNear(drawer.At(pixels, 10, 20), Grey(100), 1));
   EXPECT_TRUE(RgbNear(drawer.At(pixels, 50, 20), Grey(200), 1));
-  EXPECT_EQ(drawer->SHAREDPOOL()->FREECOUNT(), 1);
+  EXPECT_EQ(drawer->PASSPOOL()->FREECOUNT(), 1);
 }
 
 // Mesa's engine answering that only some shaders may be used.
@@ -187,7 +208,7 @@ TEST_F(BlurGl, WithoutFullShaderSupportTheItemDrawsUnsharpened) {
     EXPECT_EQ(drawer->Unsharps, 1);
     EXPECT_TRUE(RgbNear(drawer.At(pixels, 31, 20), Grey(100), 1));
     EXPECT_TRUE(RgbNear(drawer.At(pixels, 32, 20), Grey(200), 1));
-    EXPECT_EQ(drawer->SHAREDPOOL()->FREECOUNT(), 0);
+    EXPECT_EQ(drawer->PASSPOOL(), nullptr);
   }
   RELEASED3D();
   ALLOCENGINE = saved;

@@ -152,9 +152,18 @@ void T3DYUV::FILLEDGES(int32_t plane, TSysBitmap* bitmap) {
 void T3DYUV::PRELOAD() {
   TMonitorHold hold(this);
   if (Released) return;
-  TUnitLock unit(D3DOBJECTSLOCK());
-  for (TYUVPlaneTexture* plane : Planes)
-    if (plane) plane->PRELOAD();
+  T3DTexture* held[5] = {};
+  {
+    TUnitLock unit(D3DOBJECTSLOCK());
+    for (int32_t i = 0; i < 5; ++i)
+      if (Planes[i] && (held[i] = Planes[i]->GETTEXTURE())) sp::_ADDREF(held[i]);
+  }
+  // The uploads run outside the unit lock, on references of their own.
+  for (T3DTexture*& texture : held)
+    if (texture) {
+      texture->PRELOAD();
+      FreeAndNil(texture);
+    }
 }
 
 void T3DYUV::RELEASETEXTURES() {

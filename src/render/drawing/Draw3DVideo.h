@@ -5,8 +5,9 @@
 //
 // Threads: planes are written on the decoding threads and drawn on the engine thread. Every
 // operation holds the frame's monitor; a plane's GPU object is looked up under D3DOBJECTSLOCK
-// (taken after the monitor, never before it), and a locked plane keeps a reference on its GPU
-// object, so that a device change on the engine thread cannot free the memory being written.
+// (taken after the monitor, never before it, and never held across an upload), and a locked plane
+// keeps a reference on its GPU object, so that a device change on the engine thread cannot free
+// the memory being written. DRAWVIDEOOBJECT holds the monitor while it draws the frame.
 #pragma once
 
 #include <cstdint>

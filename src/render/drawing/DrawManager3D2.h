@@ -5,11 +5,12 @@
 // and its filters, which it reaches through hooks; blurred and sharpened items go to their passes.
 //
 // Threads: drawing runs on the engine thread (DRAWITEM holds the drawing lock around a frame).
-// INIT, CLOSE, DISPOSE, PRELOADIMAGE and UNLOADIMAGE may run on the slide loader's thread too:
-// they take the unit lock, D3DOBJECTSLOCK (Dev3DApp2), which also guards the texture stores, the
-// tile pools and the screen's object list wherever the engine reaches them. The unit lock is
-// taken after the drawing lock and never held across an upload. The hooks are set only during
-// unit start-up and shut-down.
+// INIT, CLOSE, DISPOSE, PRELOADIMAGE, UNLOADIMAGE and ALLOCYUV may run on the slide loader's
+// thread too: they take the unit lock, D3DOBJECTSLOCK (Dev3DApp2), which also guards the texture
+// stores, the tile pools, the list of video frames and the screen's object list wherever the
+// engine reaches them. Video frames are written on the decoding threads (Draw3DVideo.h). The unit
+// lock is taken after the drawing lock and never held across an upload. The hooks are set only
+// during unit start-up and shut-down.
 #pragma once
 
 #include <atomic>

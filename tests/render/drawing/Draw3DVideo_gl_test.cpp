@@ -260,6 +260,7 @@ TEST_F(VideoGl, TheChromaKeyFadesColoursNearTheKeyByTheSumOfTheirOffsets) {
     int U, V;
     float Tolerance;
     double Alpha;
+    uint8_t Field = 0;
   };
   // The key is neutral chroma; d = |(U - 128) + (V - 128)| / 2 / 255.
   const double d20 = 20.0 / 255;
@@ -271,6 +272,9 @@ TEST_F(VideoGl, TheChromaKeyFadesColoursNearTheKeyByTheSumOfTheirOffsets) {
       {148, 148, 0.05f, 1},
       // Tolerance 0 keys nothing.
       {128, 128, 0, 1},
+      // The same key on one field's lines.
+      {148, 148, 0.1f, (d20 / 0.1) * (d20 / 0.1), 1},
+      {148, 108, 0.1f, 0, 2},
   };
   std::vector<TRef<TYUVImage>> frames;
   for (const TCase& c : cases) {
@@ -285,7 +289,8 @@ TEST_F(VideoGl, TheChromaKeyFadesColoursNearTheKeyByTheSumOfTheirOffsets) {
       params.ChromaKey = true;
       params.KeyColor[1] = params.KeyColor[2] = 128 / 255.0f;
       params.KeyTolerance = cases[i].Tolerance;
-      DrawFrame(d, frames[i].get(), float(i * 20), 0, params);
+      params.Field = cases[i].Field;
+      DrawFrame(d, frames[i].get(), float(i * 18), 0, params);
     }
   });
   const auto pixels = Drawer.Pixels();
@@ -294,7 +299,7 @@ TEST_F(VideoGl, TheChromaKeyFadesColoursNearTheKeyByTheSumOfTheirOffsets) {
     const TFColorA full = VideoRgb(128, c.U, c.V);
     auto scaled = [&](uint8_t channel) { return Level(channel * c.Alpha); };
     const TFColorA expected{scaled(full.B), scaled(full.G), scaled(full.R), 255};
-    EXPECT_TRUE(RgbNear(Drawer.At(pixels, int32_t(i * 20 + 8), 8), expected, 3)) << i;
+    EXPECT_TRUE(RgbNear(Drawer.At(pixels, int32_t(i * 18 + 8), 8), expected, 3)) << i;
   }
 }
 

@@ -170,11 +170,15 @@ void T3DYUV::RELEASETEXTURES() {
   TMonitorHold hold(this);
   // A writer between its lock and unlock still writes into a plane.
   while (Pending > 0) AWAIT();
-  for (TYUVPlaneTexture*& plane : Planes)
-    if (plane) {
-      plane->FORGETOWNER();
-      FreeAndNil(plane);
-    }
+  {
+    // A device change on the engine thread may be dropping these planes' GPU objects.
+    TUnitLock unit(D3DOBJECTSLOCK());
+    for (TYUVPlaneTexture*& plane : Planes)
+      if (plane) {
+        plane->FORGETOWNER();
+        FreeAndNil(plane);
+      }
+  }
   Drawer = nullptr;
   Released = true;
 }
@@ -282,6 +286,13 @@ void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint cent
   // The upload on binding and the decoder's writes take turns on the frame's monitor.
   TMonitorHold hold(yuv);
   if (yuv->RELEASED() || !renderer) return;
+  {
+    // GPU objects lost in a device change come back here, where the slide loader may be making
+    // textures of other frames at the same time.
+    TUnitLock unit(D3DOBJECTSLOCK());
+    for (int32_t plane = 0; plane < 5; ++plane)
+      if (TYUVPlaneTexture* texture = yuv->PLANE(plane)) texture->GETTEXTURE();
+  }
 
   if (!yuv->RGBA && !yuv->Grey && shaders) {
     const int32_t index = VIDEOSHADERFOR(params.ChromaKey, params.Field);

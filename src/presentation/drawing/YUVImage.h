@@ -1,6 +1,7 @@
 // A video frame as the drawer holds it: luma and two half-size chroma planes, or one grey or
 // RGBA plane. The decoder writes a plane between LOCKTEXTURE and UNLOCKTEXTURE while the engine
 // may draw the frame, so both sides hold the image's monitor around their access.
+// The drawer that made an image keeps a reference on it until the image's owner lets it go.
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,8 @@ class TYUVImage : public TMonitor {
   // the decoder after a successful decode.
   std::atomic<bool> Invalid{false};
   // Called by the drawer when it sets Invalid; the frame extractor answers by decoding again.
+  // It runs on the engine thread under the drawer's unit lock, so it must not wait for the
+  // image's monitor: setting a flag for the decoder is what it is for.
   std::function<void(TYUVImage*)> OnUpdate;
 
   // The plane's pixels with row pointers, nil for a plane this frame does not have.

@@ -132,6 +132,9 @@ class T3DTexture : public TBaseTexture {
 
   virtual T3DSurface* GETSURFACE(int32_t /*level*/) { return nullptr; }
   virtual void PRELOAD() {}
+  // Sends what was written since the last upload to the GPU without waiting for it to arrive;
+  // the thread that draws the texture waits when it binds it.
+  virtual void UPLOAD() { PRELOAD(); }
   virtual void SETADDRESSMODE(TTextureAddressMode /*u*/, TTextureAddressMode /*v*/) {}
   virtual void GETADDRESSMODE(TTextureAddressMode& u, TTextureAddressMode& v) { u = v = TAM_CLAMP; }
   virtual void SETFILTERING(TTextureFiltering /*f*/) {}

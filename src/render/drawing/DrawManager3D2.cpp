@@ -151,9 +151,15 @@ TTextureStore2* FINDTEXTURESTORE(TImage* image) {
 T3DDrawer::T3DDrawer() : Screen(new T3DScreen), YUVImages(new TList), ShaderStack(new TList) {}
 
 void T3DDrawer::DISPOSE() {
+  ReleaseVideoImages();
   {
     TUnitLock hold(D3DOBJECTSLOCK());
     FreeAndNil(YUVImages);
+    FreeAndNil(VideoIdentity);
+    if (UnsharpTarget && PassPool) PassPool->RETURNTARGET(UnsharpTarget);
+    UnsharpTarget = nullptr;
+    FreeAndNil(PassPool);
+    FreeAndNil(HalfPassPool);
     FreeAndNil(ShaderStack);
     for (TShader*& shader : Shaders) FreeAndNil(shader);
     FreeAndNil(Effecter);
@@ -302,8 +308,6 @@ bool T3DDrawer::DRAWITEM(TDrawItem* item) {
   }
   return TDeviceDrawer::DRAWITEM(item);
 }
-
-void T3DDrawer::MAKE_BLUR_LEVELS(TDrawItem* item, double) { TDeviceDrawer::DRAWITEM(item); }
 
 TEffController* T3DDrawer::GETEFFCONTROLLER(TDrawItem* item, bool expandEdges) {
   EffecterItem = item;
@@ -585,6 +589,7 @@ void T3DDrawer::DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector
   const T3DPoint origin = Moved(pos, _3DVECTORSUMEX(u, v, -double(center.X), -double(center.Y)));
   const T3DVector x = _3DVECTORSCALE(u, params.ScaleU);
   const T3DVector y = _3DVECTORSCALE(v, params.ScaleV);
+  UPDATEBLURAROUNDBOX(origin, x, y);
   const TFColorA c1 = TintColor(params.Color1, params.Opacity);
   const TFColorA c2 = TintColor(params.Color2, params.Opacity);
   const TFColorA m = MIXFCOLORSA(c1, c2);
@@ -640,14 +645,10 @@ void T3DDrawer::DRAWRECT(TFloatPoint p1, TFloatPoint p2, TFColorA color) {
   }
   const T3DPoint first[3] = {{p1.X, p1.Y, 0}, {p2.X, p1.Y, 0}, {p1.X, p2.Y, 0}};
   const T3DPoint second[3] = {{p2.X, p1.Y, 0}, {p2.X, p2.Y, 0}, {p1.X, p2.Y, 0}};
+  UPDATEBLURAROUNDBOX({p1.X, p1.Y, 0}, {p2.X - p1.X, 0, 0}, {0, p2.Y - p1.Y, 0});
   const TFColorA colours[3] = {color, color, color};
   Screen->DRAW2TRIANGLES(first, second, colours);
 }
-
-TYUVImage* T3DDrawer::ALLOCYUV(int32_t, int32_t, bool) { return nullptr; }
-
-void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage*, T3DPoint, TFloatPoint, T3DVector, T3DVector,
-                                const TVideoDrawParams&) {}
 
 // ---------------------------------------------------------------------------------------------
 // Drawer: viewports

@@ -5,11 +5,12 @@
 // and its filters, which it reaches through hooks; blurred and sharpened items go to their passes.
 //
 // Threads: drawing runs on the engine thread (DRAWITEM holds the drawing lock around a frame).
-// INIT, CLOSE, DISPOSE, PRELOADIMAGE and UNLOADIMAGE may run on the slide loader's thread too:
-// they take the unit lock, D3DOBJECTSLOCK (Dev3DApp2), which also guards the texture stores, the
-// tile pools and the screen's object list wherever the engine reaches them. The unit lock is
-// taken after the drawing lock and never held across an upload. The hooks are set only during
-// unit start-up and shut-down.
+// INIT, CLOSE, DISPOSE, PRELOADIMAGE, UNLOADIMAGE and ALLOCYUV may run on the slide loader's
+// thread too: they take the unit lock, D3DOBJECTSLOCK (Dev3DApp2), which also guards the texture
+// stores, the tile pools, the list of video frames and the screen's object list wherever the
+// engine reaches them. Video frames are written on the decoding threads (Draw3DVideo.h). The unit
+// lock is taken after the drawing lock and never held across an upload. The hooks are set only
+// during unit start-up and shut-down.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@ class TRenderTargetManager;
 class TRenderTargetTexture;
 class TEffController;
 class TTransitionFilter;
+class TCustomColorGradeTexture;
 
 // The GPU side of transitions as the drawer drives it; the engine implements it.
 class TCustomD3DEffecter : public TRefObject {
@@ -133,15 +135,16 @@ class T3DDrawer : public TDeviceDrawer {
                const TBoxExtParams& params) override;
   void DRAWBORDERBOXES(T3DPoint pos, TFloatPoint center, TFloatSize border, TFloatSize size,
                        TFColorA color, float opacity, bool antialias) override;
-  // Video frames come with the video drawing; until then there are none.
+  // Under the unit lock: the slide loader makes frames while the engine draws. The list holds a
+  // reference on each frame; frames only the list still holds are freed on the next call.
   TYUVImage* ALLOCYUV(int32_t width, int32_t height, bool rgb) override;
   void DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
                        const TVideoDrawParams& params) override;
   void DRAWRECT(TFloatPoint p1, TFloatPoint p2, TFColorA color) override;
   void DRAWVIEWPORT(TDrawItem* content, TDrawItem* mask, TImage* image, double opacity) override;
-  // The unsharp pass comes with the blur passes; until then items draw unchanged.
-  void STARTUNSHARPING() override {}
-  void ENDUNSHARPING(float) override {}
+  // Without full shader support both do nothing and the item draws unsharpened.
+  void STARTUNSHARPING() override;
+  void ENDUNSHARPING(float amount) override;
   bool GETBUFFER(TSysBitmap* bitmap) override;
   void SETEDITORPARAMS(const TFloatRect& rect, TFloatSize slideSize, T3DPoint camera,
                        bool resetClip) override;
@@ -155,11 +158,30 @@ class T3DDrawer : public TDeviceDrawer {
   // The texture an image is drawn with, made and stored on first use. Under D3DOBJECTSLOCK.
   TMultiTexture6* GETIMAGETEXTURE(TImage* image, const TBitmapExtParams& params);
 
+  // The frames listed by ALLOCYUV.
+  int32_t YUVIMAGECOUNT();
+  // The video shader of a chroma-key flag and deinterlace mode; -1 (after the assertion) for a
+  // mode outside 0 to 2.
+  static int32_t VIDEOSHADERFOR(bool chromaKey, int32_t field);
+  // Grows the blur bounds by the screen corners of the quad origin, +X, +Y, +X+Y.
+  void UPDATEBLURAROUNDBOX(T3DPoint origin, T3DVector vx, T3DVector vy);
+  void UPDATEBLURAROUNDBOX2(const T3DPoint (&corners)[4]);
+  // Empties the blur bounds; a blur pass does so before it draws its item.
+  void RESETBLURBOUNDS();
+  // Screen pixels; empty when nothing was drawn since the reset.
+  TRect BLURBOUNDS() const;
+  // The point on the screen, scaled from the editor rectangle to the slide size.
+  TFloatPoint PROJECTPOINT(T3DPoint point) const;
+  bool BLURINPROGRESS() const { return BlurInProgress; }
+
   T3DScreen* SCREEN() const { return Screen; }
   TShader* SHADER(TShaderIndex index) const { return Shaders[index]; }
   TTextureManager6* TEXTUREMANAGER() const { return TextureManager; }
   TRenderTargetManager* SHAREDPOOL() const { return SharedPool; }
   TRenderTargetManager* HALFPOOL() const { return HalfPool; }
+  // The premultiplied pools of the blur and unsharp passes (nil before the first pass).
+  TRenderTargetManager* PASSPOOL() const { return PassPool; }
+  TRenderTargetManager* HALFPASSPOOL() const { return HalfPassPool; }
   TCustomD3DEffecter* EFFECTER() const { return Effecter; }
   TSize VIRTUALSIZE() const { return VirtualSize; }
   int32_t CONTENTNESTING() const { return ContentNesting; }
@@ -167,9 +189,18 @@ class T3DDrawer : public TDeviceDrawer {
 
  protected:
   void DISPOSE() override;
-  // Draws the item into the blur levels. The passes come with the blur drawing; until then the
-  // item is drawn unblurred.
+  // Draws the item blurred by radius (screen pixels of the virtual size) at half resolution.
   virtual void MAKE_BLUR_LEVELS(TDrawItem* item, double radius);
+  // One separable pass from source into destination, or onto the current target at (x, y) at
+  // double scale when destination is nil.
+  void GAUSSBLURPASS(TRenderTargetTexture* source, TRenderTargetTexture* destination, int32_t x,
+                     int32_t y, double fraction, bool vertical, int32_t step);
+  // The small-radius mix of the sharp and the half-size picture, drawn at (x, y).
+  void GAUSSBLURMIX(int32_t x, int32_t y, double fraction);
+  void APPLYUNSHARP(float amount);
+  // True while more than one render target is stacked: the clip belongs to the target, so it
+  // is restored after the target's matrices.
+  bool RESTORECLIPAFTER() const;
   void CREATEBUFFERSIFNEEDED();
   // The effecter's controller drawing item.
   TEffController* GETEFFCONTROLLER(TDrawItem* item, bool expandEdges);
@@ -182,19 +213,40 @@ class T3DDrawer : public TDeviceDrawer {
                            T3DVector v, const TBitmapExtParams& params);
   void RestoreMatricesForTarget();
   void DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
+  // Releases and frees every listed frame, outside the unit lock.
+  void ReleaseVideoImages();
+  // The plain video conversion table, made on first use.
+  TCustomColorGradeTexture* VideoIdentityTable();
+  // Makes the passes' pools and sizes them to the viewport and its half.
+  void SizePassPools();
+  // Restores the clip state and the current target's matrices in the order the target needs.
+  void RestoreClipAndMatrices(const TClipStateInfo& clip);
 
   T3DScreen* Screen;
   TRenderTargetManager* SharedPool = nullptr;
   TRenderTargetManager* HalfPool = nullptr;
+  // The blur and unsharp passes draw their item off screen and put it back over what is there,
+  // so their targets keep its coverage as premultiplied alpha; the shared pools' targets have
+  // none. Made and sized by SizePassPools.
+  TRenderTargetManager* PassPool = nullptr;
+  TRenderTargetManager* HalfPassPool = nullptr;
   TTextureManager6* TextureManager = nullptr;
   TBoxAntialiaser* Antialiaser = nullptr;
-  // Of the video images made by ALLOCYUV.
+  // Of the video images made by ALLOCYUV, each with a reference held. Under the unit lock.
   TList* YUVImages;
+  TCustomColorGradeTexture* VideoIdentity = nullptr;
   TSize VirtualSize;
   TCustomD3DEffecter* Effecter = nullptr;
   TRect EffecterViewport;
   TDrawItem* EffecterItem = nullptr;
   bool BlurInProgress = false;
+  // Where the item of the running blur pass drew, in screen pixels; the pass's state.
+  TRect BlurBounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // Lent from the shared pool while an unsharp pass runs; nil when the pass does nothing.
+  TRenderTargetTexture* UnsharpTarget = nullptr;
+  TClipStateInfo UnsharpClip;
+  // The sharp and the half-size target of the running blur, for the small-radius mix.
+  TRenderTargetTexture** BlurSources = nullptr;
   bool UnsharpInProgress = false;
   int32_t ContentNesting = 0;
   int32_t MaskNesting = 0;

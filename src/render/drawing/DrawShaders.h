@@ -5,7 +5,7 @@
 
 namespace sp {
 
-// Empty for a shader whose text the video drawing brings.
+// Empty for an index outside the drawer's shaders.
 const char* GETSHADERTEXT(int32_t index);
 
 }  // namespace sp

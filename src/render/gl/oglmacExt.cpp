@@ -328,6 +328,14 @@ void TFrameBufferTexture2::PRELOAD() {
   WaitForUpload(true);
 }
 
+void TFrameBufferTexture2::UPLOAD() {
+  std::lock_guard hold(TexLock);
+  if (Deleted || !Name || !Dirty || !MakeCurrent()) return;
+  TBindingKeeper keep;
+  GL.BindTexture(Target, Name);
+  DOPRELOAD(false);
+}
+
 void TFrameBufferTexture2::ApplySampling() {
   GL.TexParameteri(Target, GL_TEXTURE_MAG_FILTER, FILTERMODE2GL(Filtering));
   GL.TexParameteri(Target, GL_TEXTURE_MIN_FILTER,

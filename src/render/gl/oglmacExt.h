@@ -68,6 +68,7 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   T3DSurface* GETSURFACE(int32_t level) override;
   void SETMIPLEVELSUSAGE(bool on) override;
   void PRELOAD() override;
+  void UPLOAD() override;
   bool BINDTEXTURE() override;
   void UNBINDTEXTURE() override;
   void DODELETETEXTURE() override;

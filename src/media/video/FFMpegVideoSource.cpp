@@ -146,7 +146,8 @@ bool TWinVideoSource::GETFRAME(int32_t index, TYUVImage* image) {
             const int32_t columns = std::min(width, grey->Width);
             for (int32_t row = 0; row < rows; ++row) {
               auto* out = reinterpret_cast<uint16_t*>(grey->SCANLINE(row));
-              const uint8_t* in = frame.Planes[0] + static_cast<ptrdiff_t>(row) * frame.LineSizes[0];
+              const uint8_t* in =
+                  frame.Planes[0] + static_cast<ptrdiff_t>(row) * frame.LineSizes[0];
               for (int32_t x = 0; out && x < columns; ++x) out[x] = GreyTable[in[x]];
             }
             image->UNLOCKTEXTURE(TYUVImage::PLANE_GREY, grey);
@@ -182,8 +183,7 @@ bool TWinVideoSource::GETFRAME24(int32_t index, TSysBitmap* bitmap) {
   } else {
     if (!RGBBuffer) RGBBuffer = Dll->Api().AllocBufferWithData(Data, WRAPPER_PIX_RGB24);
     TFrameData* source = DecodeBuffer ? DecodeBuffer : FrameBuffer;
-    if (!RGBBuffer ||
-        Dll->CONVERT(Data, source, RGBBuffer, FileFormat(), WRAPPER_PIX_RGB24) == 0)
+    if (!RGBBuffer || Dll->CONVERT(Data, source, RGBBuffer, FileFormat(), WRAPPER_PIX_RGB24) == 0)
       return false;
     rgb = RGBBuffer;
   }

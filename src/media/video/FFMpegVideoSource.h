@@ -19,7 +19,8 @@ class TWinVideoSource : public TFrameSource {
  public:
   // Opens the stream through the binding (one reference of the shared one, FFMpegDll::GETVIDDLL,
   // adopted); Data stays nil when the wrapper does not open it as video.
-  TWinVideoSource(TFFMpegDll* dll, TStream* stream, bool ownsStream, const std::u16string& fileName);
+  TWinVideoSource(TFFMpegDll* dll, TStream* stream, bool ownsStream,
+                  const std::u16string& fileName);
 
   bool GETFRAME(int32_t index, TYUVImage* image) override;
   bool GETFRAME24(int32_t index, TSysBitmap* bitmap) override;

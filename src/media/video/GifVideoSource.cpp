@@ -119,10 +119,9 @@ bool TGifVideoSource::INIT() {
   Params.FramesPerSecond = 1000.0 / ShortestDelay;
   // Every pass of a counted loop is played out before the last image is held.
   Params.FrameCount =
-      LoopCount >= 1
-          ? static_cast<int32_t>(std::min<double>(
-                std::round(LoopCount * TotalDuration / ShortestDelay), kEndlessFrames))
-          : kEndlessFrames;
+      LoopCount >= 1 ? static_cast<int32_t>(std::min<double>(
+                           std::round(LoopCount * TotalDuration / ShortestDelay), kEndlessFrames))
+                     : kEndlessFrames;
   Working.Reset(NewPicture());
   WorkingIndex = -1;
   return true;
@@ -221,8 +220,7 @@ void TGifVideoSource::DrawNext(int32_t j) {
 
 void TGifVideoSource::CacheKeyFrame(int32_t j) {
   TGifFrameData* frame = Frames[static_cast<size_t>(j)].get();
-  if (frame->KeyMade)
-    LOG()->STR(u"Twice Extracting KeyFrame#" + INTTOSTR(j) + u" at " + FileName);
+  if (frame->KeyMade) LOG()->STR(u"Twice Extracting KeyFrame#" + INTTOSTR(j) + u" at " + FileName);
   frame->KeyMade = true;
   frame->KeyPicture.Reset(NewPicture());
   CopyPixels(frame->KeyPicture.get(), Working.get());
@@ -259,8 +257,7 @@ bool TGifVideoSource::GETFRAME(int32_t index, TYUVImage* image) {
   try {
     if (TSysBitmap* plane = image->LOCKTEXTURE(TYUVImage::PLANE_RGBA)) {
       const int32_t rows = std::min(plane->Height, ScreenHeight);
-      const size_t bytes =
-          static_cast<size_t>(std::min(plane->Width, ScreenWidth)) * 4;
+      const size_t bytes = static_cast<size_t>(std::min(plane->Width, ScreenWidth)) * 4;
       if (plane->PIXELSIZE() == 4) {
         for (int32_t y = 0; y < rows; ++y)
           if (uint8_t* out = plane->SCANLINE(y)) std::memcpy(out, Working->SCANLINE(y), bytes);

@@ -8,7 +8,9 @@
 namespace sp {
 
 TTesVideoExtractor::TTesVideoExtractor(TFrameSource* source, bool ownsSource)
-    : Source(source), OwnsSource(ownsSource) {
+    : Source(source),
+      OwnsSource(ownsSource),
+      SourceHold(ownsSource ? TRef<TFrameSource>(source) : TRef<TFrameSource>::Share(source)) {
   SP_ASSERT(source != nullptr, "");
   if (source) Params = source->Params;
   Cache.reserve(4);
@@ -16,7 +18,8 @@ TTesVideoExtractor::TTesVideoExtractor(TFrameSource* source, bool ownsSource)
 }
 
 void TTesVideoExtractor::DISPOSE() {
-  if (OwnsSource) Free(Source);
+  // The activity ended before: it holds the extractor while it runs.
+  SourceHold.Reset();
   Source = nullptr;
   for (TVideoItem& item : Cache) LetGo(item);
   Cache.clear();
@@ -132,8 +135,7 @@ int32_t TTesVideoExtractor::TIME2FRAMEINDEX(double ms) const {
   return static_cast<int32_t>(frames);
 }
 
-void TTesVideoExtractor::FRAMEINDEX2TIMEBEGINEND(int32_t index, double& begin,
-                                                 double& end) const {
+void TTesVideoExtractor::FRAMEINDEX2TIMEBEGINEND(int32_t index, double& begin, double& end) const {
   const double fps = Params.FramesPerSecond > 0 ? Params.FramesPerSecond : 1.0;
   begin = (index - 0.5) * 1000.0 / fps;
   end = (index + 0.5) * 1000.0 / fps;
@@ -172,7 +174,6 @@ bool TTesVideoExtractor::ExtractOne() {
 }
 
 void TTesVideoExtractor::EXTRACTLOOP() {
-  TRef<TFrameSource> source = TRef<TFrameSource>::Share(Source);
   LOCK();
   try {
     while (ExtractOne()) {

@@ -38,7 +38,8 @@ class TTesVideoExtractor : public TActiveMonitor {
   // How long PRELOAD with wait waits for the activity before it settles for what is cached.
   static constexpr uint32_t PRELOADWAITMS = 300;
 
-  // Copies the source's parameters and starts the activity.
+  // Copies the source's parameters and starts the activity. The extractor holds the source
+  // until it goes: the caller's reference is taken over when ownsSource, else one is added.
   TTesVideoExtractor(TFrameSource* source, bool ownsSource);
 
   // Gives a picture to the cache (one more reference is taken); it stands for no frame yet.
@@ -82,6 +83,7 @@ class TTesVideoExtractor : public TActiveMonitor {
   int32_t FindCached(int32_t index) const;
   void LetGo(TVideoItem& item);
 
+  TRef<TFrameSource> SourceHold;
   // Under the monitor.
   std::vector<TVideoItem> Cache;
   int32_t Wanted = -2;

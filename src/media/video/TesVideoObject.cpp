@@ -9,10 +9,10 @@
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/drawing/ColorGradeTexture.h"
+#include "presentation/drawing/YUVImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/show/ProjectClips.h"
 #include "presentation/show/ProjectValueReaders.h"
-#include "presentation/drawing/YUVImage.h"
 
 namespace sp {
 namespace {
@@ -144,7 +144,8 @@ void TExtractorWrapper::PRELOAD(double time, bool force) {
     if (ExtractionStarted && !force) return;
     ExtractionStarted = true;
   }
-  Extractor->PRELOAD(time, false);
+  // Forced preloads come from a drawer that waits for exact frames.
+  Extractor->PRELOAD(time, force);
 }
 
 const TVideoItem& TExtractorWrapper::GETVIDEOITEM(double time, double displayRate) {
@@ -291,7 +292,8 @@ void TTesVideo::NewWrapper() {
   const std::u16string guid = ClipGUID.empty() ? GETGUID() : ClipGUID;
   const std::u16string identifier = ADDCYCLENUMBERTOCLIPIDENT(guid, slide ? slide->Repetition : 0);
   TRef<sp::TExtractorWrapper> shared(host->GETVIDEOHOST(identifier));
-  if (auto* wrapper = WrapperOf(shared.get())) Wrapper = TRef<TesVideoObject::TExtractorWrapper>::Share(wrapper);
+  if (auto* wrapper = WrapperOf(shared.get()))
+    Wrapper = TRef<TesVideoObject::TExtractorWrapper>::Share(wrapper);
 }
 
 void TTesVideo::READPARAMS(TTesObjectProps* props, bool reload) {
@@ -351,9 +353,9 @@ void TTesVideo::READPARAMS(TTesObjectProps* props, bool reload) {
     border.AspectRatio = Single(TOFLOAT(key(u"Aspect"), 0), 0);
     SETBORDERPARAMS(border);
     const TFColor rgb{border.BorderColor.B, border.BorderColor.G, border.BorderColor.R};
-    ProfiledBorderColor = FCOLORTOFCOLORA(
-        DISABLECOLORMANAGEMENT.load() ? rgb : SRGB2PROFILECOLOR(nullptr, rgb),
-        border.BorderColor.A);
+    ProfiledBorderColor =
+        FCOLORTOFCOLORA(DISABLECOLORMANAGEMENT.load() ? rgb : SRGB2PROFILECOLOR(nullptr, rgb),
+                        border.BorderColor.A);
     SETANTIALIASE(TOBOOL(key(u"AntialiasedBorder"), true));
     DeinterlaceType = static_cast<uint8_t>(
         SELECT(key(u"DeinterlaceType"), {u"Auto", u"Wave", u"BobEven", u"BobOdd"}, true, dtAuto));
@@ -389,8 +391,7 @@ void TTesVideo::SETFILENAME(const std::u16string& name) {
     // The main picture's size decides the slide's layout: every video of the same file or
     // index is measured again with it.
     ForEachVideo(GETSLIDE(), [this](TTesVideo* video) {
-      if (video == this || video->GETFILENAME() == GETFILENAME() ||
-          video->ImageIndex == ImageIndex)
+      if (video == this || video->GETFILENAME() == GETFILENAME() || video->ImageIndex == ImageIndex)
         video->UPDATESIZECROPASPECT();
     });
     if (!GETSLIDE()) UPDATESIZECROPASPECT();
@@ -401,8 +402,7 @@ void TTesVideo::SETFILENAME(const std::u16string& name) {
   if (Wrapper->OpenState != TesVideoObject::TExtractorWrapper::osOpen) {
     Placeholder.Reset(CREATEERRORBITMAP(
         name, Wrapper->OpenState == TesVideoObject::TExtractorWrapper::osNotVideo, true));
-    if (Placeholder)
-      SETSIZE({float(Placeholder->Params.Width), float(Placeholder->Params.Height)});
+    if (Placeholder) SETSIZE({float(Placeholder->Params.Width), float(Placeholder->Params.Height)});
   } else {
     Placeholder.Reset();
   }
@@ -453,9 +453,7 @@ void TTesVideo::SETANTIALIASE(bool value) {
 double TTesVideo::GETDURATION() const { return Clip ? Clip->Duration : Duration; }
 double TTesVideo::GETSTARTTESTIME() const { return Clip ? Clip->StartTESTime : StartTESTime; }
 double TTesVideo::GETFPSMULTIPLIER() const { return Clip ? Clip->FPSMultiplier : FPSMultiplier; }
-double TTesVideo::GETSTARTVIDEOTIME() const {
-  return Clip ? Clip->StartVideoTime : StartVideoTime;
-}
+double TTesVideo::GETSTARTVIDEOTIME() const { return Clip ? Clip->StartVideoTime : StartVideoTime; }
 std::u16string TTesVideo::GETFILENAME() const { return Clip ? Clip->FileName : FileName; }
 
 TSize TTesVideo::GETORIGSIZE() {
@@ -589,14 +587,15 @@ void TTesVideo::INTERNALDRAW(TDeviceDrawer* drawer) {
       TBitmapExtParams params = DEFBITMAPEXTPARAMS;
       params.Opacity = opacity;
       drawer->DRAWIMAGE(Placeholder.get(), Basis.Origin,
-                        {-CenterShift.X / s.X, -CenterShift.Y / s.Y},
-                        _3DVECTORSCALE(Basis.X, s.X), _3DVECTORSCALE(Basis.Y, s.Y), params);
+                        {-CenterShift.X / s.X, -CenterShift.Y / s.Y}, _3DVECTORSCALE(Basis.X, s.X),
+                        _3DVECTORSCALE(Basis.Y, s.Y), params);
     }
     return;
   }
   Wrapper->NEEDYUV(drawer);
   const double te = GETTIMEFOREXTRACTOR();
   if (!Holding) {
+    // A snapshot shows the frame of its time, not the nearest decoded one.
     if (drawer->SnapshotMode) Wrapper->PRELOAD(te, true);
     const TVideoItem& item = Wrapper->GETVIDEOITEM(te, DisplayRate);
     if (item.Image) {
@@ -620,8 +619,7 @@ void TTesVideo::INTERNALDRAW(TDeviceDrawer* drawer) {
   params.KeyTolerance = ChromaKey.Tolerance;
   params.ColorGrade = GETCOLORGRADE(drawer);
   const float aspect = static_cast<float>(PixelAspect);
-  const TFloatPoint offset =
-      Border.BorderOn ? BorderOffset : TFloatPoint{0, 0};
+  const TFloatPoint offset = Border.BorderOn ? BorderOffset : TFloatPoint{0, 0};
   const TFloatPoint shift{(CenterShift.X + offset.X) / s.X, (CenterShift.Y + offset.Y) / s.Y};
   const TFloatPoint centre{PictureRect.Left - shift.X / aspect, PictureRect.Top - shift.Y};
   if (Border.BorderOn) {

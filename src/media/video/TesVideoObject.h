@@ -56,7 +56,8 @@ class TExtractorWrapper : public sp::TExtractorWrapper {
   void FRAMEINDEX2TIMEBEGINEND(int32_t index, double& begin, double& end);
   // Gives the extractor two pictures made by the drawer, once per source; true when it did.
   bool NEEDYUV(TDeviceDrawer* drawer);
-  // Asks the extractor for the frame of time (video ms): once per source unless forced.
+  // Asks the extractor for the frame of time (video ms): once per source unless forced; a forced
+  // ask waits (boundedly) until the frame is there.
   void PRELOAD(double time, bool force);
   // The frame for time, lent until RELEASEVIDEOITEM; every call counts one more holder.
   // Engine thread only.

@@ -134,38 +134,41 @@ bool TWinVideoSource::GETFRAME(int32_t index, TYUVImage* image) {
         LOG()->STR(u"RGBA data not found");
       }
       if (plane) image->UNLOCKTEXTURE(TYUVImage::PLANE_RGBA, plane);
-    } else {
-      TSysBitmap* y = image->LOCKTEXTURE(TYUVImage::PLANE_Y);
-      TSysBitmap* u = image->LOCKTEXTURE(TYUVImage::PLANE_U);
-      TSysBitmap* v = image->LOCKTEXTURE(TYUVImage::PLANE_V);
-      const bool planar = !Params.RGBA && frame.Planes[0] && frame.Planes[1] && frame.Planes[2];
-      if (y && u && v && planar) {
-        if (image->Grey) {
-          if (TSysBitmap* grey = image->LOCKTEXTURE(TYUVImage::PLANE_GREY)) {
-            const int32_t rows = std::min(height, grey->Height);
-            const int32_t columns = std::min(width, grey->Width);
-            for (int32_t row = 0; row < rows; ++row) {
-              auto* out = reinterpret_cast<uint16_t*>(grey->SCANLINE(row));
-              const uint8_t* in =
-                  frame.Planes[0] + static_cast<ptrdiff_t>(row) * frame.LineSizes[0];
-              for (int32_t x = 0; out && x < columns; ++x) out[x] = GreyTable[in[x]];
-            }
-            image->UNLOCKTEXTURE(TYUVImage::PLANE_GREY, grey);
-            copied = true;
+    } else if (!Params.RGBA && frame.Planes[0] && frame.Planes[1] && frame.Planes[2]) {
+      if (image->Grey) {
+        // A drawer without video shaders shows the luma alone, from a 16-bit grey plane.
+        if (TSysBitmap* grey = image->LOCKTEXTURE(TYUVImage::PLANE_GREY)) {
+          const int32_t rows = std::min(height, grey->Height);
+          const int32_t columns = std::min(width, grey->Width);
+          for (int32_t row = 0; row < rows; ++row) {
+            auto* out = reinterpret_cast<uint16_t*>(grey->SCANLINE(row));
+            const uint8_t* in = frame.Planes[0] + static_cast<ptrdiff_t>(row) * frame.LineSizes[0];
+            for (int32_t x = 0; out && x < columns; ++x) out[x] = GreyTable[in[x]];
           }
+          image->UNLOCKTEXTURE(TYUVImage::PLANE_GREY, grey);
+          copied = true;
         } else {
+          LOG()->STR(u"YUV data not found");
+        }
+      } else {
+        TSysBitmap* y = image->LOCKTEXTURE(TYUVImage::PLANE_Y);
+        TSysBitmap* u = image->LOCKTEXTURE(TYUVImage::PLANE_U);
+        TSysBitmap* v = image->LOCKTEXTURE(TYUVImage::PLANE_V);
+        if (y && u && v) {
           // Every luma row, the last of an odd height included; chroma has height div 2 rows.
           CopyRows(y, frame.Planes[0], frame.LineSizes[0], height, width);
           CopyRows(u, frame.Planes[1], frame.LineSizes[1], height / 2, width / 2);
           CopyRows(v, frame.Planes[2], frame.LineSizes[2], height / 2, width / 2);
           copied = true;
+        } else {
+          LOG()->STR(u"YUV data not found");
         }
-      } else {
-        LOG()->STR(u"YUV data not found");
+        if (y) image->UNLOCKTEXTURE(TYUVImage::PLANE_Y, y);
+        if (u) image->UNLOCKTEXTURE(TYUVImage::PLANE_U, u);
+        if (v) image->UNLOCKTEXTURE(TYUVImage::PLANE_V, v);
       }
-      if (y) image->UNLOCKTEXTURE(TYUVImage::PLANE_Y, y);
-      if (u) image->UNLOCKTEXTURE(TYUVImage::PLANE_U, u);
-      if (v) image->UNLOCKTEXTURE(TYUVImage::PLANE_V, v);
+    } else {
+      LOG()->STR(u"YUV data not found");
     }
   } catch (...) {
     image->UNLOCK();

@@ -11,6 +11,7 @@
 #include "FakeYUVImage.h"
 #include "GifWriter.h"
 #include "VideoClips.h"
+#include "base/core/Hooks.h"
 #include "base/threads/mvMonitors.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "media/video/GifVideoSource.h"
@@ -100,6 +101,7 @@ TEST_F(VideoSources, OpenerChainAsksTheGifSourceFirstThenTheWrapper) {
 TEST_F(VideoSources, ARefusedNameFreesAnOwnedStreamOnly) {
   // Hooks change only while no thread runs.
   ASSERT_EQ(WAITACTIVITIES(10000), 0);
+  ASSERT_TRUE(HOOKSMAYCHANGE());
   const TCheckVideoFunc saved = CHECKVIDEOFUNC;
   CHECKVIDEOFUNC = [](const std::u16string&) { return false; };
   bool freed = false;

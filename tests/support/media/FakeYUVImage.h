@@ -17,18 +17,20 @@ namespace sp::test {
 
 class TFakeYUVImage : public TYUVImage {
  public:
-  // An RGBA frame has only plane 4; a YUV frame planes 0 to 2, and plane 3 when grey.
+  // An RGBA frame has only plane 4, a grey one only plane 3 (as a drawer without video shaders
+  // makes them), any other planes 0 to 2.
   TFakeYUVImage(int32_t width, int32_t height, bool rgba, bool grey = false)
       : TYUVImage(width, height) {
     RGBA = rgba;
     Grey = grey;
     if (rgba) {
       Planes[PLANE_RGBA].Reset(ALLOCSYSBITMAP(width, height, PF_BGRA8));
+    } else if (grey) {
+      Planes[PLANE_GREY].Reset(ALLOCSYSBITMAP(width, height, PF_RGB565));
     } else {
       Planes[PLANE_Y].Reset(ALLOCSYSBITMAP(width, height, PF_GRAY8));
       Planes[PLANE_U].Reset(ALLOCSYSBITMAP(width / 2, height / 2, PF_GRAY8));
       Planes[PLANE_V].Reset(ALLOCSYSBITMAP(width / 2, height / 2, PF_GRAY8));
-      if (grey) Planes[PLANE_GREY].Reset(ALLOCSYSBITMAP(width, height, PF_RGB565));
     }
     // Filled with a value no decoder writes everywhere, so that rows left alone show.
     for (auto& plane : Planes)

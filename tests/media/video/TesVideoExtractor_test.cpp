@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <stdexcept>
 
 #include "FakeFrameSource.h"
@@ -32,7 +34,11 @@ struct TExtractorRig {
       Images.push_back(image);
     }
   }
-  ~TExtractorRig() { Extractor->CLEAR(); }
+  // The activity may still be in a decode: it ends before the test's state goes.
+  ~TExtractorRig() {
+    Extractor->CLEAR();
+    EXPECT_TRUE(WaitFor([this] { return Extractor->ENDED(); }));
+  }
 
   std::vector<int32_t> Decodes() { return Source->DecodesSoFar(); }
 
@@ -133,9 +139,9 @@ TEST(TesVideoExtractor, ASourceThatThrowsDoesNotHangAWaitingPreload) {
 }
 
 TEST(TesVideoExtractor, AWaitForADecoderThatNeverAnswersIsBounded) {
-  std::atomic<bool> release{false};
-  TExtractorRig rig(2, 50, [&](int32_t) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  TExtractorRig rig(2, 50, [release](int32_t) {
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   const auto start = std::chrono::steady_clock::now();
   rig.Extractor->PRELOAD(0, true);
@@ -148,7 +154,7 @@ TEST(TesVideoExtractor, AWaitForADecoderThatNeverAnswersIsBounded) {
   EXPECT_TRUE(item.Image);
   EXPECT_EQ(item.Index, -2);
   rig.Extractor->RELEASEITEM(item);
-  release = true;
+  *release = true;
 }
 
 TEST(TesVideoExtractor, APictureThatLostItsContentIsDecodedAgain) {

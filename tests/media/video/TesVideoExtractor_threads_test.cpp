@@ -52,6 +52,7 @@ TEST(TesVideoExtractorThreads, FramesLentAndReturnedFromSeveralThreads) {
   EXPECT_GT(source->DecodeCount(), 0u);
   extractor->CLEAR();
   EXPECT_EQ(extractor->CACHECOUNT(), 0);
+  EXPECT_TRUE(test::WaitFor([&] { return extractor->ENDED(); }));
 }
 
 }  // namespace

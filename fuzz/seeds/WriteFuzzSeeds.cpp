@@ -117,6 +117,27 @@ std::map<std::string, std::string> ContainerSeeds() {
 
 }  // namespace
 }  // namespace sp
+// Animations for the GIF frame source: past a key frame, with chains of disposals, frames reaching
+// off the screen, zero delays and a counted loop. The last bytes choose the order of the jumps.
+std::map<std::string, std::string> GifSourceSeeds() {
+  const std::vector<TFColorA> palette = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255},
+                                         {255, 255, 255, 255}};
+  TGifSpec chain;
+  chain.Width = 6, chain.Height = 5, chain.GlobalPalette = palette, chain.LoopCount = 0;
+  for (int i = 0; i < 14; ++i) {
+    TGifFrameSpec f;
+    f.Left = i % 4, f.Top = i % 3, f.Width = 2 + i % 5, f.Height = 1 + i % 4;
+    for (int p = 0; p < f.Width * f.Height; ++p) f.Indices.push_back(uint8_t((p + i) % 4));
+    f.GraphicControl = true, f.Disposal = (i / 2) % 4, f.Transparent = i % 2 == 1;
+    f.TransparentIndex = 3, f.Delay = uint16_t(i % 3 == 0 ? 0 : 5);
+    chain.Frames.push_back(f);
+  }
+  TGifSpec counted = chain;
+  counted.LoopCount = 2;
+  counted.Frames.resize(4);
+  return {{"chain.gif", WriteGif(chain) + "\x05\x0b\x02\x0d"}, {"counted.gif", WriteGif(counted)}};
+}
+
 
 int main(int argc, char** argv) {
   using namespace sp;
@@ -126,6 +147,7 @@ int main(int argc, char** argv) {
   }
   const char* root = argv[1];
   for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()},
+                             std::pair{"gif_source", GifSourceSeeds()},
                              std::pair{"gfx_loader", GfxSeeds()},
                              std::pair{"show_container", ContainerSeeds()}}) {
     std::filesystem::path folder = std::filesystem::path(root) / dir;

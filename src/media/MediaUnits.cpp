@@ -11,15 +11,21 @@
 #include "media/output/MusicClasses.h"
 #include "media/streams/MusicTypes.h"
 #include "media/video/FFMpegDll.h"
+#include "media/video/FFMpegVideoSource.h"
+#include "media/video/GifVideoSource.h"
+#include "media/video/TesVideoObject.h"
 
 namespace sp {
 
 // The converter allocators are asked last-installed first: Ogg, the wrapper's, then libsndfile.
 // The media information hook likewise: libsndfile (then the wrapper library), then Ogg.
-// The output player, the channel killer, the composite decoder and the music loader come last.
+// The output player, the channel killer, the composite decoder and the music loader come late.
+// The video openers chain GIF first, then the wrapper; the video object's factory link is last.
 void InitializeMediaUnits() {
   MusicTypes::InitUnit();
   FFMpegDll::InitUnit();
+  FFMpegVideoSource::InitUnit();
+  GifVideoSource::InitUnit();
   macWavConverters::InitUnit();
   FFMpegConverter::InitUnit();
   oggConverter::InitUnit();
@@ -29,9 +35,11 @@ void InitializeMediaUnits() {
   ChannelKiller::InitUnit();
   CompositeDecoder::InitUnit();
   mvTesMusicLoader2::InitUnit();
+  TesVideoObject::InitUnit();
 }
 
 void FinalizeMediaUnits() {
+  TesVideoObject::DoneUnit();
   mvTesMusicLoader2::DoneUnit();
   CompositeDecoder::DoneUnit();
   ChannelKiller::DoneUnit();
@@ -41,6 +49,8 @@ void FinalizeMediaUnits() {
   oggConverter::DoneUnit();
   FFMpegConverter::DoneUnit();
   macWavConverters::DoneUnit();
+  GifVideoSource::DoneUnit();
+  FFMpegVideoSource::DoneUnit();
   FFMpegDll::DoneUnit();
   MusicTypes::DoneUnit();
 }

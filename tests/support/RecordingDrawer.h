@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct TDrawCall {
   TDrawItem* First = nullptr;
   TDrawItem* Second = nullptr;
   TYUVImage* Frame = nullptr;
+  TVideoDrawParams VideoParams{};
   TSize Extent{};
   // DrawNesting when the call came: 1 inside an outermost frame.
   int32_t Nesting = 0;
@@ -153,18 +155,21 @@ class TRecordingDrawer : public TDeviceDrawer {
     c.Flag = antialias;
     Record(c);
   }
-  // No frame image exists without the rendering layer: the call is recorded and answers nil.
+  // No frame image exists without the rendering layer: the call is recorded and answers what
+  // YUVMaker makes (nil without one).
+  std::function<TYUVImage*(int32_t width, int32_t height, bool rgb)> YUVMaker;
   TYUVImage* ALLOCYUV(int32_t width, int32_t height, bool rgb) override {
     TDrawCall c = Call(TDrawCallKind::AllocYUV);
     c.Flag = rgb;
     c.Extent = {width, height};
     Record(c);
-    return nullptr;
+    return YUVMaker ? YUVMaker(width, height, rgb) : nullptr;
   }
   void DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
-                       const TVideoDrawParams&) override {
+                       const TVideoDrawParams& params) override {
     TDrawCall c = Placed(TDrawCallKind::Video, pos, center, u, v);
     c.Frame = frame;
+    c.VideoParams = params;
     Record(c);
   }
   void DRAWRECT(TFloatPoint p1, TFloatPoint p2, TFColorA color) override {

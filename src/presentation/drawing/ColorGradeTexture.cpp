@@ -3,5 +3,6 @@
 namespace sp {
 
 THook<TAllocColorGradeTextureFunc> ALLOCCOLORGRADETEXTURE;
+THook<TGetVideoGradeProfileFunc> GETVIDEOGRADEPROFILE;
 
 }  // namespace sp

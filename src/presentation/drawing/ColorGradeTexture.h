@@ -40,4 +40,11 @@ class TColorGradeTexture : public TRefObject {
 using TAllocColorGradeTextureFunc = TColorGradeTexture* (*)(TDeviceDrawer* drawer, int32_t kind);
 extern THook<TAllocColorGradeTextureFunc> ALLOCCOLORGRADETEXTURE;
 
+class TColorProfile;
+// The starting table of a video object's grading: the identity volume of RGB frames (rgb) or the
+// video-range YUV volume, for the profile (the default one when nil). The rendering layer's cache
+// owns it; a caller that keeps it takes a reference. Empty until the rendering layer starts.
+using TGetVideoGradeProfileFunc = TSysBitmap* (*)(bool rgb, TColorProfile* profile);
+extern THook<TGetVideoGradeProfileFunc> GETVIDEOGRADEPROFILE;
+
 }  // namespace sp

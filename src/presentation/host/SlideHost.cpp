@@ -265,6 +265,8 @@ TButtonProducer* TTesSlideHost::GETBTNPROD(const std::u16string& skin) {
 
 TSize TTesSlideHost::GETSLIDEVISIBLESIZE() { return OnGetSize ? OnGetSize() : TSize{}; }
 
+constinit THook<TAllocExtractorWrapperFunc> ALLOCEXTRACTORWRAPPER;
+
 TExtractorWrapper* TTesSlideHost::GETVIDEOHOST(const std::u16string& identifier) {
   for (TExtractorWrapper* wrapper : VideoHosts) {
     if (wrapper->Identifier == identifier) {
@@ -272,7 +274,8 @@ TExtractorWrapper* TTesSlideHost::GETVIDEOHOST(const std::u16string& identifier)
       return wrapper;
     }
   }
-  TExtractorWrapper* wrapper = new TExtractorWrapper(identifier);
+  TExtractorWrapper* wrapper = ALLOCEXTRACTORWRAPPER ? ALLOCEXTRACTORWRAPPER(this, identifier)
+                                                     : new TExtractorWrapper(identifier);
   VideoHosts.push_back(wrapper);
   sp::_ADDREF(wrapper);
   return wrapper;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/Types.h"
 #include "base/math/FloatGeometry.h"
@@ -37,12 +38,19 @@ class TTextProducer;
 std::u16string READEXEGUID(TStream* stream);
 
 // The shared video source of one identifier (the pass number, ":" and a GUID). The frame
-// extraction behind it belongs to the media layer; here it only keeps its identifier.
+// extraction behind it belongs to the media layer, which makes its own kind through
+// ALLOCEXTRACTORWRAPPER; without that hook the host keeps plain ones that only name themselves.
 class TExtractorWrapper : public TRefObject {
  public:
   explicit TExtractorWrapper(std::u16string identifier) : Identifier(std::move(identifier)) {}
   const std::u16string Identifier;
 };
+
+class TTesSlideHost;
+// Makes the wrapper of an identifier for the host. Hook: set at unit initialisation only.
+using TAllocExtractorWrapperFunc = TExtractorWrapper* (*)(TTesSlideHost* host,
+                                                          const std::u16string& identifier);
+extern constinit THook<TAllocExtractorWrapperFunc> ALLOCEXTRACTORWRAPPER;
 
 using TOnGetSize = std::function<TSize()>;
 using TOnGetCamera = std::function<T3DPoint()>;

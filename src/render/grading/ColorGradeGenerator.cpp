@@ -212,9 +212,10 @@ TCustomColorGradeTexture* GETCUSTOMGRADETEXTURE(const TColorGradeWrapper* holder
 
 namespace ColorGradeGenerator {
 
-void InitUnit() {}
+void InitUnit() { GETVIDEOGRADEPROFILE = GETIDENTITYVIDEOPROFILE; }
 
 void DoneUnit() {
+  if (GETVIDEOGRADEPROFILE == GETIDENTITYVIDEOPROFILE) GETVIDEOGRADEPROFILE = nullptr;
   std::lock_guard hold(CacheLock);
   for (TVideoTableCache& entry : Cache) {
     FreeAndNil(entry.Table);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,11 @@ bool MakeClips(const std::string& dir) {
         Commands({both + lossy.Codecs + at(lossy.Name),
                   ff + "-i " + at(lossy.Name) + decode + at(std::string(lossy.Name) + ".yuv")}));
   }
+  // Odd in both directions: the last luma row and column have no chroma of their own.
+  chains.push_back(Commands(
+      {ff + "-f lavfi -i testsrc=size=161x121:rate=25:duration=0.4 -c:v ffv1 -pix_fmt yuv420p " +
+           at("odd.mkv"),
+       ff + "-i " + at("odd.mkv") + decode + at("odd.mkv.yuv")}));
   chains.push_back(Commands({ff + picture + mpeg4 + at("silent.mp4")}));
   chains.push_back(Commands({both + "-c:v ffv1 -c:a libvorbis " + at("vorbis.mkv")}));
   chains.push_back(Commands(
@@ -213,6 +219,42 @@ std::vector<uint8_t> VideoClips::Planar(uint8_t* const planes[], const int32_t l
     }
   }
   return out;
+}
+
+}  // namespace sp::test
+
+namespace sp::test {
+
+std::vector<uint8_t> VideoClips::PlanarFrameOf(const std::string& clip, int i, int w, int h) const {
+  const size_t chroma = size_t((w + 1) / 2) * size_t((h + 1) / 2);
+  const size_t bytes = size_t(w) * size_t(h) + 2 * chroma;
+  std::ifstream in(Path(clip + ".yuv"), std::ios::binary);
+  std::vector<uint8_t> out(bytes);
+  in.seekg(static_cast<std::streamoff>(i) * static_cast<std::streamoff>(bytes));
+  if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(bytes)))
+    return {};
+  return out;
+}
+
+std::vector<uint8_t> VideoClips::RgbOfPlanar(const std::vector<uint8_t>& planar, int w, int h) {
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  std::vector<uint8_t> rgb;
+  if (planar.size() < size_t(w) * size_t(h) + 2 * size_t(cw) * size_t(ch)) return rgb;
+  const uint8_t* ys = planar.data();
+  const uint8_t* us = ys + size_t(w) * size_t(h);
+  const uint8_t* vs = us + size_t(cw) * size_t(ch);
+  auto clamp = [](double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+  rgb.reserve(size_t(w) * size_t(h) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double luma = 1.1643835616438356 * (ys[y * w + x] - 16);
+      const double u = us[(y / 2) * cw + x / 2] - 128, v = vs[(y / 2) * cw + x / 2] - 128;
+      rgb.push_back(clamp(luma + 1.596 * v));
+      rgb.push_back(clamp(luma - 0.813 * v - 0.391 * u));
+      rgb.push_back(clamp(luma + 2.018 * u));
+    }
+  }
+  return rgb;
 }
 
 }  // namespace sp::test

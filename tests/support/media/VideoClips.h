@@ -35,6 +35,12 @@ struct VideoClips {
   // "<sound>.pcm" for sound.flac, ch2.wav and ch6.wav as decoded and for ch3.wav and ch8.wav
   // folded to stereo.
   std::vector<uint8_t> Reference(const std::string& name) const;
+  // Frame i of a clip of size w x h as the command line decodes it ("<clip>.yuv": planar 4:2:0,
+  // chroma (w + 1) / 2 x (h + 1) / 2); empty past the end. odd.mkv: FFV1, 161 x 121, ten frames.
+  std::vector<uint8_t> PlanarFrameOf(const std::string& clip, int i, int w, int h) const;
+  // Such a picture as packed R, G, B through the video-range BT.601 conversion the drawer's video
+  // colour tables use, for comparisons with frames drawn on screen.
+  static std::vector<uint8_t> RgbOfPlanar(const std::vector<uint8_t>& planar, int w, int h);
   // The first frame of clip.mkv as packed R, G, B.
   std::vector<uint8_t> FrameRgb;
   // The sound of clip.mkv as 16-bit samples.

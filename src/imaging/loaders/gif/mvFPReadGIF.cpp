@@ -202,6 +202,7 @@ void TFPReaderGif::ReadExtension(TStream* stream) {
         if (sub[1] == 1) {
           const uint16_t loops = Word(sub + 2);
           LoopCount = loops == 65535 ? 0 : loops;
+          HasLoopBlock = true;
           Animated = true;
         }
       } else {
@@ -315,6 +316,7 @@ TDirectBitmap* TFPReaderGif::INTERNALREAD(TStream* stream) {
   if (!stream) return nullptr;
   Animated = false;
   LoopCount = 1;
+  HasLoopBlock = false;
   Pending = {};
   PROGRESS(stream);
   if (!ReadHeader(stream) || !SkipToImage(stream)) return nullptr;
@@ -338,6 +340,23 @@ bool TFPReaderGif::FAKEREADSCANLINE(TStream* stream) {
 
 bool TFPReaderGif::INTERNALREADNEXT2(TStream* stream) {
   return SkipToImage(stream) && ReadDescriptor(stream) && FAKEREADSCANLINE(stream);
+}
+
+bool TFPReaderGif::INTERNALREADHEADER(TStream* stream) {
+  if (!stream) return false;
+  Animated = false;
+  LoopCount = 1;
+  HasLoopBlock = false;
+  Pending = {};
+  return ReadHeader(stream);
+}
+
+TDirectBitmap* TFPReaderGif::READIMAGEAT(TStream* stream, int64_t position) {
+  if (!stream) return nullptr;
+  stream->SETPOSITION(position);
+  Pending = {};
+  if (!SkipToImage(stream)) return nullptr;
+  return ReadImage(stream);
 }
 
 }  // namespace sp

@@ -67,6 +67,11 @@ class TFPReaderGif : public TFPCustomImageReader {
   TDirectBitmap* INTERNALREADNEXT(TStream* stream);
   // Passes over the next image without decoding it; false at the trailer or on bad data.
   bool INTERNALREADNEXT2(TStream* stream);
+  // Only the header and the global palette, for a reader that walks the images itself.
+  bool INTERNALREADHEADER(TStream* stream);
+  // The image whose blocks (extensions included) start at position, decoded with only the
+  // graphic control found there; nil like INTERNALREADNEXT. Nothing after it is read.
+  TDirectBitmap* READIMAGEAT(TStream* stream, int64_t position);
 
   const TGifScreen& Screen() const { return Header; }
   // The image read last.
@@ -76,6 +81,8 @@ class TFPReaderGif : public TFPCustomImageReader {
   bool Animated = false;
   // 0 plays for ever.
   int32_t LoopCount = 1;
+  // The file has a loop block: LoopCount is its value and not the default.
+  bool HasLoopBlock = false;
 
  private:
   bool ReadHeader(TStream* stream);

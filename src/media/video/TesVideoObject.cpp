@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/text/wpTypes.h"
+#include "base/threads/mvMonitors.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
@@ -685,6 +686,8 @@ void InitUnit() {
 }
 
 void DoneUnit() {
+  // Extractors of wrappers that went last may still be ending; hooks change only without them.
+  WAITACTIVITIES(10000);
   OBJFUNC = PrevObjFunc;
   FINDMAINOBJECT = PrevFindMain;
   ALLOCEXTRACTORWRAPPER = PrevAllocWrapper;

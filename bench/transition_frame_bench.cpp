@@ -60,8 +60,8 @@ struct TScene {
     Pictures[1] = test::MakePicture(kWidth, kHeight, Second);
     for (int i = 0; i < 2; ++i)
       Items[i] = TRef<test::TCallbackItem>(new test::TCallbackItem([this, i](TDeviceDrawer* d) {
-        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {float(kWidth), 0, 0},
-                     {0, float(kHeight), 0}, DEFBITMAPEXTPARAMS);
+        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0},
+                     DEFBITMAPEXTPARAMS);
       }));
     Dissolve = TRef<TTesEffect>(new TTesEffect(ekDissolve));
     Transition = TRef<TTesFilter>(new TTesFilter(Dissolve.get(), kFade, 0));

@@ -469,6 +469,7 @@ void T3DDrawer::DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloa
   const T3DVector x = _3DVECTORSCALE(u, FLOATRECTWIDTH(src));
   const T3DVector y = _3DVECTORSCALE(v, FLOATRECTHEIGHT(src));
   const TFColorA colours[4] = {{a, a, a, a}, {a, a, a, a}, {a, a, a, a}, {a, a, a, a}};
+  UPDATEBLURAROUNDBOX(corner, x, y);
   const TQuadStage stage{texture, src};
   if (params.Antialias) {
     const int32_t all = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
@@ -552,6 +553,9 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
   const T3DVector vy = _3DVECTORSCALE(v, scale);
   src = {float(src.Left / scale), float(src.Top / scale), float(src.Right / scale),
          float(src.Bottom / scale)};
+  UPDATEBLURAROUNDBOX(
+      Moved(pos, _3DVECTORSUMEX(vx, vy, double(src.Left) - point.X, double(src.Top) - point.Y)),
+      _3DVECTORSCALE(vx, FLOATRECTWIDTH(src)), _3DVECTORSCALE(vy, FLOATRECTHEIGHT(src)));
 
   TMultiTexture6* texture = GETIMAGETEXTURE(image, params);
   if (!texture) return;

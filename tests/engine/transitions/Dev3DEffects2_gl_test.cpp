@@ -50,7 +50,7 @@ class EffecterGl : public ::testing::Test {
  protected:
   TRef<TCallbackItem> PictureItem() {
     return TRef<TCallbackItem>(new TCallbackItem([this](TDeviceDrawer* d) {
-      d->DRAWIMAGE(Picture.get(), {0, 0, 0}, {0, 0}, {64, 0, 0}, {0, 48, 0}, DEFBITMAPEXTPARAMS);
+      d->DRAWIMAGE(Picture.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
     }));
   }
   // Shows a cell 1:1 at the device's top-left corner, unfiltered.

@@ -401,11 +401,26 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
 // Drawer: images
 
 TMultiTexture6* T3DDrawer::GETIMAGETEXTURE(TImage* image, const TBitmapExtParams& params) {
+  return ImageTexture(image, params, false);
+}
+
+TRef<TMultiTexture6> T3DDrawer::HeldImageTexture(TImage* image, const TBitmapExtParams& params) {
+  return TRef<TMultiTexture6>(ImageTexture(image, params, true));
+}
+
+// With addRef the caller's reference is taken under the same lock that found or made the
+// texture: once the lock is given up, another thread may unload the image and free it.
+TMultiTexture6* T3DDrawer::ImageTexture(TImage* image, const TBitmapExtParams& params,
+                                        bool addRef) {
+  const auto found = [addRef](TMultiTexture6* texture) {
+    if (addRef) sp::_ADDREF(texture);
+    return texture;
+  };
   const std::u16string key = MULTITEXTUREKEY(params);
   {
     TUnitLock hold(D3DOBJECTSLOCK());
     if (TTextureStore2* store = FINDTEXTURESTORE(image))
-      if (TMultiTexture6* texture = store->FIND(key)) return texture;
+      if (TMultiTexture6* texture = store->FIND(key)) return found(texture);
   }
   // Decoding may take long: it runs outside the unit lock, under the image store's own lock.
   TBitmap* level = image->Store ? image->Store->GETBITMAP(std::max(params.Level, 0), PF_BGRA8,
@@ -420,26 +435,19 @@ TMultiTexture6* T3DDrawer::GETIMAGETEXTURE(TImage* image, const TBitmapExtParams
     image->GETTAGS()->ADD(store);
   }
   // Another thread may have made it while the picture was decoded.
-  if (TMultiTexture6* texture = store->FIND(key)) return texture;
+  if (TMultiTexture6* texture = store->FIND(key)) return found(texture);
   if (!TextureManager) TextureManager = new TTextureManager6(Screen);
   auto* texture = new TMultiTexture6(TextureManager);
   texture->SETSOURCE(bitmap, false, bitmap->BOUNDS(), params.Columns, params.Rows,
                      params.Premultiplied, params.Animated);
   store->ADD(texture, key);
-  return texture;
+  return found(texture);
 }
 
 void T3DDrawer::PRELOADIMAGE(TImage* image, const TBitmapExtParams& params) {
   if (!image) return;
-  TMultiTexture6* texture = GETIMAGETEXTURE(image, params);
-  if (!texture) return;
-  {
-    TUnitLock hold(D3DOBJECTSLOCK());
-    // A reference of this call: another thread may unload the image meanwhile.
-    sp::_ADDREF(texture);
-  }
-  texture->PRELOAD();
-  Free(texture);
+  // A reference of this call: another thread may unload the image meanwhile.
+  if (TRef<TMultiTexture6> texture = HeldImageTexture(image, params)) texture->PRELOAD();
 }
 
 void T3DDrawer::UNLOADIMAGE(TImage* image) {
@@ -557,13 +565,9 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
       Moved(pos, _3DVECTORSUMEX(vx, vy, double(src.Left) - point.X, double(src.Top) - point.Y)),
       _3DVECTORSCALE(vx, FLOATRECTWIDTH(src)), _3DVECTORSCALE(vy, FLOATRECTHEIGHT(src)));
 
-  TMultiTexture6* texture = GETIMAGETEXTURE(image, params);
-  if (!texture) return;
-  {
-    TUnitLock hold(D3DOBJECTSLOCK());
-    sp::_ADDREF(texture);
-  }
-  TRef<TMultiTexture6> held(texture);
+  TRef<TMultiTexture6> held = HeldImageTexture(image, params);
+  if (!held) return;
+  TMultiTexture6* texture = held.get();
   {
     std::lock_guard hold(texture->UploadLock);
     texture->Tint = params.UseColor || params.ColorGrade.Kind != 0;

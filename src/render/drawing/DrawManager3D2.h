@@ -155,8 +155,11 @@ class T3DDrawer : public TDeviceDrawer {
   void SETSHADER(TShader* shader);
   // The virtual width over the viewport's width; 1 without either.
   double WIDTHFORBLUR();
-  // The texture an image is drawn with, made and stored on first use. Under D3DOBJECTSLOCK.
+  // The texture an image is drawn with, made and stored on first use. The pointer is borrowed:
+  // only the thread that may unload the image can keep using it.
   TMultiTexture6* GETIMAGETEXTURE(TImage* image, const TBitmapExtParams& params);
+  // The same texture with a reference of the caller's, safe while another thread unloads.
+  TRef<TMultiTexture6> HeldImageTexture(TImage* image, const TBitmapExtParams& params);
 
   // The frames listed by ALLOCYUV.
   int32_t YUVIMAGECOUNT();
@@ -207,6 +210,7 @@ class T3DDrawer : public TDeviceDrawer {
 
  private:
   bool InFrameOnThisThread() const;
+  TMultiTexture6* ImageTexture(TImage* image, const TBitmapExtParams& params, bool addRef);
   void DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoint point, T3DVector vx,
                       T3DVector vy, const TFloatRect& src, const TColorGradeParams& grade);
   void DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloatPoint center, T3DVector u,

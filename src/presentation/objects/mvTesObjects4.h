@@ -384,8 +384,10 @@ struct TBackgroundParams {
   TFColor ProfiledColor2 = CL_BLACK;
 };
 
-// What the mouse did.
-enum TMouseAction : uint8_t { maMove = 0, maDown = 1, maUp = 2, maDoubleClick = 3 };
+// What the mouse did; the same type as the forms' mouse action, so that both headers can meet in
+// one unit.
+using TMouseAction = uint8_t;
+enum : uint8_t { maMove = 0, maDown = 1, maUp = 2, maDoubleClick = 3 };
 // The shift-state flag of a held mouse button.
 inline constexpr uint32_t SS_MOUSEBUTTON = 16;
 

@@ -1,0 +1,7 @@
+#include "engine/overlay/ThirdSlideFace.h"
+
+namespace sp {
+
+THook<TLoadThirdSlideProc> LOADTHIRDSLIDE;
+
+}  // namespace sp

@@ -128,25 +128,52 @@ bool T3DYUV::UNLOCKTEXTURE(int32_t plane, TSysBitmap* bitmap) {
   return uploaded;
 }
 
+namespace {
+
+// Copies each row's last texel into the two texels after it, for one-channel planes with the whole
+// margin. The rows lie far apart in memory, so the reads of a batch of rows are issued together
+// before its writes, one 16-bit store a row.
+void FillRightMargins8(const TScanLines& lines, int32_t rows, size_t edge) {
+  static_assert(T3DYUV::EDGEMARGIN == 2);
+  constexpr int32_t kBatch = 16;
+  for (int32_t y = 0; y < rows; y += kBatch) {
+    const int32_t count = std::min(kBatch, rows - y);
+    uint16_t pairs[kBatch];
+    for (int32_t i = 0; i < count; ++i)
+      pairs[i] = static_cast<uint16_t>(lines[static_cast<size_t>(y + i)][edge] * 0x0101u);
+    for (int32_t i = 0; i < count; ++i)
+      std::memcpy(lines[static_cast<size_t>(y + i)] + edge + 1, &pairs[i], sizeof pairs[i]);
+  }
+}
+
+}  // namespace
+
 void T3DYUV::FILLEDGES(int32_t plane, TSysBitmap* bitmap) {
   if (!bitmap || !bitmap->PixelFormat || !ValidPlane(plane)) return;
   const TSize size = PLANESIZE(plane);
   if (size.cx <= 0 || size.cy <= 0) return;
-  const int32_t bpp = bitmap->PixelFormat->BytesPerPixel;
+  // Every row of every frame passes here: the row table is read directly rather than through
+  // SCANLINE.
+  const TScanLines& lines = bitmap->ROWS();
+  const int32_t bitmapHeight = std::min(bitmap->Height, static_cast<int32_t>(lines.size()));
+  const size_t bpp = static_cast<size_t>(bitmap->PixelFormat->BytesPerPixel);
   const int32_t width = std::min(bitmap->Width, size.cx + EDGEMARGIN);
-  const int32_t height = std::min(bitmap->Height, size.cy + EDGEMARGIN);
-  const int32_t rows = std::min(size.cy, bitmap->Height);
-  if (width > size.cx)
+  const int32_t height = std::min(bitmapHeight, size.cy + EDGEMARGIN);
+  const int32_t rows = std::min(size.cy, bitmapHeight);
+  const int32_t extra = width - size.cx;
+  const size_t edge = static_cast<size_t>(size.cx - 1) * bpp;
+  if (bpp == 1 && extra == EDGEMARGIN) {
+    FillRightMargins8(lines, rows, edge);
+  } else if (extra > 0) {
     for (int32_t y = 0; y < rows; ++y) {
-      uint8_t* row = bitmap->SCANLINE(y);
-      const uint8_t* last = row + static_cast<size_t>(size.cx - 1) * bpp;
-      for (int32_t x = size.cx; x < width; ++x)
-        std::memcpy(row + static_cast<size_t>(x) * bpp, last, bpp);
+      uint8_t* last = lines[static_cast<size_t>(y)] + edge;
+      for (int32_t x = 1; x <= extra; ++x) std::memcpy(last + x * bpp, last, bpp);
     }
+  }
   if (rows < size.cy) return;
-  const uint8_t* lastRow = bitmap->SCANLINE(size.cy - 1);
+  const uint8_t* lastRow = lines[static_cast<size_t>(size.cy - 1)];
   for (int32_t y = size.cy; y < height; ++y)
-    std::memcpy(bitmap->SCANLINE(y), lastRow, static_cast<size_t>(width) * bpp);
+    std::memcpy(lines[static_cast<size_t>(y)], lastRow, static_cast<size_t>(width) * bpp);
 }
 
 void T3DYUV::PRELOAD() {

@@ -177,6 +177,59 @@ TEST_F(VideoGl, UnlockingCopiesTheLastRowAndColumnIntoTheMargin) {
   EXPECT_TRUE(RgbNear(Drawer.At(pixels, 2, 10), VideoRgb(kDark, 128, 128), 2));
 }
 
+// Rows past a whole number of the fill's batches, planes of every texel size, and bitmaps that
+// leave room for only part of the margin: each texel ends as the picture's nearest one inside the
+// margin and untouched beyond it.
+TEST_F(VideoGl, TheMarginFillCopiesTheNearestPictureTexelForEveryPlaneKind) {
+  struct TCase {
+    const char* Name;
+    int32_t Plane;
+    TPixelFormat* Format;
+    TSize Bitmap;
+  };
+  // A 70 x 41 frame: planes of 41 luma rows and 20 chroma rows.
+  const TCase cases[] = {
+      {"luma", TYUVImage::PLANE_Y, PF_GRAY8, {72, 43}},
+      {"chroma", TYUVImage::PLANE_U, PF_GRAY8, {37, 22}},
+      {"one spare column", TYUVImage::PLANE_Y, PF_GRAY8, {71, 41}},
+      {"wide backing", TYUVImage::PLANE_V, PF_GRAY8, {64, 32}},
+      {"grey", TYUVImage::PLANE_GREY, PF_RGB565, {72, 43}},
+      {"rgba", TYUVImage::PLANE_RGBA, PF_BGRA8, {72, 43}},
+  };
+  TRef<TYUVImage> frame = Frame(70, 41);
+  auto* yuv = static_cast<T3DYUV*>(frame.get());
+  constexpr uint8_t kUntouched = 0xEE;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSize picture = yuv->PLANESIZE(c.Plane);
+    TRef<TSysBitmap> bitmap(ALLOCSYSBITMAP(c.Bitmap.cx, c.Bitmap.cy, c.Format));
+    const int32_t bpp = c.Format->BytesPerPixel;
+    auto texel = [&](int32_t x, int32_t y, int32_t byte) {
+      return uint8_t(x * 7 + y * 13 + byte * 29 + 1);
+    };
+    for (int32_t y = 0; y < c.Bitmap.cy; ++y)
+      for (int32_t x = 0; x < c.Bitmap.cx; ++x)
+        for (int32_t b = 0; b < bpp; ++b)
+          bitmap->SCANLINE(y)[x * bpp + b] =
+              x < picture.cx && y < picture.cy ? texel(x, y, b) : kUntouched;
+    yuv->FILLEDGES(c.Plane, bitmap.get());
+    const int32_t fillWidth = std::min(c.Bitmap.cx, picture.cx + T3DYUV::EDGEMARGIN);
+    const int32_t fillHeight = std::min(c.Bitmap.cy, picture.cy + T3DYUV::EDGEMARGIN);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < c.Bitmap.cy; ++y)
+      for (int32_t x = 0; x < c.Bitmap.cx; ++x)
+        for (int32_t b = 0; b < bpp; ++b) {
+          const uint8_t expected =
+              x < fillWidth && y < fillHeight
+                  ? texel(std::min(x, picture.cx - 1), std::min(y, picture.cy - 1), b)
+                  : kUntouched;
+          if (bitmap->SCANLINE(y)[x * bpp + b] != expected && ++wrong <= 3)
+            ADD_FAILURE() << "texel " << x << ", " << y << " byte " << b;
+        }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(VideoGl, VideoRangeYuvBecomesTheTablesColourWithinTwoLevels) {
   struct TYuv {
     int Y, U, V;

@@ -102,9 +102,11 @@ TThirdSlide::TThirdSlide(const TThirdSlideArgs& args, TClock clock)
       OnPositionChange(args.OnPositionChange),
       OnVolumeChange(args.OnVolumeChange),
       Accessor(args.Accessor) {
-  const double aspect = double(int64_t(Viewport.Right) - Viewport.Left) / args.ViewportSize.cx *
-                        args.ViewportSize.cy / (int64_t(Viewport.Bottom) - Viewport.Top);
-  Aspect = std::isfinite(aspect) && aspect > 0 ? CLAMPTOSINGLE(aspect) : 1.0f;
+  // Viewport width / size width × size height / viewport height; an empty side changes nothing.
+  const double width = double(int64_t(Viewport.Right) - Viewport.Left);
+  const double height = double(int64_t(Viewport.Bottom) - Viewport.Top);
+  if (width > 0 && height > 0 && args.ViewportSize.cx > 0 && args.ViewportSize.cy > 0)
+    Aspect = CLAMPTOSINGLE(width / args.ViewportSize.cx * args.ViewportSize.cy / height);
   CoordsModified = true;
 }
 

@@ -197,8 +197,6 @@ class TThirdSlide : public sp::TThirdSlide {
   int32_t FadeIndex = 0;
   float FadeTarget = 0;
   bool Hidden = false;
-  uint32_t PanelFadeStart = 0;
-  uint32_t PanelFadeEnd = 0;
   bool PanelSuppressed = false;
   TRect PanelRectangle{};
   TRect ExitRectangle{};

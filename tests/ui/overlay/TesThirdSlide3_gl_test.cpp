@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "DialogFixtures.h"
 #include "DrawerFixtures.h"
 #include "GlFixtures.h"
 #include "ImageCacheFixtures.h"
 #include "JpegFixtures.h"
 #include "SlideFixtures.h"
 #include "SpyRenderer.h"
-#include "engine/dialogs/mvTesDialogs.h"
 #include "imaging/colour/MVCOLORPROFILERES.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/metadata/QelExifJpegUtils.h"
@@ -23,18 +23,6 @@ namespace {
 using test::ColourNear;
 using test::THeadlessDrawer;
 using TOverlay = TesThirdSlide3::TThirdSlide;
-
-// A transform that turns every colour into its complement.
-class TComplementTransform : public TColorTransform {
- public:
-  using TColorTransform::TColorTransform;
-  void APPLYPROFILE(TSysBitmap* bitmap) override {
-    for (int32_t y = 0; y < bitmap->Height; ++y) {
-      uint8_t* row = bitmap->SCANLINE(y);
-      for (int32_t x = 0; x < bitmap->Width * 3; ++x) row[x] = uint8_t(255 - row[x]);
-    }
-  }
-};
 
 std::string Text(const test::TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -50,8 +38,11 @@ class OverlayGl : public ::testing::Test {
 
   // A 16 pixel high logo in the top-left corner of a 160 pixel high viewport: drawn 1:1.
   TRef<TOverlay> LogoOverlay(const char* file) {
-    Doc = test::ProjectOf(std::string("[Main]\r\nopt_logo=1\r\nopt_logo_pos=5\r\nopt_logo_fn=") +
-                          file + "\r\n");
+    return Overlay(std::string("opt_logo=1\r\nopt_logo_pos=5\r\nopt_logo_fn=") + file + "\r\n");
+  }
+  // An overlay on the whole 200 × 160 frame from [Main] with the keys.
+  TRef<TOverlay> Overlay(const std::string& keys) {
+    Doc = test::ProjectOf("[Main]\r\n" + keys);
     TThirdSlideArgs args;
     args.Accessor = Accessor.get();
     args.Ini = Doc.get();
@@ -80,10 +71,7 @@ class OverlayGl : public ::testing::Test {
 };
 
 TEST_F(OverlayGl, ALogoWithAColourProfileIsDrawnThroughItsLookup) {
-  const THook<TColorTransformFunc> savedTransform = COLORTRANSFORMFUNC;
-  COLORTRANSFORMFUNC = [](TColorProfile* source, TColorProfile* dest) -> TColorTransform* {
-    return new TComplementTransform(source, dest);
-  };
+  test::TComplementTransformScope complement;
   THeadlessDrawer d(200, 160);
   for (const char* file : {"plain.jpg", "wide.jpg"}) {
     const bool graded = std::string(file) == "wide.jpg";
@@ -111,7 +99,6 @@ TEST_F(OverlayGl, ALogoWithAColourProfileIsDrawnThroughItsLookup) {
     outside.A = 255;
     EXPECT_TRUE(ColourNear(outside, {0, 0, 0, 255}, 0)) << file;
   }
-  COLORTRANSFORMFUNC = savedTransform;
 }
 
 TEST_F(OverlayGl, ADialogAtHalfOpacityOverASlide) {
@@ -130,22 +117,9 @@ TEST_F(OverlayGl, ADialogAtHalfOpacityOverASlide) {
                   1, "",
                   test::ObjectBlock("Box", "front", {"Size=20,20", "Color1=0,40,200"},
                                     test::KeyAt(0, {"ScaleX=20", "ScaleY=20"}))));
-  auto* dialog = TTesObject::CREATE<TTesDialog>(stage.Host.get(), 0, nullptr);
-  dialog->SETSIZE({200, 160});
-  dialog->OriginPoint = {100, 80};
-  dialog->LOADNEW(dialogDoc->FINDSECTION(u"Main"), dialogDoc->FINDSECTION(u"Slide1"),
-                  dialogDoc->FINDSECTION(u"Times"), false, 0, 0, 0, false);
-  dialog->Name = u"help";
-  dialog->SETTIME(0, true);
+  TTesDialog* dialog = test::MakeDialog(stage, dialogDoc.get(), u"help", false);
 
-  Doc = test::ProjectOf("[Main]\r\n");
-  TThirdSlideArgs args;
-  args.Accessor = Accessor.get();
-  args.Ini = Doc.get();
-  args.Viewport = {0, 0, 200, 160};
-  args.ViewportSize = {200, 160};
-  args.WindowSize = {200, 160};
-  TRef<TOverlay> overlay(TesThirdSlide3::LOADTHIRDSLIDE(args, [this] { return Now; }));
+  TRef<TOverlay> overlay = Overlay("");
   overlay->ADDDIALOG(dialog);
 
   auto frame = [&] {

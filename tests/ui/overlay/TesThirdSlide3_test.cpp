@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CaptureStdout.h"
+#include "DialogFixtures.h"
 #include "ImageCacheFixtures.h"
 #include "RecordingDrawer.h"
 #include "SlideFixtures.h"
@@ -58,18 +59,6 @@ class TOrderDrawer : public test::TRecordingDrawer {
   }
 };
 
-// A transform that turns every colour into its complement.
-class TComplementTransform : public TColorTransform {
- public:
-  using TColorTransform::TColorTransform;
-  void APPLYPROFILE(TSysBitmap* bitmap) override {
-    for (int32_t y = 0; y < bitmap->Height; ++y) {
-      uint8_t* row = bitmap->SCANLINE(y);
-      for (int32_t x = 0; x < bitmap->Width * 3; ++x) row[x] = uint8_t(255 - row[x]);
-    }
-  }
-};
-
 TRef<TImage> PlainImage(int32_t width, int32_t height, const std::u16string& name) {
   return TRef<TImage>(ALLOCIMAGEFROMBITMAP(ALLOCSYSBITMAP(width, height, PF_BGRA8), true, name));
 }
@@ -104,19 +93,18 @@ class OverlayTest : public ::testing::Test {
   // A dialog whose objects come from the blocks, at time 0.
   TTesDialog* MakeDialog(const std::u16string& name, bool modal, const std::string& blocks) {
     Docs.push_back(test::ProjectOf(kTimes + SlideSection(1, "", blocks)));
-    TIniFile* doc = Docs.back().get();
-    auto* dialog = TTesObject::CREATE<TTesDialog>(Stage.Host.get(), 0, nullptr);
-    dialog->SETSIZE({800, 600});
-    dialog->OriginPoint = {400, 300};
-    dialog->LOADNEW(doc->FINDSECTION(u"Main"), doc->FINDSECTION(u"Slide1"),
-                    doc->FINDSECTION(u"Times"), false, 0, 0, 0, false);
-    dialog->Name = name;
-    dialog->Modal = modal;
-    dialog->SETTIME(0, true);
-    return dialog;
+    return test::MakeDialog(Stage, Docs.back().get(), name, modal);
   }
   TTesDialog* MakeDialog(const std::u16string& name, bool modal = false) {
     return MakeDialog(name, modal, ObjectBlock("Box", "b", {"Size=20,20", "FillMode=Solid"}));
+  }
+  // A dialog added, drawn once and, with settle, faded in completely.
+  TTesDialog* OpenDialog(TOverlay* overlay, const std::u16string& name, bool settle = true) {
+    TTesDialog* dialog = MakeDialog(name);
+    overlay->ADDDIALOG(dialog);
+    Draw(overlay);
+    if (settle) RunFade(overlay);
+    return dialog;
   }
 
   // One frame; the image calls.
@@ -336,10 +324,7 @@ TEST_F(OverlayTest, HugeSizesSaturateTheRectangle) {
 
 TEST_F(OverlayTest, TheLogoLookupTableOnlyWhenAColourTransformIsNeeded) {
   test::TFakeColorGradeScope fakeTextures;
-  const THook<TColorTransformFunc> savedTransform = COLORTRANSFORMFUNC;
-  COLORTRANSFORMFUNC = [](TColorProfile* source, TColorProfile* dest) -> TColorTransform* {
-    return new TComplementTransform(source, dest);
-  };
+  test::TComplementTransformScope complement;
   const std::string keys = Lines({"opt_logo=1", "opt_logo_fn=logo.bmp"});
   // The picture is in sRGB, like the default target: nothing to do.
   TRef<TOverlay> same = Load(keys);
@@ -383,7 +368,6 @@ TEST_F(OverlayTest, TheLogoLookupTableOnlyWhenAColourTransformIsNeeded) {
 
   graded.Reset();
   EXPECT_EQ(test::TFakeColorGradeTexture::Alive, 0);
-  COLORTRANSFORMFUNC = savedTransform;
 }
 
 // ---- Drawing order
@@ -596,10 +580,7 @@ TEST_F(OverlayTest, DialogFadesInOnlyAfterItsFirstDraw) {
 
 TEST_F(OverlayTest, ASettledFadeNoLongerReportsTheOverlayModified) {
   TRef<TOverlay> overlay = Load("");
-  TTesDialog* dialog = MakeDialog(u"help");
-  overlay->ADDDIALOG(dialog);
-  Draw(overlay.get());
-  RunFade(overlay.get());
+  TTesDialog* dialog = OpenDialog(overlay.get(), u"help");
   Draw(overlay.get());
   // A change of 0.001 or less is left alone.
   dialog->Opacity = 100.0005f;
@@ -616,9 +597,7 @@ TEST_F(OverlayTest, ASettledFadeNoLongerReportsTheOverlayModified) {
 TEST_F(OverlayTest, AFadeRunsAcrossTheClocksWrap) {
   Now = 0xFFFFFFFFu - 99;
   TRef<TOverlay> overlay = Load("");
-  TTesDialog* dialog = MakeDialog(u"help");
-  overlay->ADDDIALOG(dialog);
-  Draw(overlay.get());
+  TTesDialog* dialog = OpenDialog(overlay.get(), u"help", false);
   overlay->TIMER(0);
   Now += 150;
   overlay->TIMER(0);
@@ -627,10 +606,7 @@ TEST_F(OverlayTest, AFadeRunsAcrossTheClocksWrap) {
 
 TEST_F(OverlayTest, ASecondOpenOfTheSameNameClosesTheDialog) {
   TRef<TOverlay> overlay = Load("");
-  TTesDialog* help = MakeDialog(u"help");
-  overlay->ADDDIALOG(help);
-  Draw(overlay.get());
-  RunFade(overlay.get());
+  TTesDialog* help = OpenDialog(overlay.get(), u"help");
   overlay->ADDDIALOG(MakeDialog(u"help"));
   ASSERT_EQ(overlay->Dialogs().size(), 1u) << "the second one is freed";
   EXPECT_TRUE(overlay->DialogClosing());
@@ -658,10 +634,7 @@ TEST_F(OverlayTest, ASecondOpenOfTheSameNameClosesTheDialog) {
 
 TEST_F(OverlayTest, RequestsWhileAFadeOutRunsAreDropped) {
   TRef<TOverlay> overlay = Load("");
-  TTesDialog* help = MakeDialog(u"help");
-  overlay->ADDDIALOG(help);
-  Draw(overlay.get());
-  RunFade(overlay.get());
+  OpenDialog(overlay.get(), u"help");
   overlay->DELETEDIALOG(5);
   EXPECT_TRUE(overlay->DialogClosing());
   overlay->ADDDIALOG(MakeDialog(u"other"));

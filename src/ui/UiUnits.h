@@ -2,7 +2,8 @@
 #pragma once
 
 namespace sp {
+// Installs the overlay's maker into the engine's overlay hook.
 void InitializeUiUnits();
-// Empties the hooks the shell filled, in reverse order.
+// Empties the hooks the shell filled and puts the engine's overlay hook back, in reverse order.
 void FinalizeUiUnits();
 }  // namespace sp

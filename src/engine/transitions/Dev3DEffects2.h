@@ -175,7 +175,7 @@ class TD3DEffecter : public TCustomD3DEffecter {
   TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) override;
   void DISCARDBATCHES() override;
   // Cell 0 or 1; nil for any other index or a cell not taken.
-  TCustomTexture* GETBUFFER(int32_t index) const;
+  TCustomTexture* GETBUFFER(int32_t index) const override;
 
   // Begins a batch: textured triangles sampling the first cell, or plain coloured ones.
   TVertexBuffer* LOCKVERTEX(int32_t col, int32_t row, bool textured);

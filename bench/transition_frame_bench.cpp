@@ -17,6 +17,7 @@
 #include "CustomTransitionShow.h"
 #include "DrawerFixtures.h"
 #include "engine/EngineUnits.h"
+#include "engine/transitions/Dev3DEffects2.h"
 #include "engine/transitions/TesSlideEffect.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"

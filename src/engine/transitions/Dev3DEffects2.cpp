@@ -528,13 +528,13 @@ TRect TD3DEffecter::RenderInto(TCustomTexture* target, TFColorA background, cons
   return r;
 }
 
-void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw) {
+void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw, bool wide) {
   TRenderTargetTexture* target = Cells[Swapped ? 1 : 0];
   if (!SP_ASSERT(target, "Dev3DEffects2: DrawToBuffer without a cell")) return;
   const TRect r = RenderInto(target, {0, 0, 0, 0}, draw);
   if (r.IsEmpty()) return;
   if (!Swapped) CellOrigin = {r.Left, r.Top};
-  EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, true);
+  EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, wide);
 }
 
 TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {

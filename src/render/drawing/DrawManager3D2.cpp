@@ -384,10 +384,14 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   }
   const bool transparent = face->GETTRANSPARENTBG();
   TObjectsOnlyScope firstOnly(first, transparent), secondOnly(second, transparent);
+  // The effect's pictures show only the slide's rectangle of a cell: one pixel of edge beyond it
+  // serves their filtering, and the 31 of a moving slide would cost more than the frame.
   auto render = [this](TDrawItem* item) {
-    Effecter->DRAWTOBUFFER([this, item] {
-      if (item) TDeviceDrawer::DRAWITEM(item);
-    });
+    Effecter->DRAWTOBUFFER(
+        [this, item] {
+          if (item) TDeviceDrawer::DRAWITEM(item);
+        },
+        false);
   };
   Effecter->INITCELLS(true);
   const TFlatVector saved = DrawOffset;

@@ -43,8 +43,10 @@ class TCustomD3DEffecter : public TRefObject {
   virtual void SETVIEWPORT(const TRect& rect) = 0;
   virtual void INITCELLS(bool flag) = 0;
   virtual void CLEARCELLS() = 0;
-  // Renders through draw into the current cell buffer.
-  virtual void DRAWTOBUFFER(const TDrawProc& draw) = 0;
+  // Renders through draw into the current cell buffer and repeats its right and bottom edges
+  // outwards: up to 31 pixels when wide (for slides that move), else one (for bilinear sampling
+  // up to the edge).
+  virtual void DRAWTOBUFFER(const TDrawProc& draw, bool wide) = 0;
   virtual void SWAP() = 0;
   // The controller through which a filter draws what draw renders.
   virtual TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) = 0;

@@ -187,7 +187,7 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
       [&](T3DDrawer* d) {
         fx->INITCELLS(true);
         cell = fx->GETBUFFER(0)->SIZE();
-        fx->DRAWTOBUFFER([&] { d->TDeviceDrawer::DRAWITEM(picture.get()); });
+        fx->DRAWTOBUFFER([&] { d->TDeviceDrawer::DRAWITEM(picture.get()); }, true);
         ShowCell(fx->GETBUFFER(0));
         fx->CLEARCELLS();
       },
@@ -222,7 +222,7 @@ TEST_F(EffecterGl, AnEmptyIntersectionRendersAndCopiesNothing) {
   ASSERT_TRUE(Drawer.Frame([&](T3DDrawer*) {
     fx->INITCELLS(true);
     EXPECT_EQ(fx->GETEFFECTCONTROLLER([&] { ++rendered; }, true), fx->CONTROLLER());
-    fx->DRAWTOBUFFER([&] { ++rendered; });
+    fx->DRAWTOBUFFER([&] { ++rendered; }, true);
     fx->CLEARCELLS();
   }));
   EXPECT_EQ(rendered, 0);

@@ -167,7 +167,7 @@ class TFakeEffecter : public TCustomD3DEffecter {
   void SETVIEWPORT(const TRect&) override {}
   void INITCELLS(bool) override {}
   void CLEARCELLS() override {}
-  void DRAWTOBUFFER(const TDrawProc&) override {}
+  void DRAWTOBUFFER(const TDrawProc&, bool) override {}
   void SWAP() override {}
   TEffController* GETEFFECTCONTROLLER(const TDrawProc&, bool) override { return nullptr; }
   void DISCARDBATCHES() override {}

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "CustomTransitionShow.h"
+#include "FakeEffecter.h"
 #include "base/containers/mvLists.h"
 #include "engine/transitions/Dev3DEffects2.h"
 #include "imaging/images/mvImage.h"
@@ -14,6 +15,7 @@ namespace sp {
 namespace {
 
 using test::TCustomTransitionShow;
+using test::TFakeEffecter;
 
 constexpr int32_t kWidth = 64, kHeight = 48;
 
@@ -154,28 +156,6 @@ TEST_F(CustomShow, BackgroundModes) {
     EXPECT_EQ(f->EffectSlide->Background.Color1, own);
   }
 }
-
-// Stands in for a render target: only its identity matters here.
-class TFakeCell : public TCustomTexture {
- public:
-  TFakeCell() : TCustomTexture(nullptr) {}
-  void DOUPDATETEXTURE(TSysBitmap*) override {}
-};
-
-class TFakeEffecter : public TCustomD3DEffecter {
- public:
-  void SETVIEWPORT(const TRect&) override {}
-  void INITCELLS(bool) override {}
-  void CLEARCELLS() override {}
-  void DRAWTOBUFFER(const TDrawProc&, bool) override {}
-  void SWAP() override {}
-  TEffController* GETEFFECTCONTROLLER(const TDrawProc&, bool) override { return nullptr; }
-  void DISCARDBATCHES() override {}
-  TCustomTexture* GETBUFFER(int32_t index) const override {
-    return index >= 0 && index < 2 ? Cells[index].get() : nullptr;
-  }
-  TRef<TFakeCell> Cells[2] = {TRef<TFakeCell>(new TFakeCell), TRef<TFakeCell>(new TFakeCell)};
-};
 
 // The cells each picture carries in its tags.
 std::vector<TObject*> CellsIn(TTesImage* image) {

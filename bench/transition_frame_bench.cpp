@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "ComposedSlides.h"
 #include "CustomTransitionShow.h"
 #include "DrawerFixtures.h"
 #include "engine/EngineUnits.h"
-#include "engine/transitions/Dev3DEffects2.h"
-#include "engine/transitions/TesSlideEffect.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/transitions/Dev3DEffects2.h"
+#include "engine/transitions/TesSlideEffect.h"
 #include "presentation/effects/mvTesTypes2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
@@ -36,23 +37,7 @@ constexpr double kFade = 2000;
 TFColorA First(int32_t x, int32_t y) { return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255}; }
 TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 90, 255}; }
 
-// One slide of the composition.
-class TBenchSlide : public TComposedSlide {
- public:
-  TBenchSlide(const double& clock, TSlideTimes times, TDrawItem* item, TTesFilter* effect)
-      : Clock(clock), Times(times), Item(item), Effect(effect) {}
-  const TSlideTimes& GETTIMES() const override { return Times; }
-  double GETTIME() const override { return Clock; }
-  TDrawItem* GETSLIDE() const override { return Item; }
-  TTesFilter* GETEFFECT() const override { return Effect; }
-  void SETITEMTIME(double time) override {
-    if (Effect) Effect->Time = time - Times.Start;
-  }
-  const double& Clock;
-  TSlideTimes Times;
-  TDrawItem* Item;
-  TTesFilter* Effect;
-};
+using TBenchSlide = test::TClockSlide;
 
 struct TScene {
   TScene() {
@@ -264,10 +249,7 @@ BENCHMARK(BM_BareEglCrossFadeThroughTarget1080p)
 BENCHMARK(BM_EngineCrossFade1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineFlip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineSwap1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_EngineCustomTransition1080p)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
+BENCHMARK(BM_EngineCustomTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 }  // namespace sp

@@ -25,10 +25,10 @@ inline constexpr int32_t kEffectColour = 0x00C800;    // green 200
 // The custom section's keys beside its objects; "CustomEffTime" 1000.
 inline std::string CustomEffectSection(const std::string& name, const std::string& keys,
                                        int32_t width, int32_t height) {
-  std::string text = "[" + name + "]\r\n" + "CustomEffTime=1000\r\nbstyle=1\r\nbcolor=" +
-                     std::to_string(kEffectColour) + "\r\nopt_scr_width=" +
-                     std::to_string(width) + "\r\nopt_scr_height=" + std::to_string(height) +
-                     "\r\n" + keys;
+  std::string text = "[" + name + "]\r\n" +
+                     "CustomEffTime=1000\r\nbstyle=1\r\nbcolor=" + std::to_string(kEffectColour) +
+                     "\r\nopt_scr_width=" + std::to_string(width) +
+                     "\r\nopt_scr_height=" + std::to_string(height) + "\r\n" + keys;
   const std::string objects =
       ObjectBlock("Image", "outgoing", {"ReplaceWithEffectBuffer=1"},
                   KeyAt(0, {"Position=-50,0", "ScaleX=50", "ScaleY=50"})) +

@@ -110,8 +110,7 @@ inline void TRecordingTile::ADDCOLORTRIANGLE(TTriPoints points, TTriColors color
 
 inline void TRecordingTile::ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) {
   ++MapTriangles3D;
-  Owner->Maps3D.push_back(
-      {Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
+  Owner->Maps3D.push_back({Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
 }
 
 inline void TRecordingTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {

@@ -204,9 +204,9 @@ TDrawFilter* GETREALSLIDEFILTER(TDrawItem* item, TIniSection* section, bool) {
   auto side = [](double value) {
     return value > 0 && value < 1 << 30 ? static_cast<int32_t>(std::nearbyint(value)) : 0;
   };
-  producer->SETSIZE({side(slide->OrigSize.Width * scaleX * 0.01),
-                     side(slide->OrigSize.Height * scaleY * 0.01)},
-                    scaleX, scaleY, cover);
+  producer->SETSIZE(
+      {side(slide->OrigSize.Width * scaleX * 0.01), side(slide->OrigSize.Height * scaleY * 0.01)},
+      scaleX, scaleY, cover);
   TTesSlide* effectSlide = producer->GETEFFECTSLIDE(section);
   if (!effectSlide) return new TAlphaFilter;
   auto* filter = new TRealSlideFilter(section);

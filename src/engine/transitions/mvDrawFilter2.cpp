@@ -43,7 +43,9 @@ void ClearTiles(TEffController* controller) {
 
 // The rectangle's corners as texture points (top-left, top-right, bottom-right, bottom-left).
 std::array<TPointInfo, 4> Corners(const TRect& r, float v) {
-  return {{{Left(r), Top(r), v}, {Right(r), Top(r), v}, {Right(r), Bottom(r), v},
+  return {{{Left(r), Top(r), v},
+           {Right(r), Top(r), v},
+           {Right(r), Bottom(r), v},
            {Left(r), Bottom(r), v}}};
 }
 
@@ -84,41 +86,48 @@ double TOverturnEffect::ANGLE() const {
 }
 
 uint8_t TOverturnEffect::SHADE(double a) {
-  return static_cast<uint8_t>(std::clamp(std::nearbyint(100 + 155 * std::abs(std::cos(a))), 0.0,
-                                         255.0));
+  return static_cast<uint8_t>(
+      std::clamp(std::nearbyint(100 + 155 * std::abs(std::cos(a))), 0.0, 255.0));
 }
+
+namespace {
+
+// One axis of the turned quad: where its two sides lie along the axis and how deep.
+struct TTurnedAxis {
+  // The side at the larger coordinate at angle 0 and the one at the smaller.
+  float High, Low;
+  float HighDepth, LowDepth;
+};
+
+TTurnedAxis TurnAxis(double from, double to, double a, double depth, bool centred) {
+  const double centre = (from + to) / 2, half = (to - from) / 2;
+  // Past the edge-on angle the picture is shown from its front again, not mirrored.
+  const double k = std::abs(a) < PI / 2 ? 1 : -1;
+  const double e = std::cos(a) * half * k;
+  const double ez = std::sin(a) * half * depth * k;
+  return {static_cast<float>(centre + e), static_cast<float>(centre - e),
+          static_cast<float>(centred ? -ez : std::abs(ez) - ez),
+          static_cast<float>(centred ? ez : std::abs(ez) + ez)};
+}
+
+}  // namespace
 
 std::array<T3DPointInfo, 4> TOverturnEffect::MAPHOR2(const TRect& bounds, double a,
                                                      bool centred) const {
-  const double cx = (double(bounds.Left) + bounds.Right) / 2;
-  const double half = (double(bounds.Right) - bounds.Left) / 2;
-  // Past the edge-on angle the picture is shown from its front again, not mirrored.
-  const double k = std::abs(a) < PI / 2 ? 1 : -1;
-  const double ex = std::cos(a) * half * k;
-  const double ez = std::sin(a) * half * Depth * k;
-  const float near = static_cast<float>(centred ? -ez : std::abs(ez) - ez);
-  const float far = static_cast<float>(centred ? ez : std::abs(ez) + ez);
-  const float r = static_cast<float>(cx + ex), l = static_cast<float>(cx - ex);
-  return {{{l, Top(bounds), far, 0},
-           {r, Top(bounds), near, 0},
-           {r, Bottom(bounds), near, 0},
-           {l, Bottom(bounds), far, 0}}};
+  const TTurnedAxis x = TurnAxis(bounds.Left, bounds.Right, a, Depth, centred);
+  return {{{x.Low, Top(bounds), x.LowDepth, 0},
+           {x.High, Top(bounds), x.HighDepth, 0},
+           {x.High, Bottom(bounds), x.HighDepth, 0},
+           {x.Low, Bottom(bounds), x.LowDepth, 0}}};
 }
 
 std::array<T3DPointInfo, 4> TOverturnEffect::MAPVERT2(const TRect& bounds, double a,
                                                       bool centred) const {
-  const double cy = (double(bounds.Top) + bounds.Bottom) / 2;
-  const double half = (double(bounds.Bottom) - bounds.Top) / 2;
-  const double k = std::abs(a) < PI / 2 ? 1 : -1;
-  const double ey = std::cos(a) * half * k;
-  const double ez = std::sin(a) * half * Depth * k;
-  const float near = static_cast<float>(centred ? -ez : std::abs(ez) - ez);
-  const float far = static_cast<float>(centred ? ez : std::abs(ez) + ez);
-  const float b = static_cast<float>(cy + ey), t = static_cast<float>(cy - ey);
-  return {{{Left(bounds), t, far, 0},
-           {Right(bounds), t, far, 0},
-           {Right(bounds), b, near, 0},
-           {Left(bounds), b, near, 0}}};
+  const TTurnedAxis y = TurnAxis(bounds.Top, bounds.Bottom, a, Depth, centred);
+  return {{{Left(bounds), y.Low, y.LowDepth, 0},
+           {Right(bounds), y.Low, y.LowDepth, 0},
+           {Right(bounds), y.High, y.HighDepth, 0},
+           {Left(bounds), y.High, y.HighDepth, 0}}};
 }
 
 T3DPointInfo TOverturnEffect::MAPHORTILE(const std::array<T3DPointInfo, 4>& quad,
@@ -199,8 +208,8 @@ void TTwoSlidesEffect::GENPHASE(TEffController* controller) {
     DRAW1(controller, 1 - t, {-s.Width, -s.Height});
 }
 
-void TTwoSlidesEffect::MAPING2(const TPointInfo* points, T3DPointInfo* out, int32_t count,
-                               float t, TFloatSize size) const {
+void TTwoSlidesEffect::MAPING2(const TPointInfo* points, T3DPointInfo* out, int32_t count, float t,
+                               TFloatSize size) const {
   float dx = size.Width, dy = size.Height;
   switch (Direction) {
     case 1:

@@ -9,6 +9,7 @@
 
 #include "ComposedSlides.h"
 #include "CustomTransitionShow.h"
+#include "DrawerFixtures.h"
 #include "SpyRenderer.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/transitions/TesSlideEffect.h"
@@ -27,19 +28,9 @@ constexpr TFColorA BLUE{200, 0, 0, 255};
 constexpr TFColorA GREEN{0, 200, 0, 255};
 constexpr TFColorA BLACK{0, 0, 0, 255};
 
-bool Near(TFColorA a, TFColorA b, int tolerance = 8) {
-  return std::abs(a.B - b.B) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-         std::abs(a.R - b.R) <= tolerance;
-}
+bool Near(TFColorA a, TFColorA b, int tolerance = 8) { return test::NearColour(a, b, tolerance); }
 
-std::string Text(TFColorA c) {
-  return "(" + std::to_string(c.B) + "," + std::to_string(c.G) + "," + std::to_string(c.R) + ")";
-}
-
-TFColorA Shaded(TFColorA c, int shade) {
-  auto s = [shade](uint8_t v) { return static_cast<uint8_t>(v * shade / 255); };
-  return {s(c.B), s(c.G), s(c.R), 255};
-}
+std::string Text(TFColorA c) { return test::ColourText(c); }
 
 class TransitionFrames : public ::testing::Test {
  protected:
@@ -91,9 +82,8 @@ class TransitionFrames : public ::testing::Test {
   test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
   TDrawDevice* Device = nullptr;
   TTesDrawController* Controller = nullptr;
-  std::unique_ptr<test::TCustomTransitionShow> Show =
-      std::make_unique<test::TCustomTransitionShow>(
-          test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(), kWidth, kHeight);
+  std::unique_ptr<test::TCustomTransitionShow> Show = std::make_unique<test::TCustomTransitionShow>(
+      test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(), kWidth, kHeight);
 };
 
 TEST_F(TransitionFrames, EachSlideLiesWhereTheTransitionsGeometryPutsIt) {
@@ -107,8 +97,9 @@ TEST_F(TransitionFrames, EachSlideLiesWhereTheTransitionsGeometryPutsIt) {
   const int shade = TOverturnEffect::SHADE(std::numbers::pi / 4);
   TRef<TTesEffect> flip = Kind(ekFlip, {true}, {0});
   std::vector<TFColorA> frame = Paint(flip.get(), kLength / 4);
-  for (const Probe& p : {Probe{{32, 24}, Shaded(RED, shade)}, Probe{{12, 24}, Shaded(RED, shade)},
-                         Probe{{52, 5}, Shaded(RED, shade)}, Probe{{4, 24}, BLACK},
+  for (const Probe& p : {Probe{{32, 24}, test::ShadedColour(RED, shade)},
+                         Probe{{12, 24}, test::ShadedColour(RED, shade)},
+                         Probe{{52, 5}, test::ShadedColour(RED, shade)}, Probe{{4, 24}, BLACK},
                          Probe{{60, 24}, BLACK}})
     EXPECT_TRUE(Near(At(frame, p.At.X, p.At.Y), p.Colour))
         << "flip at " << p.At.X << "," << p.At.Y << ": " << Text(At(frame, p.At.X, p.At.Y));
@@ -119,8 +110,8 @@ TEST_F(TransitionFrames, EachSlideLiesWhereTheTransitionsGeometryPutsIt) {
   frame = Paint(swap.get(), 600);
   const double t = mvDrawFilter2::SMOOTH(0.6);
   const int32_t shift = static_cast<int32_t>(std::sin(std::numbers::pi * t) * 32);
-  for (const Probe& p : {Probe{{2, 24}, BLUE}, Probe{{32, 24}, BLUE},
-                         Probe{{61, 24}, RED}, Probe{{shift - 2, 24}, BLUE}})
+  for (const Probe& p : {Probe{{2, 24}, BLUE}, Probe{{32, 24}, BLUE}, Probe{{61, 24}, RED},
+                         Probe{{shift - 2, 24}, BLUE}})
     EXPECT_TRUE(Near(At(frame, p.At.X, p.At.Y), p.Colour))
         << "swap at " << p.At.X << "," << p.At.Y << ": " << Text(At(frame, p.At.X, p.At.Y));
 
@@ -128,8 +119,8 @@ TEST_F(TransitionFrames, EachSlideLiesWhereTheTransitionsGeometryPutsIt) {
   // in the right picture halfway down, the effect slide's own green around them.
   TRef<TTesEffect> custom = Show->Effect(u"Effect0");
   frame = Paint(custom.get(), 500);
-  for (const Probe& p : {Probe{{16, 24}, RED}, Probe{{48, 24}, BLUE}, Probe{{48, 4}, GREEN},
-                         Probe{{16, 44}, GREEN}})
+  for (const Probe& p :
+       {Probe{{16, 24}, RED}, Probe{{48, 24}, BLUE}, Probe{{48, 4}, GREEN}, Probe{{16, 44}, GREEN}})
     EXPECT_TRUE(Near(At(frame, p.At.X, p.At.Y), p.Colour))
         << "custom at " << p.At.X << "," << p.At.Y << ": " << Text(At(frame, p.At.X, p.At.Y));
 }

@@ -29,14 +29,9 @@ constexpr TFColorA BLUE{200, 0, 0, 255};
 constexpr TFColorA GREEN{0, 200, 0, 255};
 constexpr TFColorA BLACK{0, 0, 0, 255};
 
-bool Near(TFColorA a, TFColorA b, int tolerance = 6) {
-  return std::abs(a.B - b.B) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-         std::abs(a.R - b.R) <= tolerance;
-}
+bool Near(TFColorA a, TFColorA b, int tolerance = 6) { return test::NearColour(a, b, tolerance); }
 
-std::string Text(TFColorA c) {
-  return "(" + std::to_string(c.B) + "," + std::to_string(c.G) + "," + std::to_string(c.R) + ")";
-}
+std::string Text(TFColorA c) { return test::ColourText(c); }
 
 // Every picture of the effect slides reachable from the show's image cache that holds a cell.
 int32_t CellsInTags(TTesSlide* slide) {
@@ -109,9 +104,9 @@ TEST_F(CustomTransitionGl, TheEffectSlidesPicturesShowBothSlidesAsItsKeyFramesMo
     TFColorA colour;
   };
   const Probe probes[] = {
-      {0, {16, 24}, RED},    {0, {48, 12}, BLUE},   {0, {48, 36}, GREEN}, {0, {16, 4}, GREEN},
-      {500, {16, 24}, RED},  {500, {48, 24}, BLUE}, {500, {48, 4}, GREEN},
-      {999, {48, 36}, BLUE}, {999, {48, 12}, GREEN}, {999, {16, 24}, RED},
+      {0, {16, 24}, RED},     {0, {48, 12}, BLUE},   {0, {48, 36}, GREEN},  {0, {16, 4}, GREEN},
+      {500, {16, 24}, RED},   {500, {48, 24}, BLUE}, {500, {48, 4}, GREEN}, {999, {48, 36}, BLUE},
+      {999, {48, 12}, GREEN}, {999, {16, 24}, RED},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(testing::Message() << p.phase << " at " << p.at.X << "," << p.at.Y);
@@ -132,10 +127,8 @@ TEST_F(CustomTransitionGl, BackgroundModesAndTransparentSlides) {
     TFColorA around;
   };
   const Case cases[] = {
-      {u"Effect1", 300, RED},
-      {u"Effect2", 300, BLUE},
-      {u"Effect3", 0, RED},
-      {u"Effect3", 500, {100, 0, 100, 255}},
+      {u"Effect1", 300, RED},  {u"Effect2", 300, BLUE},
+      {u"Effect3", 0, RED},    {u"Effect3", 500, {100, 0, 100, 255}},
       {u"Effect3", 999, BLUE},
   };
   for (const Case& k : cases) {

@@ -20,14 +20,14 @@ using test::TFakeEffecter;
 constexpr int32_t kWidth = 64, kHeight = 48;
 
 struct CustomShow : ::testing::Test {
-  CustomShow() : Show(test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(),
-                      kWidth, kHeight) {}
+  CustomShow()
+      : Show(test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(), kWidth,
+             kHeight) {}
   ~CustomShow() override { TesSlideEffect::DROPPRODUCER(); }
 
   TRef<TDrawFilter> Filter(TDrawItem* item, const char16_t* section) {
-    return TRef<TDrawFilter>(
-        GETREALSLIDEFILTER(item, section ? Show.Source->Ini->FINDSECTION(section) : nullptr,
-                           false));
+    return TRef<TDrawFilter>(GETREALSLIDEFILTER(
+        item, section ? Show.Source->Ini->FINDSECTION(section) : nullptr, false));
   }
   TRef<TRealSlideFilter> Custom(const char16_t* section) {
     TRef<TDrawFilter> f = Filter(Show.Outgoing.get(), section);
@@ -108,8 +108,8 @@ TEST_F(CustomShow, OneProducerServesAShowAndAnotherShowGetsItsOwn) {
   // A second show opened in the same engine.
   TCustomTransitionShow other(
       test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(), kWidth, kHeight);
-  TRef<TDrawFilter> c(GETREALSLIDEFILTER(other.Outgoing.get(),
-                                         other.Source->Ini->FINDSECTION(u"Effect1"), false));
+  TRef<TDrawFilter> c(
+      GETREALSLIDEFILTER(other.Outgoing.get(), other.Source->Ini->FINDSECTION(u"Effect1"), false));
   ASSERT_TRUE(dynamic_cast<TRealSlideFilter*>(c.get()));
   ASSERT_TRUE(TesSlideEffect::CACHEDPRODUCER());
   EXPECT_EQ(TesSlideEffect::CACHEDPRODUCER()->GETHOST(), other.Loader->GETHOST());
@@ -136,12 +136,8 @@ TEST_F(CustomShow, BackgroundModes) {
     TFColor expected;
   };
   const Case cases[] = {
-      {u"Effect0", 0.5f, own},
-      {u"Effect1", 0.5f, out},
-      {u"Effect2", 0.5f, in},
-      {u"Effect3", 0.0f, out},
-      {u"Effect3", 0.5f, {100, 0, 100}},
-      {u"Effect3", 1.0f, in},
+      {u"Effect0", 0.5f, own}, {u"Effect1", 0.5f, out},           {u"Effect2", 0.5f, in},
+      {u"Effect3", 0.0f, out}, {u"Effect3", 0.5f, {100, 0, 100}}, {u"Effect3", 1.0f, in},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&k - cases) << " at " << k.phase);

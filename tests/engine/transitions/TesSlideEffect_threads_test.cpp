@@ -27,8 +27,8 @@ class TFakeStore : public TRefObject {};
 TEST(CustomTransitionThreads, CellsAndTheLoadersStoresShareThePicturesTags) {
   test::TCustomTransitionShow show(
       test::MakeSource(test::CustomTransitionProject(kWidth, kHeight)).get(), kWidth, kHeight);
-  TRef<TDrawFilter> made(GETREALSLIDEFILTER(
-      show.Outgoing.get(), show.Source->Ini->FINDSECTION(u"Effect0"), false));
+  TRef<TDrawFilter> made(
+      GETREALSLIDEFILTER(show.Outgoing.get(), show.Source->Ini->FINDSECTION(u"Effect0"), false));
   auto* filter = dynamic_cast<TRealSlideFilter*>(made.get());
   ASSERT_TRUE(filter);
   filter->SETPHASE(0);

@@ -21,22 +21,12 @@ using test::TClockSlide;
 constexpr int32_t kWidth = 64, kHeight = 48;
 constexpr double kLength = 1000;
 
-bool Near(TFColorA a, TFColorA b, int tolerance) {
-  return std::abs(a.B - b.B) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-         std::abs(a.R - b.R) <= tolerance;
-}
+bool Near(TFColorA a, TFColorA b, int tolerance) { return test::NearColour(a, b, tolerance); }
 
-std::string Text(TFColorA c) {
-  return "(" + std::to_string(c.B) + "," + std::to_string(c.G) + "," + std::to_string(c.R) + ")";
-}
+std::string Text(TFColorA c) { return test::ColourText(c); }
 
 // A picture whose every pixel tells its column, with a steady middle row band.
 TFColorA Where(int32_t x, int32_t) { return {static_cast<uint8_t>(x * 4), 120, 200, 255}; }
-
-TFColorA Scaled(TFColorA c, int shade) {
-  auto s = [shade](uint8_t v) { return static_cast<uint8_t>(v * shade / 255); };
-  return {s(c.B), s(c.G), s(c.R), 255};
-}
 
 // Two slides of a second each with a transition of the given kind and options between them.
 class FlipSwapGl : public ::testing::Test {
@@ -95,7 +85,7 @@ TEST_F(FlipSwapGl, AFlipAtAQuarterShowsTheOutgoingSlideNarrowedAndShaded) {
       }
       continue;
     }
-    const TFColorA expected = Scaled(Where(static_cast<int32_t>(source), 0), shade);
+    const TFColorA expected = test::ShadedColour(Where(static_cast<int32_t>(source), 0), shade);
     EXPECT_TRUE(Near(got, expected, 10)) << x << ": " << Text(got) << " for " << Text(expected);
   }
 }
@@ -116,7 +106,8 @@ TEST_F(FlipSwapGl, AFlipTurnsInDepthAboutTheEdgeThatStays) {
   EXPECT_GE(height(right - 1), kHeight - 2);
   // The second half shows the incoming picture, not mirrored: its far edge is now the right one.
   const std::vector<TFColorA> later = Frame(ekFlip, {true}, {1}, kLength * 3 / 4);
-  EXPECT_TRUE(Near(Drawer.At(later, 20, 24), Scaled(GREEN, TOverturnEffect::SHADE(0.75 * std::numbers::pi)), 12));
+  EXPECT_TRUE(Near(Drawer.At(later, 20, 24),
+                   test::ShadedColour(GREEN, TOverturnEffect::SHADE(0.75 * std::numbers::pi)), 12));
 }
 
 TEST_F(FlipSwapGl, TheSwapPutsTheOutgoingSlideInFrontBeforeTheHalfAndTheIncomingOneAfter) {
@@ -135,8 +126,7 @@ TEST_F(FlipSwapGl, TheSwapPutsTheOutgoingSlideInFrontBeforeTheHalfAndTheIncoming
   }
   // At the start the outgoing slide lies flat over everything.
   const std::vector<TFColorA> start = Frame(ekSwap, {false, false, true}, floats, 0);
-  for (int32_t x : {4, 32, 60})
-    EXPECT_TRUE(Near(Drawer.At(start, x, 20), Where(x, 20), 8)) << x;
+  for (int32_t x : {4, 32, 60}) EXPECT_TRUE(Near(Drawer.At(start, x, 20), Where(x, 20), 8)) << x;
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ float Top(const TRect& r) { return static_cast<float>(r.Top); }
 float Right(const TRect& r) { return static_cast<float>(r.Right); }
 float Bottom(const TRect& r) { return static_cast<float>(r.Bottom); }
 
+// A factor from the project text: what is not a number counts as 0, and sizes stay far from
+// overflowing a single once they multiply a side.
+float Factor(float value) {
+  return std::isfinite(value) ? std::clamp(value, -1.0e4f, 1.0e4f) : 0.0f;
+}
+
 // The fraction of the way from a to b at which v lies; 0 for an empty span.
 float Fraction(float v, float a, float b) { return b != a ? (v - a) / (b - a) : 0.0f; }
 
@@ -78,7 +84,7 @@ void DoneUnit() {}
 // --- TOverturnEffect
 
 TOverturnEffect::TOverturnEffect(int32_t direction, float depth, bool centred, bool easing)
-    : Direction(centred ? direction + 4 : direction), Easing(easing), Depth(depth) {}
+    : Direction(centred ? direction + 4 : direction), Easing(easing), Depth(Factor(depth)) {}
 
 double TOverturnEffect::ANGLE() const {
   const double p = std::clamp(Phase * InvLength, 0.0, 1.0);
@@ -182,9 +188,9 @@ void TOverturnEffect::GENPHASE(TEffController* controller) {
 TTwoSlidesEffect::TTwoSlidesEffect(int32_t direction, float depth, float amplitude,
                                    float tiltDegrees)
     : Direction(direction),
-      Depth(depth),
-      Amplitude(amplitude),
-      Tilt(static_cast<float>(tiltDegrees / 180.0 * PI)) {}
+      Depth(Factor(depth)),
+      Amplitude(Factor(amplitude)),
+      Tilt(static_cast<float>(Factor(tiltDegrees) / 180.0 * PI)) {}
 
 void TTwoSlidesEffect::SETPHASEOFFS(float phase) {
   TDrawFilter::SETPHASEOFFS(phase);

@@ -20,7 +20,7 @@ namespace sp {
 // first half and the incoming slide's for the second.
 class TOverturnEffect : public TDrawFilter {
  public:
-  // A set centred flag adds 4 to the direction.
+  // A set centred flag adds 4 to the direction. A depth that is not a number counts as 0.
   TOverturnEffect(int32_t direction, float depth, bool centred, bool easing);
 
   int32_t Direction;
@@ -56,6 +56,7 @@ class TOverturnEffect : public TDrawFilter {
 // pictures apart sideways (with a reflection below them), 3 and 4 up and down.
 class TTwoSlidesEffect : public TDrawFilter {
  public:
+  // Factors that are not numbers count as 0.
   TTwoSlidesEffect(int32_t direction, float depth, float amplitude, float tiltDegrees);
 
   int32_t Direction;

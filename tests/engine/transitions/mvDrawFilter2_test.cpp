@@ -141,8 +141,16 @@ TEST(TOverturnEffect, EdgeOnAtTheHalfWithTheDarkestShade) {
 }
 
 TEST(TOverturnEffect, TheCentredFlagAddsFourAndEasingSlowsBothEnds) {
-  EXPECT_EQ(TOverturnEffect(3, 1, true, false).Direction, 7);
-  EXPECT_EQ(TOverturnEffect(3, 1, false, false).Direction, 3);
+  EXPECT_EQ(Flip(3, true)->Direction, 7);
+  EXPECT_EQ(Flip(3, false)->Direction, 3);
+  // Factors from a damaged project text.
+  EXPECT_EQ(Flip(1, false, false, std::nanf(""))->Depth, 0);
+  TRef<TTwoSlidesEffect> damaged(new TTwoSlidesEffect(1, INFINITY, std::nanf(""), -INFINITY));
+  EXPECT_EQ(damaged->Depth, 0);
+  EXPECT_EQ(damaged->Amplitude, 0);
+  EXPECT_EQ(damaged->Tilt, 0);
+  TRef<TTwoSlidesEffect> huge(new TTwoSlidesEffect(1, 3e30f, 1, 0));
+  EXPECT_EQ(huge->Depth, 1.0e4f);
   TRef<TOverturnEffect> linear = Flip(2, false), eased = Flip(2, false, true);
   for (float phase : {0.0f, 100.0f, 250.0f, 500.0f, 750.0f, 900.0f, 1000.0f}) {
     linear->SETPHASEOFFS(phase);

@@ -205,7 +205,9 @@ void TTwoSlidesEffect::GENPHASE(TEffController* controller) {
   const bool first = Calls % 2 == 1;
   if (first) ClearTiles(controller);
   const TRect bounds = controller->GETBOUNDS();
-  const TFloatSize s{static_cast<float>(bounds.Width()), static_cast<float>(bounds.Height())};
+  // Rectangles come from outside: their sides are taken without overflowing an integer.
+  const TFloatSize s{static_cast<float>(double(bounds.Right) - bounds.Left),
+                     static_cast<float>(double(bounds.Bottom) - bounds.Top)};
   // The outgoing slide goes back with t, the incoming one comes forward with 1 - t from the
   // other side; the one drawn second is in front.
   if (first == (p >= 0.5))

@@ -648,8 +648,7 @@ TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* i
     }
     case ekFlip: {
       const int32_t direction = o.FirstDirection();
-      return direction ? new TOverturnEffect(direction, o.Float(0), o.Flag(4), o.Flag(5))
-                       : nullptr;
+      return direction ? new TOverturnEffect(direction, o.Float(0), o.Flag(4), o.Flag(5)) : nullptr;
     }
     case ekSwap: {
       const int32_t direction = o.FirstDirection();

@@ -375,8 +375,8 @@ class TObjectsOnlyScope {
 
 }  // namespace
 
-void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face,
-                                TDrawItem* first, TDrawItem* second) {
+void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face, TDrawItem* first,
+                                TDrawItem* second) {
   TDrawItem* effect = face ? face->GETEFFECTITEM() : nullptr;
   if (!effect) {
     if (first) TDeviceDrawer::DRAWITEM(first);
@@ -415,8 +415,8 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
     face->PUSHBUFFERSINTOIMAGETAGS(Effecter);
     // The effect item is laid out on the slide's own rectangle.
     const TRect viewport = GETVIEWPORT();
-    SETDRAWOFFSET(VECTORSUM(
-        saved, {static_cast<float>(viewport.Left), static_cast<float>(viewport.Top)}));
+    SETDRAWOFFSET(
+        VECTORSUM(saved, {static_cast<float>(viewport.Left), static_cast<float>(viewport.Top)}));
     TDeviceDrawer::DRAWITEM(effect);
   } catch (...) {
     // No cell may stay in a picture's tags once it is back in its pool.

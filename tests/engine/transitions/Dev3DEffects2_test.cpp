@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TransitionRecorder.h"
-#include "engine/transitions/mvDrawFilter2.h"
 #include "base/ini/mvIni.h"
 #include "base/math/MVRANDOM.h"
+#include "engine/transitions/mvDrawFilter2.h"
 #include "presentation/effects/mvTesTypes2.h"
 
 namespace sp {

@@ -5,15 +5,23 @@
 // OpenGL calls in the same EGL context doing the same GPU work by hand (the incoming picture
 // rendered into an off-screen texture, then both pictures blended to the window), and the bare
 // two-quad loop without the off-screen pass. All run headless on Mesa's software renderer, end
-// each frame with a buffer swap and glFinish, and move the fade's phase every frame.
+// each frame with a buffer swap and glFinish, and move the fade's phase every frame. Beside the
+// dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
+// effecter a frame) and a custom transition (both slides rendered into cells, then an effect
+// slide showing them through two pictures).
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "BenchMain.h"
+#include "ComposedSlides.h"
+#include "CustomTransitionShow.h"
 #include "DrawerFixtures.h"
 #include "engine/EngineUnits.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/transitions/Dev3DEffects2.h"
+#include "engine/transitions/TesSlideEffect.h"
 #include "presentation/effects/mvTesTypes2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
@@ -29,23 +37,7 @@ constexpr double kFade = 2000;
 TFColorA First(int32_t x, int32_t y) { return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255}; }
 TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 90, 255}; }
 
-// One slide of the composition.
-class TBenchSlide : public TComposedSlide {
- public:
-  TBenchSlide(const double& clock, TSlideTimes times, TDrawItem* item, TTesFilter* effect)
-      : Clock(clock), Times(times), Item(item), Effect(effect) {}
-  const TSlideTimes& GETTIMES() const override { return Times; }
-  double GETTIME() const override { return Clock; }
-  TDrawItem* GETSLIDE() const override { return Item; }
-  TTesFilter* GETEFFECT() const override { return Effect; }
-  void SETITEMTIME(double time) override {
-    if (Effect) Effect->Time = time - Times.Start;
-  }
-  const double& Clock;
-  TSlideTimes Times;
-  TDrawItem* Item;
-  TTesFilter* Effect;
-};
+using TBenchSlide = test::TClockSlide;
 
 struct TScene {
   TScene() {
@@ -65,6 +57,15 @@ struct TScene {
       }));
     Dissolve = TRef<TTesEffect>(new TTesEffect(ekDissolve));
     Transition = TRef<TTesFilter>(new TTesFilter(Dissolve.get(), kFade, 0));
+    TRef<TTesEffect> flip(new TTesEffect(ekFlip));
+    flip->Flags = {true};
+    flip->FloatParams = {0.5f};
+    Flip = TRef<TTesFilter>(new TTesFilter(flip.get(), kFade, 0));
+    TRef<TTesEffect> swap(new TTesEffect(ekSwap));
+    swap->Flags = {false, false, true};
+    swap->FloatParams = {1.0f, 0.5f, 30.0f};
+    Swap = TRef<TTesFilter>(new TTesFilter(swap.get(), kFade, 0));
+    MakeCustom();
     Slides[0] =
         new TBenchSlide(Clock, {0, 10000, 0, kFade, 10000 + kFade}, Items[0].get(), nullptr);
     Slides[1] =
@@ -74,6 +75,9 @@ struct TScene {
     MakeReference();
   }
   ~TScene() {
+    Custom.Reset();
+    CustomShow.reset();
+    TesSlideEffect::DROPPRODUCER();
     Renderer->MAKECURRENT();
     GL.DeleteTextures(3, Reference);
     GL.DeleteFramebuffersEXT(1, &Framebuffer);
@@ -81,10 +85,23 @@ struct TScene {
     Root.Reset();
     for (TComposedSlide* slide : Slides) delete slide;
     Transition.Reset();
+    Flip.Reset();
+    Swap.Reset();
     for (auto& item : Items) item.Reset();
     for (auto& picture : Pictures) picture.Reset();
     Free(Controller);
     DISPLAYHOOKS().GetMonitors = nullptr;
+  }
+  // The custom transition's filter is made for a slide of a show, whose effect slide shows the two
+  // slides in half-size pictures; the frames then compose the same two pictures as the dissolve.
+  void MakeCustom() {
+    TRef<TTesSource> source = test::MakeSource(test::CustomTransitionProject(kWidth, kHeight));
+    CustomShow = std::make_unique<test::TCustomTransitionShow>(source.get(), kWidth, kHeight);
+    TRef<TTesEffect> effect = CustomShow->Effect(u"Effect0");
+    Custom = TRef<TTesFilter>(new TTesFilter(effect.get(), kFade, 0));
+    const TRect viewport{0, 0, kWidth, kHeight};
+    Custom->Filter = GETFILTER(viewport, effect.get(), kFade, 0, CustomShow->Outgoing.get(), false);
+    if (Custom->Filter) Custom->Filter->SetOutRect(viewport);
   }
   void MakeReference() {
     Renderer->MAKECURRENT();
@@ -167,7 +184,8 @@ struct TScene {
     Renderer->GETCONTEXT()->SWAPBUFFERS();
     GL.Finish();
   }
-  void EngineFrame() {
+  void EngineFrame(TTesFilter* transition) {
+    static_cast<TBenchSlide*>(Slides[1])->Effect = transition;
     Clock = 10000 + NextPhase();
     Root->SETPARAMS(Slides, nullptr);
     Controller->PAINT(Root.get());
@@ -180,6 +198,10 @@ struct TScene {
   TRef<test::TCallbackItem> Items[2];
   TRef<TTesEffect> Dissolve;
   TRef<TTesFilter> Transition;
+  TRef<TTesFilter> Flip;
+  TRef<TTesFilter> Swap;
+  std::unique_ptr<test::TCustomTransitionShow> CustomShow;
+  TRef<TTesFilter> Custom;
   double Clock = 0;
   double Phase = 0;
   std::vector<TComposedSlide*> Slides{nullptr, nullptr};
@@ -203,11 +225,20 @@ void BM_BareEglCrossFadeThroughTarget1080p(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_EngineCrossFade1080p(benchmark::State& state) {
-  // The first frame uploads the pictures' tiles and makes the effecter; later ones only draw.
-  gScene->EngineFrame();
-  for (auto _ : state) gScene->EngineFrame();
+// The first frame uploads the pictures' tiles and makes the effecter; later ones only draw.
+void EngineFrames(benchmark::State& state, TTesFilter* transition) {
+  gScene->EngineFrame(transition);
+  for (auto _ : state) gScene->EngineFrame(transition);
   state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_EngineCrossFade1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->Transition.get());
+}
+void BM_EngineFlip1080p(benchmark::State& state) { EngineFrames(state, gScene->Flip.get()); }
+void BM_EngineSwap1080p(benchmark::State& state) { EngineFrames(state, gScene->Swap.get()); }
+void BM_EngineCustomTransition1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->Custom.get());
 }
 
 BENCHMARK(BM_BareEglTwoQuads1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -216,6 +247,9 @@ BENCHMARK(BM_BareEglCrossFadeThroughTarget1080p)
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK(BM_EngineCrossFade1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineFlip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineSwap1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineCustomTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 }  // namespace sp

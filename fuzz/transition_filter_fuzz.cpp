@@ -55,6 +55,11 @@ void Drive(TDrawFilter& filter, test::TRecordingController& controller, float ph
   for (const test::TRecordedMap& m : controller.Maps) {
     for (const TPointInfo& p : m.Source) CheckVertex(p);
   }
+  for (const test::TRecordedMap3D& m : controller.Maps3D) {
+    for (const TPointInfo& p : m.Source) CheckVertex(p);
+    for (const T3DPointInfo& p : m.Dest)
+      CHECK(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
+  }
 }
 
 }  // namespace

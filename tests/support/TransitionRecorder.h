@@ -25,6 +25,18 @@ struct TRecordedMap {
   std::array<TPointInfo, 3> Dest;
 };
 
+struct TRecordedMap3D {
+  TPoint Tile;
+  std::array<TPointInfo, 3> Source;
+  std::array<T3DPointInfo, 3> Dest;
+};
+
+struct TRecordedColor {
+  TPoint Tile;
+  std::array<TPointInfo, 3> Points;
+  std::array<TFColorA, 3> Colors;
+};
+
 class TRecordingController;
 
 class TRecordingTile : public TEffTile {
@@ -33,10 +45,10 @@ class TRecordingTile : public TEffTile {
 
   void BEGINDRAW(bool, bool) override { ++Begins; }
   void ADDTRANSTRIANGLE(TTriPoints points) override;
-  void ADDCOLORTRIANGLE(TTriPoints, TTriColors) override { ++ColorTriangles; }
+  void ADDCOLORTRIANGLE(TTriPoints points, TTriColors colors) override;
   void ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) override;
   void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override { ++ColorTriangles; }
-  void ADDMAPTRIANGLE3D(TTriPoints, TTri3DPoints) override { ++MapTriangles3D; }
+  void ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) override;
   void ENDDRAW() override { ++Ends; }
 
   TRecordingController* Owner;
@@ -71,12 +83,16 @@ class TRecordingController : public TEffController {
   void Forget() {
     Triangles.clear();
     Maps.clear();
+    Maps3D.clear();
+    Colors.clear();
   }
 
   TRect Viewport{};
   int32_t Allocated = 0;
   std::vector<TRecordedTriangle> Triangles;
   std::vector<TRecordedMap> Maps;
+  std::vector<TRecordedMap3D> Maps3D;
+  std::vector<TRecordedColor> Colors;
 };
 
 inline TRecordingTile::TRecordingTile(TRecordingController* owner, const TRect& rect, TPoint origin)
@@ -84,6 +100,17 @@ inline TRecordingTile::TRecordingTile(TRecordingController* owner, const TRect& 
 
 inline void TRecordingTile::ADDTRANSTRIANGLE(TTriPoints points) {
   Owner->Triangles.push_back({Origin, {points[0], points[1], points[2]}});
+}
+
+inline void TRecordingTile::ADDCOLORTRIANGLE(TTriPoints points, TTriColors colors) {
+  ++ColorTriangles;
+  Owner->Colors.push_back(
+      {Origin, {points[0], points[1], points[2]}, {colors[0], colors[1], colors[2]}});
+}
+
+inline void TRecordingTile::ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) {
+  ++MapTriangles3D;
+  Owner->Maps3D.push_back({Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
 }
 
 inline void TRecordingTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {

@@ -16,6 +16,8 @@
 
 namespace sp {
 
+THook<TSlideHostReleaseProc> SLIDEHOSTRELEASE;
+
 namespace {
 
 // The window search never goes below the stretch before everything, nor so high that the window
@@ -65,6 +67,7 @@ TSlideProducer::TSlideProducer(TTesSource* source, TTesSlideHost* host, TSize vi
   if (host) {
     Host = TRef<TTesSlideHost>::Share(host);
   } else {
+    MadeHost = true;
     Host.Reset(new TTesSlideHost(
         source->Accessor, false, ButtonsPath, [this] { return ONGETSIZE(); },
         [this] { return ONGETCAMERA(); },
@@ -86,6 +89,7 @@ TSlideProducer::TSlideProducer(TTesSource* source, TTesSlideHost* host, TSize vi
 }
 
 void TSlideProducer::DISPOSE() {
+  if (MadeHost && Host && SLIDEHOSTRELEASE) SLIDEHOSTRELEASE(Host.get());
   Host.Reset();
   if (OwnsSource) FreeAndNil(Source);
   Source = nullptr;

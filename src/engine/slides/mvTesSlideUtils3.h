@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "base/core/Hooks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/Types.h"
 #include "base/ini/mvIni.h"
@@ -52,6 +53,11 @@ class TDrawContainer : public TRefObject {
  protected:
   void DISPOSE() override;
 };
+
+// Told when a producer that made its own slide host goes, before it lets the host go, so that
+// what was built on that host goes first. Set at unit start-up only.
+using TSlideHostReleaseProc = void (*)(TTesSlideHost* host);
+extern THook<TSlideHostReleaseProc> SLIDEHOSTRELEASE;
 
 // Scale modes of the slide geometry.
 enum TSlideScaleMode : int32_t { smFit = 0, smCover = 1 };
@@ -123,6 +129,8 @@ class TSlideProducer : public TRefObject {
   TTesSource* Source = nullptr;
   bool OwnsSource = false;
   TRef<TTesSlideHost> Host;
+  // The producer made Host itself.
+  bool MadeHost = false;
   std::u16string ButtonsPath;
   TSize ViewSize{};
   TSize SlideSize{};

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/core/AssertHook.h"
+#include "engine/transitions/mvDrawFilter2.h"
 #include "presentation/effects/mvTesTypes2.h"
 
 namespace sp {
@@ -190,6 +191,7 @@ struct TEffectOptions {
 
   bool Flag(size_t i) const { return i < Effect.Flags.size() && Effect.Flags[i]; }
   int32_t Int(size_t i) const { return i < Effect.IntParams.size() ? Effect.IntParams[i] : 0; }
+  float Float(size_t i) const { return i < Effect.FloatParams.size() ? Effect.FloatParams[i] : 0; }
   // The first set flag among the listed ones gives its direction; none gives 0.
   int32_t FirstDirection() const {
     static constexpr int32_t kDirections[4] = {2, 4, 1, 3};
@@ -526,13 +528,13 @@ TRect TD3DEffecter::RenderInto(TCustomTexture* target, TFColorA background, cons
   return r;
 }
 
-void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw) {
+void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw, bool wide) {
   TRenderTargetTexture* target = Cells[Swapped ? 1 : 0];
   if (!SP_ASSERT(target, "Dev3DEffects2: DrawToBuffer without a cell")) return;
   const TRect r = RenderInto(target, {0, 0, 0, 0}, draw);
   if (r.IsEmpty()) return;
   if (!Swapped) CellOrigin = {r.Left, r.Top};
-  EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, true);
+  EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, wide);
 }
 
 TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {
@@ -644,11 +646,20 @@ TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* i
       const int32_t direction = o.FirstDirection();
       return direction ? new TSlideFilter(direction) : nullptr;
     }
+    case ekFlip: {
+      const int32_t direction = o.FirstDirection();
+      return direction ? new TOverturnEffect(direction, o.Float(0), o.Flag(4), o.Flag(5)) : nullptr;
+    }
+    case ekSwap: {
+      const int32_t direction = o.FirstDirection();
+      return direction ? new TTwoSlidesEffect(direction, o.Float(0), o.Float(1), o.Float(2))
+                       : nullptr;
+    }
     case ekCustom:
       if (GETSLIDEFILTER) return GETSLIDEFILTER(item, effect->Section, flag);
       return new TAlphaFilter;
-    // The hour hand, the curling and the flip and swap come with their own units; until then
-    // they dissolve, as every kind the factory cannot serve does.
+    // The hour hand and the curling come with their own units; until then they dissolve, as
+    // every kind the factory cannot serve does.
     default:
       return new TAlphaFilter;
   }

@@ -167,15 +167,15 @@ class TD3DEffecter : public TCustomD3DEffecter {
   void INITCELLS(bool two) override;
   void CLEARCELLS() override;
   void SWAP() override { Swapped = !Swapped; }
-  // Renders into the second cell when swapped, else the first, and repeats its edge pixels up to
-  // 31 pixels to the right and below.
-  void DRAWTOBUFFER(const TDrawProc& draw) override;
+  // Renders into the second cell when swapped, else the first, and repeats its edge pixels to
+  // the right and below: up to 31 pixels when wide, else one.
+  void DRAWTOBUFFER(const TDrawProc& draw, bool wide) override;
   // Renders into the first cell (repeating its edge one pixel out when expand) and answers the
   // controller whose tile samples it.
   TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) override;
   void DISCARDBATCHES() override;
   // Cell 0 or 1; nil for any other index or a cell not taken.
-  TCustomTexture* GETBUFFER(int32_t index) const;
+  TCustomTexture* GETBUFFER(int32_t index) const override;
 
   // Begins a batch: textured triangles sampling the first cell, or plain coloured ones.
   TVertexBuffer* LOCKVERTEX(int32_t col, int32_t row, bool textured);

@@ -11,6 +11,7 @@
 #include "imaging/pixels/mvPixelFormat.h"
 #include "presentation/drawing/ColorGradeTexture.h"
 #include "presentation/drawing/TransitionFilter.h"
+#include "presentation/objects/mvTesObjects4.h"
 #include "render/drawing/DrawShaders.h"
 #include "render/grading/ColorGradeGenerator.h"
 #include "render/screen/Dev3DBoxExt2.h"
@@ -339,12 +340,95 @@ void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterPa
     CREATEBUFFERSIFNEEDED();
   }
   // Without a filter, outside its time, or before the engine's effecter exists, the outgoing
-  // slide stands; the custom slide transition comes with the engine's effect slides.
-  if (!filter || !Effecter || filter->GetRole() == trSlideEffect) {
+  // slide stands.
+  if (!filter || !Effecter) {
     if (first) TDeviceDrawer::DRAWITEM(first);
     return;
   }
+  if (filter->GetRole() == trSlideEffect) {
+    DrawSlideEffect(filter, dynamic_cast<TSlideEffectFace*>(filter), first, second);
+    return;
+  }
   DrawFilteredWith(filter, first, second);
+}
+
+namespace {
+
+// Draws a slide with or without its background for one frame, then as before.
+class TObjectsOnlyScope {
+ public:
+  TObjectsOnlyScope(TDrawItem* item, bool objectsOnly) : Slide(dynamic_cast<TTesSlide*>(item)) {
+    if (!Slide) return;
+    Before = Slide->ObjectsOnly;
+    Slide->ObjectsOnly = objectsOnly;
+  }
+  ~TObjectsOnlyScope() {
+    if (Slide) Slide->ObjectsOnly = Before;
+  }
+  TObjectsOnlyScope(const TObjectsOnlyScope&) = delete;
+  TObjectsOnlyScope& operator=(const TObjectsOnlyScope&) = delete;
+
+ private:
+  TTesSlide* Slide;
+  bool Before = false;
+};
+
+}  // namespace
+
+void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face, TDrawItem* first,
+                                TDrawItem* second) {
+  TDrawItem* effect = face ? face->GETEFFECTITEM() : nullptr;
+  if (!effect) {
+    if (first) TDeviceDrawer::DRAWITEM(first);
+    return;
+  }
+  const bool transparent = face->GETTRANSPARENTBG();
+  TObjectsOnlyScope firstOnly(first, transparent), secondOnly(second, transparent);
+  // The effect's pictures show only the slide's rectangle of a cell: one pixel of edge beyond it
+  // serves their filtering, and the 31 of a moving slide would cost more than the frame.
+  auto render = [this](TDrawItem* item) {
+    Effecter->DRAWTOBUFFER(
+        [this, item] {
+          if (item) TDeviceDrawer::DRAWITEM(item);
+        },
+        false);
+  };
+  Effecter->INITCELLS(true);
+  const TFlatVector saved = DrawOffset;
+  try {
+    {
+      TFlagScope custom(CustomEffectBackground);
+      render(first);
+      Effecter->SWAP();
+      try {
+        render(second);
+      } catch (...) {
+        Effecter->SWAP();
+        throw;
+      }
+      Effecter->SWAP();
+    }
+    face->SETPHASE(static_cast<float>(filter->GetPhase() * filter->GetInvLength()));
+    face->SETBGPARAMS(first, second);
+    face->PRELOAD(this);
+    Screen->CLEAR({0, 0, 0, 255}, false);
+    face->PUSHBUFFERSINTOIMAGETAGS(Effecter);
+    // The effect item is laid out on the slide's own rectangle.
+    const TRect viewport = GETVIEWPORT();
+    SETDRAWOFFSET(
+        VECTORSUM(saved, {static_cast<float>(viewport.Left), static_cast<float>(viewport.Top)}));
+    TDeviceDrawer::DRAWITEM(effect);
+  } catch (...) {
+    // No cell may stay in a picture's tags once it is back in its pool.
+    SETDRAWOFFSET(saved);
+    face->REMOVEBUFFERSFROMIMAGETAGS();
+    Effecter->DISCARDBATCHES();
+    Effecter->CLEARCELLS();
+    throw;
+  }
+  SETDRAWOFFSET(saved);
+  face->REMOVEBUFFERSFROMIMAGETAGS();
+  Effecter->CLEARCELLS();
 }
 
 void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {

@@ -43,13 +43,40 @@ class TCustomD3DEffecter : public TRefObject {
   virtual void SETVIEWPORT(const TRect& rect) = 0;
   virtual void INITCELLS(bool flag) = 0;
   virtual void CLEARCELLS() = 0;
-  // Renders through draw into the current cell buffer.
-  virtual void DRAWTOBUFFER(const TDrawProc& draw) = 0;
+  // Renders through draw into the current cell buffer and repeats its right and bottom edges
+  // outwards: up to 31 pixels when wide (for slides that move), else one (for bilinear sampling
+  // up to the edge).
+  virtual void DRAWTOBUFFER(const TDrawProc& draw, bool wide) = 0;
   virtual void SWAP() = 0;
   // The controller through which a filter draws what draw renders.
   virtual TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) = 0;
   // Drops every batch a tile opened and did not close: the filter raised half-way through.
   virtual void DISCARDBATCHES() = 0;
+  // Cell 0 or 1 of the frame; nil for any other index or a cell not taken.
+  virtual TCustomTexture* GETBUFFER(int32_t index) const = 0;
+};
+
+// What the drawer needs of the custom transition's filter beyond TTransitionFilter: the filter
+// plays a small slide of its own (the effect item) whose pictures show the two slides, which the
+// drawer renders into the effecter's cells. A filter of the role trSlideEffect implements it.
+class TSlideEffectFace {
+ public:
+  // The two slides are rendered without their backgrounds.
+  virtual bool GETTRANSPARENTBG() const = 0;
+  // The item drawn as the transition; nil draws the outgoing slide.
+  virtual TDrawItem* GETEFFECTITEM() const = 0;
+  // Puts the effecter's cells into the tags of the effect item's pictures that show the slides;
+  // REMOVEBUFFERSFROMIMAGETAGS takes every one out again. Both under D3DOBJECTSLOCK.
+  virtual void PUSHBUFFERSINTOIMAGETAGS(TCustomD3DEffecter* effecter) = 0;
+  virtual void REMOVEBUFFERSFROMIMAGETAGS() = 0;
+  virtual void PRELOAD(TDeviceDrawer* drawer) = 0;
+  // p: the phase as a fraction 0..1.
+  virtual void SETPHASE(float p) = 0;
+  // The outgoing and the incoming slide, for the effect item's background.
+  virtual void SETBGPARAMS(TDrawItem* slide1, TDrawItem* slide2) = 0;
+
+ protected:
+  ~TSlideEffectFace() = default;
 };
 
 // (screen, shared render-target pool) → a new effecter the drawer owns. Empty until the engine
@@ -217,6 +244,8 @@ class T3DDrawer : public TDeviceDrawer {
                            T3DVector v, const TBitmapExtParams& params);
   void RestoreMatricesForTarget();
   void DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
+  void DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face, TDrawItem* first,
+                       TDrawItem* second);
   // Releases and frees every listed frame, outside the unit lock.
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ComposedSlides.h"
 #include "DrawerFixtures.h"
 #include "SpyRenderer.h"
 #include "engine/frame/TesRootItem.h"
@@ -24,16 +25,8 @@ constexpr TFColorA BLACK{0, 0, 0, 255};
 // colour itself (grey for a filter's cell, black for a buffer).
 constexpr TFColorA GREY{128, 128, 128, 255};
 
-// Every colour channel within tolerance; the back buffer's alpha is not shown.
-bool Near(TFColorA a, TFColorA b, int tolerance = 2) {
-  return std::abs(a.B - b.B) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-         std::abs(a.R - b.R) <= tolerance;
-}
-
-std::string Text(TFColorA c) {
-  return "(" + std::to_string(c.B) + "," + std::to_string(c.G) + "," + std::to_string(c.R) + "," +
-         std::to_string(c.A) + ")";
-}
+bool Near(TFColorA a, TFColorA b, int tolerance = 2) { return test::NearColour(a, b, tolerance); }
+std::string Text(TFColorA c) { return test::ColourText(c); }
 
 TRef<TCallbackItem> Solid(TFColorA colour) {
   return TRef<TCallbackItem>(new TCallbackItem([colour](TDeviceDrawer* d) {
@@ -64,23 +57,7 @@ class EffecterGl : public ::testing::Test {
   TRef<TImage> Picture = MakePicture(64, 48, Where);
 };
 
-// A slide of the composition: its item and, for the incoming one, its transition.
-class TSlide : public TComposedSlide {
- public:
-  TSlide(const double& clock, TSlideTimes times, TDrawItem* item, TTesFilter* effect)
-      : Clock(clock), Times(times), Item(item), Effect(effect) {}
-  const TSlideTimes& GETTIMES() const override { return Times; }
-  double GETTIME() const override { return Clock; }
-  TDrawItem* GETSLIDE() const override { return Item; }
-  TTesFilter* GETEFFECT() const override { return Effect; }
-  void SETITEMTIME(double time) override {
-    if (Effect) Effect->Time = time - Times.Start;
-  }
-  const double& Clock;
-  TSlideTimes Times;
-  TDrawItem* Item;
-  TTesFilter* Effect;
-};
+using TSlide = test::TClockSlide;
 
 TEST_F(EffecterGl, ADissolveComposedByTheRootItemIsTheMixOfItsPhase) {
   ASSERT_TRUE(Drawer->GETINITED());
@@ -187,7 +164,7 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
       [&](T3DDrawer* d) {
         fx->INITCELLS(true);
         cell = fx->GETBUFFER(0)->SIZE();
-        fx->DRAWTOBUFFER([&] { d->TDeviceDrawer::DRAWITEM(picture.get()); });
+        fx->DRAWTOBUFFER([&] { d->TDeviceDrawer::DRAWITEM(picture.get()); }, true);
         ShowCell(fx->GETBUFFER(0));
         fx->CLEARCELLS();
       },
@@ -222,7 +199,7 @@ TEST_F(EffecterGl, AnEmptyIntersectionRendersAndCopiesNothing) {
   ASSERT_TRUE(Drawer.Frame([&](T3DDrawer*) {
     fx->INITCELLS(true);
     EXPECT_EQ(fx->GETEFFECTCONTROLLER([&] { ++rendered; }, true), fx->CONTROLLER());
-    fx->DRAWTOBUFFER([&] { ++rendered; });
+    fx->DRAWTOBUFFER([&] { ++rendered; }, true);
     fx->CLEARCELLS();
   }));
   EXPECT_EQ(rendered, 0);

@@ -10,6 +10,7 @@
 #include "TransitionRecorder.h"
 #include "base/ini/mvIni.h"
 #include "base/math/MVRANDOM.h"
+#include "engine/transitions/mvDrawFilter2.h"
 #include "presentation/effects/mvTesTypes2.h"
 
 namespace sp {
@@ -267,6 +268,9 @@ std::string Describe(TDrawFilter* f) {
                   static_cast<double>(m->Spread));
     return text;
   }
+  if (auto* o = dynamic_cast<TOverturnEffect*>(f))
+    return "flip " + std::to_string(o->Direction) + (o->Easing ? " eased" : "");
+  if (auto* w = dynamic_cast<TTwoSlidesEffect*>(f)) return "swap " + std::to_string(w->Direction);
   if (typeid(*f) == typeid(TAlphaFilter)) return "dissolve";
   return "other";
 }
@@ -320,8 +324,14 @@ TEST(GETFILERCLASS, EveryRowOfTheTable) {
       {8, OnlyFlag(3, 4), {}, "slide 3"},
       {8, {}, {}, "nil"},
       {9, OnlyFlag(2, 12), {}, "dissolve"},
-      {10, OnlyFlag(0, 6), {}, "dissolve"},
-      {11, OnlyFlag(0, 4), {}, "dissolve"},
+      {10, OnlyFlag(0, 6), {}, "flip 2"},
+      {10, OnlyFlag(1, 6), {}, "flip 4"},
+      {10, OnlyFlag(2, 6), {}, "flip 1"},
+      {10, {false, false, false, true, true, true}, {}, "flip 7 eased"},
+      {10, {false, false, false, false, true, true}, {}, "nil"},
+      {11, OnlyFlag(0, 4), {}, "swap 2"},
+      {11, OnlyFlag(3, 4), {}, "swap 3"},
+      {11, {}, {}, "nil"},
       {12, {true}, {}, "dissolve"},
       {0, {}, {}, "dissolve"},
       {13, {}, {}, "dissolve"},
@@ -351,9 +361,10 @@ TEST(GETFILERCLASS, TheCustomKindAsksItsHook) {
   TRef<TIniSection> section(new TIniSection);
   e->SetSection(section.get());
   auto* item = reinterpret_cast<TDrawItem*>(0x1234);
+  const TGetSlideFilterProc started = GETSLIDEFILTER;
   GETSLIDEFILTER = FakeSlideFilter;
   TRef<TDrawFilter> f(GETFILERCLASS({640, 480}, e.get(), kLength, item, true));
-  GETSLIDEFILTER = nullptr;
+  GETSLIDEFILTER = started;
   EXPECT_EQ(Describe(f.get()), "slide 3");
   EXPECT_EQ(gHookItem, item);
   EXPECT_EQ(gHookSection, section.get());

@@ -504,8 +504,9 @@ class TFakeEffecter : public TCustomD3DEffecter {
   void SETVIEWPORT(const TRect& rect) override { Viewport = rect; }
   void INITCELLS(bool) override { Log->push_back("init"); }
   void CLEARCELLS() override { Log->push_back("clear"); }
-  void DRAWTOBUFFER(const TDrawProc& draw) override { draw(); }
+  void DRAWTOBUFFER(const TDrawProc& draw, bool) override { draw(); }
   void SWAP() override {}
+  TCustomTexture* GETBUFFER(int32_t) const override { return nullptr; }
   void DISCARDBATCHES() override { Log->push_back("discard"); }
   TEffController* GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) override {
     Log->push_back(expandEdges ? "controller expanded" : "controller");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "imaging/bitmaps/SysBitmap.h"
@@ -33,6 +34,24 @@ using TPixelFunc = std::function<TFColorA(int32_t x, int32_t y)>;
 TRef<TImage> MakePicture(int32_t width, int32_t height, const TPixelFunc& colour);
 // A picture of one colour.
 TRef<TImage> SolidPicture(int32_t width, int32_t height, TFColorA colour);
+
+// Every colour channel within tolerance; the back buffer's alpha is not looked at.
+inline bool NearColour(TFColorA a, TFColorA b, int tolerance = 2) {
+  auto near = [tolerance](uint8_t x, uint8_t y) {
+    return x - y <= tolerance && y - x <= tolerance;
+  };
+  return near(a.B, b.B) && near(a.G, b.G) && near(a.R, b.R);
+}
+// "(B,G,R,A)", for failure messages.
+inline std::string ColourText(TFColorA c) {
+  return "(" + std::to_string(c.B) + "," + std::to_string(c.G) + "," + std::to_string(c.R) + "," +
+         std::to_string(c.A) + ")";
+}
+// The colour darkened by shade / 255, opaque.
+inline TFColorA ShadedColour(TFColorA c, int shade) {
+  auto s = [shade](uint8_t v) { return static_cast<uint8_t>(v * shade / 255); };
+  return {s(c.B), s(c.G), s(c.R), 255};
+}
 
 // A drawer of the given type bound to a headless device; frames are drawn in snapshot mode, so
 // the back buffer keeps them for reading.

@@ -18,7 +18,12 @@
 #include "SlideFixtures.h"
 #include "SpyRenderer.h"
 #include "TempFolder.h"
+#include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/playback/mvTesEngine2.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/egl/oglmacContext.h"
+#include "render/gl/oglWrapper.h"
+#include "render/screen/Dev3DApp2.h"
 #include "presentation/show/PresentationPaths.h"
 #include "presentation/show/mvTesLoader2.h"
 
@@ -239,6 +244,14 @@ TEST_F(EngineOnMesa, PlaysThroughInRealTimeAndReportsTheEndOnce) {
   // More than 20 ms apart as show times; whole ms toward zero may bring that to 20.
   for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i] - positions[i - 1], 20);
   EXPECT_LE(positions.back(), 3000);
+  // The engine and loader threads gave their drawing contexts back: only this thread's is left.
+  Engine->STOP();
+  auto* renderer = dynamic_cast<TOpenGLRenderer*>(
+      Engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  ASSERT_NE(renderer, nullptr);
+  auto* context = dynamic_cast<TCarbonGLContext*>(renderer->GETCONTEXT());
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->ENTRYCOUNT(), 1);
   Engine.Reset();
   ExpectNoGraphicsErrors();
 }

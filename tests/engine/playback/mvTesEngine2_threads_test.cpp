@@ -13,7 +13,9 @@
 #include "ProjectTextBuilder.h"
 #include "ShowSourceFixtures.h"
 #include "SpyRenderer.h"
+#include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/overlay/ThirdSlideFace.h"
 #include "engine/playback/mvTesEngine2.h"
 #include "engine/slides/mvTesSlideLoader2.h"
 #include "media/MusicShows.h"
@@ -30,6 +32,32 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 
 std::atomic<double> gClock{0};
 double TestClock() { return gClock.load(); }
+
+// An overlay that only keeps its dialogs; counters the test thread may read.
+class TFakeOverlay : public TThirdSlide {
+ public:
+  void TIMER(double) override { ++Timers; }
+  void MOUSEPROC(uint32_t, int32_t, int32_t, int32_t, TMouseAction, TTesActionInfo&, TTesObject*& hit,
+                 bool& handled) override {
+    hit = nullptr;
+    handled = false;
+    ++Mice;
+  }
+  void ADDDIALOG(TTesDialog* dialog) override { Dialogs.push_back(TRef<TTesDialog>(dialog)); }
+  void DELETEDIALOG(int32_t) override {
+    if (!Dialogs.empty()) Dialogs.pop_back();
+  }
+  void CLOSEALLMODALDIALOGS() override { Dialogs.clear(); }
+  TTesDialog* GETLASTDIALOG() override { return Dialogs.empty() ? nullptr : Dialogs.back().get(); }
+  bool GETPAUSED() override { return false; }
+  TNAVPANELSTATUS GETNAVPANELSTATUS() override { return 0; }
+  bool GETPANELSUPPRESSED() const override { return false; }
+  void SETPANELSUPPRESSED(bool) override {}
+  void DRAWTO(TDeviceDrawer*) override { ++Draws; }
+
+  std::vector<TRef<TTesDialog>> Dialogs;
+  static inline std::atomic<int32_t> Timers{0}, Mice{0}, Draws{0};
+};
 
 struct TMessage {
   int32_t Code = 0;
@@ -80,6 +108,8 @@ class EnginePasses : public ::testing::Test {
 
   void TearDown() override {
     Engine.Reset();
+    // Hooks change only while no thread runs.
+    LOADTHIRDSLIDE = nullptr;
     mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
   }
 
@@ -304,6 +334,44 @@ TEST_F(EnginePasses, AWaitingOpenKeepsItsShowAndTakesTheNewerIdAndPosition) {
   }));
   EXPECT_EQ(Of(TEE_POSITION).back().Values, (std::vector<int32_t>{2, 1500, 4000, 0}));
   for (const TMessage& m : Of(TEE_POSITION)) EXPECT_NE(m.Values[0], 1);
+}
+
+TEST_F(EnginePasses, DialogsOpenAndCloseOnTheOverlayAndTheDialogFlagFollows) {
+  LOADTHIRDSLIDE = [](const TThirdSlideArgs& args) -> TThirdSlide* {
+    EXPECT_NE(args.Root, nullptr);
+    EXPECT_EQ(args.TotalTime, 3000);
+    return new TFakeOverlay;
+  };
+  std::string text = ShowText({1000, 2000, 3000}, {}, "repeat");
+  text += "[dialog_1_]\r\nhelp=1\r\n";
+  Start(text, 0, false);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  EXPECT_FALSE(Engine->ISDIALOGMODE());
+  EXPECT_GT(TFakeOverlay::Timers.load(), 0);
+  EXPECT_GT(TFakeOverlay::Draws.load(), 0);
+
+  Engine->GETEVENTLIST()->POST(TEE_HELP, nullptr);
+  EXPECT_TRUE(Until([this] { return Engine->ISDIALOGMODE(); }));
+  Engine->GETEVENTLIST()->POST(TEE_CLOSEDIALOG, nullptr);
+  EXPECT_TRUE(Until([this] { return !Engine->ISDIALOGMODE(); }));
+
+  // A mouse event goes to the overlay first; its mapped action reaches the main thread.
+  auto* mouse = new mvTesEngineTypes::TMouseData;
+  mouse->X = 10;
+  mouse->Y = 10;
+  mouse->Button = 1;
+  mouse->Action = 1;
+  mouse->MappedAction.Action = 3;
+  Engine->GETEVENTLIST()->POST(TEE_MOUSE, mouse);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+  EXPECT_EQ(Of(TEE_ACTION)[0].Values, (std::vector<int32_t>{3, 0}));
+  EXPECT_GT(TFakeOverlay::Mice.load(), 0);
+
+  Engine->GETEVENTLIST()->POST(TEE_HELP, nullptr);
+  EXPECT_TRUE(Until([this] { return Engine->ISDIALOGMODE(); }));
+  // Stopping frees the overlay: no dialog is open any more.
+  Engine->STOP();
+  EXPECT_FALSE(Engine->ISDIALOGMODE());
 }
 
 TEST_F(EnginePasses, StoppingTwiceIsHarmless) {

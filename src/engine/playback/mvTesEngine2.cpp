@@ -230,7 +230,8 @@ int32_t TTesEngine::DurationMs() const { return Source ? SATURATEDMS(Source->Dur
 
 double TTesEngine::GETACTUALTIME() {
   if (!Active || !Music) return TimeBase;
-  return Interpolator.PULSE(Music->GETCURTIME() - TimeBase);
+  LastClockInput = Music->GETCURTIME() - TimeBase;
+  return Interpolator.PULSE(LastClockInput);
 }
 
 bool TTesEngine::READY() {
@@ -395,6 +396,7 @@ void TTesEngine::MAINLOOP() {
   }
   if (GETTERMINATED()) return;
   const double t = GETACTUALTIME();
+  if (OnPassClock && Active) OnPassClock(t, LastClockInput);
   if (Overlay) Overlay->TIMER(t);
   if (Loader) Loader->GETTIMING()->RawTime = t;
   HandleStopPoint(t);

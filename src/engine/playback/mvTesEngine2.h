@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -123,6 +124,10 @@ class TTesEngine : public TCustomTesEngine {
   // Loader thread: prepares a new container's pictures before the list reaches the engine.
   void ONPRELOAD(TSlideCache* cache, TDrawContainer* container);
 
+  // Engine thread, set before START: called on every active pass with the show time of the pass
+  // and the music clock reading it was smoothed from (both as show times, ms).
+  std::function<void(double showTime, double musicTime)> OnPassClock;
+
   // The overlay's callbacks.
   bool ONISPLAYING() const { return !Paused; }
   void ONSETVOLUME(double volume);
@@ -178,6 +183,8 @@ class TTesEngine : public TCustomTesEngine {
   // Read by ONPRELOAD on the loader thread.
   std::atomic<bool> Active{false};
   double TimeBase = 0;
+  // The music clock less TimeBase as last read by GETACTUALTIME.
+  double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FormFixtures.h"
 #include "base/core/wpCommandLine.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/forms/mvForms.h"
@@ -18,16 +19,15 @@
 
 namespace sp::test {
 
-class TFakeFormController : public TFormController {
+class TFakeFormController : public TStillFormController {
  public:
-  explicit TFakeFormController(TMvForm* form) : TFormController(form) {}
+  using TStillFormController::TStillFormController;
 
   // The window manager's frame around the client area of a decorated form (styles other than 0).
   TPoint Frame;
   TPoint Offset() const { return Form->GETFORMSTYLE() != 0 ? Frame : TPoint{}; }
 
   TRect GETDEFAULTBOUNDSRECT() override { return {0, 0, 100, 80}; }
-  bool GETCAPTURED() override { return false; }
   TPoint CLIENTTOSCREEN(TPoint p) override {
     const TRect& b = Form->GETBOUNDSRECT();
     return {b.Left + Offset().X + p.X, b.Top + Offset().Y + p.Y};
@@ -36,27 +36,11 @@ class TFakeFormController : public TFormController {
     const TPoint origin = CLIENTTOSCREEN({0, 0});
     return {p.X - origin.X, p.Y - origin.Y};
   }
-  bool SETBOUNDSRECT(const TRect&) override { return false; }
-  bool SETCAPTION(const std::u16string&) override { return false; }
-  bool SETCURSOR(int32_t) override { return false; }
-  bool SETVISIBLE(bool) override { return false; }
-  bool SETTASKBARVISIBLE(bool) override { return false; }
-  bool SETSTAYONTOP(bool) override { return false; }
-  bool SETFORMSTATE(TMvFormState) override { return false; }
-  bool SETFORMSTYLE(TMvFormStyle) override { return false; }
-  bool SETBORDERICONS(TMvBorderIcons) override { return false; }
-  void ACTIVATE() override {}
-  void CLOSE() override {}
-  void CAPTURE() override {}
-  void RELEASECAPTURE() override {}
-  void INVALIDATE() override {}
-  void INVALIDATERECT(const TRect&) override {}
   TRect GETCLIENTRECT() override {
     const TRect& b = Form->GETBOUNDSRECT();
     return {0, 0, b.Width() - Offset().X, b.Height() - Offset().Y};
   }
   TPoint GETCLIENTOFFS() override { return Offset(); }
-  uint64_t GETHANDLE() override { return 0; }
 };
 
 inline void AllocFakeFormController(TMvForm* form) { new TFakeFormController(form); }
@@ -135,11 +119,12 @@ class ViewerScope : public ::testing::Test {
     device->Stores()->ADD(new TDeviceGoneFlag(&DeviceGone));
   }
 
-  // The engine owns the device and frees it with itself; a device it kept is released here, so
-  // that the leak report speaks only of the viewer.
+  // The engine owns the device: it goes with the engine.
   void ReleaseViewer() {
     Viewer.Reset();
-    if (Watched && !DeviceGone) Free(Watched);
+    if (Watched) {
+      EXPECT_TRUE(DeviceGone) << "the device outlived the viewer's engine";
+    }
     Watched = nullptr;
   }
 

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BmpWriter.h"
 #include "ContainerWriter.h"
 #include "MainLoopPump.h"
 #include "ShowFixtures.h"
+#include "SpyRenderer.h"
 #include "SlideFixtures.h"
 #include "TempFolder.h"
 #include "XWindowPixels.h"
@@ -34,25 +37,26 @@ constexpr int32_t kHeight = 240;
 constexpr TFColorA kRed{0, 0, 255, 255};
 constexpr TFColorA kGreen{0, 255, 0, 255};
 
-// A box over the whole slide, in one colour.
-std::string FilledSlide(int32_t number, const char* colour) {
-  return test::SlideSection(
-      number, "",
-      test::ObjectBlock("Box", "fill" + std::to_string(number),
-                        {"Size=320,240", std::string("Color1=") + colour},
-                        test::KeyAt(0, {"Position=0,0", "ScaleX=100", "ScaleY=100"})));
+// A 24-bit picture of one colour, the size of the window.
+std::string SolidBmp(uint32_t rgb) {
+  std::vector<std::vector<uint32_t>> rows(kHeight, std::vector<uint32_t>(kWidth, rgb));
+  test::TBmpFixture f(kWidth, kHeight, 24);
+  f.Pixels = test::PackBmpRows(24, rows);
+  return test::WriteBmp(f);
 }
 
-// Two slides of 3 s, red then green, in a 320 × 240 window without a border.
+// Two slides of 3 s whose backgrounds are red and green pictures, with quick transitions, in
+// a 320 × 240 window without a border.
 std::string Project() {
+  auto slide = [](int n, const std::string& file) {
+    return "[Slide" + std::to_string(n) + "]\r\nbstyle=2\r\nbfn=" + file +
+           "\r\nobject TheEffect:AnEffect\r\n  ref=quick\r\nend\r\n";
+  };
   std::string text = test::Lines({"[Main]", "TesVersion=7.2", "opt_scr_full=0",
                                   "opt_scr_width=320", "opt_scr_height=240",
-                                  "opt_withoutborder=1", "opt_bstyle=1", "opt_bcolor=0",
-                                  "[Times]", "opt_slidescount=2", "opt_synchpos1=3000",
-                                  "opt_synchpos2=6000"});
-  text += FilledSlide(1, "255,0,0");
-  text += FilledSlide(2, "0,255,0");
-  return text;
+                                  "opt_withoutborder=1", "[Times]", "opt_slidescount=2",
+                                  "opt_synchpos1=3000", "opt_synchpos2=6000"});
+  return text + slide(1, "red.bmp") + slide(2, "green.bmp");
 }
 
 bool Near(const TFColorA& a, const TFColorA& b) {
@@ -66,11 +70,19 @@ class ViewerWindow : public ::testing::Test {
     CREATEMVAPPLICATION();
     MACAPP->INITIALIZE();
     test::ContainerWriter writer;
-    writer.Add("Project.tes", Project());
+    writer.Add("Project.tes", Project())
+        .Add("red.bmp", SolidBmp(0xFF0000))
+        .Add("green.bmp", SolidBmp(0x00FF00));
     writer.WriteFile(Path);
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(test::U16(Path), error));
     ASSERT_TRUE(Show);
+    // The renderer asks for the monitors through the render layer's hook.
+    std::vector<TMonitorInfo> monitors;
+    const TScreenInfo* screens = CURRENTSCREENINFO();
+    for (int32_t i = 0; screens && i < screens->GETMONITORSCOUNT(); ++i)
+      monitors.push_back({screens->GETMONITORBOUNDS(i), i, 60});
+    Monitors = std::make_unique<test::TDisplayHooksScope>(std::move(monitors));
     Form.Reset(new TMvForm(ALLOCMACOPENGLCONTROLLER));
     Viewer.Reset(new TTesShowViewer(Form.get()));
   }
@@ -78,6 +90,7 @@ class ViewerWindow : public ::testing::Test {
     Viewer.Reset();
     Form.Reset();
     Show.Reset();
+    Monitors.reset();
     RunMainLoopFor(30);
     if (MACAPP) Free(MACAPP);
   }
@@ -89,19 +102,23 @@ class ViewerWindow : public ::testing::Test {
     if (shown.size() != size_t{kWidth} * kHeight) return {};
     return shown[size_t{kHeight / 2} * kWidth + kWidth / 2];
   }
-  bool Shows(const TFColorA& colour) {
-    return RunMainLoopUntil([&] { return Near(Centre(), colour); }, 10000);
+  ::testing::AssertionResult Shows(const TFColorA& colour) {
+    TFColorA seen;
+    if (RunMainLoopUntil([&] { return Near(seen = Centre(), colour); }, 10000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window shows B, G, R " << int(seen.B) << ", "
+                                         << int(seen.G) << ", " << int(seen.R);
   }
 
   test::TempFolder Folder;
   std::string Path = Folder.Path() + "/Show.app";
   TRef<TTesShowLocator> Show;
+  std::unique_ptr<test::TDisplayHooksScope> Monitors;
   TRef<TMvForm> Form;
   TRef<TTesShowViewer> Viewer;
 };
 
-// Needs an engine that paints: the frame read back is the engine's.
-TEST_F(ViewerWindow, DISABLED_OpensSizedShowsOnFirstFrameAndSeeksWhilePaused) {
+TEST_F(ViewerWindow, OpensSizedShowsOnFirstFrameAndSeeksWhilePaused) {
   Viewer->OPEN(Show->Accessor, Show->Ini, 0);
   ASSERT_NE(Viewer->GETENGINE(), nullptr);
   EXPECT_TRUE(Viewer->GETENGINE()->GETSTARTED());

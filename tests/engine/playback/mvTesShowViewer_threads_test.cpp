@@ -10,6 +10,10 @@
 
 #include "IniFixture.h"
 #include "ShowViewerFixtures.h"
+// A class derived from the engine needs the whole of what the engine holds.
+#include "engine/overlay/ThirdSlideFace.h"
+#include "engine/slides/mvTesSlideLoader2.h"
+#include "media/music/mvTesMusicPlayer2.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/show/mvTesLoader2.h"
 

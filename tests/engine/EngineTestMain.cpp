@@ -4,6 +4,9 @@
 
 #include "TestRunner.h"
 #include "engine/EngineUnits.h"
+#ifdef SP_ENGINE_AUDIO_TESTS
+#include "media/MediaUnits.h"
+#endif
 #include "presentation/PresentationUnits.h"
 #include "render/RenderUnits.h"
 
@@ -39,11 +42,17 @@ namespace {
 void InitializeUnits() {
   sp::InitializePresentationUnits();
   sp::InitializeRenderUnits();
+#ifdef SP_ENGINE_AUDIO_TESTS
+  sp::InitializeMediaUnits();
+#endif
   sp::InitializeEngineUnits();
 }
 
 void FinalizeUnits() {
   sp::FinalizeEngineUnits();
+#ifdef SP_ENGINE_AUDIO_TESTS
+  sp::FinalizeMediaUnits();
+#endif
   sp::FinalizeRenderUnits();
   sp::FinalizePresentationUnits();
 }

@@ -1,31 +1,738 @@
 #include "engine/playback/mvTesEngine2.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "base/core/AssertHook.h"
+#include "base/core/wpCommandLine.h"
+#include "base/log/wpLog.h"
 #include "base/threads/mvApplication.h"
+#include "base/time/WPTIMEUTILS.h"
+#include "engine/dialogs/mvTesDialogs.h"
+#include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/overlay/ThirdSlideFace.h"
+#include "engine/playback/EngineThreadContext.h"
+#include "engine/slides/mvTesSlideLoader2.h"
+#include "engine/slides/mvTesSlideUtils3.h"
+#include "media/music/mvTesMusicPlayer2.h"
+#include "presentation/files/wpLoadCallBack.h"
+#include "presentation/objects/mvTesObjects4.h"
+#include "presentation/show/mvTesSource2.h"
+#include "render/drawing/DrawManager3D2.h"
 
 namespace sp {
 
-// A placeholder until the frame loop lands: it keeps the public face linkable.
-TTesEngine::TTesEngine(TDrawDevice* /*device*/, bool /*ownsDevice*/, bool paused,
-                       bool /*overlayFlag*/, TPostEventList* clientEvents)
-    : TCustomTesEngine(clientEvents != nullptr ? clientEvents : APP) {
-  Paused = paused;
+namespace {
+
+// The slide window the engine asks of the loader.
+constexpr int32_t kWindowSize = 3;
+// Times within this of the duration count as having reached it: positions travel in whole ms.
+constexpr double kEndTolerance = 0.5;
+
+int64_t WideMs(double ms) {
+  if (std::isnan(ms)) return 0;
+  if (ms >= 9.0e18) return INT64_MAX;
+  if (ms <= -9.0e18) return INT64_MIN;
+  return static_cast<int64_t>(std::trunc(ms));
 }
 
-void TTesEngine::OPEN(TFileAccessor* /*accessor*/, TIniFile* /*ini*/, bool /*flag1*/,
-                      bool /*flag2*/, double /*positionMs*/) {}
+int32_t SaturateMs(int64_t ms) {
+  return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+}
 
-void TTesEngine::STOP() { TCustomTesEngine::STOP(); }
+bool Covers(const TDrawContainer* c, double t) {
+  return c && c->Times.Start <= t && t <= c->Times.End;
+}
+
+}  // namespace
+
+int32_t SATURATEDMS(double ms) { return SaturateMs(WideMs(ms)); }
+
+TTesEngine::TTesEngine(TDrawDevice* device, bool ownsDevice, bool paused, bool overlayFlag,
+                       TPostEventList* clientEvents)
+    : TCustomTesEngine(clientEvents != nullptr ? clientEvents : APP),
+      DrawController(new TTesDrawController(device, ownsDevice)),
+      Root(new TRootItem(true)),
+      OverlayFlag(overlayFlag) {
+  Paused = paused;
+  RepStop.Time = NOPOINTTIME;
+  RepStop.RunTime = NOPOINTTIME;
+}
 
 std::string TTesEngine::GETHOVERCLASSNAME() const {
   std::lock_guard lock(HoverLock);
   return HoverClassName;
 }
 
+void TTesEngine::SetHover(bool hasAction, std::string className) {
+  HoverHasAction.store(hasAction);
+  std::lock_guard lock(HoverLock);
+  HoverClassName = std::move(className);
+}
+
 void TTesEngine::DISPOSE() {
   STOP();
   TCustomTesEngine::DISPOSE();
+  if (OwnsSource && Source) Free(Source);
+  Source = nullptr;
+  Root.Reset();
+  DrawController.Reset();
 }
 
-void TTesEngine::MAINLOOP() { GETEVENTLIST()->PROCESSEVENTS(); }
+// ---- Opening
+
+void TTesEngine::OPEN(TFileAccessor* accessor, TIniFile* ini, bool flag1, bool flag2,
+                      double positionMs) {
+  SP_ASSERT(ini != nullptr, "TTesEngine.Open: no project text");
+  auto* source = new TTesSource(accessor, ini, flag2);
+  source->OwnsAccessor = flag1;
+  TTesSource* previous = Source;
+  const bool ownedPrevious = OwnsSource;
+  const bool wasPaused = Paused;
+  OPENINT(source, positionMs, false);
+  OwnsSource = true;
+  if (!previous || previous == source || !ownedPrevious) return;
+  // A playing music player keeps playing the previous show until the next deactivation.
+  if (!wasPaused && Music && Music->Source == previous && !Music->OwnsSource)
+    Music->OwnsSource = true;
+  else
+    Free(previous);
+}
+
+void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
+  EndReported = false;
+  LOG()->NUM(reopen ? u"Reopen from new position>>>>>>>> " : u"Open from new position>>>>>>>> ",
+             positionMs, u"");
+  uint32_t started = 0;
+  LOG()->TIMESTART(started);
+  const bool paused = Paused;
+  if (paused) SETACTIVE(false);
+  STOPLOADERWAIT(true, paused);
+  Source = source;
+  if (!source) return;
+
+  Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
+  Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
+  Loader->EventCode = TEE_SLIDELIST;
+  if (TSlideCache* cache = Loader->GETCACHE())
+    cache->OnPreload = [this](TSlideCache* c, TDrawContainer* container) {
+      ONPRELOAD(c, container);
+    };
+  Loader->OnThreadEnd = [this] { RELEASEDRAWTHREAD(DrawController->DRAWER()); };
+
+  // Without a player the clock would never run: a show opened while playing gets one too.
+  if (paused || !Music) NewMusicPlayer();
+
+  if (!reopen) {
+    const int32_t mode = Loader->GETSCREENMODE() == 1 ? TWM_FULLSCREEN
+                         : Loader->GETHASBORDER()     ? TWM_BORDER
+                                                      : TWM_NOBORDER;
+    POSTWINDOWSETUP(Loader->GETSIZE().cx, Loader->GETSIZE().cy, mode);
+    DrawController->INIT();
+  }
+  const TSize size = DrawController->GETCONTROLLERSIZE();
+  Loader->SETSIZE({std::max(10, size.cx), std::max(10, size.cy)});
+  Loader->INIT(COMMANDS()->FINDCOMMAND(u"cover") != nullptr);
+
+  if (LOADTHIRDSLIDE) {
+    TThirdSlideArgs args;
+    args.Accessor = source->Accessor;
+    args.Ini = source->Ini;
+    args.Viewport = Loader->GETVIEWPORT();
+    args.TotalTime = static_cast<int32_t>(std::clamp(std::nearbyint(source->Duration),
+                                                     0.0, 2147483647.0));
+    args.Volume = Music ? Music->GETVOLUME() : 0;
+    args.NoPanel1 = OverlayFlag;
+    args.ViewportSize = {args.Viewport.Width(), args.Viewport.Height()};
+    args.WindowSize = Loader->GETSIZE();
+    args.IsPlaying = [this] { return ONISPLAYING(); };
+    args.OnPositionChange = [this](double ms) { ONNAVBARPOSCHANGE(ms); };
+    args.OnVolumeChange = [this](double volume) { ONSETVOLUME(volume); };
+    args.Root = Root.get();
+    Overlay.Reset(LOADTHIRDSLIDE(args));
+  }
+  UpdateDialogFlag();
+
+  if (paused) MoveTo(positionMs);
+  LOG()->TIMEEND(u"Loader Inited To Time : ", started, u"");
+}
+
+void TTesEngine::MoveTo(double positionMs) {
+  TimeBase = positionMs;
+  SetLoaderTime(positionMs);
+  LastReportedPosition = FORCEREPORT;
+  // The searches continue from a point only when they start at its time: none is current now.
+  RepStop = TRepStopInfo{};
+  RepStop.Time = NOPOINTTIME;
+  RepStop.RunTime = NOPOINTTIME;
+  GETNEXTRUNAPP(positionMs, RepStop);
+  GETNEXTBARRIER(positionMs, RepStop);
+  Halted = false;
+}
+
+void TTesEngine::NewMusicPlayer() {
+  Music.Reset();
+  if (!Source) return;
+  Music.Reset(new TTesMusicPlayer(Source, false));
+  Music->START();
+  Music->SETENABLED(false);
+}
+
+void TTesEngine::STOP() {
+  if (Stopped) return;
+  Stopped = true;
+  TCustomTesEngine::STOP();
+  STOPLOADERWAIT(true, true);
+}
+
+void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
+  if (Loader) {
+    Loader->ABORT();
+    // A loader blocked in sending its slide list ends only once the list was handled.
+    while (!Loader->WAITTHREADEXIT(3)) GETEVENTLIST()->PROCESSEVENTS();
+  }
+  if (freeMusic && Music) {
+    Music->SETENABLED(false);
+    Music.Reset();
+  }
+  if (freeLoader) {
+    Loader.Reset();
+    Containers = {};
+    ContainerCount = 0;
+    Overlay.Reset();
+    DialogOpen = false;
+  }
+}
+
+void TTesEngine::INITIALIZER() {
+  TCustomTesEngine::INITIALIZER();
+  STARTDRAWTHREAD(DrawController->DRAWER());
+}
+
+void TTesEngine::FINALIZER() {
+  RELEASEDRAWTHREAD(DrawController->DRAWER());
+  TCustomTesEngine::FINALIZER();
+}
+
+// ---- Clock and state
+
+double TTesEngine::GETLOADERTIME() const {
+  return Loader ? Loader->GETTIMING()->Time.load() : ShowTime;
+}
+
+void TTesEngine::SetLoaderTime(double t) {
+  ShowTime = t;
+  if (Loader) Loader->GETTIMING()->Time = t;
+}
+
+int32_t TTesEngine::DurationMs() const { return Source ? SATURATEDMS(Source->Duration) : 0; }
+
+double TTesEngine::GETACTUALTIME() {
+  if (!Active || !Music) return TimeBase;
+  LastClockInput = Music->GETCURTIME() - TimeBase;
+  return Interpolator.PULSE(LastClockInput);
+}
+
+bool TTesEngine::READY() {
+  if (Active) return true;
+  if (ContainerCount < kWindowSize) return false;
+  const double t = GETLOADERTIME();
+  const TDrawContainer* first = Containers[0];
+  const TDrawContainer* last = Containers[static_cast<size_t>(ContainerCount - 1)];
+  return first && last && t >= first->Times.Start + first->Times.EffectIn &&
+         t <= last->Times.VisibleEnd;
+}
+
+bool TTesEngine::READYDRAW() {
+  if (Active) return true;
+  const double t = GETLOADERTIME();
+  const TDrawContainer* first = Containers[0];
+  if (ContainerCount == 1)
+    return first && first->Times.Start + first->Times.EffectIn <= t && t <= first->Times.End;
+  if (ContainerCount == 2)
+    return first && first->Times.Start + first->Times.EffectIn <= t &&
+           t <= first->Times.VisibleEnd && Covers(Containers[1], t);
+  return READY();
+}
+
+bool TTesEngine::ISMUSICREADY() {
+  if (!Music) return false;
+  if (!Active) {
+    const double t = GETLOADERTIME();
+    if (Music->GETCURTIME() != t || Music->RequestedBarrier.load() != RepStop.Time)
+      Music->SETTIMEEX(t, RepStop.Time);
+  }
+  return Music->Ready.load();
+}
+
+void TTesEngine::SETACTIVE(bool value) {
+  if (value == Active.load()) return;
+  if (!value) {
+    Interpolator.SETPAUSED(true);
+    Active = false;
+    if (Music) Music->SETENABLED(false);
+    TimeBase = GETLOADERTIME();
+    SETPRELOADMODE(PM_REALTIME);
+    // The player still playing a previous show gives way to one on the current show.
+    if (Music && Music->OwnsSource && OwnsSource && Music->Source != Source) NewMusicPlayer();
+    return;
+  }
+  if (T3DDrawer* drawer = DrawController->DRAWER()) {
+    for (int32_t i = 0; i < ContainerCount; ++i) {
+      TDrawContainer* c = Containers[static_cast<size_t>(i)];
+      if (!c || !c->Slide) continue;
+      c->Slide->PRELOAD(drawer);
+      const double at = TimeBase - c->Times.Start;
+      c->Slide->PRELOADEX(drawer, at);
+      LOG()->NUM(u"PreloadEx Time: ", at, u"");
+    }
+  }
+  if (Music) {
+    if (Music->RequestedBarrier.load() != RepStop.Time) Music->SETBARIER(RepStop.Time);
+    Music->SETENABLED(true);
+  }
+  Active = true;
+  // The interpolator is still paused: this is the music clock less the frozen show time.
+  TimeBase = GETACTUALTIME();
+  SETPRELOADMODE(PM_HIGH);
+  Interpolator.SETPAUSED(false);
+}
+
+bool TTesEngine::CHECKSHOWEND(bool /*result*/) {
+  if (!Loader || !Source || Source->EndAction == eaRepeat) return false;
+  const double duration = Source->Duration;
+  const double t = GETLOADERTIME();
+  const bool beyond = t > duration;
+  // A stop or close show's clock stands at the duration (its barrier): reaching it is the end.
+  const bool reached = Active && t >= duration - kEndTolerance;
+  if ((beyond || reached) && !EndReported) {
+    EndReported = true;
+    POSTPOSITION(DurationMs(), DurationMs(), true);
+  }
+  if (!beyond) return false;
+  SetLoaderTime(duration);
+  return true;
+}
+
+void TTesEngine::GETNEXTBARRIER(double t, TRepStopInfo& info) {
+  const bool endless = !Source || Source->EndAction == eaRepeat;
+  const int64_t lastIndex = endless ? NOPOINTINDEX : int64_t{Source->SlidesCount} - 1;
+  const double lastTime = endless ? NOPOINTTIME : Source->Duration;
+  if (RepStopEnabled && Source && Source->SlidesCount > 0) {
+    const int32_t count = Source->SlidesCount;
+    int64_t index = (info.Valid && t == info.Time) ? info.Index : Source->GETSLIDEINDEX(t);
+    if (index < 0) index = 0;
+    // At most a show's pass of slides that end after t; the ones ending before do not count.
+    for (int32_t examined = 0, guard = 0; examined < count && index <= lastIndex && guard < 2 * count + 2;
+         ++index, ++guard) {
+      TSlideTimes times;
+      Source->GETSLIDETIMESWITHREP(static_cast<int32_t>(index), times);
+      if (times.End <= t) continue;
+      ++examined;
+      double loop = 0;
+      if (Source->ISSLIDEREPSTOP(static_cast<int32_t>(index % count), loop)) {
+        info.Valid = true;
+        info.Index = static_cast<int32_t>(index);
+        info.Time = times.End;
+        info.LoopLength = loop;
+        return;
+      }
+    }
+  }
+  info.Valid = false;
+  info.Index = static_cast<int32_t>(lastIndex);
+  info.Time = lastTime;
+  info.LoopLength = 0;
+}
+
+void TTesEngine::GETNEXTRUNAPP(double t, TRepStopInfo& info) {
+  if (RepStopEnabled && Source && Source->SlidesCount > 0) {
+    const int32_t count = Source->SlidesCount;
+    // Right after a point fired the search goes on from the next index, so that a second point
+    // at the same time is found too.
+    const bool after = t == info.RunTime;
+    int64_t index = after ? int64_t{info.RunIndex} + 1 : Source->GETSLIDEINDEX(t);
+    if (index < 0) index = 0;
+    for (int32_t k = 0; k < count && index < NOPOINTINDEX; ++k, ++index) {
+      std::u16string command;
+      if (!Source->ISITEMRUNACTION(static_cast<int32_t>(index % count), command)) continue;
+      TSlideTimes times;
+      Source->GETSLIDETIMESWITHREP(static_cast<int32_t>(index), times);
+      const double at = times.Start + 1;
+      if (at > t || (after && at == t)) {
+        info.RunIndex = static_cast<int32_t>(index);
+        info.RunTime = at;
+        info.RunCommand = std::move(command);
+        return;
+      }
+    }
+  }
+  info.RunIndex = NOPOINTINDEX;
+  info.RunTime = NOPOINTTIME;
+  info.RunCommand.clear();
+}
+
+// ---- The frame loop
+
+void TTesEngine::MAINLOOP() {
+  SyncVolume();
+  if (!HandleQueue()) return;
+  if (GETPENDINGREQUEST()) PROCESSASYNCOPEN();
+  StartLoader();
+  TDrawControllerState state = DrawController->GETSTATE();
+  bool newActive = DecideActive(state);
+  if (!newActive) {
+    if (Active) {
+      LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by not NewActive");
+      state |= DCS_REFRESHED;
+    }
+    SETACTIVE(false);
+  }
+  HandleDeviceReinit(state, newActive);
+  if (newActive && !Active) {
+    LOG()->STR(u"TTesEngine.MainLoop: SetActive(True) - Start by NewActive");
+    SETACTIVE(true);
+  }
+  if (GETTERMINATED()) return;
+  const double t = GETACTUALTIME();
+  if (OnPassClock && Active) OnPassClock(t, LastClockInput);
+  if (Overlay) Overlay->TIMER(t);
+  if (Loader) Loader->GETTIMING()->RawTime = t;
+  HandleStopPoint(t);
+  CHECKSHOWEND(false);
+  HandleLaunchPoint();
+  DrawPass(state);
+  UpdateDialogFlag();
+  Pace();
+  ReportPosition();
+}
+
+void TTesEngine::SyncVolume() {
+  if (Music && Music->GETVOLUME() != Volume) Music->SETVOLUME(Volume);
+}
+
+bool TTesEngine::HandleQueue() {
+  TThreadEventList* queue = GETEVENTLIST();
+  if (queue->GETCLOSED()) {
+    WPTIMEUTILS::SLEEP(1);
+    return false;
+  }
+  queue->PROCESSEVENTS();
+  return true;
+}
+
+void TTesEngine::StartLoader() {
+  if (Loader && !Loader->GETSTARTED()) Loader->START();
+}
+
+bool TTesEngine::DecideActive(TDrawControllerState state) {
+  if (!Source) return false;
+  bool value = !Paused && !Halted && !(Overlay && Overlay->GETPAUSED()) && READY() &&
+               ISMUSICREADY();
+  if (Source->PauseWhenInactive && !(state & DCS_ACTIVE)) value = false;
+  if (Active && CHECKSHOWEND(true)) value = false;
+  return value;
+}
+
+void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive) {
+  if (!(state & DCS_RENDERLOST) || !(state & DCS_INITED)) return;
+  FirstFrameSent = false;
+  newActive = false;
+  if (Active) LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by Reinited");
+  SETACTIVE(false);
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (drawer) {
+    for (int32_t i = 0; i < ContainerCount; ++i)
+      if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
+        c->Slide->UNLOAD(drawer);
+  }
+  const TSize size = DrawController->GETCONTROLLERSIZE();
+  const TSize wanted{std::max(10, size.cx), std::max(10, size.cy)};
+  if (Loader && (wanted.cx != Loader->GETSIZE().cx || wanted.cy != Loader->GETSIZE().cy)) {
+    LOG()->INTS(u"OpenInt on diff size: ",
+                std::vector<int64_t>{wanted.cx, wanted.cy, Loader->GETSIZE().cx,
+                                     Loader->GETSIZE().cy},
+                u"");
+    OPENINT(Source, GETACTUALTIME(), true);
+  }
+  if (drawer) {
+    for (int32_t i = 1; i < ContainerCount; ++i)
+      if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
+        c->Slide->PRELOAD(drawer);
+  }
+  LOG()->INT(u"DrawDevice Reinited (Slides:", ContainerCount, u")");
+}
+
+void TTesEngine::HandleStopPoint(double t) {
+  if (!Active || !RepStop.Valid || t < RepStop.Time) {
+    SetLoaderTime(t);
+    return;
+  }
+  LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by Barrier");
+  SETACTIVE(false);
+  if (RepStop.LoopLength <= 0) {
+    Halted = true;
+    SetLoaderTime(RepStop.Time);
+    GETNEXTBARRIER(RepStop.Time, RepStop);
+  } else {
+    // Whole loop lengths back, however far the clock ran past the loop's end.
+    double raw = t;
+    const double loops = std::floor((raw - RepStop.Time) / RepStop.LoopLength) + 1;
+    if (loops > 0) raw -= loops * RepStop.LoopLength;
+    while (raw >= RepStop.Time) raw -= RepStop.LoopLength;
+    SetLoaderTime(raw);
+  }
+  TimeBase = GETLOADERTIME();
+  if (Music) Music->SETTIMEEX(TimeBase, RepStop.Time);
+}
+
+void TTesEngine::HandleLaunchPoint() {
+  if (!Active || GETLOADERTIME() < RepStop.RunTime) return;
+  std::u16string command = RepStop.RunCommand;
+  GETNEXTRUNAPP(RepStop.RunTime, RepStop);
+  if (command.empty()) return;
+  TTesActionInfo action;
+  action.Action = 10;
+  action.TextParam = std::move(command);
+  SENDTESACTION(action);
+}
+
+void TTesEngine::DrawPass(TDrawControllerState state) {
+  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0;
+  if (ContainerCount > 0) {
+    if (READYDRAW())
+      DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
+    else if (state & DCS_REFRESHED)
+      DRAWITEMS(nullptr, 0, nullptr, true);
+    return;
+  }
+  // A show without slides still shows its first frame (the hider), so that the window appears.
+  if (Source && Source->SlidesCount == 0 && (!FirstFrameSent || forced)) {
+    Root->CLEAR();
+    PrepareRoot();
+    try {
+      PaintRoot();
+      PostFirstFrame();
+    } catch (...) {
+      LOG()->STR(u"TTesEngine.DrawItems: frame not painted");
+    }
+  }
+}
+
+void TTesEngine::Pace() {
+  const uint32_t elapsed = WPTIMEUTILS::TIMEGETTIME() - LastPassClock;
+  WPTIMEUTILS::SLEEP(elapsed > 16 ? 1 : 3);
+  LastPassClock = WPTIMEUTILS::TIMEGETTIME();
+}
+
+void TTesEngine::ReportPosition() {
+  const double t = GETLOADERTIME();
+  if (std::fabs(t - static_cast<double>(LastReportedPosition)) <= 20.0) return;
+  LastReportedPosition = WideMs(t);
+  POSTPOSITION(SaturateMs(LastReportedPosition), DurationMs(), false);
+}
+
+void TTesEngine::UpdateDialogFlag() { DialogOpen = Overlay && Overlay->GETLASTDIALOG() != nullptr; }
+
+// ---- Drawing
+
+std::span<TComposedSlide* const> TTesEngine::Compose(TDrawContainer* const* containers,
+                                                     int32_t count) {
+  SlideViews.clear();
+  SlidePointers.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    TDrawContainer* c = containers[i];
+    if (!c) continue;
+    SlideViews.emplace_back(c, c->Slide, c->Effect.get());
+  }
+  for (TContainerSlide& view : SlideViews) SlidePointers.push_back(&view);
+  return SlidePointers;
+}
+
+void TTesEngine::PrepareRoot() {
+  if (T3DDrawer* drawer = DrawController->DRAWER())
+    drawer->SETVIEWPORT(Loader ? Loader->GETVIEWPORT() : TRect{});
+  if (Source) {
+    Root->HiderColor = Source->HiderColor;
+    Root->UnsharpAmount = Source->UnsharpAmount;
+  }
+}
+
+bool TTesEngine::PaintRoot() { return DrawController->PAINT(Root.get()); }
+
+void TTesEngine::PostFirstFrame() {
+  if (FirstFrameSent) return;
+  POSTFIRSTDRAW();
+  FirstFrameSent = true;
+}
+
+bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,
+                           bool forced) {
+  if (!Root->SETPARAMS(Compose(containers, count), overlay)) return false;
+  if (!Root->GETMODIFIED() && !forced) return true;
+  PROCESSSLIDEMOUSE(MouseStore);
+  PrepareRoot();
+  try {
+    const bool painted = PaintRoot();
+    PostFirstFrame();
+    return painted;
+  } catch (...) {
+    LOG()->STR(u"TTesEngine.DrawItems: frame not painted");
+    return false;
+  }
+}
+
+TImage* TTesEngine::GETSNAPSHOT(TDrawContainer* const* containers, int32_t count) {
+  const bool suppressed = Overlay && Overlay->GETPANELSUPPRESSED();
+  if (Overlay) Overlay->SETPANELSUPPRESSED(true);
+  TImage* image = nullptr;
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (drawer && Root->SETPARAMS(Compose(containers, count), Overlay.get())) {
+    PrepareRoot();
+    const bool grabbing = drawer->SnapshotMode;
+    drawer->SnapshotMode = true;
+    try {
+      if (drawer->DRAWITEM(Root.get())) image = drawer->GETIMAGE();
+    } catch (...) {
+      LOG()->STR(u"TTesEngine.GetSnapshot: frame not drawn");
+    }
+    drawer->SnapshotMode = grabbing;
+  }
+  if (Overlay) Overlay->SETPANELSUPPRESSED(suppressed);
+  return image;
+}
+
+void TTesEngine::ONPRELOAD(TSlideCache* /*cache*/, TDrawContainer* container) {
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (!drawer || !container || !container->Slide) return;
+  STARTDRAWTHREAD(drawer);
+  if (Active) container->Slide->PRELOAD(drawer);
+  container->Slide->PRELOADEX(drawer, 0);
+  // The engine may draw the slide as soon as the list arrives.
+  FINISHTHREADUPLOADS(drawer);
+}
+
+// ---- Actions and input
+
+bool TTesEngine::SENDTESACTION(const TTesActionInfo& info) {
+  if (info.Action == 0) return false;
+  if (Overlay && (info.Action == 2 || info.Action == 3 || info.Action == 7 || info.Action == 12))
+    Overlay->CLOSEALLMODALDIALOGS();
+  TSlideProducer* producer = Loader ? Loader->GETPRODUCER() : nullptr;
+  switch (info.Action) {
+    case 4:
+    case 15:
+      // Without an overlay there is nothing to show a dialog on.
+      if (Overlay && producer) {
+        if (TTesDialog* dialog = producer->GETTESDIALOG(info.Action == 4 ? u"help" : info.TextParam))
+          Overlay->ADDDIALOG(dialog);
+      }
+      UpdateDialogFlag();
+      return true;
+    case 16:
+      if (Overlay && Overlay->GETLASTDIALOG()) {
+        Overlay->DELETEDIALOG(-1);
+        UpdateDialogFlag();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  POSTACTION(info);
+  return true;
+}
+
+bool TTesEngine::PROCESSSLIDEMOUSE(const TMouseStore& store) {
+  TTesActionInfo action;
+  bool handled = false;
+  bool hasAction = false;
+  std::string className;
+  if (Overlay) {
+    TTesObject* hit = nullptr;
+    Overlay->MOUSEPROC(store.Shift, store.X, store.Y, store.Button, store.Action, action, hit,
+                       handled);
+    if (handled && hit && !hit->Action.empty()) {
+      hasAction = true;
+      className = hit->ClassName();
+    } else if (Overlay->GETNAVPANELSTATUS() == 2) {
+      className = "NavPanel";
+    }
+  }
+  double t = GETLOADERTIME();
+  if (t == 0) t = 0.1;
+  for (int32_t i = ContainerCount - 1; i >= 0 && !handled; --i) {
+    TDrawContainer* c = Containers[static_cast<size_t>(i)];
+    if (!c || !c->Slide || !(c->Times.Start < t && t <= c->Times.VisibleEnd)) continue;
+    TTesActionInfo found;
+    TTesObject* hit = c->Slide->MOUSEPROC(store.Shift, static_cast<float>(store.X),
+                                          static_cast<float>(store.Y), store.Button, store.Action,
+                                          found, true);
+    if (found.Action != 0) {
+      action = found;
+      handled = true;
+    }
+    if (hit && !hit->Action.empty()) {
+      hasAction = true;
+      className = hit->ClassName();
+    }
+  }
+  SetHover(hasAction, std::move(className));
+  return SENDTESACTION(action);
+}
+
+void TTesEngine::ONSETVOLUME(double volume) {
+  Volume = static_cast<float>(volume);
+  if (Music) Music->SETVOLUME(Volume);
+}
+
+void TTesEngine::ONNAVBARPOSCHANGE(double positionMs) {
+  TTesActionInfo action;
+  action.Action = 19;
+  action.IntParam = SaturateMs(static_cast<int64_t>(
+      std::clamp(std::nearbyint(positionMs), -2147483648.0, 2147483647.0)));
+  SENDTESACTION(action);
+}
+
+void TTesEngine::DOMOUSEEVENT(mvTesEngineTypes::TMouseData* data) {
+  MouseStore = {data->Shift, data->X, data->Y, 0, 0};
+  const TMouseStore event{data->Shift, data->X, data->Y, data->Button, data->Action};
+  if (!PROCESSSLIDEMOUSE(event) && data->MappedAction.Action != 0)
+    SENDTESACTION(data->MappedAction);
+}
+
+void TTesEngine::DOSNAPSHOTEVENT() {
+  TImage* image = GETSNAPSHOT(Containers.data(), ContainerCount);
+  if (!image) {
+    LOG()->STR(u"********************* Image not Assigned");
+    return;
+  }
+  LOG()->INTS(u"********************* Image ",
+              std::vector<int64_t>{image->Params.Width, image->Params.Height}, u"");
+  POSTSNAPSHOT(image);
+}
+
+void TTesEngine::DOCLOSEDIALOGEVENT() {
+  if (Overlay) Overlay->DELETEDIALOG(-1);
+  UpdateDialogFlag();
+}
+
+void TTesEngine::DOHELPEVENT() {
+  TTesActionInfo help;
+  help.Action = 4;
+  SENDTESACTION(help);
+}
+
+void TTesEngine::DOASYNCOPEN(TOpenParams& request) {
+  TFileAccessor* accessor = std::exchange(request.Accessor, nullptr);
+  TIniFile* ini = std::exchange(request.Ini, nullptr);
+  OPEN(accessor, ini, true, true, request.Position);
+}
+
+void TTesEngine::DOASYNCSETPOSITION(TOpenParams& request) {
+  SETACTIVE(false);
+  MoveTo(request.Position);
+}
 
 }  // namespace sp

@@ -5,19 +5,64 @@
 //
 // Threads: the main thread calls the constructor, OPEN (before START), START, ISDIALOGMODE, the
 // state readers below, STOP and Free, and posts requests to the engine's queue. Everything else
-// runs on the engine thread. The loader thread calls ONPRELOAD only.
+// runs on the engine thread. The loader thread calls ONPRELOAD only. Each of the three threads
+// starts its own OpenGL context before its first drawing call; the engine and loader threads
+// release theirs when they end.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "base/core/SysObj2.h"
+#include "engine/clock/mvFrameInterpolation.h"
+#include "engine/frame/TesRootItem.h"
+#include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/protocol/mvTesEngineTypes.h"
 
 namespace sp {
 
 class TDrawDevice;
+class TTesDrawController;
+class TTesMusicPlayer;
+class TTesSlideLoader;
+class TTesSource;
+class TThirdSlide;
+class TSlideCache;
+class TImage;
+
+// The last mouse event, with its button and action cleared: the hover state is refreshed from it
+// after every change of picture.
+struct TMouseStore {
+  uint32_t Shift = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Button = 0;
+  TMouseAction Action = 0;
+};
+
+// The next stop point and the next program-launch point.
+struct TRepStopInfo {
+  bool Valid = false;
+  int32_t Index = 0;
+  double Time = 0;
+  // 0: the show halts there; above 0: it jumps back by this many ms.
+  double LoopLength = 0;
+  int32_t RunIndex = 0;
+  double RunTime = 0;
+  std::u16string RunCommand;
+};
+
+// The time no stop point or launch point is ever reached.
+inline constexpr double NOPOINTTIME = 3.4e38;
+inline constexpr int32_t NOPOINTINDEX = 2147483646;
+// LastReportedPosition forcing the next report.
+inline constexpr int64_t FORCEREPORT = -2147483647;
 
 class TTesEngine : public TCustomTesEngine {
  public:
@@ -43,11 +88,122 @@ class TTesEngine : public TCustomTesEngine {
   void SETREPSTOPENABLED(bool value) { RepStopEnabled.store(value); }
   bool GETREPSTOPENABLED() const { return RepStopEnabled.load(); }
 
+  // Any thread: the clock runs and frames follow it.
+  bool GETACTIVE() const { return Active.load(); }
+  // Engine thread (or any thread while it does not run).
+  TTesSource* GETSOURCE() const { return Source; }
+  TTesSlideLoader* GETLOADER() const { return Loader.get(); }
+  TTesMusicPlayer* GETMUSIC() const { return Music.get(); }
+  TTesDrawController* GETDRAWCONTROLLER() const { return DrawController.get(); }
+  TRootItem* GETROOT() const { return Root.get(); }
+  TThirdSlide* GETOVERLAY() const { return Overlay.get(); }
+  const TRepStopInfo& GETREPSTOP() const { return RepStop; }
+  double GETTIMEBASE() const { return TimeBase; }
+  // The show time the slides follow.
+  double GETLOADERTIME() const;
+  int64_t GETLASTREPORTEDPOSITION() const { return LastReportedPosition; }
+  bool GETFIRSTFRAMESENT() const { return FirstFrameSent; }
+  bool GETENDREPORTED() const { return EndReported; }
+
+  // Engine thread: the show time of this pass.
+  double GETACTUALTIME();
+  bool READY();
+  bool READYDRAW();
+  bool ISMUSICREADY();
+  void SETACTIVE(bool value);
+  // True when the show has run beyond its duration (the time is then pinned to it).
+  bool CHECKSHOWEND(bool result);
+  void GETNEXTBARRIER(double t, TRepStopInfo& info);
+  void GETNEXTRUNAPP(double t, TRepStopInfo& info);
+  bool SENDTESACTION(const TTesActionInfo& info);
+  bool PROCESSSLIDEMOUSE(const TMouseStore& store);
+  bool DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,
+                 bool forced);
+  // The picture of the prepared slides off screen, or nil; the caller owns it.
+  TImage* GETSNAPSHOT(TDrawContainer* const* containers, int32_t count);
+  // Loader thread: prepares a new container's pictures before the list reaches the engine.
+  void ONPRELOAD(TSlideCache* cache, TDrawContainer* container);
+
+  // Engine thread, set before START: called on every active pass with the show time of the pass
+  // and the music clock reading it was smoothed from (both as show times, ms).
+  std::function<void(double showTime, double musicTime)> OnPassClock;
+
+  // The overlay's callbacks.
+  bool ONISPLAYING() const { return !Paused; }
+  void ONSETVOLUME(double volume);
+  void ONNAVBARPOSCHANGE(double positionMs);
+
  protected:
   void DISPOSE() override;
+  void INITIALIZER() override;
+  void FINALIZER() override;
   void MAINLOOP() override;
 
+  void DOMOUSEEVENT(mvTesEngineTypes::TMouseData* data) override;
+  void DOSNAPSHOTEVENT() override;
+  void DOCLOSEDIALOGEVENT() override;
+  void DOHELPEVENT() override;
+  void DOASYNCOPEN(TOpenParams& request) override;
+  void DOASYNCSETPOSITION(TOpenParams& request) override;
+
  private:
+  void OPENINT(TTesSource* source, double positionMs, bool reopen);
+  void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
+  void NewMusicPlayer();
+  void SetLoaderTime(double t);
+  // A new show time from which the next stop and launch points are looked for.
+  void MoveTo(double positionMs);
+
+  // The named steps of one pass.
+  void SyncVolume();
+  bool HandleQueue();
+  void StartLoader();
+  bool DecideActive(TDrawControllerState state);
+  void HandleDeviceReinit(TDrawControllerState state, bool& newActive);
+  void HandleStopPoint(double t);
+  void HandleLaunchPoint();
+  void DrawPass(TDrawControllerState state);
+  void Pace();
+  void ReportPosition();
+
+  void UpdateDialogFlag();
+  void SetHover(bool hasAction, std::string className);
+  // Points the composition's slides at the containers.
+  std::span<TComposedSlide* const> Compose(TDrawContainer* const* containers, int32_t count);
+  void PrepareRoot();
+  bool PaintRoot();
+  void PostFirstFrame();
+  int32_t DurationMs() const;
+
+  TTesSource* Source = nullptr;
+  bool OwnsSource = false;
+  TFrameInterpolator Interpolator;
+  TRef<TTesDrawController> DrawController;
+  TRef<TRootItem> Root;
+  // Read by ONPRELOAD on the loader thread.
+  std::atomic<bool> Active{false};
+  double TimeBase = 0;
+  // The music clock less TimeBase as last read by GETACTUALTIME.
+  double LastClockInput = 0;
+  TRef<TTesMusicPlayer> Music;
+  TRef<TThirdSlide> Overlay;
+  bool OverlayFlag = false;
+  TRef<TTesSlideLoader> Loader;
+  // The show time without a loader.
+  double ShowTime = 0;
+  bool FirstFrameSent = false;
+  // Wide: a repeating show passes 2^31 ms after some 25 days.
+  int64_t LastReportedPosition = FORCEREPORT;
+  TMouseStore MouseStore;
+  TRepStopInfo RepStop;
+  bool EndReported = false;
+  float Volume = 1.0f;
+  uint32_t LastPassClock = 0;
+  bool Stopped = false;
+  // The composition's view of the containers, rebuilt for each frame.
+  std::vector<TContainerSlide> SlideViews;
+  std::vector<TComposedSlide*> SlidePointers;
+
   std::atomic<bool> DialogOpen{false};
   std::atomic<bool> Halted{false};
   std::atomic<bool> HoverHasAction{false};
@@ -56,5 +212,8 @@ class TTesEngine : public TCustomTesEngine {
   mutable std::mutex HoverLock;
   std::string HoverClassName;
 };
+
+// The number of whole ms in a show time, toward zero and pinned to the 32-bit range.
+int32_t SATURATEDMS(double ms);
 
 }  // namespace sp

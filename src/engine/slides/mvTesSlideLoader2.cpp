@@ -62,6 +62,11 @@ void TTesSlideLoader::MAINLOOP() {
   WPTIMEUTILS::SLEEP(10);
 }
 
+void TTesSlideLoader::FINALIZER() {
+  if (OnThreadEnd) OnThreadEnd();
+  TTesThread::FINALIZER();
+}
+
 void TTesSlideLoader::DOSLIDESYNCH(TSlideCache*, TDrawContainer* const* items, int32_t count) {
   if (!Target) return;
   TRef<TSlideData> data(new TSlideData(items, count));

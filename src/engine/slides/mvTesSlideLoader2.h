@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/core/SysObj2.h"
@@ -48,10 +49,14 @@ class TTesSlideLoader : public TTesThread {
   // The engine's queue and the code of the slide list message; set before START.
   TRef<TPostEventList> Target;
   uint32_t EventCode = SLIDELISTEVENT;
+  // Runs on the loader thread as it ends, so that whatever the preload callback started on this
+  // thread (a drawing context) is released there; set before START.
+  std::function<void()> OnThreadEnd;
 
  protected:
   // One pass: the cache's step at the show time, then a pause.
   void MAINLOOP() override;
+  void FINALIZER() override;
   // The thread is waited for first: the cache and the source are its.
   void DISPOSE() override;
   // Hands the window to the target and returns once the target has handled it (or its queue

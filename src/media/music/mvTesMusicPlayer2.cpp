@@ -30,7 +30,10 @@ void LogSlow(std::u16string_view prefix, uint32_t start) {
 }  // namespace
 
 namespace mvTesMusicPlayer2 {
+THook<TSystemClockProc> SYSTEMCLOCK;
+
 double MONOTONICTIME() {
+  if (SYSTEMCLOCK) return SYSTEMCLOCK();
   using namespace std::chrono;
   return static_cast<double>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/threads/mvTesThreads.h"
 #include "base/threads/wpThreads2.h"
 #include "media/music/mvTesMusicLoader2.h"
@@ -207,8 +208,12 @@ class TTesMusicPlayer : public TTesThread {
 };
 
 namespace mvTesMusicPlayer2 {
-// The system's monotonic clock in ms: a 64-bit count, so it never wraps.
+// The system's monotonic clock in ms: a 64-bit count, so it never wraps. Read through
+// SYSTEMCLOCK when a test has put its own clock there.
 double MONOTONICTIME();
+using TSystemClockProc = double (*)();
+// Empty: the steady clock of the system.
+extern THook<TSystemClockProc> SYSTEMCLOCK;
 }  // namespace mvTesMusicPlayer2
 
 }  // namespace sp

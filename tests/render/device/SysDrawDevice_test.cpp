@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormFixtures.h"
 #include "base/forms/mvForms.h"
 
 namespace sp {
@@ -74,34 +75,17 @@ TEST(FormDevice, ActivationAndActivityComeFromTheForm) {
 }
 
 // A platform controller that leaves every change to the form.
-class TStillController : public TFormController {
+class TStillController : public test::TStillFormController {
  public:
-  using TFormController::TFormController;
+  using TStillFormController::TStillFormController;
   TRect GETDEFAULTBOUNDSRECT() override { return {0, 0, 640, 480}; }
-  bool GETCAPTURED() override { return false; }
   TPoint CLIENTTOSCREEN(TPoint p) override {
     return {p.X + Form->GETBOUNDSRECT().Left, p.Y + Form->GETBOUNDSRECT().Top};
   }
   TPoint SCREENTOCLIENT(TPoint p) override { return p; }
-  bool SETBOUNDSRECT(const TRect&) override { return false; }
-  bool SETCAPTION(const std::u16string&) override { return false; }
-  bool SETCURSOR(int32_t) override { return false; }
-  bool SETVISIBLE(bool) override { return false; }
-  bool SETTASKBARVISIBLE(bool) override { return false; }
-  bool SETSTAYONTOP(bool) override { return false; }
-  bool SETFORMSTATE(TMvFormState) override { return false; }
-  bool SETFORMSTYLE(TMvFormStyle) override { return false; }
-  bool SETBORDERICONS(TMvBorderIcons) override { return false; }
-  void ACTIVATE() override {}
-  void CLOSE() override {}
-  void CAPTURE() override {}
-  void RELEASECAPTURE() override {}
-  void INVALIDATE() override {}
-  void INVALIDATERECT(const TRect&) override {}
   TRect GETCLIENTRECT() override {
     return {0, 0, Form->GETBOUNDSRECT().Width(), Form->GETBOUNDSRECT().Height()};
   }
-  TPoint GETCLIENTOFFS() override { return {}; }
   uint64_t GETHANDLE() override { return 0x5100003; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormFixtures.h"
 #include "base/forms/mvForms.h"
 #include "base/threads/mvTimer2.h"
 
@@ -14,31 +15,13 @@ uint32_t FakeClock() { return gNow; }
 TPoint FakeMouse() { return gMouse; }
 
 // A form at (100, 100) with a 200 x 150 client area.
-class FakeController : public TFormController {
+class FakeController : public test::TStillFormController {
  public:
-  using TFormController::TFormController;
+  using TStillFormController::TStillFormController;
   TRect GETDEFAULTBOUNDSRECT() override { return {100, 100, 300, 250}; }
-  bool GETCAPTURED() override { return false; }
   TPoint CLIENTTOSCREEN(TPoint p) override { return {p.X + 100, p.Y + 100}; }
   TPoint SCREENTOCLIENT(TPoint p) override { return {p.X - 100, p.Y - 100}; }
-  bool SETBOUNDSRECT(const TRect&) override { return false; }
-  bool SETCAPTION(const std::u16string&) override { return false; }
-  bool SETCURSOR(int32_t) override { return false; }
-  bool SETVISIBLE(bool) override { return false; }
-  bool SETTASKBARVISIBLE(bool) override { return false; }
-  bool SETSTAYONTOP(bool) override { return false; }
-  bool SETFORMSTATE(TMvFormState) override { return false; }
-  bool SETFORMSTYLE(TMvFormStyle) override { return false; }
-  bool SETBORDERICONS(TMvBorderIcons) override { return false; }
-  void ACTIVATE() override {}
-  void CLOSE() override {}
-  void CAPTURE() override {}
-  void RELEASECAPTURE() override {}
-  void INVALIDATE() override {}
-  void INVALIDATERECT(const TRect&) override {}
   TRect GETCLIENTRECT() override { return {0, 0, 200, 150}; }
-  TPoint GETCLIENTOFFS() override { return {}; }
-  uint64_t GETHANDLE() override { return 0; }
 };
 
 // The platform timer as the multi-timer sees it; the test ticks it.

@@ -1,0 +1,271 @@
+// A packed show played end to end through the engine on Mesa, headless: the first open on the
+// test thread, frames on the engine thread, uploads on the loader thread. Paused seeks are read
+// back through the snapshot messages; a short real-time run checks the position reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BmpWriter.h"
+#include "ContainerWriter.h"
+#include "GlFixtures.h"
+#include "ShowFixtures.h"
+#include "SlideFixtures.h"
+#include "SpyRenderer.h"
+#include "TempFolder.h"
+#include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/playback/mvTesEngine2.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/egl/oglmacContext.h"
+#include "render/gl/oglWrapper.h"
+#include "render/screen/Dev3DApp2.h"
+#include "presentation/show/PresentationPaths.h"
+#include "presentation/show/mvTesLoader2.h"
+
+namespace sp {
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+// A 24-bit picture of one colour.
+std::string SolidBmp(uint32_t rgb) {
+  std::vector<std::vector<uint32_t>> rows(kHeight, std::vector<uint32_t>(kWidth, rgb));
+  test::TBmpFixture f(kWidth, kHeight, 24);
+  f.Pixels = test::PackBmpRows(24, rows);
+  return test::WriteBmp(f);
+}
+
+// A mono 16-bit WAV of silence.
+std::string SilentWav(int32_t ms) {
+  const int32_t rate = 22050;
+  const uint32_t bytes = static_cast<uint32_t>(rate / 1000 * ms * 2);
+  std::string out = "RIFF";
+  test::PutLE(out, 36 + bytes, 4);
+  out += "WAVEfmt ";
+  test::PutLE(out, 16, 4);
+  test::PutLE(out, 1, 2);
+  test::PutLE(out, 1, 2);
+  test::PutLE(out, rate, 4);
+  test::PutLE(out, rate * 2, 4);
+  test::PutLE(out, 2, 2);
+  test::PutLE(out, 16, 2);
+  out += "data";
+  test::PutLE(out, bytes, 4);
+  out.append(bytes, '\0');
+  return out;
+}
+
+// Three slides of one colour each, 1 s apart, a half-second dissolve into the second, and a
+// short music file.
+std::string Project(const std::string& endAction) {
+  auto slide = [](int n, const std::string& file, const std::string& effect) {
+    std::string text = "[Slide" + std::to_string(n) + "]\r\nbstyle=2\r\nbfn=" + file + "\r\n";
+    text += "object TheEffect:AnEffect\r\n  ref=" + effect + "\r\n";
+    if (effect == "dissolve") text += "  time=500\r\n";
+    return text + "end\r\n";
+  };
+  std::string text = test::Lines({"[Main]", "TesVersion=7.2", "opt_scr_full=0",
+                                  "opt_scr_width=160", "opt_scr_height=120"});
+  text += "opt_repeat=" + endAction + "\r\n";
+  text += "object Music1:Music\r\n  object Track1:TMusicTrack\r\n"
+          "    object Item1:TMusicItem\r\n      FileName=song.wav\r\n      Duration=2500\r\n"
+          "    end\r\n  end\r\nend\r\n";
+  text += test::Lines({"[Times]", "opt_slidescount=3", "opt_synchpos1=1000",
+                       "opt_synchpos2=2000", "opt_synchpos3=3000"});
+  return text + slide(1, "red.bmp", "quick") + slide(2, "green.bmp", "dissolve") +
+         slide(3, "blue.bmp", "quick");
+}
+
+struct TMessage {
+  int32_t Code = 0;
+  std::vector<int32_t> Values;
+  TRef<TImage> Image;
+};
+
+class EngineOnMesa : public ::testing::Test {
+ protected:
+  ~EngineOnMesa() override {
+    Engine.Reset();
+    SETPATHMODIFIERSLIST(SavedModifiers);
+  }
+
+  // Packs the show, opens it on this thread as the viewer's first open does, starts the engine.
+  void Open(const std::string& endAction, bool paused) {
+    test::ContainerWriter writer;
+    writer.Add("Project.tes", Project(endAction))
+        .Add("red.bmp", SolidBmp(0xFF0000))
+        .Add("green.bmp", SolidBmp(0x00FF00))
+        .Add("blue.bmp", SolidBmp(0x0000FF))
+        .Add("song.wav", SilentWav(2500));
+    const std::string path = Folder.Path() + "/Show" + endAction + ".app";
+    writer.WriteFile(path);
+    std::u16string error;
+    TRef<TTesShowLocator> show(GETEXESHOW(test::U16(path), error));
+    ASSERT_TRUE(show && show->Ini);
+    TFileAccessor* accessor = show->Accessor->DUPLICATE();
+    TIniFile* ini = std::exchange(show->Ini, nullptr);
+
+    Messages.clear();
+    Client->OnPerform = [this](TThreadEventList*, uint32_t, TRefObject* data, bool& handled) {
+      handled = true;
+      auto* event = dynamic_cast<TTesEventData*>(data);
+      if (!event) return;
+      TMessage m{event->Code, event->Values, {}};
+      if (auto* image = dynamic_cast<TImage*>(event->Data)) m.Image = TRef<TImage>::Share(image);
+      Messages.push_back(std::move(m));
+    };
+    auto* device = new TDrawDevice(0);
+    device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+    Engine.Reset(new TTesEngine(device, true, true, false, Client.get()));
+    Engine->SETREPSTOPENABLED(true);
+    Engine->OPEN(accessor, ini, true, true, 0);
+    ASSERT_TRUE(Engine->START());
+    if (!paused) Engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(false));
+  }
+
+  bool Until(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Client->PROCESSEVENTS();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  // A paused seek, then snapshots until one shows the window caught up with the new time.
+  TFColor FrameAt(int32_t position, TFColor expected) {
+    auto* seek = new TOpenParams;
+    seek->OpenId = ++OpenId;
+    seek->Position = position;
+    Engine->GETEVENTLIST()->POST(TEE_OPEN, seek);
+    TFColor last{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const size_t before = Messages.size();
+      Engine->GETEVENTLIST()->POST(TEE_SNAPSHOT, nullptr);
+      Until([&] {
+        for (size_t i = before; i < Messages.size(); ++i)
+          if (Messages[i].Code == TEE_SNAPSHOTIMAGE) return true;
+        return false;
+      }, 2);
+      for (size_t i = before; i < Messages.size(); ++i)
+        if (Messages[i].Code == TEE_SNAPSHOTIMAGE) last = Centre(Messages[i].Image.get());
+      if (Near(last, expected)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return last;
+  }
+
+  static TFColor Centre(TImage* image) {
+    TBitmap* bitmap = image ? image->GETORIGINALBITMAP() : nullptr;
+    if (!bitmap || bitmap->Width < 1 || bitmap->Height < 1) return {};
+    std::vector<TFColor> pixel(1);
+    bitmap->GETPIXELS24(pixel, 0, bitmap->Width / 2, bitmap->Height / 2, 1);
+    return pixel[0];
+  }
+
+  static bool Near(TFColor a, TFColor b, int tolerance = 4) {
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
+           std::abs(a.B - b.B) <= tolerance;
+  }
+
+  std::vector<TMessage> Reports() const {
+    std::vector<TMessage> out;
+    for (const TMessage& m : Messages)
+      if (m.Code == TEE_POSITION) out.push_back(m);
+    return out;
+  }
+
+  void ExpectNoGraphicsErrors() {
+    for (const std::string& line : Log.Lines())
+      EXPECT_EQ(line.find("!!!ERROR!!!"), std::string::npos) << line;
+  }
+
+  test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
+  TPathModifiersList SavedModifiers = GETPATHMODIFIERSLIST();
+  test::TempFolder Folder;
+  test::TLogCapture Log;
+  TRef<TThreadEventList> Client{new TThreadEventList};
+  TRef<TTesEngine> Engine;
+  std::vector<TMessage> Messages;
+  int32_t OpenId = 0;
+};
+
+TEST_F(EngineOnMesa, PausedSeeksShowTheSlideOrTheDissolveOfTheirTime) {
+  Open("stop", true);
+  ASSERT_TRUE(Until([this] {
+    for (const TMessage& m : Messages)
+      if (m.Code == TEE_FIRSTDRAW) return true;
+    return false;
+  }));
+  // Halfway through the dissolve the incoming slide is drawn at alpha 127 over the outgoing one.
+  const TFColor red{.R = 255}, green{.G = 255}, blue{.B = 255};
+  const TFColor half{.G = 127, .R = 128};
+  const struct {
+    int32_t Time;
+    TFColor Expected;
+  } cases[] = {{500, red}, {1250, half}, {1750, green}, {2500, blue}, {100, red}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Time);
+    const TFColor got = FrameAt(c.Time, c.Expected);
+    EXPECT_TRUE(Near(got, c.Expected))
+        << int(got.R) << "," << int(got.G) << "," << int(got.B);
+  }
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
+TEST_F(EngineOnMesa, PlaysThroughInRealTimeAndReportsTheEndOnce) {
+  Open("stop", false);
+  ASSERT_TRUE(Until([this] {
+    for (const TMessage& m : Reports())
+      if (m.Values[3]) return true;
+    return false;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Client->PROCESSEVENTS();
+  std::vector<int32_t> positions;
+  std::vector<std::vector<int32_t>> ends;
+  for (const TMessage& m : Reports()) {
+    if (m.Values[3])
+      ends.push_back(m.Values);
+    else
+      positions.push_back(m.Values[1]);
+  }
+  EXPECT_EQ(ends, (std::vector<std::vector<int32_t>>{{0, 3000, 3000, 1}}));
+  ASSERT_GT(positions.size(), 10u);
+  // More than 20 ms apart as show times; whole ms toward zero may bring that to 20.
+  for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i] - positions[i - 1], 20);
+  EXPECT_LE(positions.back(), 3000);
+  // The engine and loader threads gave their drawing contexts back: only this thread's is left.
+  Engine->STOP();
+  auto* renderer = dynamic_cast<TOpenGLRenderer*>(
+      Engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  ASSERT_NE(renderer, nullptr);
+  auto* context = dynamic_cast<TCarbonGLContext*>(renderer->GETCONTEXT());
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->ENTRYCOUNT(), 1);
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
+TEST_F(EngineOnMesa, ARepeatingShowPlaysOnPastItsDuration) {
+  Open("repeat", false);
+  ASSERT_TRUE(Until([this] {
+    const std::vector<TMessage> reports = Reports();
+    return !reports.empty() && reports.back().Values[1] > 3300;
+  }));
+  for (const TMessage& m : Reports()) EXPECT_EQ(m.Values[3], 0);
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
+}  // namespace
+}  // namespace sp

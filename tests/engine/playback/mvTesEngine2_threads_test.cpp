@@ -1,0 +1,398 @@
+// The engine on its own thread over the spy renderer, with the music player's system clock in
+// the test's hand and the main thread's messages drained by the test thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IniFixture.h"
+#include "ProjectTextBuilder.h"
+#include "ShowSourceFixtures.h"
+#include "SpyRenderer.h"
+#include "engine/dialogs/mvTesDialogs.h"
+#include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/overlay/ThirdSlideFace.h"
+#include "engine/playback/mvTesEngine2.h"
+#include "engine/slides/mvTesSlideLoader2.h"
+#include "media/MusicShows.h"
+#include "media/music/mvTesMusicPlayer2.h"
+#include "presentation/files/mvTesFileAccessor2.h"
+
+namespace sp {
+namespace {
+
+using test::AddSlides;
+using test::ProjectTextBuilder;
+using test::SlideEffect;
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+std::atomic<double> gClock{0};
+double TestClock() { return gClock.load(); }
+
+// An overlay that only keeps its dialogs; counters the test thread may read.
+class TFakeOverlay : public TThirdSlide {
+ public:
+  void TIMER(double) override { ++Timers; }
+  void MOUSEPROC(uint32_t, int32_t, int32_t, int32_t, TMouseAction, TTesActionInfo&, TTesObject*& hit,
+                 bool& handled) override {
+    hit = nullptr;
+    handled = false;
+    ++Mice;
+  }
+  void ADDDIALOG(TTesDialog* dialog) override { Dialogs.push_back(TRef<TTesDialog>(dialog)); }
+  void DELETEDIALOG(int32_t) override {
+    if (!Dialogs.empty()) Dialogs.pop_back();
+  }
+  void CLOSEALLMODALDIALOGS() override { Dialogs.clear(); }
+  TTesDialog* GETLASTDIALOG() override { return Dialogs.empty() ? nullptr : Dialogs.back().get(); }
+  bool GETPAUSED() override { return false; }
+  TNAVPANELSTATUS GETNAVPANELSTATUS() override { return 0; }
+  bool GETPANELSUPPRESSED() const override { return false; }
+  void SETPANELSUPPRESSED(bool) override {}
+  void DRAWTO(TDeviceDrawer*) override { ++Draws; }
+
+  std::vector<TRef<TTesDialog>> Dialogs;
+  static inline std::atomic<int32_t> Timers{0}, Mice{0}, Draws{0};
+};
+
+struct TMessage {
+  int32_t Code = 0;
+  std::vector<int32_t> Values;
+  std::u16string Text;
+};
+
+// A show of plain slides ending at the given times; each slide's keys as given.
+std::string ShowText(const std::vector<int>& ends, const std::vector<Keys>& slideKeys,
+                     const std::string& endAction) {
+  ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("opt_repeat", endAction)
+      .Key("opt_scr_full", "0")
+      .Key("opt_scr_width", "320")
+      .Key("opt_scr_height", "240");
+  std::vector<SlideEffect> slides;
+  for (size_t i = 0; i < ends.size(); ++i)
+    slides.push_back(SlideEffect{"", "", {}, i < slideKeys.size() ? slideKeys[i] : Keys{}});
+  AddSlides(b, ends, slides);
+  return b.Text();
+}
+
+class EnginePasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gClock = 100000;
+    mvTesMusicPlayer2::SYSTEMCLOCK = &TestClock;
+    Client->OnPerform = [this](TThreadEventList*, uint32_t, TRefObject* data, bool& handled) {
+      handled = true;
+      auto* event = dynamic_cast<TTesEventData*>(data);
+      if (!event) return;
+      TMessage m{event->Code, event->Values, {}};
+      if (auto* text = dynamic_cast<TStrValue*>(event->Data)) m.Text = text->Value;
+      Messages.push_back(m);
+    };
+    MakeEngine();
+  }
+
+  void MakeEngine() {
+    Engine.Reset();
+    Messages.clear();
+    auto* device = new TDrawDevice(0);
+    device->SETPARAMS({0, 0, 320, 240}, {}, false);
+    Engine.Reset(new TTesEngine(device, true, true, false, Client.get()));
+    Engine->SETREPSTOPENABLED(true);
+  }
+
+  void TearDown() override {
+    Engine.Reset();
+    // Hooks change only while no thread runs.
+    LOADTHIRDSLIDE = nullptr;
+    mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
+  }
+
+  // Opens on the test thread, as the viewer's first open does, then starts the thread.
+  void Start(const std::string& text, double position = 0, bool play = true) {
+    Open(text, position);
+    ASSERT_TRUE(Engine->START());
+    if (play) SetPaused(false);
+  }
+
+  void Open(const std::string& text, double position = 0) {
+    TRef<TIniFile> ini = test::LoadIni(text);
+    Engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, position);
+  }
+
+  void SetPaused(bool paused) { Engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(paused)); }
+
+  void Drain() { Client->PROCESSEVENTS(); }
+
+  // Drains the messages until the condition holds; the clock stands.
+  bool Until(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Drain();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Drain();
+    return done();
+  }
+
+  // Moves the clock in steps of step ms, giving the engine a few passes for each.
+  void Advance(double ms, double step = 10) {
+    for (double done = 0; done < ms; done += step) {
+      gClock = gClock.load() + step;
+      std::this_thread::sleep_for(std::chrono::milliseconds(6));
+      Drain();
+    }
+  }
+
+  // Runs the clock until the engine is active (it first waits for its slides and music).
+  bool WaitActive() { return Until([this] { return Engine->GETACTIVE(); }); }
+
+  // Runs the clock until the last position report reaches ms.
+  bool RunTo(double ms, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (LastPosition() >= ms) return true;
+      Advance(10);
+    }
+    return LastPosition() >= ms;
+  }
+
+  std::vector<TMessage> Of(int32_t code) const {
+    std::vector<TMessage> out;
+    for (const TMessage& m : Messages)
+      if (m.Code == code) out.push_back(m);
+    return out;
+  }
+  int32_t LastPosition() const {
+    const std::vector<TMessage> reports = Of(TEE_POSITION);
+    return reports.empty() ? -1 : reports.back().Values[1];
+  }
+  int32_t EndReports() const {
+    int32_t n = 0;
+    for (const TMessage& m : Of(TEE_POSITION)) n += m.Values[3];
+    return n;
+  }
+
+  test::TSpyEngineScope Spy;
+  TRef<TThreadEventList> Client{new TThreadEventList};
+  TRef<TTesEngine> Engine;
+  std::vector<TMessage> Messages;
+};
+
+TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
+  Start(ShowText({1000, 2000, 3000}, {}, "repeat"), 0, false);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  const std::vector<TMessage> setup = Of(TEE_WINDOWSETUP);
+  ASSERT_EQ(setup.size(), 1u);
+  EXPECT_EQ(setup[0].Values, (std::vector<int32_t>{320, 240, TWM_BORDER}));
+  // The window setup comes first; the paused show reports its position once.
+  EXPECT_EQ(Messages.front().Code, TEE_WINDOWSETUP);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_POSITION).empty(); }));
+  EXPECT_EQ(Of(TEE_POSITION)[0].Values, (std::vector<int32_t>{0, 0, 3000, 0}));
+
+  // A renderer lost and back: the first frame is reported again.
+  Engine->GETDRAWCONTROLLER()->RNDLOST();
+  ASSERT_TRUE(Until([this] { return Of(TEE_FIRSTDRAW).size() == 2; }));
+  EXPECT_EQ(Of(TEE_WINDOWSETUP).size(), 1u);
+}
+
+TEST_F(EnginePasses, AShowWithoutSlidesStillPaintsItsFirstFrame) {
+  Start(ShowText({}, {}, "stop"));
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  EXPECT_FALSE(Engine->GETACTIVE());
+}
+
+TEST_F(EnginePasses, AStopPointHaltsAtItsTimeAndClearingItResumesFromThere) {
+  Start(ShowText({1000, 2000, 3000, 4000}, {{}, {{"Pers_EndAction", "pause"}}}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(Until(
+      [this] {
+        Advance(10);
+        return Engine->GETHALTED();
+      },
+      30));
+  // Reports go out for changes of more than 20 ms: the last one lies within that of the stop.
+  Advance(20);
+  const int32_t halted = LastPosition();
+  EXPECT_GT(halted, 1979);
+  EXPECT_LE(halted, 2000);
+  // The clock runs on; the show stands at the stop time.
+  Advance(300);
+  EXPECT_TRUE(Engine->GETHALTED());
+  EXPECT_EQ(LastPosition(), halted);
+
+  const size_t before = Of(TEE_POSITION).size();
+  Engine->SETHALTED(false);
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(2100));
+  // It goes on from the stop time, not from where the clock ran meanwhile.
+  const std::vector<TMessage> reports = Of(TEE_POSITION);
+  ASSERT_GT(reports.size(), before);
+  EXPECT_LT(reports[before].Values[1], 2060);
+  for (const TMessage& m : reports) EXPECT_LE(m.Values[1], 2300);
+  EXPECT_FALSE(Engine->GETHALTED());
+  // Read once the thread has ended: the next stop point is the same slide one pass later.
+  Engine->STOP();
+  EXPECT_TRUE(Engine->GETREPSTOP().Valid);
+  EXPECT_EQ(Engine->GETREPSTOP().Time, 6000);
+}
+
+TEST_F(EnginePasses, ALoopSlideJumpsBackByWholeLoopLengthsWithoutHalting) {
+  Start(ShowText({1000, 2000, 3000}, {{}, {{"Pers_EndAction", "loop"}}}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(1900, 30));
+  // Past the loop's end the show is back in the slide, and plays on.
+  const size_t before = Of(TEE_POSITION).size();
+  Advance(300);
+  ASSERT_TRUE(WaitActive());
+  Advance(100);
+  std::vector<TMessage> reports = Of(TEE_POSITION);
+  bool wentBack = false;
+  for (size_t i = before; i < reports.size(); ++i) {
+    EXPECT_LT(reports[i].Values[1], 2000);
+    EXPECT_GE(reports[i].Values[1], 1000);
+    wentBack = wentBack || reports[i].Values[1] < reports[i - 1].Values[1];
+  }
+  EXPECT_TRUE(wentBack);
+  EXPECT_FALSE(Engine->GETHALTED());
+  Engine->STOP();
+  EXPECT_TRUE(Engine->GETREPSTOP().Valid);
+  EXPECT_EQ(Engine->GETREPSTOP().Time, 2000);
+  EXPECT_EQ(Engine->GETREPSTOP().LoopLength, 1000);
+}
+
+TEST_F(EnginePasses, LaunchPointsFireOnceEachIncludingTwoAtTheSameTime) {
+  const Keys a{{"Pers_RunApp", "1"}, {"RunAppFN", "first"}};
+  const Keys b{{"Pers_RunApp", "1"}, {"RunAppFN", "second"}};
+  const Keys c{{"Pers_RunApp", "1"}, {"RunAppFN", "third"}};
+  // The second slide lasts no time: its launch point and the third's share one time.
+  Start(ShowText({1000, 1000, 2000, 3000}, {{}, a, b, c}, "stop"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(2200, 30));
+  std::vector<std::u16string> launched;
+  for (const TMessage& m : Of(TEE_ACTION)) {
+    EXPECT_EQ(m.Values[0], 10);
+    launched.push_back(m.Text);
+  }
+  EXPECT_EQ(launched, (std::vector<std::u16string>{u"first", u"second", u"third"}));
+}
+
+TEST_F(EnginePasses, StopAndCloseShowsReportTheirEndOnce) {
+  for (const char* action : {"stop", "close"}) {
+    SCOPED_TRACE(action);
+    MakeEngine();
+    Start(ShowText({1000, 2000}, {}, action));
+    ASSERT_TRUE(WaitActive());
+    ASSERT_TRUE(Until(
+        [this] {
+          Advance(20);
+          return EndReports() > 0;
+        },
+        30));
+    Advance(400);
+    EXPECT_EQ(EndReports(), 1);
+    for (const TMessage& m : Of(TEE_POSITION)) {
+      EXPECT_LE(m.Values[1], 2000);
+      if (m.Values[3]) {
+        EXPECT_EQ(m.Values, (std::vector<int32_t>{0, 2000, 2000, 1}));
+      }
+    }
+  }
+}
+
+TEST_F(EnginePasses, ARepeatingShowNeverEnds) {
+  Start(ShowText({1000, 2000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(2600, 30));
+  EXPECT_EQ(EndReports(), 0);
+  Engine->STOP();
+  EXPECT_EQ(Engine->GETREPSTOP().Time, NOPOINTTIME);
+}
+
+TEST_F(EnginePasses, AWaitingOpenKeepsItsShowAndTakesTheNewerIdAndPosition) {
+  Open(ShowText({1000, 2000, 3000}, {}, "repeat"));
+  // Both wait in the queue for the engine's first pass: the position request moves the open.
+  auto* open = new TOpenParams;
+  open->OpenId = 1;
+  open->Ini = test::LoadIni(ShowText({500, 4000}, {}, "repeat")).Detach();
+  open->Accessor = ALLOCMAPPEDFILEACCESSOR();
+  Engine->GETEVENTLIST()->POST(TEE_OPEN, open);
+  auto* seek = new TOpenParams;
+  seek->OpenId = 2;
+  seek->Position = 1500;
+  Engine->GETEVENTLIST()->POST(TEE_OPEN, seek);
+  ASSERT_TRUE(Engine->START());
+  ASSERT_TRUE(Until([this] {
+    const std::vector<TMessage> reports = Of(TEE_POSITION);
+    return !reports.empty() && reports.back().Values[0] == 2;
+  }));
+  EXPECT_EQ(Of(TEE_POSITION).back().Values, (std::vector<int32_t>{2, 1500, 4000, 0}));
+  for (const TMessage& m : Of(TEE_POSITION)) EXPECT_NE(m.Values[0], 1);
+}
+
+TEST_F(EnginePasses, DialogsOpenAndCloseOnTheOverlayAndTheDialogFlagFollows) {
+  LOADTHIRDSLIDE = [](const TThirdSlideArgs& args) -> TThirdSlide* {
+    EXPECT_NE(args.Root, nullptr);
+    EXPECT_EQ(args.TotalTime, 3000);
+    return new TFakeOverlay;
+  };
+  std::string text = ShowText({1000, 2000, 3000}, {}, "repeat");
+  text += "[dialog_1_]\r\nhelp=1\r\n";
+  Start(text, 0, false);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  EXPECT_FALSE(Engine->ISDIALOGMODE());
+  EXPECT_GT(TFakeOverlay::Timers.load(), 0);
+  EXPECT_GT(TFakeOverlay::Draws.load(), 0);
+
+  Engine->GETEVENTLIST()->POST(TEE_HELP, nullptr);
+  EXPECT_TRUE(Until([this] { return Engine->ISDIALOGMODE(); }));
+  Engine->GETEVENTLIST()->POST(TEE_CLOSEDIALOG, nullptr);
+  EXPECT_TRUE(Until([this] { return !Engine->ISDIALOGMODE(); }));
+
+  // A mouse event goes to the overlay first; its mapped action reaches the main thread.
+  auto* mouse = new mvTesEngineTypes::TMouseData;
+  mouse->X = 10;
+  mouse->Y = 10;
+  mouse->Button = 1;
+  mouse->Action = 1;
+  mouse->MappedAction.Action = 3;
+  Engine->GETEVENTLIST()->POST(TEE_MOUSE, mouse);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+  EXPECT_EQ(Of(TEE_ACTION)[0].Values, (std::vector<int32_t>{3, 0}));
+  EXPECT_GT(TFakeOverlay::Mice.load(), 0);
+
+  Engine->GETEVENTLIST()->POST(TEE_HELP, nullptr);
+  EXPECT_TRUE(Until([this] { return Engine->ISDIALOGMODE(); }));
+  // Stopping frees the overlay: no dialog is open any more.
+  Engine->STOP();
+  EXPECT_FALSE(Engine->ISDIALOGMODE());
+}
+
+TEST_F(EnginePasses, StoppingTwiceIsHarmless) {
+  Start(ShowText({1000, 2000, 3000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  Engine->STOP();
+  EXPECT_EQ(Engine->GETLOADER(), nullptr);
+  EXPECT_EQ(Engine->GETMUSIC(), nullptr);
+  Engine->STOP();
+  EXPECT_FALSE(Engine->GETBUSY());
+}
+
+TEST_F(EnginePasses, AShowWithMusicPlaysWithoutAnAudioDevice) {
+  ASSERT_FALSE(wpMusic3::MUSICALLOC);
+  test::MusicShow show;
+  show.Ends = {1000, 2000, 3000};
+  show.ShowObjects = {test::Music({test::Track({test::Item("song.ogg", 3000)})})};
+  Start(test::MusicShowText(show));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(500, 30));
+}
+
+}  // namespace
+}  // namespace sp

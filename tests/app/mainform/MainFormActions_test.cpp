@@ -272,6 +272,22 @@ TEST_F(MainFormActions, AnActionFromTheViewerDuringAnotherIsDropped) {
   EXPECT_EQ(Viewer()->TakeCalls(), std::vector<std::string>{"position 2001"});
 }
 
+TEST_F(MainFormActions, PrintingASnapshotPausesTheShowMeanwhile) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    StartAt(paused);
+    Dialogs.Records.clear();
+    Dialogs.LOADSCRIPT("close");
+    Viewer()->OnSnapshot(Viewer(), nullptr);
+    ASSERT_EQ(Dialogs.Records.size(), 1u);
+    EXPECT_EQ(Dialogs.Records[0].Kind, "buttons");
+    const std::vector<std::string> calls =
+        paused ? std::vector<std::string>{} : std::vector<std::string>{"pause", "play"};
+    EXPECT_EQ(Viewer()->Calls, calls);
+    Form.Reset();
+  }
+}
+
 TEST_F(MainFormActions, KeyRouting) {
   struct Case {
     const char* Name;

@@ -14,23 +14,12 @@ namespace {
 using test::AddSlides;
 using test::MakeSource;
 using test::ProjectTextBuilder;
-using test::SlideEffect;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-// Slides ending at synchpos; a transition time of 0 makes a slide without one.
 TRef<TTesSource> Show(const std::vector<int>& synchpos, const std::vector<int>& effectTimes,
                       const std::string& repeat = "repeat") {
-  ProjectTextBuilder b;
-  b.Section("Main").Key("opt_repeat", repeat);
-  b.Object("TheEffect", "AnEffect").Key("time", "2000");
-  b.Object("push", "push").Key("stdidx", "9").Key("direction", "1000").End();
-  b.End();
-  std::vector<SlideEffect> effects;
-  for (int t : effectTimes)
-    effects.push_back(t ? SlideEffect{"push", std::to_string(t)} : SlideEffect{"quick", ""});
-  AddSlides(b, synchpos, effects);
-  return MakeSource(b.Text());
+  return MakeSource(test::TimedShow(synchpos, effectTimes, repeat));
 }
 
 // Slides of 5, 4 and 6 seconds with 2-second transitions; the same without transitions.
@@ -124,7 +113,8 @@ TEST(ShowArithmetic, PreviousSlideAfterItsTransition) {
 
 TEST(ShowArithmetic, SlideIdentifiersAndRounding) {
   ProjectTextBuilder b;
-  AddSlides(b, {1000, 2000}, {{"", "", {}, {{"slideid", "Intro"}}}, {"", "", {}, {{"slideid", "End"}}}});
+  AddSlides(b, {1000, 2000},
+            {{"", "", {}, {{"slideid", "Intro"}}}, {"", "", {}, {{"slideid", "End"}}}});
   TRef<TTesSource> source = MakeSource(b.Text());
   EXPECT_EQ(SLIDEID2INDEX(source.get(), u"End"), 1);
   EXPECT_EQ(SLIDEID2INDEX(source.get(), u"end"), -1);

@@ -3,6 +3,7 @@
 #include "app/clipboard/mvClipbrd.h"
 #include "app/clipboard/mvDumbClipbrd.h"
 #include "app/dialogs/macFrameDialogs.h"
+#include "app/mainform/MainUnit.h"
 #include "ui/UiUnits.h"
 
 namespace sp {
@@ -12,9 +13,11 @@ void InitializeAppUnits() {
   mvDumbClipbrd::InitUnit();
   InitializeUiUnits();
   macFrameDialogs::InitUnit();
+  MainUnit::InitUnit();
 }
 
 void FinalizeAppUnits() {
+  MainUnit::DoneUnit();
   macFrameDialogs::DoneUnit();
   FinalizeUiUnits();
   mvDumbClipbrd::DoneUnit();

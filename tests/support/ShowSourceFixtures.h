@@ -40,6 +40,22 @@ inline void AddSlides(ProjectTextBuilder& b, const std::vector<int>& synchpos,
   }
 }
 
+// Slides ending at synchpos whose transitions are push records with their own times; a time of
+// 0 gives a slide without a transition.
+inline std::string TimedShow(const std::vector<int>& synchpos, const std::vector<int>& effectTimes,
+                             const std::string& repeat = "repeat") {
+  ProjectTextBuilder b;
+  b.Section("Main").Key("opt_repeat", repeat);
+  b.Object("TheEffect", "AnEffect").Key("time", "2000");
+  b.Object("push", "push").Key("stdidx", "9").Key("direction", "1000").End();
+  b.End();
+  std::vector<SlideEffect> effects;
+  for (int t : effectTimes)
+    effects.push_back(t ? SlideEffect{"push", std::to_string(t)} : SlideEffect{"quick", ""});
+  AddSlides(b, synchpos, effects);
+  return b.Text();
+}
+
 // The source owns the parsed text and a loose-file accessor.
 inline TRef<TTesSource> MakeSource(const std::string& text) {
   TRef<TIniFile> ini = LoadIni(text);

@@ -72,25 +72,26 @@ class TTesShowViewer : public TRefObject {
   // outlive the viewer.
   explicit TTesShowViewer(TMvForm* form, TPostEventList* clientEvents = nullptr);
 
-  void SETENABLEDREPSTOP(bool value);
+  virtual void SETENABLEDREPSTOP(bool value);
   // Makes the device and the engine once; with ini, sizes the window for the show at once.
   void INIT(TIniFile* ini);
   // The engine gets copies of the accessor and the project text; the caller keeps its own.
-  void OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
+  virtual void OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
   // The pause and position requests need the engine (a show opened first).
-  void SETPAUSE(bool value);
-  void SETPOSITION(int32_t ms);
-  void SETPOSITION(int32_t ms, bool paused);
+  virtual void SETPAUSE(bool value);
+  virtual void SETPOSITION(int32_t ms);
+  virtual void SETPOSITION(int32_t ms, bool paused);
   // A negative position is ignored.
   void SETPOSITIONINT(int32_t ms);
   // Dropped until the engine thread runs.
-  void PROCESSMOUSE(uint32_t shift, int32_t x, int32_t y, int32_t button, TMouseAction action);
-  void PROCESSMOUSEEX(uint32_t shift, int32_t x, int32_t y, int32_t button, TMouseAction action,
-                      const TTesActionInfo& info);
-  void ASYNCGETSNAPSHOT();
+  virtual void PROCESSMOUSE(uint32_t shift, int32_t x, int32_t y, int32_t button,
+                            TMouseAction action);
+  virtual void PROCESSMOUSEEX(uint32_t shift, int32_t x, int32_t y, int32_t button,
+                              TMouseAction action, const TTesActionInfo& info);
+  virtual void ASYNCGETSNAPSHOT();
   // Need only the engine.
-  void POSTHELP();
-  void POSTCLOSEDIALOG();
+  virtual void POSTHELP();
+  virtual void POSTCLOSEDIALOG();
 
   // The engine's callbacks.
   void DOFIRSTDRAW(TCustomTesEngine* sender);
@@ -102,8 +103,8 @@ class TTesShowViewer : public TRefObject {
   TTesEngine* GETENGINE() const { return Engine.get(); }
   // The engine's device; nil before INIT.
   TSysDevice* GETDEVICE() const { return Device; }
-  bool GETPAUSED() const { return Paused; }
-  int32_t GETPOSITION() const { return Position; }
+  virtual bool GETPAUSED() const { return Paused; }
+  virtual int32_t GETPOSITION() const { return Position; }
   int32_t GETDURATION() const { return Duration; }
   bool GETENABLEDREPSTOP() const { return RepStopEnabled; }
 

@@ -20,21 +20,7 @@ using test::AddSlides;
 using test::MakeSource;
 using test::ProjectTextBuilder;
 using test::SlideEffect;
-
-// Slides whose transitions are push records with their own times.
-std::string TimedShow(const std::vector<int>& synchpos, const std::vector<int>& effectTimes,
-                      const std::string& repeat = "repeat") {
-  ProjectTextBuilder b;
-  b.Section("Main").Key("opt_repeat", repeat);
-  b.Object("TheEffect", "AnEffect").Key("time", "2000");
-  b.Object("push", "push").Key("stdidx", "9").Key("direction", "1000").End();
-  b.End();
-  std::vector<SlideEffect> effects;
-  for (int t : effectTimes)
-    effects.push_back(t ? SlideEffect{"push", std::to_string(t)} : SlideEffect{"quick", ""});
-  AddSlides(b, synchpos, effects);
-  return b.Text();
-}
+using test::TimedShow;
 
 // The first index from -1 upwards whose times hold the time, as the show's time line defines it.
 int32_t ScanIndex(const TTesSource& source, double time, int32_t limit) {

@@ -136,7 +136,7 @@ std::string MakeDemoProject(int32_t musicMs) {
            {"bcolorstyle", "2"},
            {"bcolor1", IntColour(24, 20, 40)},
            {"bcolor2", IntColour(60, 40, 70)}},
-          {{"direction", "1000"}});
+          {{"direction", "0100"}});
   s.Open("Pattern", "Image", {{"ImageName", kColoursFile}});
   s.KeyFrame(0, {{"ScaleX", "84"}, {"ScaleY", "84"}});
   s.KeyFrame(kSlideMs, {{"ScaleX", "90"}, {"ScaleY", "90"}});

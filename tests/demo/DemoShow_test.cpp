@@ -120,8 +120,8 @@ TEST_F(DemoShow, FiveSlidesWithTheirTransitionsAndTheShowClosesAtItsEnd) {
   double time = 0, smooth = 0;
   TRef<TTesEffect> push(source->GETEFFPARAMS(2, time, smooth));
   ASSERT_TRUE(push);
-  // The second flag is the direction "from the right".
-  EXPECT_EQ(push->Flags, (std::vector<bool>{false, true, false, false}));
+  // The first flag is the push whose incoming slide comes from the right.
+  EXPECT_EQ(push->Flags, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST_F(DemoShow, SlidesHoldTheirPicturesAndTexts) {

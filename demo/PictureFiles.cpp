@@ -87,9 +87,10 @@ std::string EncodePng(const TPicture& picture) {
   filtered.reserve((stride + 1) * picture.Height);
   for (int32_t y = 0; y < picture.Height; ++y) {
     const uint8_t* row = picture.Pixels.data() + y * stride;
+    const uint8_t* above = y > 0 ? row - stride : nullptr;
     filtered += static_cast<char>(2);
     for (size_t i = 0; i < stride; ++i)
-      filtered += static_cast<char>(y == 0 ? row[i] : static_cast<uint8_t>(row[i] - row[i - stride]));
+      filtered += static_cast<char>(above ? static_cast<uint8_t>(row[i] - above[i]) : row[i]);
   }
   uLongf packedSize = compressBound(filtered.size());
   std::string packed(packedSize, '\0');

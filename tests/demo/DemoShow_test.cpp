@@ -57,21 +57,37 @@ std::string ReadFile(const std::string& path) {
   return out;
 }
 
-// The generator runs once for the whole suite.
+// The show the tests read, made by the generator in the build tree once for each build of the
+// generator: every test runs in a process of its own, and the first to find the show missing or
+// older than the generator makes it (under a name of its own, then moved into place, so that
+// processes running at the same time never see half a show).
+std::string SharedShow() {
+  namespace fs = std::filesystem;
+  const fs::path show = fs::path(SP_DEMO_TEST_DIR) / "Demo.tesshow";
+  std::error_code error;
+  const auto made = fs::last_write_time(show, error);
+  if (!error && made >= fs::last_write_time(SP_DEMO_GENERATOR)) return show.string();
+  fs::create_directories(show.parent_path(), error);
+  const fs::path mine = show.parent_path() / ("Demo." + std::to_string(getpid()) + ".tesshow");
+  if (RunProgram({SP_DEMO_GENERATOR, mine.string()}) != 0) return {};
+  fs::rename(mine, show, error);
+  return error ? std::string() : show.string();
+}
+
 class DemoShow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Folder = new test::TempFolder;
-    Status = RunProgram({SP_DEMO_GENERATOR, ShowPath()});
+    Shared = SharedShow();
   }
   static void TearDownTestSuite() {
     delete Folder;
     Folder = nullptr;
   }
-  static std::string ShowPath() { return Folder->Path() + "/Demo.tesshow"; }
+  static const std::string& ShowPath() { return Shared; }
 
   void SetUp() override {
-    ASSERT_EQ(Status, 0);
+    ASSERT_FALSE(ShowPath().empty()) << "the generator failed";
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(U16(ShowPath()), error));
     ASSERT_TRUE(Show) << "error: " << WIDESTRINGTOUTF8(error);
@@ -85,13 +101,12 @@ class DemoShow : public ::testing::Test {
   }
 
   static inline test::TempFolder* Folder = nullptr;
-  static inline int Status = -1;
+  static inline std::string Shared;
   TPathModifiersList SavedModifiers = GETPATHMODIFIERSLIST();
   TRef<TTesShowLocator> Show;
 };
 
 TEST_F(DemoShow, FiveSlidesWithTheirTransitionsAndTheShowClosesAtItsEnd) {
-  EXPECT_FALSE(std::filesystem::exists(ShowPath() + ".part"));
   TTesSource* source = Show->GETSOURCE();
   EXPECT_TRUE(Show->FromContainer);
   ASSERT_EQ(source->SlidesCount, 5);
@@ -229,9 +244,12 @@ TEST_F(DemoShow, MusicPlaysUnderTheWholeShow) {
   EXPECT_LT(peak, 32768 * 0.8);
 }
 
+// A run of its own makes the show byte for byte as the suite's run did, and leaves no
+// temporary file behind.
 TEST_F(DemoShow, EveryRunMakesTheSameShow) {
   const std::string again = Folder->Path() + "/Again.tesshow";
   ASSERT_EQ(RunProgram({SP_DEMO_GENERATOR, again}), 0);
+  EXPECT_FALSE(std::filesystem::exists(again + ".part"));
   EXPECT_TRUE(ReadFile(again) == ReadFile(ShowPath()));
 }
 

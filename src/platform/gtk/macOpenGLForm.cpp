@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/forms/ScreenInfo.h"
 #include "platform/gtk/MACINPUTTYPES.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
@@ -53,6 +54,16 @@ int PerformEvent(void* data) {
   TmacOpenGLFormController::DISPATCHOPENGLEVENT(*event);
   delete event;
   return G_SOURCE_REMOVE;
+}
+
+// The renderer asks for its display mode on the engine thread: answer from the stored copy of the
+// monitors, never from GDK. GDK's refresh rate is not kept there; 60 Hz stands in for it.
+std::vector<TMonitorInfo> GetMonitorsHook() {
+  std::vector<TMonitorInfo> monitors;
+  TScreenInfo* screens = CURRENTSCREENINFO();
+  for (int32_t i = 0; screens != nullptr && i < screens->GETMONITORSCOUNT(); ++i)
+    monitors.push_back({screens->GETMONITORBOUNDS(i), i, 60});
+  return monitors;
 }
 
 // Called on the engine thread: it must not wait for the main thread, which waits for the engine
@@ -219,11 +230,13 @@ namespace macOpenGLForm {
 
 void InitUnit() {
   DISPLAYHOOKS().SetFullScreen = &SetFullScreenHook;
+  DISPLAYHOOKS().GetMonitors = &GetMonitorsHook;
   POSTOPENGLEVENT() = &PostOpenGLEventHook;
 }
 
 void DoneUnit() {
   DISPLAYHOOKS().SetFullScreen = nullptr;
+  DISPLAYHOOKS().GetMonitors = nullptr;
   POSTOPENGLEVENT() = nullptr;
   std::lock_guard lock(gRequestsLock);
   gRequests.clear();

@@ -38,8 +38,8 @@ class TComposedSlide {
   virtual void SETITEMTIME(double time) = 0;
 };
 
-// A loader's container with its slide and its incoming transition, which the container does not
-// carry itself yet.
+// A loader's container as the composition reads it; the engine hands it the container's own
+// slide and incoming transition.
 class TContainerSlide : public TComposedSlide {
  public:
   // Borrows all three; slide and effect may be nil.

@@ -499,7 +499,9 @@ void TTesEngine::HandleLaunchPoint() {
 }
 
 void TTesEngine::DrawPass(TDrawControllerState state) {
-  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0;
+  // Until the first frame of an open (or of a re-initialised device) is out, every pass that can
+  // draw paints: the pass that saw the device come back may have had nothing to draw yet.
+  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
     if (READYDRAW())
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);

@@ -50,7 +50,10 @@ TEST(EngineClock, TheShowTimeFollowsTheMusicClockWithoutDrift) {
   show.ShowObjects = {test::Music({test::Track(
       {test::Item("LoadFromDisk:" + song, (seconds + 2) * 1000)})})};
 
-  test::TSpyEngineScope spy;
+  // Kept for the process: the sound output's own threads outlive the engine, and hooks change
+  // only while no thread runs.
+  static test::TSpyEngineScope* spy = new test::TSpyEngineScope;
+  (void)spy;
   TRef<TThreadEventList> client(new TThreadEventList);
   auto* device = new TDrawDevice(0);
   device->SETPARAMS({0, 0, 160, 120}, {}, false);

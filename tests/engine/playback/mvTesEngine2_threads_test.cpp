@@ -374,6 +374,18 @@ TEST_F(EnginePasses, DialogsOpenAndCloseOnTheOverlayAndTheDialogFlagFollows) {
   EXPECT_FALSE(Engine->ISDIALOGMODE());
 }
 
+// A kiosk that repeats for weeks passes 2^31 ms: reports stay pinned to the 32-bit range and
+// still come every 20 ms of show time.
+TEST_F(EnginePasses, PositionsBeyondThe32BitRangeAreReportedPinned) {
+  Start(ShowText({1000, 2000, 3000}, {}, "repeat"), 3.0e9);
+  ASSERT_TRUE(WaitActive());
+  const size_t before = Of(TEE_POSITION).size();
+  Advance(200);
+  const std::vector<TMessage> reports = Of(TEE_POSITION);
+  EXPECT_GE(reports.size(), before + 3);
+  for (const TMessage& m : reports) EXPECT_EQ(m.Values[1], 2147483647);
+}
+
 TEST_F(EnginePasses, StoppingTwiceIsHarmless) {
   Start(ShowText({1000, 2000, 3000}, {}, "repeat"));
   ASSERT_TRUE(WaitActive());

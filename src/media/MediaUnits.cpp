@@ -39,6 +39,9 @@ void InitializeMediaUnits() {
 }
 
 void FinalizeMediaUnits() {
+  // The channel killer's thread runs from the first released channel on, and hooks change only
+  // while no worker runs: it ends before any unit puts its hooks back.
+  ChannelKiller::SHUTDOWN();
   TesVideoObject::DoneUnit();
   mvTesMusicLoader2::DoneUnit();
   CompositeDecoder::DoneUnit();

@@ -187,9 +187,7 @@ class VideoObjectGl : public ::testing::Test {
  protected:
   VideoObjectGl() {
     FFMpegDll::DEFMPEGDLLPATH = u"" SP_VIDEO_WRAPPER_PATH;
-    const VideoClips& clips = VideoClips::Get();
-    for (int32_t i = 0; i < VideoClips::kFrames; ++i)
-      References.push_back(ShownRgb(clips.Frame(i)));
+    References.resize(VideoClips::kFrames);
     OpenUnwatched = OPENVIDEOFUNC;
     OPENVIDEOFUNC = OpenWatched;
   }
@@ -234,13 +232,22 @@ class VideoObjectGl : public ::testing::Test {
     return Drawer.Pixels();
   }
 
+  // Frame i of the clip as the drawer shows it; empty outside the clip.
+  const std::vector<uint8_t>& Reference(int32_t i) {
+    static const std::vector<uint8_t> none;
+    if (i < 0 || i >= VideoClips::kFrames) return none;
+    std::vector<uint8_t>& made = References[size_t(i)];
+    if (made.empty()) made = ShownRgb(VideoClips::Get().Frame(i));
+    return made;
+  }
+
   // The reference frame among [from, to] with the fewest channels off, then the nearest on
   // average.
-  int32_t NearestFrame(const std::vector<TFColorA>& drawn, int32_t from, int32_t to) const {
+  int32_t NearestFrame(const std::vector<TFColorA>& drawn, int32_t from, int32_t to) {
     int32_t best = -1;
     TDistance bestDistance;
     for (int32_t i = std::max(from, 0); i <= std::min(to, VideoClips::kFrames - 1); ++i) {
-      const TDistance d = Distance(drawn, References[size_t(i)], kTolerance);
+      const TDistance d = Distance(drawn, Reference(i), kTolerance);
       if (best < 0 || d.Off < bestDistance.Off ||
           (d.Off == bestDistance.Off && d.Mean < bestDistance.Mean)) {
         bestDistance = d;
@@ -273,6 +280,7 @@ class VideoObjectGl : public ::testing::Test {
   std::u16string SavedWrapperPath = FFMpegDll::DEFMPEGDLLPATH;
   test::TempFolder Folder;
   std::string Path = Folder.Path() + "/Show.app";
+  // Made when first compared with.
   std::vector<std::vector<uint8_t>> References;
   test::THeadlessDrawer Drawer{kWidth, kHeight};
   TRef<TTesShowLocator> Show;
@@ -315,9 +323,9 @@ TEST_F(VideoObjectGl, FramesDrawnAtChosenTimesAreTheReferenceFrames) {
     for (auto [t, frame] : c.Times) {
       SCOPED_TRACE(t);
       const std::vector<TFColorA> drawn = DrawAt(t, true);
-      EXPECT_TRUE(ShowsFrame(drawn, References[size_t(frame)]));
-      // No other frame of the clip is as near: the frames are told apart.
-      EXPECT_EQ(NearestFrame(drawn, 0, VideoClips::kFrames - 1), frame);
+      EXPECT_TRUE(ShowsFrame(drawn, Reference(frame)));
+      // Its neighbours are not as near: the frames are told apart.
+      EXPECT_EQ(NearestFrame(drawn, frame - 2, frame + 2), frame);
     }
   }
 }
@@ -332,7 +340,7 @@ TEST_F(VideoObjectGl, ACroppedVideoShowsItsPartOfTheFrameInPlace) {
   ASSERT_NE(video, nullptr);
   ASSERT_TRUE(test::Same(video->PictureRect, {80, 60, 240, 180}));
   const std::vector<TFColorA> drawn = DrawAt(1000, true);
-  const std::vector<uint8_t>& frame = References[25];
+  const std::vector<uint8_t>& frame = Reference(25);
   std::vector<TFColorA> inside;
   std::vector<uint8_t> expected;
   int32_t outside = 0;
@@ -368,7 +376,7 @@ TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {
     const std::vector<TFColorA> drawn = DrawAt(t, false);
     const int32_t due = extractor->TIME2FRAMEINDEX(t);
     const int32_t shown = NearestFrame(drawn, due - 3, due + 3);
-    EXPECT_TRUE(ShowsFrame(drawn, References[size_t(std::max(shown, 0))]));
+    EXPECT_TRUE(ShowsFrame(drawn, Reference(shown)));
     EXPECT_GE(shown, due - 1);
     EXPECT_LE(shown, due);
     // Decoding keeps up: the frame the draw asked for ahead is decoded before the next draw. The

@@ -205,14 +205,16 @@ class VideoObjectGl : public ::testing::Test {
     SETDEFCOLORPROFILE(nullptr, false);
   }
 
-  // Packs the show with the clip, opens it and makes its slide as the producer does, preloaded.
+  // Packs the show with a clip of the run (the video's keys and its key frame's lines), opens it
+  // and makes its slide as the producer does, preloaded.
   TTesVideo* Load(std::initializer_list<std::string_view> keys,
-                  std::initializer_list<std::string_view> key = {}) {
+                  std::initializer_list<std::string_view> key = {},
+                  const std::string& clip = "clip.mkv") {
     if (Slide) Slide->UNLOAD(Drawer.get());
     Slide.Reset();
     test::ContainerWriter writer;
     writer.Add("Project.tes", Project(keys, key))
-        .Add("clip.mkv", FileBytes(VideoClips::Get().Path("clip.mkv")));
+        .Add(clip, FileBytes(VideoClips::Get().Path(clip)));
     writer.WriteFile(Path);
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(test::U16(Path), error));
@@ -357,6 +359,30 @@ TEST_F(VideoObjectGl, ACroppedVideoShowsItsPartOfTheFrameInPlace) {
     }
   EXPECT_TRUE(ShowsFrame(inside, expected));
   EXPECT_EQ(outside, 0);
+}
+
+TEST_F(VideoObjectGl, FramesWithAlphaAreDrawnOverWhatLiesBelow) {
+  ASSERT_TRUE(VideoClips::Get().Made());
+  ASSERT_TRUE(Drawer->GETINITED());
+  TTesVideo* video = Load({"FileName=alpha.mkv", "Duration=400"}, {}, "alpha.mkv");
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(video->Wrapper->GetSource(), nullptr);
+  ASSERT_TRUE(video->Wrapper->GetSource()->Params.RGBA);
+  // B, G, R, A pictures of ten frames, alpha rising from left to right.
+  const std::vector<uint8_t> pictures = VideoClips::Get().Reference("alpha.mkv.bgra");
+  const size_t pixels = size_t(kWidth) * kHeight;
+  ASSERT_EQ(pictures.size(), 10 * pixels * 4);
+  for (int32_t frame : {0, 5, 9}) {
+    SCOPED_TRACE(frame);
+    const std::vector<TFColorA> drawn = DrawAt(frame * 40, true);
+    // Over the black below: each colour times its alpha.
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t* p = pictures.data() + (size_t(frame) * pixels + i) * 4;
+      for (int32_t c : {2, 1, 0}) expected.push_back(uint8_t(std::lround(p[c] * p[3] / 255.0)));
+    }
+    EXPECT_TRUE(ShowsFrame(drawn, expected));
+  }
 }
 
 TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {

@@ -139,8 +139,9 @@ class TWatchedSource : public TFrameSource {
 
   bool GETFRAME(int32_t index, TYUVImage* image) override {
     {
-      std::lock_guard hold(Lock);
+      std::unique_lock hold(Lock);
       Held[image] = -1;
+      Changed.wait(hold, [] { return !Closed; });
     }
     const bool decoded = Inner->GETFRAME(index, image);
     {
@@ -166,11 +167,21 @@ class TWatchedSource : public TFrameSource {
     std::lock_guard hold(Lock);
     return Decodes;
   }
+  // While closed, every watched source's decodes wait.
+  static void SetClosed(bool closed) {
+    {
+      std::lock_guard hold(Lock);
+      Closed = closed;
+    }
+    Changed.notify_all();
+  }
 
  private:
   TRef<TFrameSource> Inner;
-  std::mutex Lock;
-  std::condition_variable Changed;
+  // Guard the gate and every source's records.
+  static inline std::mutex Lock;
+  static inline std::condition_variable Changed;
+  static inline bool Closed = false;
   // The frame each picture holds, -1 while it is written.
   std::map<TYUVImage*, int32_t> Held;
   int32_t Decodes = 0;
@@ -192,6 +203,7 @@ class VideoObjectGl : public ::testing::Test {
     OPENVIDEOFUNC = OpenWatched;
   }
   ~VideoObjectGl() override {
+    TWatchedSource::SetClosed(false);
     if (Slide) Slide->UNLOAD(Drawer.get());
     Slide.Reset();
     Stage.reset();
@@ -206,7 +218,7 @@ class VideoObjectGl : public ::testing::Test {
   }
 
   // Packs the show with a clip of the run (the video's keys and its key frame's lines), opens it
-  // and makes its slide as the producer does, preloaded.
+  // and makes its slide as the producer does, preloaded as the engine preloads it.
   TTesVideo* Load(std::initializer_list<std::string_view> keys,
                   std::initializer_list<std::string_view> key = {},
                   const std::string& clip = "clip.mkv") {
@@ -222,7 +234,18 @@ class VideoObjectGl : public ::testing::Test {
     Stage = std::make_unique<test::TSlideStage>(Show->Accessor, TSize{kWidth, kHeight});
     Slide = Stage->Produce(Show->Ini, 0, 0, 0, {float(kWidth), float(kHeight)});
     Slide->PRELOAD(Drawer.get());
+    Slide->PRELOADEX(Drawer.get(), 0);
     return Slide->Items.empty() ? nullptr : dynamic_cast<TTesVideo*>(Slide->Items[0]);
+  }
+
+  // The engine shows a slide once its preload is done: the frame the preload asked for is decoded
+  // (the slowest, as it opens the decoder) before the first draw.
+  bool Preloaded(TTesVideo* video) {
+    auto* source = dynamic_cast<TWatchedSource*>(video->Wrapper->GetSource());
+    TTesVideoExtractor* extractor = video->Wrapper->GetExtractor();
+    return source && extractor &&
+           source->WaitHeld(extractor->TIME2FRAMEINDEX(video->LOCALTIME2EXTRACTORTIME(0)),
+                            std::chrono::seconds(10));
   }
 
   // The slide drawn at slide time t. Snapshot frames wait for the exact video frame; played
@@ -321,7 +344,7 @@ TEST_F(VideoObjectGl, FramesDrawnAtChosenTimesAreTheReferenceFrames) {
     SCOPED_TRACE(c.What);
     TTesVideo* video = Load(c.Keys);
     ASSERT_NE(video, nullptr);
-    ASSERT_NE(video->Wrapper->GetSource(), nullptr);
+    ASSERT_TRUE(Preloaded(video));
     for (auto [t, frame] : c.Times) {
       SCOPED_TRACE(t);
       const std::vector<TFColorA> drawn = DrawAt(t, true);
@@ -340,6 +363,7 @@ TEST_F(VideoObjectGl, ACroppedVideoShowsItsPartOfTheFrameInPlace) {
                            "CropRect=25,25,25,25", "AntialiasedBorder=0"},
                           {"ScaleX=50", "ScaleY=50"});
   ASSERT_NE(video, nullptr);
+  ASSERT_TRUE(Preloaded(video));
   ASSERT_TRUE(test::Same(video->PictureRect, {80, 60, 240, 180}));
   const std::vector<TFColorA> drawn = DrawAt(1000, true);
   const std::vector<uint8_t>& frame = Reference(25);
@@ -366,7 +390,7 @@ TEST_F(VideoObjectGl, FramesWithAlphaAreDrawnOverWhatLiesBelow) {
   ASSERT_TRUE(Drawer->GETINITED());
   TTesVideo* video = Load({"FileName=alpha.mkv", "Duration=400"}, {}, "alpha.mkv");
   ASSERT_NE(video, nullptr);
-  ASSERT_NE(video->Wrapper->GetSource(), nullptr);
+  ASSERT_TRUE(Preloaded(video));
   ASSERT_TRUE(video->Wrapper->GetSource()->Params.RGBA);
   // B, G, R, A pictures of ten frames, alpha rising from left to right.
   const std::vector<uint8_t> pictures = VideoClips::Get().Reference("alpha.mkv.bgra");
@@ -385,11 +409,33 @@ TEST_F(VideoObjectGl, FramesWithAlphaAreDrawnOverWhatLiesBelow) {
   }
 }
 
+TEST_F(VideoObjectGl, NothingIsDrawnUntilTheFirstFrameIsDecoded) {
+  ASSERT_TRUE(VideoClips::Get().Made());
+  ASSERT_TRUE(Drawer->GETINITED());
+  // A decoder slower than the draw's bounded wait.
+  TWatchedSource::SetClosed(true);
+  TTesVideo* video = Load({"FileName=clip.mkv", "Duration=2000"});
+  ASSERT_NE(video, nullptr);
+  for (bool snapshot : {false, true}) {
+    SCOPED_TRACE(snapshot);
+    const std::vector<TFColorA> drawn = DrawAt(0, snapshot);
+    // Not a picture that holds no frame: nothing, and the object wants to be drawn again.
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(),
+                            [](TFColorA c) { return c.R == 0 && c.G == 0 && c.B == 0; }));
+    EXPECT_TRUE(video->GETMODIFIED());
+    EXPECT_EQ(video->Wrapper->Holders, 0);
+  }
+  TWatchedSource::SetClosed(false);
+  ASSERT_TRUE(Preloaded(video));
+  EXPECT_TRUE(ShowsFrame(DrawAt(0, false), Reference(0)));
+}
+
 TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {
   ASSERT_TRUE(VideoClips::Get().Made());
   ASSERT_TRUE(Drawer->GETINITED());
   TTesVideo* video = Load({"FileName=clip.mkv", "Duration=2000"});
   ASSERT_NE(video, nullptr);
+  ASSERT_TRUE(Preloaded(video));
   auto* source = dynamic_cast<TWatchedSource*>(video->Wrapper->GetSource());
   ASSERT_NE(source, nullptr);
   TTesVideoExtractor* extractor = video->Wrapper->GetExtractor();

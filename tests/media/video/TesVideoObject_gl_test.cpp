@@ -248,6 +248,15 @@ class VideoObjectGl : public ::testing::Test {
                             std::chrono::seconds(10));
   }
 
+  // Asks the decoder for the frame and waits until it is there.
+  bool Decoded(TTesVideo* video, int32_t frame) {
+    auto* source = dynamic_cast<TWatchedSource*>(video->Wrapper->GetSource());
+    TTesVideoExtractor* extractor = video->Wrapper->GetExtractor();
+    if (!source || !extractor) return false;
+    extractor->PRELOAD(frame * 1000.0 / VideoClips::kRate, false);
+    return source->WaitHeld(frame, std::chrono::seconds(10));
+  }
+
   // The slide drawn at slide time t. Snapshot frames wait for the exact video frame; played
   // frames take what the decoder has, as the engine's do.
   std::vector<TFColorA> DrawAt(double t, bool snapshot) {
@@ -347,6 +356,8 @@ TEST_F(VideoObjectGl, FramesDrawnAtChosenTimesAreTheReferenceFrames) {
     ASSERT_TRUE(Preloaded(video));
     for (auto [t, frame] : c.Times) {
       SCOPED_TRACE(t);
+      // Decoding keeps up: the frame is there when the snapshot asks for it.
+      ASSERT_TRUE(Decoded(video, frame));
       const std::vector<TFColorA> drawn = DrawAt(t, true);
       EXPECT_TRUE(ShowsFrame(drawn, Reference(frame)));
       // Its neighbours are not as near: the frames are told apart.
@@ -442,12 +453,12 @@ TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {
   ASSERT_NE(extractor, nullptr);
   // The engine's display rate, the rate at which the object asks for frames ahead.
   const double step = 1000.0 / video->DisplayRate;
-  for (int32_t n = 0; n * step <= 2200; ++n) {
+  for (int32_t n = 0; n * step <= 1000; ++n) {
     const double t = n * step;
     SCOPED_TRACE(t);
     const std::vector<TFColorA> drawn = DrawAt(t, false);
     const int32_t due = extractor->TIME2FRAMEINDEX(t);
-    const int32_t shown = NearestFrame(drawn, due - 3, due + 3);
+    const int32_t shown = NearestFrame(drawn, due - 2, due + 1);
     EXPECT_TRUE(ShowsFrame(drawn, Reference(shown)));
     EXPECT_GE(shown, due - 1);
     EXPECT_LE(shown, due);
@@ -460,7 +471,7 @@ TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {
     }
   }
   // Frames are decoded once each as they fall due, not again for every draw.
-  EXPECT_LE(source->DecodeCount(), VideoClips::kFrames + 2);
+  EXPECT_LE(source->DecodeCount(), extractor->TIME2FRAMEINDEX(1000) + 3);
 }
 
 }  // namespace

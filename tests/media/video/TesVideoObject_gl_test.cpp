@@ -376,6 +376,7 @@ TEST_F(VideoObjectGl, ACroppedVideoShowsItsPartOfTheFrameInPlace) {
   ASSERT_NE(video, nullptr);
   ASSERT_TRUE(Preloaded(video));
   ASSERT_TRUE(test::Same(video->PictureRect, {80, 60, 240, 180}));
+  ASSERT_TRUE(Decoded(video, 25));
   const std::vector<TFColorA> drawn = DrawAt(1000, true);
   const std::vector<uint8_t>& frame = Reference(25);
   std::vector<TFColorA> inside;
@@ -409,6 +410,7 @@ TEST_F(VideoObjectGl, FramesWithAlphaAreDrawnOverWhatLiesBelow) {
   ASSERT_EQ(pictures.size(), 10 * pixels * 4);
   for (int32_t frame : {0, 5, 9}) {
     SCOPED_TRACE(frame);
+    ASSERT_TRUE(Decoded(video, frame));
     const std::vector<TFColorA> drawn = DrawAt(frame * 40, true);
     // Over the black below: each colour times its alpha.
     std::vector<uint8_t> expected;

@@ -1,42 +1,17 @@
 // Test runner of the 3D rendering library: its units come up after base, imaging and the
 // presentation units whose drawing interface the draw manager implements, as in the program. OpenGL
 // runs on Mesa's software renderer, headless unless a test opens a window.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
-#include <string>
 
+#include "MesaHeadless.h"
 #include "TestRunner.h"
 #include "presentation/PresentationUnits.h"
 #include "render/RenderUnits.h"
 
-// Mesa and LLVM keep one-time allocations (the driver's screen, the shader compiler's tables)
-// for the life of the process; nothing of ours is suppressed. The driver is unloaded before the
-// leak check runs, so it is kept loaded to let the check name it.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
-         "leak:libfontconfig.so\n";
-}
-
-static void KeepMesaLoaded() {
-  const int mode = RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE;
-  dlopen("libEGL_mesa.so.0", mode);
-  void* glapi = dlopen("libglapi.so.0", mode);
-  link_map* map = nullptr;
-  if (!glapi || dlinfo(glapi, RTLD_DI_LINKMAP, &map) != 0 || !map) return;
-  // The software driver lies in the dri folder beside Mesa's libraries.
-  std::string path = map->l_name;
-  path = path.substr(0, path.find_last_of('/') + 1) + "dri/swrast_dri.so";
-  dlopen(path.c_str(), mode);
-}
-
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("EGL_PLATFORM", "surfaceless", 0);
   // No accessibility bus under Xvfb.
   setenv("NO_AT_BRIDGE", "1", 0);
-  KeepMesaLoaded();
+  sp::test::UseHeadlessMesa();
   return sp::test::RunAllTestsWithUnits(
       argc, argv,
       [] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 #include "base/text/wpTypes.h"
 #include "base/threads/mvMonitors.h"
@@ -157,8 +158,9 @@ const TVideoItem& TExtractorWrapper::GETVIDEOITEM(double time, double displayRat
       Extractor->RELEASEITEM(Lent);
       Extractor->PRELOAD(time, true);
       Extractor->GETITEM(Lent, displayRate, time);
-      SP_ASSERT(!Lent.Image || Extractor->GETABORTED() || Lent.Index >= 0,
-                "no video frame after waiting");
+      // The wait is bounded, and a slow first decode outlasts it: a picture that holds no frame
+      // yet would show whatever its planes held, so nothing is lent until one is decoded.
+      if (Lent.Image && Lent.Index < 0) Extractor->RELEASEITEM(Lent);
     }
   }
   if (Lent.Image) ++Holders;
@@ -604,6 +606,8 @@ void TTesVideo::INTERNALDRAW(TDeviceDrawer* drawer) {
       Holding = true;
     }
   }
+  // Without a frame yet the object is drawn again, also when the show stands still.
+  FrameMissed = !Holding;
   if (!Holding) return;
   if (!(NaturalSize.Width > 0) || !(NaturalSize.Height > 0)) return;
   const TFloatPoint s{w / NaturalSize.Width, h / NaturalSize.Height};
@@ -643,6 +647,7 @@ void TTesVideo::PERFORMENDDRAW(TDeviceDrawer* drawer) {
     if (std::abs(double(Held.Wanted) - double(Held.Index)) > step) ParamsModified = true;
     ReleaseHeld();
   }
+  if (std::exchange(FrameMissed, false)) ParamsModified = true;
   TTesObject::PERFORMENDDRAW(drawer);
 }
 

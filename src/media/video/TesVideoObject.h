@@ -59,8 +59,8 @@ class TExtractorWrapper : public sp::TExtractorWrapper {
   // Asks the extractor for the frame of time (video ms): once per source unless forced; a forced
   // ask waits (boundedly) until the frame is there.
   void PRELOAD(double time, bool force);
-  // The frame for time, lent until RELEASEVIDEOITEM; every call counts one more holder.
-  // Engine thread only.
+  // The frame for time, lent until RELEASEVIDEOITEM; every call counts one more holder. No
+  // picture while none holds a decoded frame yet. Engine thread only.
   const TVideoItem& GETVIDEOITEM(double time, double displayRate);
   void RELEASEVIDEOITEM();
 
@@ -155,6 +155,8 @@ class TTesVideo : public TTesObject {
   // The frame held between drawing and PERFORMENDDRAW.
   TVideoItem Held;
   bool Holding = false;
+  // The last draw found no decoded frame to show.
+  bool FrameMissed = false;
   // The rate at which the next frame is asked for.
   double DisplayRate = 60;
   bool AntialiasedBorder = true;

@@ -295,17 +295,21 @@ void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint cent
                               ? TFloatRect{0, 0, float(yuv->Width), float(yuv->Height)}
                               : params.SrcRect;
   const TFloatRect chroma{luma.Left / 2, luma.Top / 2, luma.Right / 2, luma.Bottom / 2};
-  const T3DPoint corner =
-      _3DPOINTMOVE(pos, _3DVECTORSUMEX(u, v, -double(center.X), -double(center.Y)));
-  UPDATEBLURAROUNDBOX(corner, u, v);
+  // Placed like a picture: centre is a point of the frame in luma pixels, u and v span one such
+  // pixel, and the quad covers the source rectangle.
+  const T3DPoint corner = _3DPOINTMOVE(
+      pos, _3DVECTORSUMEX(u, v, double(luma.Left) - center.X, double(luma.Top) - center.Y));
+  const T3DVector across = _3DVECTORSCALE(u, FLOATRECTWIDTH(luma));
+  const T3DVector down = _3DVECTORSCALE(v, FLOATRECTHEIGHT(luma));
+  UPDATEBLURAROUNDBOX(corner, across, down);
   const int32_t all = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
   TAntialiaseCoords grid;
-  if (params.Antialias) Screen->CALCANTIALIASECOORDS(corner, u, v, Camera, all, grid);
+  if (params.Antialias) Screen->CALCANTIALIASECOORDS(corner, across, down, Camera, all, grid);
   auto drawStages = [&](std::span<const TQuadStage> stages, bool antialias) {
     if (antialias)
       Screen->DRAWANTIALIASECOORDS(all, colours, grid, stages);
     else
-      Screen->DRAWCOLOREDQUAD(corner, u, v, colours, stages);
+      Screen->DRAWCOLOREDQUAD(corner, across, down, colours, stages);
   };
   T3DRenderer* renderer = Screen->RENDERER();
   const bool shaders = CANUSESHADER();

@@ -76,8 +76,7 @@ TYUVPlaneTexture* PlaneOf(TYUVImage* frame, int32_t plane) {
 
 void DrawFrame(T3DDrawer* d, TYUVImage* frame, float x, float y,
                const TVideoDrawParams& params = {}) {
-  d->DRAWVIDEOOBJECT(frame, {x, y, 0}, {0, 0}, {float(frame->Width), 0, 0},
-                     {0, float(frame->Height), 0}, params);
+  d->DRAWVIDEOOBJECT(frame, {x, y, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, params);
 }
 
 class VideoGl : public ::testing::Test {
@@ -170,7 +169,7 @@ TEST_F(VideoGl, UnlockingCopiesTheLastRowAndColumnIntoTheMargin) {
   FillYuv(
       grey.get(), [](int32_t x, int32_t) { return x == 3 ? kLight : kDark; }, 128, 128);
   Drawer.Frame([&](T3DDrawer* d) {
-    d->DRAWVIDEOOBJECT(grey.get(), {0, 0, 0}, {0, 0}, {64, 0, 0}, {0, 64, 0}, {});
+    d->DRAWVIDEOOBJECT(grey.get(), {0, 0, 0}, {0, 0}, {16, 0, 0}, {0, 16, 0}, {});
   });
   const auto pixels = Drawer.Pixels();
   EXPECT_TRUE(RgbNear(Drawer.At(pixels, 63, 63), VideoRgb(kLight, 128, 128), 2));
@@ -228,6 +227,33 @@ TEST_F(VideoGl, TheMarginFillCopiesTheNearestPictureTexelForEveryPlaneKind) {
         }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+TEST_F(VideoGl, AFrameIsPlacedByItsOwnPixelsLikeAPicture) {
+  // Dark left half, light right half.
+  TRef<TYUVImage> frame = Frame(16, 16);
+  FillYuv(
+      frame.get(), [](int32_t x, int32_t) { return x < 8 ? kDark : kLight; }, 128, 128);
+  TVideoDrawParams right;
+  right.SrcRect = {8, 0, 16, 16};
+  Drawer.Frame([&](T3DDrawer* d) {
+    // Frame pixel (8, 8) at (40, 24), two screen pixels per frame pixel: x 24 to 56, y 8 to 40.
+    d->DRAWVIDEOOBJECT(frame.get(), {40, 24, 0}, {8, 8}, {2, 0, 0}, {0, 2, 0}, {});
+    // The right half alone, its corner (frame pixel (8, 0)) at (100, 0).
+    d->DRAWVIDEOOBJECT(frame.get(), {100, 0, 0}, {8, 0}, {1, 0, 0}, {0, 1, 0}, right);
+  });
+  const auto pixels = Drawer.Pixels();
+  const TFColorA dark = VideoRgb(kDark, 128, 128), light = VideoRgb(kLight, 128, 128);
+  struct TCase {
+    int32_t X, Y;
+    TFColorA Colour;
+  };
+  for (const TCase& c :
+       {TCase{22, 20, kBlack}, TCase{26, 20, dark}, TCase{37, 10, dark}, TCase{42, 38, light},
+        TCase{54, 20, light}, TCase{58, 20, kBlack}, TCase{40, 5, kBlack}, TCase{40, 42, kBlack},
+        TCase{98, 8, kBlack}, TCase{101, 8, light}, TCase{106, 14, light}, TCase{110, 8, kBlack},
+        TCase{104, 18, kBlack}})
+    EXPECT_TRUE(RgbNear(Drawer.At(pixels, c.X, c.Y), c.Colour, 2)) << c.X << ", " << c.Y;
 }
 
 TEST_F(VideoGl, VideoRangeYuvBecomesTheTablesColourWithinTwoLevels) {

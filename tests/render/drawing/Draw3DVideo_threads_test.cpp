@@ -64,7 +64,7 @@ TEST(VideoFramesThreads, LoaderAndDecoderWorkWhileTheEngineDrawsAndDropsDeviceOb
   int32_t frames = 0;
   for (; frames < 200; ++frames) {
     TRef<test::TCallbackItem> item(new test::TCallbackItem([&](TDeviceDrawer* d) {
-      d->DRAWVIDEOOBJECT(shown.get(), {0, 0, 0}, {0, 0}, {64, 0, 0}, {0, 48, 0}, {});
+      d->DRAWVIDEOOBJECT(shown.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, {});
     }));
     drawer->DRAWITEM(item.get());
     // A device change: every GPU object of the screen goes, planes being written included.

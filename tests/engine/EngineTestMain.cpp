@@ -4,6 +4,7 @@
 #include "engine/EngineUnits.h"
 #ifdef SP_ENGINE_AUDIO_TESTS
 #include "media/MediaUnits.h"
+#include "media/output/ChannelKiller.h"
 #endif
 #include "presentation/PresentationUnits.h"
 #include "render/RenderUnits.h"
@@ -24,6 +25,11 @@ void InitializeUnits() {
 }
 
 void FinalizeUnits() {
+#ifdef SP_ENGINE_AUDIO_TESTS
+  // Played music leaves the channel killer's thread running, and hooks are put back only while no
+  // worker runs: it ends first, as in the program.
+  sp::ChannelKiller::SHUTDOWN();
+#endif
   sp::FinalizeEngineUnits();
 #ifdef SP_ENGINE_AUDIO_TESTS
   sp::FinalizeMediaUnits();

@@ -371,6 +371,17 @@ TBitmapExtParams TTesImage::GETIMAGEPARAMS(TDeviceDrawer* drawer) {
   return params;
 }
 
+void TTesImage::DRAWIMAGESHADOW(TDeviceDrawer* drawer, float opacity, const T3DVector& u,
+                                const T3DVector& v) {
+  if (!ShadowEnable || !Shadow) return;
+  T3DPoint corners[4];
+  GETAROUNDBOX3D(corners, 0);
+  Shadow->DistanceScale = SHADOWSCALE();
+  Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
+                     CLAMPTOSINGLE(opacity * ShadowOpacity / 100.0), CLAMPTOSINGLE(ShadowAngle),
+                     ShadowDistance, u, v, {1, 1});
+}
+
 void TTesImage::INTERNALDRAW(TDeviceDrawer* drawer) {
   const float opacity = GETIMAGEOPACITY();
   if (opacity == 0 || !Image) return;
@@ -386,14 +397,7 @@ void TTesImage::INTERNALDRAW(TDeviceDrawer* drawer) {
   const T3DVector u = _3DVECTORSCALE(Basis.X, s.X);
   const T3DVector v = _3DVECTORSCALE(Basis.Y, s.Y);
 
-  if (ShadowEnable && Shadow) {
-    T3DPoint corners[4];
-    GETAROUNDBOX3D(corners, 0);
-    Shadow->DistanceScale = SHADOWSCALE();
-    Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
-                       CLAMPTOSINGLE(opacity * ShadowOpacity / 100.0), CLAMPTOSINGLE(ShadowAngle),
-                       ShadowDistance, u, v, {1, 1});
-  }
+  DRAWIMAGESHADOW(drawer, opacity, u, v);
 
   TBitmapExtParams params = GETIMAGEPARAMS(drawer);
   TFloatPoint centre;

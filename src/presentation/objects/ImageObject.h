@@ -57,6 +57,9 @@ class TTesImage : public TTesObject {
 
   // The drawing parameters of the picture.
   virtual TBitmapExtParams GETIMAGEPARAMS(TDeviceDrawer* drawer);
+  // The drop shadow under the picture's box, when enabled, with the picture's basis vectors.
+  void DRAWIMAGESHADOW(TDeviceDrawer* drawer, float opacity, const T3DVector& u,
+                       const T3DVector& v);
   // Loads the picture when none is loaded (see the source for the names asked for).
   virtual void NEEDBITMAP();
   // Percent; the object's opacity here.

@@ -696,14 +696,7 @@ void TTesText::INTERNALDRAW(TDeviceDrawer* drawer) {
   if (!(s.X > 0) || !(s.Y > 0)) return;
   const T3DVector u = _3DVECTORSCALE(Basis.X, s.X);
   const T3DVector v = _3DVECTORSCALE(Basis.Y, s.Y);
-  if (ShadowEnable && Shadow) {
-    T3DPoint corners[4];
-    GETAROUNDBOX3D(corners, 0);
-    Shadow->DistanceScale = SHADOWSCALE();
-    Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
-                       CLAMPTOSINGLE(opacity * ShadowOpacity / 100.0), CLAMPTOSINGLE(ShadowAngle),
-                       ShadowDistance, u, v, {1, 1});
-  }
+  DRAWIMAGESHADOW(drawer, opacity, u, v);
   TBitmapExtParams params = GETIMAGEPARAMS(drawer);
   params.SrcRect = {};
   // The picture point that lies at the basis origin, in each tile's own pixels.

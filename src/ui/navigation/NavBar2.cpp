@@ -98,7 +98,6 @@ TBmpCacheItem* TBmpCache::GETBMP(const std::u16string& name) {
     Owner->OnBitmapRequest(Owner, Owner->FolderPrefix + name, bitmap);
   // A request that delivers nothing is remembered too: the name is not asked for again.
   TRef<TBmpCacheItem> item(new TBmpCacheItem(bitmap));
-  if (bitmap) Free(bitmap);
   return (Items[key] = std::move(item)).get();
 }
 
@@ -294,6 +293,8 @@ void TNavBar::SETORDER(const std::vector<int32_t>& order, int32_t count) {
 
 void TNavBar::ADJUSTCONTROLS() {
   TNavCell* main = CellGrid->GETCELL(MainCol, MainRowIndex);
+  // Without a main cell the buttons have nowhere to lie; the background cells still draw.
+  if (!main) Places.clear();
   // Sums in 64 bits; a cell never gets more than the 32-bit range.
   if (main) {
     int64_t width = int64_t(LeftOffset) + RightOffset;

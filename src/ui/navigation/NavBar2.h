@@ -32,6 +32,7 @@ inline constexpr int32_t MAXBARSIDE = 16384;
 // One skin bitmap with the variants cut from it, each made once.
 class TBmpCacheItem : public TRefObject {
  public:
+  // Adopts the caller's reference to source, which may be nil.
   explicit TBmpCacheItem(TSysBitmap* source) : Source(source) {}
   // The source bitmap itself; the rectangle is left as it is.
   TSysBitmap* NORMAL(TRect& rect);

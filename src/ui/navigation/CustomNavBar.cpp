@@ -1,12 +1,12 @@
 #include "ui/navigation/CustomNavBar.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "base/core/AssertHook.h"
 #include "base/ini/mvIni.h"
 #include "base/text/mvStringUtils.h"
+#include "ui/overlay/TESTEXTTYPES.h"
 
 namespace sp {
 
@@ -22,20 +22,14 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
   return s;
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+}  // namespace
 
-std::u16string LowerAscii(std::u16string_view s) {
+std::u16string LowerSkinName(std::u16string_view s) {
   std::u16string out(s);
-  for (char16_t& c : out) c = Lower(c);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
   return out;
 }
-
-int32_t Saturate(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
 
 std::vector<std::u16string> EXTRACTPARAMS(std::u16string_view text) {
   std::vector<std::u16string> items;
@@ -70,7 +64,7 @@ TRect GETRECTFROMLIST(const std::vector<std::u16string>& list) {
   // A skin's negative size is no size; the sums stay inside 32 bits.
   const int64_t w = std::max(NAVVALUETOINT(list[2], 0), 0);
   const int64_t h = std::max(NAVVALUETOINT(list[3], 0), 0);
-  return {x, y, Saturate(x + w), Saturate(y + h)};
+  return {x, y, SATURATE32(x + w), SATURATE32(y + h)};
 }
 
 void READMAINCELL(TIniFile* skin, int32_t& column, int32_t& row) {
@@ -91,9 +85,9 @@ std::vector<std::u16string> READACTIONNAMES(TIniFile* skin) {
     if (!dynamic_cast<TIniSection*>(item)) continue;
     const std::u16string section = GETNAME(item);
     const std::u16string_view trimmed = TrimBlanks(section);
-    if (trimmed.size() < kPrefix.size() || LowerAscii(trimmed.substr(0, kPrefix.size())) != kPrefix)
+    if (trimmed.size() < kPrefix.size() || LowerSkinName(trimmed.substr(0, kPrefix.size())) != kPrefix)
       continue;
-    const std::u16string name = LowerAscii(trimmed.substr(kPrefix.size()));
+    const std::u16string name = LowerSkinName(trimmed.substr(kPrefix.size()));
     if (std::find(std::begin(NAVACTIONNAMES), std::end(NAVACTIONNAMES), name) ==
         std::end(NAVACTIONNAMES))
       continue;

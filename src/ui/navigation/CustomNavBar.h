@@ -34,6 +34,8 @@ std::vector<std::u16string> EXTRACTPARAMS(std::u16string_view text);
 // negative sizes as 0, and the sums saturate. Another number of items is reported and gives the
 // empty rectangle.
 TRect GETRECTFROMLIST(const std::vector<std::u16string>& list);
+// ASCII letters lower-cased: skin and action names compare without regard to case.
+std::u16string LowerSkinName(std::u16string_view s);
 // An item as a 32-bit integer, or defaultValue when it is no such number.
 int32_t NAVVALUETOINT(std::u16string_view item, int32_t defaultValue);
 

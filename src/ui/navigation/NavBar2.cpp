@@ -1,7 +1,6 @@
 #include "ui/navigation/NavBar2.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "base/core/AssertHook.h"
@@ -10,22 +9,11 @@
 #include "imaging/colour/TES_HSL_RGBUNIT.h"
 #include "imaging/images/LoadCallback.h"
 #include "imaging/pixels/mvPixelFormat.h"
+#include "ui/overlay/TESTEXTTYPES.h"
 
 namespace sp {
 
 namespace {
-
-int32_t Saturate(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()));
-}
-
-std::u16string LowerAscii(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return out;
-}
 
 std::u16string Num(int32_t n) {
   const std::string s = std::to_string(n);
@@ -37,8 +25,8 @@ std::u16string Num(int32_t n) {
 void BlendClipped(TBitmap* dst, TBitmap* src, const TRect& srcRect, TPoint dstPoint,
                   const TRect& clip) {
   if (!src) return;
-  const TRect placed{dstPoint.X, dstPoint.Y, Saturate(int64_t(dstPoint.X) + srcRect.Width()),
-                     Saturate(int64_t(dstPoint.Y) + srcRect.Height())};
+  const TRect placed{dstPoint.X, dstPoint.Y, SATURATE32(int64_t(dstPoint.X) + srcRect.Width()),
+                     SATURATE32(int64_t(dstPoint.Y) + srcRect.Height())};
   TRect part;
   if (!INTERSECTRECT(part, placed, clip)) return;
   const int32_t dx = part.Left - dstPoint.X, dy = part.Top - dstPoint.Y;
@@ -90,7 +78,7 @@ void TBmpCacheItem::DISPOSE() {
 
 TBmpCacheItem* TBmpCache::GETBMP(const std::u16string& name) {
   if (name.empty()) return nullptr;
-  const std::u16string key = LowerAscii(name);
+  const std::u16string key = LowerSkinName(name);
   auto it = Items.find(key);
   if (it != Items.end()) return it->second.get();
   TSysBitmap* bitmap = nullptr;
@@ -109,7 +97,7 @@ void TBmpCache::DISPOSE() {
 // ---- Cells and places
 
 TRect TNavCell::BOUNDS() const {
-  return {Left, Top, Saturate(int64_t(Left) + Width), Saturate(int64_t(Top) + Height)};
+  return {Left, Top, SATURATE32(int64_t(Left) + Width), SATURATE32(int64_t(Top) + Height)};
 }
 
 void TNavCells::SETSIZE(int32_t columns, int32_t rows) {
@@ -132,7 +120,7 @@ void TNavCells::DISPOSE() {
 }
 
 TRect TNavObject::BOUNDS() const {
-  return {Left, Top, Saturate(int64_t(Left) + Width), Saturate(int64_t(Top) + Height)};
+  return {Left, Top, SATURATE32(int64_t(Left) + Width), SATURATE32(int64_t(Top) + Height)};
 }
 
 bool TNavObject::HIT(int32_t x, int32_t y) const {
@@ -145,8 +133,8 @@ void TNavObject::SETSTATE(TNavObjectState value) {
   TRect rect = BOUNDS();
   // The pressed picture lies shifted right and down.
   if (value == nosPressed || State == nosPressed) {
-    rect.Right = Saturate(int64_t(rect.Right) + ShiftPressed);
-    rect.Bottom = Saturate(int64_t(rect.Bottom) + ShiftPressed);
+    rect.Right = SATURATE32(int64_t(rect.Right) + ShiftPressed);
+    rect.Bottom = SATURATE32(int64_t(rect.Bottom) + ShiftPressed);
   }
   State = value;
   if (Owner) Owner->ADDUPDATERECT(rect);
@@ -303,8 +291,8 @@ void TNavBar::ADJUSTCONTROLS() {
       for (const TRef<TNavObject>& place : Places) width += int64_t(place->Width) + place->Space;
       height += Places[0]->Height;
     }
-    main->Width = Saturate(width);
-    main->Height = Saturate(height);
+    main->Width = SATURATE32(width);
+    main->Height = SATURATE32(height);
     for (int32_t r = 1; r <= Rows; ++r) CellGrid->GETCELL(MainCol, r)->Width = main->Width;
     for (int32_t c = 1; c <= Columns; ++c) CellGrid->GETCELL(c, MainRowIndex)->Height = main->Height;
   }
@@ -314,25 +302,25 @@ void TNavBar::ADJUSTCONTROLS() {
   }
   int64_t x = 0;
   for (int32_t c = 1; c <= Columns; ++c) {
-    for (int32_t r = 1; r <= Rows; ++r) CellGrid->GETCELL(c, r)->Left = Saturate(x);
+    for (int32_t r = 1; r <= Rows; ++r) CellGrid->GETCELL(c, r)->Left = SATURATE32(x);
     x += CellGrid->GETCELL(c, 1)->Width;
   }
   int64_t y = 0;
   for (int32_t r = 1; r <= Rows; ++r) {
-    for (int32_t c = 1; c <= Columns; ++c) CellGrid->GETCELL(c, r)->Top = Saturate(y);
+    for (int32_t c = 1; c <= Columns; ++c) CellGrid->GETCELL(c, r)->Top = SATURATE32(y);
     y += CellGrid->GETCELL(1, r)->Height;
   }
   if (main) {
     int64_t left = int64_t(main->Left) + LeftOffset;
-    const int32_t top = Saturate(int64_t(main->Top) + TopOffset);
+    const int32_t top = SATURATE32(int64_t(main->Top) + TopOffset);
     for (const TRef<TNavObject>& place : Places) {
-      place->Left = Saturate(left);
+      place->Left = SATURATE32(left);
       place->Top = top;
       left += int64_t(place->Width) + place->Space;
     }
   }
-  TotalW = Saturate(x);
-  TotalH = Saturate(y);
+  TotalW = SATURATE32(x);
+  TotalH = SATURATE32(y);
 }
 
 void TNavBar::ADDUPDATERECT(const TRect& rect) {
@@ -387,14 +375,14 @@ void TNavBar::RENDER() {
   for (const TRef<TNavObject>& place : Places) {
     TRect meet;
     TRect reach = place->BOUNDS();
-    reach.Right = Saturate(int64_t(reach.Right) + place->ShiftPressed);
-    reach.Bottom = Saturate(int64_t(reach.Bottom) + place->ShiftPressed);
+    reach.Right = SATURATE32(int64_t(reach.Right) + place->ShiftPressed);
+    reach.Bottom = SATURATE32(int64_t(reach.Bottom) + place->ShiftPressed);
     if (!INTERSECTRECT(meet, reach, area)) continue;
     const int32_t state = place->State;
     const TNavObject::TPicture& bg = place->Background[state];
     BlendClipped(Bitmap.get(), bg.Bitmap,
-                 {bg.Rect.Left, bg.Rect.Top, Saturate(int64_t(bg.Rect.Left) + place->Width),
-                  Saturate(int64_t(bg.Rect.Top) + place->Height)},
+                 {bg.Rect.Left, bg.Rect.Top, SATURATE32(int64_t(bg.Rect.Left) + place->Width),
+                  SATURATE32(int64_t(bg.Rect.Top) + place->Height)},
                  {place->Left, place->Top}, area);
     const TNavObject::TPicture& button =
         place->PlayToggle && play ? place->Play[state] : place->Button[state];
@@ -403,9 +391,9 @@ void TNavBar::RENDER() {
     const int64_t y = int64_t(place->Top) + (int64_t(place->Height) - place->ButtonHeight) / 2 + shift;
     BlendClipped(Bitmap.get(), button.Bitmap,
                  {button.Rect.Left, button.Rect.Top,
-                  Saturate(int64_t(button.Rect.Left) + place->ButtonWidth),
-                  Saturate(int64_t(button.Rect.Top) + place->ButtonHeight)},
-                 {Saturate(x), Saturate(y)}, area);
+                  SATURATE32(int64_t(button.Rect.Left) + place->ButtonWidth),
+                  SATURATE32(int64_t(button.Rect.Top) + place->ButtonHeight)},
+                 {SATURATE32(x), SATURATE32(y)}, area);
   }
 
   ADJUSTCOLORS32(Bitmap.get(), area, this, Hue, 0, 0);
@@ -421,8 +409,8 @@ void TNavBar::SETTIME(double) {
     for (const TRef<TNavObject>& place : Places)
       if (place->PlayToggle) {
         TRect rect = place->BOUNDS();
-        rect.Right = Saturate(int64_t(rect.Right) + place->ShiftPressed);
-        rect.Bottom = Saturate(int64_t(rect.Bottom) + place->ShiftPressed);
+        rect.Right = SATURATE32(int64_t(rect.Right) + place->ShiftPressed);
+        rect.Bottom = SATURATE32(int64_t(rect.Bottom) + place->ShiftPressed);
         ADDUPDATERECT(rect);
         break;
       }

@@ -19,13 +19,6 @@ namespace {
 // The density the skins' pixel sizes are meant at.
 constexpr double kDefaultPixelsPerInch = 96;
 
-std::u16string LowerAscii(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return out;
-}
-
 bool InRect(const TRect& r, int32_t x, int32_t y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
@@ -105,9 +98,9 @@ void TNavPanel::INITNAVBAR(const std::u16string& skinFile, double totalTime, dou
   std::vector<int32_t> order;
   const int32_t known = bar->ActionNames->GETCOUNT();
   for (const std::u16string& name : Buttons) {
-    const std::u16string wanted = LowerAscii(name);
+    const std::u16string wanted = LowerSkinName(name);
     for (int32_t i = 0; i < known; ++i)
-      if (LowerAscii(bar->ActionNames->GETSTRING(i)) == wanted) {
+      if (LowerSkinName(bar->ActionNames->GETSTRING(i)) == wanted) {
         order.push_back(i);
         break;
       }
@@ -241,7 +234,7 @@ void TNavPanel::OBJECTCLICK(TCustomNavBar* sender, int32_t index) {
   }
   if (index < 0 || index >= static_cast<int32_t>(sender->Order.size())) return;
   const std::u16string name =
-      LowerAscii(sender->ActionNames->GETSTRING(sender->Order[size_t(index)]));
+      LowerSkinName(sender->ActionNames->GETSTRING(sender->Order[size_t(index)]));
   static constexpr std::pair<std::u16string_view, TTesAction> kActions[] = {
       {u"exit", 1}, {u"backward", 2}, {u"forward", 3}, {u"help", 4},
       {u"pause", 5}, {u"print", 6},   {u"home", 7}};

@@ -2,7 +2,8 @@
 #pragma once
 
 namespace sp {
-// Installs the overlay's maker into the engine's overlay hook.
+// Installs the common navigation bar's allocator, then the overlay's maker into the engine's
+// overlay hook.
 void InitializeUiUnits();
 // Empties the hooks the shell filled and puts the engine's overlay hook back, in reverse order.
 void FinalizeUiUnits();

@@ -111,6 +111,7 @@ TThirdSlide::TThirdSlide(const TThirdSlideArgs& args, TClock clock)
 }
 
 void TThirdSlide::DISPOSE() {
+  NavPanel.Reset();
   DialogList.clear();
   ImageList.clear();
   Grade.Reset();
@@ -175,8 +176,26 @@ void TThirdSlide::READPANEL(TIniList* main, const TThirdSlideArgs& args) {
   ADDNAVPANEL();
 }
 
-// The panel with its bar comes with the navigation bars; until then a show plays without it.
-bool TThirdSlide::ADDNAVPANEL() { return NavPanel != nullptr; }
+bool TThirdSlide::ADDNAVPANEL() {
+  NavPanel.Reset(new TNavPanel);
+  TNavPanel* panel = NavPanel.get();
+  panel->Buttons = Keys.Buttons;
+  panel->Hue = Keys.Hue;
+  panel->ShowBackground = Keys.ShowBackground;
+  const TRect screen = WndBottom ? TRect{0, 0, Window.cx, Window.cy} : Viewport;
+  panel->SETSCREENRECT(Keys.ViewScale, Keys.Position, Keys.Anchor, screen);
+  panel->IsPlaying = IsPlaying;
+  panel->OnPositionChange = OnPositionChange;
+  panel->OnVolumeChange = OnVolumeChange;
+  panel->Accessor = Accessor;
+  panel->DrawBar = [this](TImage* image, const TBitmapExtParams& params, int32_t& index,
+                          const TRect& rect) { DRAWNAVPANEL(image, params, index, rect); };
+  panel->DrawExit = [this](TImage* image, const TBitmapExtParams& params, int32_t& index,
+                           const TRect& rect) { DRAWEXITBTN(image, params, index, rect); };
+  panel->INITNAVBAR(Keys.SkinFile, Keys.TotalTime, Keys.Volume, Keys.UseVideoScale,
+                    Keys.VideoExit);
+  return panel->Bar() != nullptr;
+}
 
 int32_t TThirdSlide::ADDLOGO(const std::u16string& fileName, const TBitmapExtParams& params,
                              TColorProfile* target, float size, TFloatPoint anchor,
@@ -384,7 +403,11 @@ void TThirdSlide::CLOSEALLMODALDIALOGS() {
 
 // ---- Timer and mouse
 
-void TThirdSlide::TIMER(double) {
+void TThirdSlide::TIMER(double time) {
+  if (NavPanel) {
+    NavPanel->ONTIMER(time);
+    if (HideBar) PanelFade();
+  }
   if (FadeIndex < 0 || FadeIndex >= static_cast<int32_t>(DialogList.size())) return;
   TTesDialog* dialog = DialogList[size_t(FadeIndex)].get();
   if (!dialog->Drawn) return;
@@ -411,6 +434,35 @@ void TThirdSlide::TIMER(double) {
   }
 }
 
+void TThirdSlide::PanelFade() {
+  const uint32_t now = Clock();
+  // Differences of the wrapping clock, as for the dialogs; a fade of no length has ended.
+  const int32_t length = int32_t(PanelFadeEnd - PanelFadeStart);
+  double progress = 100;
+  if (int32_t(PanelFadeEnd - now) > 0 && length > 0)
+    progress = std::clamp(double(int32_t(now - PanelFadeStart)) / length * 100, 0.0, 100.0);
+  // Resting over the panel keeps it shown.
+  if (NavPanel->MouseOver()) Detector->RESET(false);
+  const bool hidden = Detector->ISHIDDEN();
+  if (hidden != Hidden) {
+    // The new fade starts at the level the interrupted one had reached.
+    Hidden = hidden;
+    const int64_t fade = std::max<int64_t>(hidden ? FadeOut : FadeIn, 0);
+    PanelFadeEnd = uint32_t(now + uint32_t(std::llround(double(fade) * progress / 100)));
+    PanelFadeStart = uint32_t(PanelFadeEnd - uint32_t(fade));
+    return;
+  }
+  PanelOpac = float(hidden ? 100 - progress : progress);
+  for (int32_t index : {PanelIdx, ExitIdx}) {
+    if (index < 0 || index >= static_cast<int32_t>(ImageList.size())) continue;
+    float& opacity = ImageList[size_t(index)].Params.Opacity;
+    if (std::fabs(opacity - PanelOpac) > kOpacityEpsilon) {
+      opacity = PanelOpac;
+      ParamsModified = true;
+    }
+  }
+}
+
 void TThirdSlide::MOUSEPROC(uint32_t shift, int32_t x, int32_t y, int32_t button,
                             TMouseAction mouse, TTesActionInfo& action, TTesObject*& hit,
                             bool& handled) {
@@ -423,11 +475,37 @@ void TThirdSlide::MOUSEPROC(uint32_t shift, int32_t x, int32_t y, int32_t button
     if (dialog->GETMODIFIED()) ParamsModified = true;
   }
   Detector->MOVEDETECT(x, y);
-  // Without a panel nothing else takes the event.
-  handled = hit != nullptr;
+  bool panelAction = false;
+  if (NavPanel) {
+    TTesActionInfo local;
+    switch (mouse) {
+      case maDown:
+        NavPanel->MOUSEDOWN1(this, button, shift, x, y, local);
+        break;
+      case maMove:
+        NavPanel->MOUSEMOVE1(this, shift, x, y, local);
+        break;
+      case maUp:
+        NavPanel->MOUSEUP1(this, button, shift, x, y, local);
+        break;
+      default:
+        // A double click is the slides' and the dialogs' only.
+        break;
+    }
+    if (!(local == DEFACTION)) {
+      action = local;
+      hit = nullptr;
+      panelAction = true;
+    }
+  }
+  handled = hit != nullptr || panelAction || (NavPanel && NavPanel->MouseOver());
 }
 
-TNAVPANELSTATUS TThirdSlide::GETNAVPANELSTATUS() { return 0; }
+TNAVPANELSTATUS TThirdSlide::GETNAVPANELSTATUS() {
+  if (!NavPanel) return 0;
+  if (NavPanel->MouseOver()) return 2;
+  return Hidden ? 0 : 1;
+}
 
 // ---- Drawing
 

@@ -1,8 +1,8 @@
 // The overlay: the one item drawn above the slides of every frame. It carries the author's logo
 // in one of nine places and the open in-show dialogs with their 200 ms fades; the dialogs take
-// mouse events before the slides and hold the show while a modal one is open. The navigation
-// panel has its slot (its keys are read, its drawing callbacks work) but no panel is made yet, so
-// the hider bars are drawn after everything else.
+// mouse events before the slides and hold the show while a modal one is open. With "opt_fcp" it
+// hosts the navigation panel: the bar's pictures lie above the hider bars, fade out after the
+// mouse rests and back in when it moves, and the panel takes mouse events after the dialogs.
 //
 // Threads: engine thread only: the engine builds it while it opens a show, times it once per
 // frame, offers it every mouse event first, opens and closes dialogs on it and frees it when it
@@ -24,6 +24,7 @@
 #include "imaging/images/mvImage.h"
 #include "presentation/drawing/mvDrawManager2.h"
 #include "presentation/objects/mvTesObjects4.h"
+#include "ui/navigation/TesNavigationPanel3.h"
 #include "ui/overlay/TESTEXTTYPES.h"
 
 namespace sp {
@@ -31,7 +32,6 @@ namespace sp {
 class TColorProfile;
 class TFileAccessor;
 class TIniList;
-class TNavPanel;
 class TRootItem;
 
 // One picture the overlay draws besides the dialogs.
@@ -48,7 +48,7 @@ struct TBMPDATA {
   TFlatVector YAxis{};
 };
 
-// What [main] says about the navigation panel, read in full for the panel to come.
+// What [main] says about the navigation panel.
 struct TNavPanelKeys {
   std::u16string SkinFile;
   bool ShowBackground = false;
@@ -79,10 +79,11 @@ class TThirdSlide : public sp::TThirdSlide {
   TThirdSlide(const TThirdSlideArgs& args, TClock clock);
 
   // ---- The engine's operations
-  // The dialog fade; with a panel, its fade by idleness.
+  // The dialog fade; with a panel, the bar's time and the panel's fade by idleness.
   void TIMER(double time) override;
   // Offered to the dialogs from the topmost down until one hits an object; then the move
-  // detector. handled: an object was hit.
+  // detector and the panel (a double click excepted). handled: an object was hit, the mouse is
+  // over the panel, or the panel answered an action, which then replaces the dialogs'.
   void MOUSEPROC(uint32_t shift, int32_t x, int32_t y, int32_t button, TMouseAction mouse,
                  TTesActionInfo& action, TTesObject*& hit, bool& handled) override;
   // While a close runs the dialog is freed; a second open of a name closes the open one.
@@ -112,7 +113,8 @@ class TThirdSlide : public sp::TThirdSlide {
   // The logo image's entry index, or -1 when its drawn height is below one pixel.
   int32_t ADDLOGO(const std::u16string& fileName, const TBitmapExtParams& params,
                   TColorProfile* target, float size, TFloatPoint anchor, TFloatPoint position);
-  // The navigation panel; none is made yet (false).
+  // The navigation panel, placed in the window or the viewport, with its bar from the skin;
+  // false when the skin gave no bar.
   bool ADDNAVPANEL();
   int32_t ADDIMAGE(const TBMPDATA& data);
   // An index outside the images does nothing.
@@ -152,6 +154,7 @@ class TThirdSlide : public sp::TThirdSlide {
   float PanelOpacity() const { return PanelOpac; }
   TRect PanelRect() const { return PanelRectangle; }
   TRect ExitRect() const { return ExitRectangle; }
+  TNavPanel* Panel() const { return NavPanel.get(); }
 
  protected:
   void DISPOSE() override;
@@ -164,6 +167,7 @@ class TThirdSlide : public sp::TThirdSlide {
   void DrawEntry(TDeviceDrawer* drawer, int32_t index);
   void DrawHider(TDeviceDrawer* drawer);
   void PanelImage(TImage* image, int32_t& index, const TRect& rect, int32_t& own);
+  void PanelFade();
 
   TClock Clock;
   float Aspect = 1;
@@ -171,7 +175,7 @@ class TThirdSlide : public sp::TThirdSlide {
   TRect Viewport{};
   TSize Window{};
   TRootItem* Root = nullptr;
-  TNavPanel* NavPanel = nullptr;
+  TRef<TNavPanel> NavPanel;
   TRef<TMouseMoveDetector> Detector;
   std::function<bool()> IsPlaying;
   std::function<void(double positionMs)> OnPositionChange;
@@ -197,6 +201,9 @@ class TThirdSlide : public sp::TThirdSlide {
   int32_t FadeIndex = 0;
   float FadeTarget = 0;
   bool Hidden = false;
+  // The running panel fade, on the overlay's clock.
+  uint32_t PanelFadeStart = 0;
+  uint32_t PanelFadeEnd = 0;
   bool PanelSuppressed = false;
   TRect PanelRectangle{};
   TRect ExitRectangle{};

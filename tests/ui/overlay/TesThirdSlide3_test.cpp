@@ -459,7 +459,7 @@ TEST_F(OverlayTest, PanelCallbacksAppendThenReplaceKeepingTheParameters) {
 
 // ---- The panel's keys
 
-TEST_F(OverlayTest, PanelKeysAreReadButNoPanelIsMade) {
+TEST_F(OverlayTest, PanelKeysAndAPanelWhoseSkinIsMissing) {
   TRef<TOverlay> overlay = Load(Lines(
       {"opt_fcp=1", "opt_nav_inifile=skin\\nav.ini", "opt_nav_showbg=1", "opt_nav_hue=30",
        "opt_nav_viewscale=12.5", "opt_nav_usevideoscale=1", "opt_nav_offset=4", "opt_cp=bottom",
@@ -489,9 +489,14 @@ TEST_F(OverlayTest, PanelKeysAreReadButNoPanelIsMade) {
   EXPECT_FALSE(overlay->WindowBottom());
   EXPECT_EQ(overlay->MoveDetector()->HideInterval, 3000u);
   EXPECT_TRUE(overlay->MoveDetector()->ISHIDDEN()) << "reset as hidden";
-  // The panel itself comes with the navigation bars.
+  // The show lacks the skin: a panel without a bar, which draws nothing.
+  ASSERT_TRUE(overlay->Panel());
+  EXPECT_EQ(overlay->Panel()->Bar(), nullptr);
+  EXPECT_EQ(overlay->Panel()->ScreenRect(), (TRect{0, 0, 800, 600})) << "the viewport";
   EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 0);
   EXPECT_TRUE(overlay->Images().empty());
+  EXPECT_EQ(overlay->PanelImageIndex(), -1);
+  EXPECT_EQ(overlay->ExitImageIndex(), -1);
 }
 
 TEST_F(OverlayTest, PanelDefaultsAndWhatTurnsThePanelOff) {
@@ -547,6 +552,180 @@ TEST_F(OverlayTest, AHugeButtonCountReadsOnlyTheKeysThatExist) {
   EXPECT_TRUE(Load(Lines({"opt_fcp=1", "opt_newnavbuttons_count=0", "opt_newnavbutton1=A"}))
                   ->PanelKeys()
                   .Buttons.empty());
+}
+
+// ---- The navigation panel
+
+// A common bar of one 20 × 10 place holding "forward", drawn 60 pixels high (10 % of 600) and
+// 120 wide at the bottom of the 800 × 600 window: (340, 540)-(460, 600).
+class OverlayPanelTest : public OverlayTest {
+ protected:
+  OverlayPanelTest() {
+    Source->Files[u"nav/skin.ini"] =
+        Lines({"[Common]", "ColsCount=1", "RowsCount=1", "[CellWithObjects]", "Cell=1,1",
+               "[Objects]", "Count=1", "[Action-forward]", "BgTextureNormalBounds=0,0,20,10",
+               "flnm_BgTextureNormal=bg.bmp"});
+    Source->Files[u"nav/bg.bmp"] = test::SolidBmp(20, 10, FCOLOR(0, 0, 200));
+  }
+  std::string PanelKeys(const std::string& more = "") {
+    return Lines({"opt_fcp=1", "opt_nav_inifile=nav/skin.ini", "opt_cp=Bottom",
+                  "opt_newnavbuttons_count=1", "opt_newnavbutton1=Forward"}) +
+           more;
+  }
+  TTesActionInfo Mouse(TOverlay* overlay, TMouseAction mouse, int32_t x, int32_t y,
+                       bool* handled = nullptr) {
+    TTesActionInfo action;
+    TTesObject* hit = nullptr;
+    bool taken = false;
+    overlay->MOUSEPROC(0, x, y, 1, mouse, action, hit, taken);
+    if (handled) *handled = taken;
+    return action;
+  }
+  float BarOpacity(TOverlay* overlay) {
+    return overlay->Images()[size_t(overlay->PanelImageIndex())].Params.Opacity;
+  }
+  // Timer calls every step ms for ms.
+  void Run(TOverlay* overlay, uint32_t ms, uint32_t step = 50) {
+    for (uint32_t t = 0; t < ms; t += step) {
+      Now += step;
+      overlay->TIMER(0);
+    }
+  }
+};
+
+TEST_F(OverlayPanelTest, TheBarLiesAboveTheHiderAndTheLogoNeitherFadesNorLeavesASnapshot) {
+  TRootItem root(true);
+  root.HiderColor = CL_WHITE;
+  Drawer->Viewport = {0, 50, 800, 550};
+  TThirdSlideArgs args = Args();
+  args.Root = &root;
+  TRef<TOverlay> overlay = Load(
+      Lines({"opt_logo=1", "opt_logo_fn=logo.bmp", "opt_hidenavbar=1", "opt_nav_hideinterval=9"}) +
+          PanelKeys(),
+      args);
+  EXPECT_EQ(overlay->LogoIndex(), 0);
+  EXPECT_EQ(overlay->PanelImageIndex(), 1);
+  EXPECT_EQ(overlay->ExitImageIndex(), -1);
+  EXPECT_EQ(overlay->PanelRect(), (TRect{340, 540, 460, 600}));
+  TImage* bar = overlay->Images()[1].Image;
+  ASSERT_TRUE(bar);
+  Drawer->Names = {{overlay->LogoImage(), "logo"}, {bar, "bar"}};
+  const std::vector<test::TDrawCall> images = Draw(overlay.get());
+  EXPECT_EQ(Drawer->Order, (std::vector<std::string>{"logo", "hider", "bar"}));
+  ASSERT_EQ(images.size(), 2u);
+
+  // Hidden from the start: the bar fades, the logo keeps its opacity.
+  overlay->TIMER(0);
+  EXPECT_EQ(BarOpacity(overlay.get()), 0);
+  EXPECT_EQ(overlay->Images()[0].Params.Opacity, 100);
+  overlay->SETPANELSUPPRESSED(true);
+  Draw(overlay.get());
+  EXPECT_EQ(Drawer->Order, (std::vector<std::string>{"logo", "hider"}));
+}
+
+TEST_F(OverlayPanelTest, ImageIndicesBeforeAndAfterTheBarsFirstDraw) {
+  // Before a bar draws, no entry is the panel's: the logo is not taken for it.
+  Source->Files.erase(u"nav/skin.ini");
+  TRef<TOverlay> missing =
+      Load(Lines({"opt_logo=1", "opt_logo_fn=logo.bmp", "opt_hidenavbar=1"}) + PanelKeys());
+  EXPECT_EQ(missing->PanelImageIndex(), -1);
+  EXPECT_EQ(missing->ExitImageIndex(), -1);
+  missing->TIMER(0);
+  EXPECT_EQ(missing->Images()[0].Params.Opacity, 100);
+}
+
+TEST_F(OverlayPanelTest, TheFadeByIdleness) {
+  TRef<TOverlay> overlay = Load(PanelKeys(Lines({"opt_hidenavbar=1", "opt_nav_hideinterval=2"})));
+  overlay->TIMER(0);
+  EXPECT_EQ(BarOpacity(overlay.get()), 0);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 0);
+
+  // A move fades the panel in over 500 ms.
+  Mouse(overlay.get(), maMove, 100, 100);
+  Mouse(overlay.get(), maMove, 110, 100);
+  overlay->TIMER(0);
+  EXPECT_FALSE(overlay->PanelHidden());
+  EXPECT_EQ(BarOpacity(overlay.get()), 0) << "the flip itself changes nothing";
+  Run(overlay.get(), 250);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 50);
+  EXPECT_TRUE(overlay->GETMODIFIED());
+  Run(overlay.get(), 250);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 100);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 1);
+
+  // Resting after the interval fades it out over 1000 ms; a move halfway fades it back in from
+  // the level reached.
+  Run(overlay.get(), 1500);
+  EXPECT_FALSE(overlay->PanelHidden());
+  // The rest interval ends 2050 ms after the move; 500 ms later the fade-out is halfway.
+  Run(overlay.get(), 550);
+  EXPECT_TRUE(overlay->PanelHidden());
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 50);
+  Mouse(overlay.get(), maMove, 200, 100);
+  overlay->TIMER(0);
+  EXPECT_FALSE(overlay->PanelHidden());
+  overlay->TIMER(0);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 50);
+  Run(overlay.get(), 100);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 70);
+  Run(overlay.get(), 150);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 100);
+  // Settled: no longer modified.
+  Draw(overlay.get());
+  overlay->TIMER(0);
+  EXPECT_FALSE(overlay->GETMODIFIED());
+
+  // Resting over the bar keeps it shown.
+  Mouse(overlay.get(), maMove, 400, 570);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 2);
+  Run(overlay.get(), 5000);
+  EXPECT_FALSE(overlay->PanelHidden());
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 100);
+  // Off the bar it hides after the interval.
+  Mouse(overlay.get(), maMove, 400, 100);
+  Run(overlay.get(), 2050);
+  EXPECT_TRUE(overlay->PanelHidden());
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 0);
+  Run(overlay.get(), 1000);
+  EXPECT_FLOAT_EQ(BarOpacity(overlay.get()), 0);
+}
+
+TEST_F(OverlayPanelTest, TheStatusAndTheMouseRouting) {
+  EXPECT_EQ(Load("")->GETNAVPANELSTATUS(), 0);
+  TRef<TOverlay> overlay = Load(PanelKeys());
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 1);
+  EXPECT_EQ(BarOpacity(overlay.get()), 100);
+
+  // A double click is not offered to the panel.
+  bool handled = true;
+  EXPECT_EQ(Mouse(overlay.get(), maDoubleClick, 400, 570, &handled), DEFACTION);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 1);
+
+  // Off the bar the panel takes nothing; on it every event is taken.
+  EXPECT_EQ(Mouse(overlay.get(), maMove, 100, 100, &handled), DEFACTION);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(Mouse(overlay.get(), maMove, 345, 545, &handled).Action, NAVPANELTAKENACTION);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 2);
+  EXPECT_EQ(Mouse(overlay.get(), maDown, 400, 570, &handled).Action, NAVPANELTAKENACTION);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Mouse(overlay.get(), maUp, 400, 570, &handled).Action, 3);
+  EXPECT_TRUE(handled);
+  // Leaving the window: the leave point takes the bar's leave path.
+  EXPECT_EQ(Mouse(overlay.get(), maMove, 2147483647, 2147483647, &handled), DEFACTION);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(overlay->GETNAVPANELSTATUS(), 1);
+}
+
+TEST_F(OverlayPanelTest, ThePanelLiesInTheViewportWhenAsked) {
+  TThirdSlideArgs args = Args();
+  args.Viewport = {100, 50, 700, 550};
+  TRef<TOverlay> overlay = Load(PanelKeys(Lines({"opt_nav_wndbottom=0"})), args);
+  ASSERT_TRUE(overlay->Panel());
+  EXPECT_EQ(overlay->Panel()->ScreenRect(), (TRect{100, 50, 700, 550}));
+  // 50 high (10 % of 500), 100 wide, at the viewport's bottom.
+  EXPECT_EQ(overlay->PanelRect(), (TRect{350, 500, 450, 550}));
 }
 
 // ---- Dialogs

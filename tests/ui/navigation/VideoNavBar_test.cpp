@@ -8,6 +8,7 @@
 #include "IniFixture.h"
 #include "NavFixtures.h"
 #include "TextFixtures.h"
+#include "ui/navigation/NavBar2.h"
 
 namespace sp {
 namespace {
@@ -415,6 +416,12 @@ TEST(VideoNavBarAllocator, AnswersForVideoAndChainsTheRest) {
   TRef<TCustomNavBar> common(ALLOCNAVBAR(u""));
   ASSERT_TRUE(common);
   EXPECT_EQ(dynamic_cast<TVideoNavBar*>(common.get()), nullptr);
+  // It lies in front of the common bar's allocator and puts it back when it goes.
+  const TAllocNavBarProc installed = ALLOCNAVBAR;
+  VideoNavBar::DoneUnit();
+  EXPECT_EQ(static_cast<TAllocNavBarProc>(ALLOCNAVBAR), ALLOCREDUNDANTNAVBAR);
+  VideoNavBar::InitUnit();
+  EXPECT_EQ(static_cast<TAllocNavBarProc>(ALLOCNAVBAR), installed);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(NavPanelTest, BothScaleRules) {
   EXPECT_EQ(TFakeBar::Last->BufferHeight, -1);
   EXPECT_EQ(TFakeBar::Last->VertScale, 1.0);
   // Huge scales saturate instead of overflowing.
-  Make({}, u"skins/nav.ini", tcaBottom, 0, true, 3.0e38f);
+  TRef<TNavPanel> huge = Make({}, u"skins/nav.ini", tcaBottom, 0, true, 3.0e38f);
   EXPECT_EQ(TFakeBar::Last->BufferHeight, kMax);
 }
 

@@ -632,6 +632,16 @@ TEST_F(OverlayPanelTest, ImageIndicesBeforeAndAfterTheBarsFirstDraw) {
   EXPECT_EQ(missing->ExitImageIndex(), -1);
   missing->TIMER(0);
   EXPECT_EQ(missing->Images()[0].Params.Opacity, 100);
+
+  // The bar's first draw appends its picture; a common bar has no exit picture.
+  Source->Files[u"nav/skin.ini"] = Lines({"[Common]", "ColsCount=1", "RowsCount=1",
+                                          "[CellWithObjects]", "Cell=1,1", "[Objects]", "Count=1",
+                                          "[Action-forward]", "BgTextureNormalBounds=0,0,20,10"});
+  TRef<TOverlay> drawn = Load(PanelKeys());
+  EXPECT_EQ(drawn->PanelImageIndex(), 0);
+  EXPECT_EQ(drawn->ExitImageIndex(), -1);
+  ASSERT_EQ(drawn->Images().size(), 1u);
+  EXPECT_NE(drawn->Images()[0].Image, nullptr);
 }
 
 TEST_F(OverlayPanelTest, TheFadeByIdleness) {

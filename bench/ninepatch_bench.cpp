@@ -1,5 +1,6 @@
 // A zero-margin nine-patch stretched over a navigation bar, beside the plain bilinear resize of the
-// same sizes (the patch also blends over the destination).
+// same sizes (the patch also blends over the destination); and the video-style bar's update for
+// one frame's time on a 1920-pixel screen.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -7,6 +8,10 @@
 #include "BenchMain.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
 #include "imaging/pixels/mvPixelFormat.h"
+#include "base/ini/mvIni.h"
+#include "base/streams/mvStream.h"
+#include "imaging/bitmaps/SysBitmap.h"
+#include "ui/navigation/VideoNavBar.h"
 #include "ui/navigation/mvNinePatchUtils.h"
 
 namespace sp {
@@ -45,8 +50,51 @@ void BM_NinePatchStretch(benchmark::State& state) {
   }
 }
 
+// The bar as the panel brings it up on a 1920 × 1080 screen at a tenth of its height.
+TRef<TVideoNavBar> PlayingBar() {
+  const std::string skin =
+      "[Common]\nVideoStyle=1\nBgLeft=4\nBgRight=4\nTrackLineLeft=2\nTrackLineRight=2\n"
+      "flnm_back=back\n[Pixel positions]\nBarSize=400,40\nTrackHeight=6\nBtnSize=24,24\n"
+      "DigitSize=10,16\nVolumeControlLength=80\nLeftSpace=8\nButtonsTrackSpace=8\n"
+      "TrackDigitsSpace=8\nDigitsSoundBtnSpace=8\nSoundBtnTrackSpace=8\nRightSpace=8\n"
+      "[Trackbar]\nflnm_Line=line\nflnm_Polzun=knob\n[Buttons]\nflnm_Normal=sheet\n";
+  TRef<TMemoryStream> stream(new TMemoryStream);
+  stream->WRITE(std::span(reinterpret_cast<const uint8_t*>(skin.data()), skin.size()),
+                int32_t(skin.size()));
+  stream->SETPOSITION(0);
+  TRef<TIniFile> ini(new TIniFile);
+  ini->LOADFROMSTREAM(stream.get());
+  TRef<TVideoNavBar> bar(new TVideoNavBar);
+  bar->OnBitmapRequest = [](TCustomNavBar*, const std::u16string& name, TSysBitmap*& bitmap) {
+    const TSize size = name == u"back" ? TSize{16, 40}
+                       : name == u"sheet" ? TSize{168, 24}
+                       : name == u"line" ? TSize{12, 6}
+                                         : TSize{12, 16};
+    bitmap = ALLOCSYSBITMAP(size.cx, size.cy, PF_BGRA8);
+    bitmap->FILLRECT(bitmap->BOUNDS(), {90, 120, 150, 255});
+  };
+  bar->TotalTime = [](TCustomNavBar*) { return 600000.0; };
+  bar->IsPlaying = [](TCustomNavBar*) { return true; };
+  bar->OnDraw = [](TCustomNavBar*, const TRect&) {};
+  bar->INIT(ini.Detach(), u"");
+  bar->SETBUFFERWIDTH(1920);
+  bar->SETBUFFERHEIGHT(108);
+  bar->SETORDER({0, 1}, 2);
+  return bar;
+}
+
+void BM_VideoBarFrameUpdate(benchmark::State& state) {
+  const TRef<TVideoNavBar> bar = PlayingBar();
+  double time = 0;
+  for (auto _ : state) {
+    time += 1000.0 / 60;
+    bar->SETTIME(time);
+  }
+}
+
 BENCHMARK(BM_BilinearResize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NinePatchStretch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VideoBarFrameUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sp

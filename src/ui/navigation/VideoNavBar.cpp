@@ -390,6 +390,8 @@ void TVideoNavBar::DOMOUSE(int32_t, uint32_t, int32_t x, int32_t y, int32_t mous
   if (mouse == 1) DoDown(x, y);
   if (mouse == 0) DoMove(x, y);
   if (mouse == 2) DoUp(x, y);
+  // The exit button shows while the mouse is in the exit area.
+  if (!TooSmallFlag && Bitmap && InExitArea() != ExitShown) RENDER(rpExit);
 }
 
 void TVideoNavBar::DoDown(int32_t x, int32_t y) {
@@ -628,6 +630,8 @@ void TVideoNavBar::DrawExit() {
   if (!ExitBitmap || ExitBitmap->Width != side) ExitBitmap.Reset(ALLOCSYSBITMAP(side, side, PF_BGRA8));
   if (!ExitBitmap) return;
   ExitBitmap->FILLRECT(ExitBitmap->BOUNDS(), kClear);
+  ExitShown = InExitArea();
+  if (!ExitShown) return;
   DRAW9PATCHBITMAP(ExitBitmap.get(), ExitBitmap->BOUNDS(), Background);
   DrawButton(ExitBitmap.get(), Half(side - GETBTNSIZE().cx), spExit, EXITBUTTON);
 }

@@ -1,7 +1,8 @@
 // The video-style navigation bar: a one-row player bar along the bottom of the screen with a
 // play/pause button, the show's own buttons, a time track with a knob, the time and the total in
 // digit pictures, a sound button and a volume track, and an exit button of its own drawn at the
-// top right. Its pictures are nine-patches, so it scales to any screen.
+// top right while the mouse is in the upper half. Its pictures are nine-patches, so it scales to
+// any screen.
 //
 // Threads: engine thread only, like the panel that owns it. ALLOCVIDEONAVBAR is installed at
 // unit initialisation, while no thread runs.
@@ -190,6 +191,8 @@ class TVideoNavBar : public TCustomNavBar {
   TRef<TDirectBitmap> TimeTrackCache, VolumeTrackCache;
   std::vector<TRef<TBitmap>> DigitPictures;
   std::vector<TDrawnDigit> Digits;
+  // Whether the exit bitmap holds the button or lies empty.
+  bool ExitShown = false;
   int32_t LastKnob = INT32_MIN;
   std::u16string LastTimeText;
 };

@@ -371,10 +371,10 @@ TEST_F(VideoBarTest, HoverStatesAndTheExitArea) {
   Bar->IsExitArea = [&] { return exitArea; };
   Bar->OnExitDraw = [&](TCustomNavBar*, const TRect& r) { exitDrawn = r; };
   Open();
+  // Outside the exit area the exit bitmap lies empty.
   ASSERT_TRUE(Bar->ExitBitmap);
   EXPECT_EQ(exitDrawn, (TRect{0, 0, 20, 20}));
-  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 10, 10), SheetColour(0, VideoNavBar::spExit));
-  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 2, 2), kBack);
+  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 10, 10).A, 0);
 
   Move(27, 10);
   EXPECT_EQ(Bar->ButtonState(VideoNavBar::FIRSTSHOWBUTTON + 1), VideoNavBar::vbsHover);
@@ -384,14 +384,23 @@ TEST_F(VideoBarTest, HoverStatesAndTheExitArea) {
 
   // In the exit area only the exit button (10 × 10 centred in its 20 × 20 bitmap) counts.
   exitArea = true;
+  exitDrawn = {};
   Move(7, 10);
   EXPECT_EQ(Bar->ButtonState(VideoNavBar::PLAYBUTTON), VideoNavBar::vbsNormal);
   EXPECT_EQ(Bar->ButtonState(VideoNavBar::EXITBUTTON), VideoNavBar::vbsHover);
+  EXPECT_EQ(exitDrawn, (TRect{0, 0, 20, 20}));
+  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 10, 10), SheetColour(1, VideoNavBar::spExit));
+  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 2, 2), kBack);
   Down(1, 1);
   EXPECT_TRUE(Clicks.empty());
   Down(6, 6);
   EXPECT_EQ(Clicks, std::vector<int32_t>{-2});
   EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 10, 10), SheetColour(2, VideoNavBar::spExit));
+  // Back out of the area the button goes.
+  exitArea = false;
+  Up(6, 6);
+  Move(100, 1);
+  EXPECT_EQ(PixelAt(Bar->ExitBitmap.get(), 10, 10).A, 0);
 }
 
 TEST_F(VideoBarTest, SkinValuesOutsideTheirRangeStayHarmless) {

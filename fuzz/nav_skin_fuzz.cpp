@@ -126,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Points inside and around the bar, arbitrary ones, and the leave point.
   const TRect r = panel->BarRect();
-  const int32_t xs[] = {r.Left, SATURATE32((int64_t(r.Left) + r.Right) / 2), r.Right - 1,
+  const int32_t xs[] = {r.Left, SATURATE32((int64_t(r.Left) + r.Right) / 2),
+                        SATURATE32(int64_t(r.Right) - 1),
                         r.Right, 0, kMax, kMin, int32_t(c.Next()) * 7};
-  const int32_t ys[] = {r.Top, SATURATE32((int64_t(r.Top) + r.Bottom) / 2), r.Bottom - 1,
+  const int32_t ys[] = {r.Top, SATURATE32((int64_t(r.Top) + r.Bottom) / 2),
+                        SATURATE32(int64_t(r.Bottom) - 1),
                         r.Bottom, 0, kMax, kMin, int32_t(c.Next()) * 5};
   for (int32_t step = 0; step < 24; ++step) {
     const uint8_t b = c.Next();

@@ -1,8 +1,9 @@
 // A navigation skin from arbitrary text, read as the show's skin file beside a few small pictures
 // (every other name resolves to the accessor's placeholder), built into a placed panel with a
 // button list, screen rectangle and scale chosen by the input's first bytes, then fed mouse
-// events at arbitrary points (the leave point included) and time updates while the answer to
-// "is the show playing" changes.
+// events at arbitrary points (the leave point included), time updates (negative and beyond the
+// total) and volumes while the answer to "is the show playing" changes. Skins with [Common]
+// "VideoStyle" get the video-style bar.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "SlideFixtures.h"
 #include "ui/navigation/NavBar2.h"
 #include "ui/navigation/TesNavigationPanel3.h"
+#include "ui/navigation/VideoNavBar.h"
 #include "ui/overlay/TESTEXTTYPES.h"
 
 using namespace sp;
@@ -33,7 +35,9 @@ struct TShowFiles {
   TShowFiles() {
     Source->Files = {{u"skins/a.bmp", test::SolidBmp(8, 8, FCOLOR(200, 10, 10))},
                      {u"skins/b.bmp", test::SolidBmp(3, 5, FCOLOR(10, 200, 10))},
-                     {u"skins/Wide.bmp", test::SolidBmp(64, 2, FCOLOR(10, 10, 200))}};
+                     {u"skins/Wide.bmp", test::SolidBmp(64, 2, FCOLOR(10, 10, 200))},
+                     {u"skins/tall.bmp", test::SolidBmp(1, 300, FCOLOR(90, 90, 9))},
+                     {u"skins/sheet.bmp", test::SolidBmp(700, 30, FCOLOR(9, 90, 90))}};
   }
   TRef<test::TMemoryFileSource> Source{new test::TMemoryFileSource};
   TRef<TFileAccessor> Accessor{new TFileAccessor(Source.get())};
@@ -58,7 +62,8 @@ struct TControls {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (fuzz::InitializePresentationOnce(), NavBar2::InitUnit(), true);
+  static const bool started =
+      (fuzz::InitializePresentationOnce(), NavBar2::InitUnit(), VideoNavBar::InitUnit(), true);
   (void)started;
   TShowFiles& files = Files();
   const size_t controlSize = size < kControls ? size : kControls;
@@ -115,14 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bar || !bar->Bitmap) return;
     CHECK(bar->Bitmap->Width > 0 && bar->Bitmap->Width <= NavBar2::MAXBARSIDE);
     CHECK(bar->Bitmap->Height > 0 && bar->Bitmap->Height <= NavBar2::MAXBARSIDE);
+    if (bar->ExitBitmap) CHECK(bar->ExitBitmap->Width <= VideoNavBar::MAXBARSIDE);
   };
   checkBar();
 
   // Points inside and around the bar, arbitrary ones, and the leave point.
   const TRect r = panel->BarRect();
-  const int32_t xs[] = {r.Left, SATURATE32((int64_t(r.Left) + r.Right) / 2), r.Right - 1,
+  const int32_t xs[] = {r.Left, SATURATE32((int64_t(r.Left) + r.Right) / 2),
+                        SATURATE32(int64_t(r.Right) - 1),
                         r.Right, 0, kMax, kMin, int32_t(c.Next()) * 7};
-  const int32_t ys[] = {r.Top, SATURATE32((int64_t(r.Top) + r.Bottom) / 2), r.Bottom - 1,
+  const int32_t ys[] = {r.Top, SATURATE32((int64_t(r.Top) + r.Bottom) / 2),
+                        SATURATE32(int64_t(r.Bottom) - 1),
                         r.Bottom, 0, kMax, kMin, int32_t(c.Next()) * 5};
   for (int32_t step = 0; step < 24; ++step) {
     const uint8_t b = c.Next();
@@ -143,7 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CHECK(action.Action <= 7 || action.Action == NAVPANELTAKENACTION);
     if (b & 0x20) playing = !playing;
-    panel->ONTIMER(step * 40.0);
+    static const double kTimes[] = {0, 40, 59999, 60000, 60001, 250000, -1, -1e300, 1e300,
+                                    std::nan("")};
+    panel->ONTIMER(step % 4 == 0 ? c.Pick(kTimes) : step * 40.0);
+    if (step % 5 == 4 && panel->Bar()) {
+      static const double kVolumes[] = {0, 0.25, 1, -3, 7, std::nan("")};
+      panel->Bar()->SETVOLUME(c.Pick(kVolumes));
+    }
     checkBar();
   }
   return 0;

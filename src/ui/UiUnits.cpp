@@ -3,6 +3,7 @@
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
+#include "ui/navigation/VideoNavBar.h"
 #include "ui/overlay/TesThirdSlide3.h"
 
 namespace sp {
@@ -11,11 +12,13 @@ namespace sp {
 // video-style bar's can chain after it; the overlay installs its maker into the engine's hook.
 void InitializeUiUnits() {
   NavBar2::InitUnit();
+  VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
 }
 
 void FinalizeUiUnits() {
   TesThirdSlide3::DoneUnit();
+  VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();

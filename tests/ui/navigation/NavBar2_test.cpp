@@ -518,16 +518,20 @@ TEST_F(NavBarTest, MalformedCellBoundsAreReportedWithTheCell) {
 }
 
 TEST_F(NavBarTest, TheUnitInstallsTheCommonBarForEveryKindAndChains) {
-  ASSERT_TRUE(ALLOCNAVBAR);
   for (const char16_t* kind : {u"", u"video", u"other"}) {
-    TRef<TCustomNavBar> bar(ALLOCNAVBAR(kind));
+    TRef<TCustomNavBar> bar(ALLOCREDUNDANTNAVBAR(kind));
     EXPECT_NE(dynamic_cast<TNavBar*>(bar.get()), nullptr);
   }
+  // Other bar units chain in front of it: the whole chain still makes a common bar by default.
+  TRef<TCustomNavBar> bar(ALLOCNAVBAR(u""));
+  EXPECT_NE(dynamic_cast<TNavBar*>(bar.get()), nullptr);
   const TAllocNavBarProc installed = ALLOCNAVBAR;
+  ALLOCNAVBAR = nullptr;
+  NavBar2::InitUnit();
+  EXPECT_EQ(static_cast<TAllocNavBarProc>(ALLOCNAVBAR), ALLOCREDUNDANTNAVBAR);
   NavBar2::DoneUnit();
   EXPECT_FALSE(ALLOCNAVBAR);
-  NavBar2::InitUnit();
-  EXPECT_EQ(static_cast<TAllocNavBarProc>(ALLOCNAVBAR), installed);
+  ALLOCNAVBAR = installed;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ImageCacheFixtures.h"
 #include "RecordingDrawer.h"
 #include "SlideFixtures.h"
+#include "VideoSkinFixtures.h"
 #include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/input/MouseMoveDetection.h"
@@ -961,6 +962,28 @@ TEST_F(OverlayTest, MouseFeedsTheMoveDetectorAndReportsABadAction) {
   overlay->MOUSEPROC(0, 30, 10, 0, TMouseAction(4), action, hit, handled);
   EXPECT_NE(out.Finish().find("Assertion: "), std::string::npos);
   EXPECT_FALSE(handled);
+}
+
+TEST_F(OverlayPanelTest, TheVideoBarAndItsExitButtonLieAboveTheHider) {
+  for (const auto& [name, bytes] : test::VideoSkinFiles("vnav/"))
+    Source->Files[std::u16string(name.begin(), name.end())] = bytes;
+  TRootItem root(true);
+  TThirdSlideArgs args = Args();
+  args.Root = &root;
+  TRef<TOverlay> overlay =
+      Load(Lines({"opt_fcp=1", "opt_nav_inifile=vnav/skin.ini", "opt_nav_usevideoscale=1",
+                  "opt_nav_viewscale=10", "opt_newnavbuttons_count=1", "opt_newnavbutton1=forward"}),
+           args);
+  // The bar (60 high: a tenth of the screen) along the bottom, then its exit picture, 60 × 60 at
+  // the top right.
+  EXPECT_EQ(overlay->PanelImageIndex(), 0);
+  EXPECT_EQ(overlay->ExitImageIndex(), 1);
+  EXPECT_EQ(overlay->PanelRect(), (TRect{0, 540, 800, 600}));
+  ASSERT_EQ(overlay->Images().size(), 2u);
+  Drawer->Names = {{overlay->Images()[0].Image, "bar"}, {overlay->Images()[1].Image, "exit"}};
+  const std::vector<test::TDrawCall> images = Draw(overlay.get());
+  EXPECT_EQ(Drawer->Order, (std::vector<std::string>{"hider", "bar", "exit"}));
+  ASSERT_EQ(images.size(), 2u);
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ struct TRecordedMap3D {
   std::array<T3DPointInfo, 3> Dest;
 };
 
+struct TRecordedColor3D {
+  TPoint Tile;
+  std::array<T3DPointInfo, 3> Points;
+  std::array<TFColorA, 3> Colors;
+};
+
 struct TRecordedColor {
   TPoint Tile;
   std::array<TPointInfo, 3> Points;
@@ -43,11 +49,11 @@ class TRecordingTile : public TEffTile {
  public:
   TRecordingTile(TRecordingController* owner, const TRect& rect, TPoint origin);
 
-  void BEGINDRAW(bool, bool) override { ++Begins; }
+  void BEGINDRAW(bool, bool) override;
   void ADDTRANSTRIANGLE(TTriPoints points) override;
   void ADDCOLORTRIANGLE(TTriPoints points, TTriColors colors) override;
   void ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) override;
-  void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override { ++ColorTriangles; }
+  void ADDCOLORTRIANGLE3D(TTri3DPoints points, TTriColors colors) override;
   void ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) override;
   void ENDDRAW() override { ++Ends; }
 
@@ -85,6 +91,8 @@ class TRecordingController : public TEffController {
     Maps.clear();
     Maps3D.clear();
     Colors.clear();
+    Colors3D.clear();
+    Begun.clear();
   }
 
   TRect Viewport{};
@@ -93,10 +101,24 @@ class TRecordingController : public TEffController {
   std::vector<TRecordedMap> Maps;
   std::vector<TRecordedMap3D> Maps3D;
   std::vector<TRecordedColor> Colors;
+  std::vector<TRecordedColor3D> Colors3D;
+  // The tile of every BEGINDRAW, in order.
+  std::vector<TPoint> Begun;
 };
 
 inline TRecordingTile::TRecordingTile(TRecordingController* owner, const TRect& rect, TPoint origin)
     : TEffTile(owner, rect, origin), Owner(owner) {}
+
+inline void TRecordingTile::BEGINDRAW(bool, bool) {
+  ++Begins;
+  Owner->Begun.push_back(Origin);
+}
+
+inline void TRecordingTile::ADDCOLORTRIANGLE3D(TTri3DPoints points, TTriColors colors) {
+  ++ColorTriangles;
+  Owner->Colors3D.push_back(
+      {Origin, {points[0], points[1], points[2]}, {colors[0], colors[1], colors[2]}});
+}
 
 inline void TRecordingTile::ADDTRANSTRIANGLE(TTriPoints points) {
   Owner->Triangles.push_back({Origin, {points[0], points[1], points[2]}});
@@ -136,6 +158,18 @@ inline double AlphaAt(const std::vector<TRecordedTriangle>& triangles, double x,
     if (auto v = InterpolateInside(t.Points, x, y)) return *v;
   }
   return 0;
+}
+
+// How many of the triangles hold (x, y): with strict, only those that hold it away from their
+// edges, so that a point covered twice shows even where pieces meet.
+template <class TTriangles, class TPointsOf>
+int32_t CoverCount(const TTriangles& triangles, TPointsOf pointsOf, double x, double y,
+                   bool strict) {
+  int32_t count = 0;
+  for (const auto& t : triangles) {
+    if (InterpolateInside(pointsOf(t), x, y, strict ? -1e-6 : 1e-4)) ++count;
+  }
+  return count;
 }
 
 inline double TriangleArea(const std::array<TPointInfo, 3>& t) {

@@ -25,16 +25,19 @@ struct TRecordedMap {
   std::array<TPointInfo, 3> Dest;
 };
 
+// Seq counts the 3-D triangles of both kinds in the order they came.
 struct TRecordedMap3D {
   TPoint Tile;
   std::array<TPointInfo, 3> Source;
   std::array<T3DPointInfo, 3> Dest;
+  int32_t Seq = 0;
 };
 
 struct TRecordedColor3D {
   TPoint Tile;
   std::array<T3DPointInfo, 3> Points;
   std::array<TFColorA, 3> Colors;
+  int32_t Seq = 0;
 };
 
 struct TRecordedColor {
@@ -116,8 +119,10 @@ inline void TRecordingTile::BEGINDRAW(bool, bool) {
 
 inline void TRecordingTile::ADDCOLORTRIANGLE3D(TTri3DPoints points, TTriColors colors) {
   ++ColorTriangles;
-  Owner->Colors3D.push_back(
-      {Origin, {points[0], points[1], points[2]}, {colors[0], colors[1], colors[2]}});
+  Owner->Colors3D.push_back({Origin,
+                             {points[0], points[1], points[2]},
+                             {colors[0], colors[1], colors[2]},
+                             static_cast<int32_t>(Owner->Maps3D.size() + Owner->Colors3D.size())});
 }
 
 inline void TRecordingTile::ADDTRANSTRIANGLE(TTriPoints points) {
@@ -132,7 +137,10 @@ inline void TRecordingTile::ADDCOLORTRIANGLE(TTriPoints points, TTriColors color
 
 inline void TRecordingTile::ADDMAPTRIANGLE3D(TTriPoints source, TTri3DPoints dest) {
   ++MapTriangles3D;
-  Owner->Maps3D.push_back({Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
+  Owner->Maps3D.push_back({Origin,
+                           {source[0], source[1], source[2]},
+                           {dest[0], dest[1], dest[2]},
+                           static_cast<int32_t>(Owner->Maps3D.size() + Owner->Colors3D.size())});
 }
 
 inline void TRecordingTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BenchMain.h"
+#include "TransitionRecorder.h"
 #include "engine/EngineUnits.h"
 #include "engine/transitions/Dev3DEffects2.h"
 #include "engine/transitions/mvDrawFilter2.h"
@@ -18,31 +19,13 @@ using namespace sp;
 constexpr TRect kFrame{0, 0, 1920, 1080};
 constexpr float kLength = 1000;
 
-class TCountingTile : public TEffTile {
- public:
-  using TEffTile::TEffTile;
-  void BEGINDRAW(bool, bool) override {}
-  void ADDTRANSTRIANGLE(TTriPoints) override { ++Triangles; }
-  void ADDCOLORTRIANGLE(TTriPoints, TTriColors) override { ++Triangles; }
-  void ADDMAPTRIANGLE(TTriPoints, TTriPoints) override { ++Triangles; }
-  void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override { ++Triangles; }
-  void ADDMAPTRIANGLE3D(TTriPoints, TTri3DPoints) override { ++Triangles; }
-  void ENDDRAW() override {}
-  int64_t Triangles = 0;
-};
-
 // One tile over the frame, as the effecter initialises its controller.
-class TEffecterLikeController : public TEffController {
- public:
-  TEffecterLikeController() {
-    const float cols[] = {0, 1920}, rows[] = {0, 1080};
-    INIT(cols, rows);
-  }
-  TEffTile* ALLOCTILE(const TRect& rect, TPoint origin) override {
-    return new TCountingTile(this, rect, origin);
-  }
-  TRect GETVIEWPORT() override { return kFrame; }
-};
+TRef<test::TCountingController> EffecterLikeController() {
+  TRef<test::TCountingController> c(new test::TCountingController(kFrame));
+  const float cols[] = {0, 1920}, rows[] = {0, 1080};
+  c->INIT(cols, rows);
+  return c;
+}
 
 // The filter the factory makes for the kind, flags, ints and floats, with a soft edge of a tenth
 // of the width, at half its length.
@@ -55,9 +38,9 @@ void Frames(benchmark::State& state, int32_t kind, std::vector<bool> flags,
   TRef<TDrawFilter> filter(GETFILTER(kFrame, effect.get(), kLength, 0.1, nullptr, false));
   filter->SetOutRect(kFrame);
   filter->SETPHASEOFFS(kLength / 2);
-  TRef<TEffecterLikeController> controller(new TEffecterLikeController);
+  TRef<test::TCountingController> controller = EffecterLikeController();
   for (auto _ : state) filter->GENPHASE(controller.get());
-  const auto* tile = static_cast<TCountingTile*>(controller->GETTILE(0, 0));
+  const auto* tile = static_cast<test::TCountingTile*>(controller->GETTILE(0, 0));
   state.counters["triangles/frame"] =
       static_cast<double>(tile->Triangles) / static_cast<double>(state.iterations());
 }

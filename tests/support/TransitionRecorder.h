@@ -147,6 +147,32 @@ inline void TRecordingTile::ADDMAPTRIANGLE(TTriPoints source, TTriPoints dest) {
   Owner->Maps.push_back({Origin, {source[0], source[1], source[2]}, {dest[0], dest[1], dest[2]}});
 }
 
+// For benchmarks: a tile that only counts the triangles it receives, of every kind, and sums the
+// area of the translucent ones, so that no producer's work can be optimised away.
+class TCountingTile : public TEffTile {
+ public:
+  using TEffTile::TEffTile;
+  void BEGINDRAW(bool, bool) override {}
+  void ADDTRANSTRIANGLE(TTriPoints p) override;
+  void ADDCOLORTRIANGLE(TTriPoints, TTriColors) override { ++Triangles; }
+  void ADDMAPTRIANGLE(TTriPoints, TTriPoints) override { ++Triangles; }
+  void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override { ++Triangles; }
+  void ADDMAPTRIANGLE3D(TTriPoints, TTri3DPoints) override { ++Triangles; }
+  void ENDDRAW() override {}
+  int64_t Triangles = 0;
+  double Area = 0;
+};
+
+class TCountingController : public TEffController {
+ public:
+  explicit TCountingController(const TRect& viewport) : Viewport(viewport) {}
+  TEffTile* ALLOCTILE(const TRect& rect, TPoint origin) override {
+    return new TCountingTile(this, rect, origin);
+  }
+  TRect GETVIEWPORT() override { return Viewport; }
+  TRect Viewport;
+};
+
 // V of the triangle at (x, y) when the point lies inside it (edges included, within eps).
 inline std::optional<double> InterpolateInside(const std::array<TPointInfo, 3>& t, double x,
                                                double y, double eps = 1e-4) {
@@ -184,6 +210,11 @@ inline double TriangleArea(const std::array<TPointInfo, 3>& t) {
   return std::abs((double(t[1].X) - t[0].X) * (double(t[2].Y) - t[0].Y) -
                   (double(t[2].X) - t[0].X) * (double(t[1].Y) - t[0].Y)) /
          2;
+}
+
+inline void TCountingTile::ADDTRANSTRIANGLE(TTriPoints p) {
+  ++Triangles;
+  Area += TriangleArea({p[0], p[1], p[2]});
 }
 
 }  // namespace sp::test

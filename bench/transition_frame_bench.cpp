@@ -7,8 +7,9 @@
 // two-quad loop without the off-screen pass. All run headless on Mesa's software renderer, end
 // each frame with a buffer swap and glFinish, and move the fade's phase every frame. Beside the
 // dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
-// effecter a frame) and a custom transition (both slides rendered into cells, then an effect
-// slide showing them through two pictures).
+// effecter a frame), a custom transition (both slides rendered into cells, then an effect slide
+// showing them through two pictures), and the mesh transitions: the clock, the broom along an
+// axis and a diagonal, and the curl along an axis and a diagonal, flat and in depth.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -66,6 +67,17 @@ struct TScene {
     swap->FloatParams = {1.0f, 0.5f, 30.0f};
     Swap = TRef<TTesFilter>(new TTesFilter(swap.get(), kFade, 0));
     MakeCustom();
+    ClockHand = Filter(ekHourHand, Flags(6, 11), {}, {});
+    BroomAxis = Filter(ekHourHand, Flags(3, 11), {}, {0.2f});
+    BroomDiagonal = Filter(ekHourHand, Flags(4, 11), {}, {0.2f});
+    CurlAxis = Filter(ekCurling, Flags(6, 12), {0, 0}, {0.1f, 0});
+    CurlDiagonal = Filter(ekCurling, Flags(2, 12), {0, 0}, {0.1f, 0});
+    std::vector<bool> depth = Flags(6, 12);
+    depth[11] = true;
+    CurlAxisDepth = Filter(ekCurling, depth, {0, 0}, {0.1f, 1});
+    depth = Flags(2, 12);
+    depth[11] = true;
+    CurlDiagonalDepth = Filter(ekCurling, depth, {0, 0}, {0.1f, 1});
     Slides[0] =
         new TBenchSlide(Clock, {0, 10000, 0, kFade, 10000 + kFade}, Items[0].get(), nullptr);
     Slides[1] =
@@ -87,10 +99,26 @@ struct TScene {
     Transition.Reset();
     Flip.Reset();
     Swap.Reset();
+    for (auto* mesh : {&ClockHand, &BroomAxis, &BroomDiagonal, &CurlAxis, &CurlAxisDepth,
+                       &CurlDiagonal, &CurlDiagonalDepth})
+      mesh->Reset();
     for (auto& item : Items) item.Reset();
     for (auto& picture : Pictures) picture.Reset();
     Free(Controller);
     DISPLAYHOOKS().GetMonitors = nullptr;
+  }
+  static std::vector<bool> Flags(size_t index, size_t count) {
+    std::vector<bool> flags(count, false);
+    flags[index] = true;
+    return flags;
+  }
+  TRef<TTesFilter> Filter(int32_t kind, std::vector<bool> flags, std::vector<int32_t> ints,
+                          std::vector<float> floats) {
+    TRef<TTesEffect> effect(new TTesEffect(kind));
+    effect->Flags = std::move(flags);
+    effect->IntParams = std::move(ints);
+    effect->FloatParams = std::move(floats);
+    return TRef<TTesFilter>(new TTesFilter(effect.get(), kFade, 0.1));
   }
   // The custom transition's filter is made for a slide of a show, whose effect slide shows the two
   // slides in half-size pictures; the frames then compose the same two pictures as the dissolve.
@@ -200,6 +228,8 @@ struct TScene {
   TRef<TTesFilter> Transition;
   TRef<TTesFilter> Flip;
   TRef<TTesFilter> Swap;
+  TRef<TTesFilter> ClockHand, BroomAxis, BroomDiagonal, CurlAxis, CurlAxisDepth, CurlDiagonal,
+      CurlDiagonalDepth;
   std::unique_ptr<test::TCustomTransitionShow> CustomShow;
   TRef<TTesFilter> Custom;
   double Clock = 0;
@@ -241,6 +271,24 @@ void BM_EngineCustomTransition1080p(benchmark::State& state) {
   EngineFrames(state, gScene->Custom.get());
 }
 
+void BM_EngineClock1080p(benchmark::State& state) { EngineFrames(state, gScene->ClockHand.get()); }
+void BM_EngineBroomAxis1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->BroomAxis.get());
+}
+void BM_EngineBroomDiagonal1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->BroomDiagonal.get());
+}
+void BM_EngineCurlAxis1080p(benchmark::State& state) { EngineFrames(state, gScene->CurlAxis.get()); }
+void BM_EngineCurlAxisDepth1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->CurlAxisDepth.get());
+}
+void BM_EngineCurlDiagonal1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->CurlDiagonal.get());
+}
+void BM_EngineCurlDiagonalDepth1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->CurlDiagonalDepth.get());
+}
+
 BENCHMARK(BM_BareEglTwoQuads1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_BareEglCrossFadeThroughTarget1080p)
     ->Unit(benchmark::kMillisecond)
@@ -250,6 +298,16 @@ BENCHMARK(BM_EngineCrossFade1080p)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_EngineFlip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineSwap1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineCustomTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineClock1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineBroomAxis1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineBroomDiagonal1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineCurlAxis1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineCurlAxisDepth1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineCurlDiagonal1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EngineCurlDiagonalDepth1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 }  // namespace sp

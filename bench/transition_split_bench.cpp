@@ -17,31 +17,8 @@ using namespace sp;
 constexpr TRect kFrame{0, 0, 1920, 1080};
 constexpr int32_t kGrid = 4;
 
-// Sums what it receives, so that neither side's work can be optimised away.
-class TCountingTile : public TEffTile {
- public:
-  using TEffTile::TEffTile;
-  void BEGINDRAW(bool, bool) override {}
-  void ADDTRANSTRIANGLE(TTriPoints p) override {
-    ++Triangles;
-    Area += test::TriangleArea({p[0], p[1], p[2]});
-  }
-  void ADDCOLORTRIANGLE(TTriPoints, TTriColors) override {}
-  void ADDMAPTRIANGLE(TTriPoints, TTriPoints) override {}
-  void ADDCOLORTRIANGLE3D(TTri3DPoints, TTriColors) override {}
-  void ADDMAPTRIANGLE3D(TTriPoints, TTri3DPoints) override {}
-  void ENDDRAW() override {}
-  int64_t Triangles = 0;
-  double Area = 0;
-};
-
-class TCountingController : public TEffController {
- public:
-  TEffTile* ALLOCTILE(const TRect& rect, TPoint origin) override {
-    return new TCountingTile(this, rect, origin);
-  }
-  TRect GETVIEWPORT() override { return kFrame; }
-};
+using test::TCountingController;
+using test::TCountingTile;
 
 std::vector<float> Cuts(int32_t from, int32_t to) {
   std::vector<float> cuts;
@@ -50,7 +27,7 @@ std::vector<float> Cuts(int32_t from, int32_t to) {
 }
 
 TRef<TCountingController> FrameGrid() {
-  TRef<TCountingController> c(new TCountingController);
+  TRef<TCountingController> c(new TCountingController(kFrame));
   c->INIT(Cuts(kFrame.Left, kFrame.Right), Cuts(kFrame.Top, kFrame.Bottom));
   return c;
 }

@@ -1,6 +1,8 @@
 // Arbitrary transition records (any kind, option arrays of any length and value) and rectangles
-// through the filter factory, then several phases into a multi-tile over a grid of a few cells.
-// Every vertex that reaches a tile must be finite, with an alpha within 0..255.
+// through the filter factory, then several phases into a grid of a few cells: the multi-tile for
+// the masks, the single tiles for the textured and coloured 3-D triangles of the flip, the swap
+// and the curl. Every vertex that reaches a tile must be finite, with an alpha within 0..255; the
+// clock's, the broom's and the curl's walks must end whatever the values (libFuzzer's timeout).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,11 @@ void Drive(TDrawFilter& filter, test::TRecordingController& controller, float ph
     for (const TPointInfo& p : m.Source) CheckVertex(p);
     for (const T3DPointInfo& p : m.Dest)
       CHECK(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
+  }
+  for (const test::TRecordedColor3D& c : controller.Colors3D) {
+    for (const T3DPointInfo& p : c.Points)
+      CHECK(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
+    for (const TFColorA& colour : c.Colors) CHECK(colour.A == 255);
   }
 }
 

@@ -241,6 +241,44 @@ TDrawFilter* MakePage(const TEffectOptions& o) {
   return nullptr;
 }
 
+// The clock with flag 6; otherwise the broom whose direction the first set flag names, moved on by
+// 8 (run backwards) with flag 1.
+TDrawFilter* MakeHourHand(const TEffectOptions& o, TSize size) {
+  if (o.Flag(6)) return new TClockEffect(0.5f, 0.5f, o.Flag(1));
+  static constexpr std::pair<size_t, int32_t> kDirections[8] = {
+      {2, 8}, {3, 1}, {4, 5}, {5, 4}, {7, 2}, {8, 7}, {9, 3}, {10, 6}};
+  const int32_t base = o.Flag(1) ? 8 : 0;
+  const float distance =
+      static_cast<float>((double(size.cx) + size.cy) * 0.5 * static_cast<double>(o.Float(0)));
+  for (const auto& [flag, n] : kDirections) {
+    if (o.Flag(flag)) return new TBroomEffect(base + n, distance);
+  }
+  return nullptr;
+}
+
+TDrawFilter* MakeCurling(const TEffectOptions& o, TSize size) {
+  const int32_t kind = o.Flag(2) || o.Flag(4) || o.Flag(7) || o.Flag(9) ? 15 : 14;
+  static constexpr std::pair<size_t, int32_t> kDirections[8] = {
+      {2, 3}, {3, 4}, {4, 4}, {5, 3}, {6, 1}, {7, 2}, {8, 2}, {9, 1}};
+  int32_t d = 1;
+  for (const auto& [flag, n] : kDirections) {
+    if (o.Flag(flag)) {
+      d = n;
+      break;
+    }
+  }
+  auto* filter = new TRollEffect2(kind, (o.Flag(1) ? 4 : 0) + d);
+  filter->FullTurn = o.Int(0) == 1;
+  // The factor comes from the project text: a product beyond an integer saturates, and one that
+  // is not a number gives the smallest radius.
+  filter->Radius = std::max(TRUNCSAT(double(size.cx) * static_cast<double>(o.Float(0))), 2);
+  filter->BackColoring = o.Flag(10);
+  filter->BackColor = INTTOFCOLOR(static_cast<uint32_t>(o.Int(1)));
+  filter->DepthFlag = o.Flag(11);
+  filter->DepthFactor = o.Float(1);
+  return filter;
+}
+
 TDrawFilter* MakeMosaic(const TEffectOptions& o) {
   auto* filter = new TRandomFilter(o.Int(0), o.Int(1), static_cast<uint32_t>(o.Int(3)));
   filter->Spread = o.Int(2) >= 100 ? 1000.0f : static_cast<float>(o.Int(2));
@@ -626,10 +664,15 @@ void TD3DEffecter::EXPANDIFNEED(TCustomTexture* target, const TRect& rect, bool 
   }
 }
 
-TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* item, bool flag) {
+TDrawFilter* GETFILERCLASS(TSize size, const TTesEffect* effect, double, TDrawItem* item,
+                           bool flag) {
   if (!effect) return nullptr;
   const TEffectOptions o{*effect};
   switch (effect->Kind) {
+    case ekHourHand:
+      return MakeHourHand(o, size);
+    case ekCurling:
+      return MakeCurling(o, size);
     case ekShapes:
       return MakeShape(o);
     case ekGates:
@@ -658,8 +701,7 @@ TDrawFilter* GETFILERCLASS(TSize, const TTesEffect* effect, double, TDrawItem* i
     case ekCustom:
       if (GETSLIDEFILTER) return GETSLIDEFILTER(item, effect->Section, flag);
       return new TAlphaFilter;
-    // The hour hand and the curling come with their own units; until then they dissolve, as
-    // every kind the factory cannot serve does.
+    // Every kind the factory cannot serve dissolves.
     default:
       return new TAlphaFilter;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/core/AssertHook.h"
 
@@ -281,6 +282,230 @@ void TTwoSlidesEffect::DRAW1(TEffController* controller, float t, TFloatSize siz
       tile->ENDDRAW();
     }
   }
+}
+
+// --- TClockEffect, TBroomEffect
+
+namespace {
+
+TBD BdOf(const TRect& r) {
+  return {static_cast<float>(r.Top), static_cast<float>(double(r.Bottom) - r.Top),
+          static_cast<float>(r.Left), static_cast<float>(double(r.Right) - r.Left)};
+}
+
+// The generator's triangle in Bounds to the tile's in OutRect, its value inverted.
+void SendMapped(TEffTile* tile, const TTriangleV& points, const TRect& bounds, const TRect& out,
+                bool mirror) {
+  const double bl = bounds.Left, bt = bounds.Top;
+  const double sx = (double(out.Right) - out.Left) / (double(bounds.Right) - bounds.Left);
+  const double sy = (double(out.Bottom) - out.Top) / (double(bounds.Bottom) - bounds.Top);
+  TPointInfo mapped[3];
+  for (size_t i = 0; i < 3; ++i) {
+    double x = points[i].X;
+    if (mirror) x = bl + double(bounds.Right) - x;
+    mapped[i] = {static_cast<float>(out.Left + (x - bl) * sx),
+                 static_cast<float>(out.Top + (points[i].Y - bt) * sy), 255 - points[i].V};
+  }
+  tile->ADDTRANSTRIANGLE(mapped);
+}
+
+}  // namespace
+
+void TClockEffect::GENPHASE(TEffController* controller) {
+  if (!controller || Bounds.IsEmpty()) return;
+  if (!Generator) {
+    const TBD bd = BdOf(Bounds);
+    const float cx = static_cast<float>(TRUNCSAT(double(bd.Left) + double(bd.Width) * CenterX));
+    const float cy = static_cast<float>(TRUNCSAT(double(bd.Top) + double(bd.Height) * CenterY));
+    Generator = TRef<TArrow>(new TArrow(bd, cx, cy, EdgeWidth));
+    Generator->OnTriangle = [this](const TTriangleV& t) { ADDTRANSTRIANGLE(t); };
+  }
+  Tile = controller->GETMULTITILE();
+  Tile->BEGINDRAW(true, false);
+  try {
+    Generator->GENERATOR(2 * PI * Phase * InvLength);
+  } catch (...) {
+    // A frame keeps what was emitted before the failure.
+  }
+  Tile->ENDDRAW();
+  Tile = nullptr;
+}
+
+void TClockEffect::ADDTRANSTRIANGLE(const TTriangleV& points) {
+  if (Tile) SendMapped(Tile, points, Bounds, OutRect, Mirror);
+}
+
+TBroomEffect::TBroomEffect(int32_t direction, float pivotDistance)
+    : Direction(direction > 8 && direction <= 16 ? direction - 8 : direction),
+      PivotDistance(pivotDistance > 0 && std::isfinite(pivotDistance) ? pivotDistance : 0) {
+  Reverse = direction > 8;
+}
+
+void TBroomEffect::GENPHASE(TEffController* controller) {
+  if (!controller || Bounds.IsEmpty()) return;
+  if (!Generator) {
+    Generator = TRef<TBroom>(MAKEBROOM(Direction, BdOf(Bounds), PivotDistance, EdgeWidth));
+    if (!Generator) return;
+    Generator->OnTriangle = [this](const TTriangleV& t) { ADDTRANSTRIANGLE(t); };
+    double start = 0, end = 0;
+    Generator->GETPOSITIONINTERVAL(start, end);
+    StartAngle = start;
+    Span = end - start;
+  }
+  double t = Phase * InvLength;
+  if (Reverse) t = 1 - t;
+  Tile = controller->GETMULTITILE();
+  Tile->BEGINDRAW(true, false);
+  try {
+    Generator->GENERATOR(StartAngle + t * Span);
+  } catch (...) {
+    // A frame keeps what was emitted before the failure.
+  }
+  Tile->ENDDRAW();
+  Tile = nullptr;
+}
+
+void TBroomEffect::ADDTRANSTRIANGLE(const TTriangleV& points) {
+  if (Tile && Generator) SendMapped(Tile, points, Bounds, OutRect, false);
+}
+
+// --- TRollEffect2
+
+TRollEffect2::TRollEffect2(int32_t kind, int32_t subKind) : Kind(kind), SubKind(subKind) {
+  Reverse = subKind > 4;
+  ExpandEdges = true;
+}
+
+int32_t TRollEffect2::MODEOF(int32_t kind, int32_t subKind) {
+  static constexpr int32_t kAxis[8] = {1, 4, 2, 3, 2, 3, 1, 4};
+  static constexpr int32_t kDiagonal[8] = {5, 7, 8, 6, 8, 6, 5, 7};
+  if (subKind < 1 || subKind > 8) return 0;
+  if (kind == 14) return kAxis[subKind - 1];
+  if (kind == 15) return kDiagonal[subKind - 1];
+  return 0;
+}
+
+bool TRollEffect2::BuildSplitters(TEffController* controller, const TRect& viewport) {
+  // The tiles' rectangles are their cuts truncated toward zero.
+  const auto clip = [](const std::vector<float>& cuts, int32_t count, int32_t from, int32_t to,
+                       std::vector<float>& out, std::vector<int32_t>& map) {
+    out.clear();
+    map.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t lo = std::max(TRUNCSAT(cuts[static_cast<size_t>(i)]), from);
+      const int32_t hi = std::min(TRUNCSAT(cuts[static_cast<size_t>(i + 1)]), to);
+      if (hi <= lo) continue;
+      if (out.empty()) out.push_back(static_cast<float>(lo));
+      out.push_back(static_cast<float>(hi));
+      map.push_back(i);
+    }
+  };
+  std::vector<float> cols, rows;
+  clip(controller->GetColCuts(), controller->GetColCount(), viewport.Left, viewport.Right, cols,
+       ColMap);
+  clip(controller->GetRowCuts(), controller->GetRowCount(), viewport.Top, viewport.Bottom, rows,
+       RowMap);
+  if (FrontSplitter && viewport == BuiltViewport && cols == BuiltCols && rows == BuiltRows)
+    return true;
+  BuiltViewport = viewport;
+  BuiltCols = cols;
+  BuiltRows = rows;
+  Roller.Reset();
+  FrontSplitter.Reset();
+  BackSplitter.Reset();
+  if (ColMap.empty() || RowMap.empty()) return false;
+  FrontSplitter = TRef<T2DSeparator>(new T2DSeparator(rows, cols));
+  BackSplitter = TRef<T2DSeparator>(new T2DSeparator(rows, cols));
+  return true;
+}
+
+void TRollEffect2::MakeRoller(const TRect& viewport, int32_t mode) {
+  Roller = TRef<TRoller3>(new TRoller3(static_cast<float>(viewport.Left),
+                                       static_cast<float>(viewport.Top),
+                                       static_cast<float>(viewport.Right),
+                                       static_cast<float>(viewport.Bottom), mode, DepthFlag,
+                                       DepthFactor));
+  Roller->OnTriangle = [this](const TTriangleV& t, bool back) { ADDTRANS(t, back); };
+  Roller->MaxAngle = FullTurn ? 2 * PI : PI;
+  const int32_t radius = std::max(Radius, 2);
+  Roller->SETRADIUS(radius);
+  Roller->Step = radius < 100 ? std::max(3, radius / 10) : 8;
+  double start = 0, end = 0;
+  Roller->GETPOSITIONINTERVAL(start, end);
+  StartPos = static_cast<float>(start);
+  EndPos = static_cast<float>(end);
+  if (Reverse) std::swap(StartPos, EndPos);
+}
+
+void TRollEffect2::GENPHASE(TEffController* controller) {
+  if (!controller) return;
+  const int32_t mode = MODEOF(Kind, SubKind);
+  if (!mode) {
+    if (!Reported) SP_ASSERT(false, "mvDrawFilter2: TRollEffect2 kind or sub-kind");
+    Reported = true;
+    return;
+  }
+  const TRect viewport = controller->GETVIEWPORT();
+  if (viewport.IsEmpty() || !BuildSplitters(controller, viewport)) return;
+  if (!Roller) MakeRoller(viewport, mode);
+  Controller = controller;
+  FrontSplitter->CLEAR();
+  BackSplitter->CLEAR();
+  Roller->GENERATOR(StartPos + (double(EndPos) - StartPos) * Phase * InvLength);
+  DrawCells(FrontSplitter.get(), false);
+  DrawCells(BackSplitter.get(), true);
+  Controller = nullptr;
+}
+
+void TRollEffect2::ADDTRANS(const TTriangleV& points, bool back) {
+  T2DSeparator* splitter = back ? BackSplitter.get() : FrontSplitter.get();
+  if (!splitter) return;
+  const TPointInfo triangle[3] = {{points[0].X, points[0].Y, points[0].V},
+                                  {points[1].X, points[1].Y, points[1].V},
+                                  {points[2].X, points[2].Y, points[2].V}};
+  splitter->SEPARATE(triangle, 0, 2);
+}
+
+void TRollEffect2::DrawCells(T2DSeparator* separator, bool back) {
+  const bool coloured = back && BackColoring;
+  const auto shaded = [this](float v) {
+    const int32_t value = static_cast<int32_t>(std::nearbyint(std::clamp(v, 0.0f, 255.0f)));
+    return TFColorA{static_cast<uint8_t>((BackColor.B * value) >> 8),
+                    static_cast<uint8_t>((BackColor.G * value) >> 8),
+                    static_cast<uint8_t>((BackColor.R * value) >> 8), 255};
+  };
+  Roller->ENUMBLOCKS(
+      [&](int32_t col, int32_t row) {
+        const TCell* cell = separator->GETCELL(col, row);
+        if (!cell || cell->EndCount() == 0) return;
+        TEffTile* tile = Controller->GETTILE(ColMap[static_cast<size_t>(col)],
+                                             RowMap[static_cast<size_t>(row)]);
+        if (!tile) return;
+        tile->BEGINDRAW(!coloured, false);
+        for (int32_t k = 0; k < cell->EndCount(); ++k) {
+          const int32_t first = cell->PolygonStart(k), end = cell->Ends[static_cast<size_t>(k)];
+          // Each piece is convex: a fan about its first point covers it once.
+          for (int32_t i = first + 1; i + 1 < end; ++i) {
+            const TPointInfo source[3] = {cell->Points[static_cast<size_t>(first)],
+                                          cell->Points[static_cast<size_t>(i)],
+                                          cell->Points[static_cast<size_t>(i + 1)]};
+            T3DPointInfo dest[3];
+            for (size_t j = 0; j < 3; ++j) {
+              const T3DPoint p = Roller->MAPPOINT(source[j].X, source[j].Y);
+              dest[j] = {p.X, p.Y, p.Z, source[j].V};
+            }
+            if (coloured) {
+              const TFColorA colours[3] = {shaded(source[0].V), shaded(source[1].V),
+                                           shaded(source[2].V)};
+              tile->ADDCOLORTRIANGLE3D(dest, colours);
+            } else {
+              tile->ADDMAPTRIANGLE3D(source, dest);
+            }
+          }
+        }
+        tile->ENDDRAW();
+      },
+      separator->GetColCount(), separator->GetRowCount());
 }
 
 }  // namespace sp

@@ -1,7 +1,10 @@
 // The transitions that draw the slides themselves as textured 3-D quads in the tiles: the flip,
 // which turns the picture like a card about its vertical or horizontal centre line, and the swap,
 // which moves the two pictures apart sideways and back in depth, one passing behind the other,
-// with a fading floor reflection for the horizontal variants.
+// with a fading floor reflection for the horizontal variants. Beside them the mesh transitions:
+// the clock hand and the broom, which mask the incoming picture with one translucent mesh over
+// the whole picture, and the curl, which draws a sheet rolled on a cylinder as textured 3-D
+// triangles in the tiles.
 //
 // Threads: engine thread only, like every filter.
 #pragma once
@@ -9,6 +12,11 @@
 #include <array>
 #include <cstdint>
 
+#include <vector>
+
+#include "engine/transitions/ArrowGenerator.h"
+#include "engine/transitions/BroomGenerator.h"
+#include "engine/transitions/RollTriangles3.h"
 #include "engine/transitions/mvDrawFilter.h"
 #include "imaging/pixels/mvColorTypes.h"
 
@@ -79,6 +87,100 @@ class TTwoSlidesEffect : public TDrawFilter {
   // The out positions of points for parameter t and displacement size.
   void MAPING2(const TPointInfo* points, T3DPointInfo* out, int32_t count, float t,
                TFloatSize size) const;
+};
+
+// A hand that turns a full circle clockwise about the centre (fractions of the width and height),
+// revealing the incoming picture; mirrored, it turns the other way about the mirrored centre.
+class TClockEffect : public TDrawFilter {
+ public:
+  TClockEffect(float centerX, float centerY, bool mirror)
+      : CenterX(centerX), CenterY(centerY), Mirror(mirror) {}
+
+  float CenterX;
+  float CenterY;
+  bool Mirror;
+
+  // An empty Bounds draws nothing.
+  void GENPHASE(TEffController* controller) override;
+  // The generator's callback: the value inverted, mirrored if so, mapped from Bounds to OutRect.
+  void ADDTRANSTRIANGLE(const TTriangleV& points);
+  TArrow* GENERATOR() const { return Generator.get(); }
+
+ private:
+  TRef<TArrow> Generator;
+  TEffTile* Tile = nullptr;
+};
+
+// A hand sweeping across the picture from a pivot outside it: directions 1..8 (up, right, down,
+// left, then the corners up-right, down-right, down-left, up-left); 9..16 run the same sweeps
+// backwards over the outgoing picture.
+class TBroomEffect : public TDrawFilter {
+ public:
+  // A pivot distance that is not a positive number counts as 0. Any other direction draws
+  // nothing.
+  TBroomEffect(int32_t direction, float pivotDistance);
+
+  int32_t Direction;
+  float PivotDistance;
+  double StartAngle = 0;
+  double Span = 0;
+
+  // An empty Bounds draws nothing.
+  void GENPHASE(TEffController* controller) override;
+  void ADDTRANSTRIANGLE(const TTriangleV& points);
+  TBroom* GENERATOR() const { return Generator.get(); }
+
+ private:
+  TRef<TBroom> Generator;
+  TEffTile* Tile = nullptr;
+};
+
+// A sheet on a cylinder travelling across the picture. Kind 14 rolls along the axes, 15 along
+// the diagonals; sub-kinds 1..4 unroll the incoming picture over the outgoing one, 5..8 roll the
+// outgoing one away (backwards over the same interval).
+class TRollEffect2 : public TDrawFilter {
+ public:
+  TRollEffect2(int32_t kind, int32_t subKind);
+
+  int32_t Kind;
+  int32_t SubKind;
+  bool FullTurn = false;
+  // Pixels; below 2 counts as 2.
+  int32_t Radius = 0;
+  // With it the turned-over part is drawn in BackColor, shaded, instead of the picture.
+  bool BackColoring = false;
+  TFColor BackColor{};
+  bool DepthFlag = false;
+  float DepthFactor = 0;
+  float StartPos = 0;
+  float EndPos = 0;
+  // The controller's column and row of each splitter column and row.
+  std::vector<int32_t> ColMap;
+  std::vector<int32_t> RowMap;
+
+  // The roller's mode for a kind and sub-kind; 0 for any the factory does not make.
+  static int32_t MODEOF(int32_t kind, int32_t subKind);
+  // Cuts the frame's strips into the tiles of the controller's viewport, front first, then the
+  // turned-over part over it. A kind or sub-kind without a mode draws nothing.
+  void GENPHASE(TEffController* controller) override;
+  // The roller's callback: the strip triangle goes to the front or the back splitter.
+  void ADDTRANS(const TTriangleV& points, bool back);
+  TRoller3* ROLLER() const { return Roller.get(); }
+
+ private:
+  // Rebuilds the splitters over the tiles that meet the viewport; false when none does.
+  bool BuildSplitters(TEffController* controller, const TRect& viewport);
+  void MakeRoller(const TRect& viewport, int32_t mode);
+  void DrawCells(T2DSeparator* separator, bool back);
+
+  TRef<TRoller3> Roller;
+  TRef<T2DSeparator> BackSplitter;
+  TRef<T2DSeparator> FrontSplitter;
+  // What the splitters and the roller were built for.
+  TRect BuiltViewport{};
+  std::vector<float> BuiltCols, BuiltRows;
+  bool Reported = false;
+  TEffController* Controller = nullptr;
 };
 
 // Opaque black: what a flip or a swap clears its tiles to.

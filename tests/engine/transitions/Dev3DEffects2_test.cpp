@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -271,6 +273,25 @@ std::string Describe(TDrawFilter* f) {
   if (auto* o = dynamic_cast<TOverturnEffect*>(f))
     return "flip " + std::to_string(o->Direction) + (o->Easing ? " eased" : "");
   if (auto* w = dynamic_cast<TTwoSlidesEffect*>(f)) return "swap " + std::to_string(w->Direction);
+  if (auto* c = dynamic_cast<TClockEffect*>(f)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "clock %.2f,%.2f%s", c->CenterX, c->CenterY,
+                  c->Mirror ? " mirror" : "");
+    return text;
+  }
+  if (auto* b = dynamic_cast<TBroomEffect*>(f)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "broom %d%s %g", b->Direction, reverse.c_str(),
+                  static_cast<double>(b->PivotDistance));
+    return text;
+  }
+  if (auto* r = dynamic_cast<TRollEffect2*>(f)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "curl %d/%d%s%s r%d%s%s", r->Kind, r->SubKind,
+                  reverse.c_str(), r->FullTurn ? " full" : "", r->Radius,
+                  r->BackColoring ? " coloured" : "", r->DepthFlag ? " depth" : "");
+    return text;
+  }
   if (typeid(*f) == typeid(TAlphaFilter)) return "dissolve";
   return "other";
 }
@@ -285,7 +306,6 @@ TEST(GETFILERCLASS, EveryRowOfTheTable) {
   const std::vector<Row> rows = {
       {1, {}, {}, "dissolve"},
       {1, {true}, {}, "dissolve"},
-      {2, OnlyFlag(6, 11), {}, "dissolve"},
       {3, {false, false, true, false, false}, {25, 75}, "circle 0.25,0.75"},
       {3, {true, false, true, false, false}, {0, 0}, "circle 0.00,0.00 reverse"},
       {3, {true, false, false, true, false}, {50, 50}, "rhomb 0.50,0.50 reverse"},
@@ -323,7 +343,6 @@ TEST(GETFILERCLASS, EveryRowOfTheTable) {
       {8, OnlyFlag(2, 4), {}, "slide 1"},
       {8, OnlyFlag(3, 4), {}, "slide 3"},
       {8, {}, {}, "nil"},
-      {9, OnlyFlag(2, 12), {}, "dissolve"},
       {10, OnlyFlag(0, 6), {}, "flip 2"},
       {10, OnlyFlag(1, 6), {}, "flip 4"},
       {10, OnlyFlag(2, 6), {}, "flip 1"},
@@ -343,6 +362,101 @@ TEST(GETFILERCLASS, EveryRowOfTheTable) {
     EXPECT_EQ(Describe(f.get()), row.filter) << "kind " << row.kind;
   }
   EXPECT_EQ(GETFILERCLASS({640, 480}, nullptr, kLength, nullptr, false), nullptr);
+}
+
+TEST(GETFILERCLASS, TheHourHandRows) {
+  struct Row {
+    std::vector<bool> flags;
+    std::vector<float> floats;
+    std::string filter;
+  };
+  std::vector<Row> rows = {
+      {OnlyFlag(6, 11), {}, "clock 0.50,0.50"},
+      {{false, true, false, false, false, false, true}, {}, "clock 0.50,0.50 mirror"},
+      // The clock wins over any direction.
+      {{false, false, true, false, false, false, true}, {0.5f}, "clock 0.50,0.50"},
+      {std::vector<bool>(11, false), {}, "nil"},
+      {{}, {}, "nil"},
+      // The pivot distance is half the width and height's sum times Floats[0].
+      {OnlyFlag(3, 11), {0.25f}, "broom 1 140"},
+      {OnlyFlag(3, 4), {}, "broom 1 0"},
+      // The first set flag wins.
+      {{false, false, false, true, true}, {0.1f}, "broom 1 56"},
+  };
+  // Every direction flag, forwards and backwards.
+  const std::pair<size_t, int32_t> directions[] = {{2, 8}, {3, 1}, {4, 5}, {5, 4},
+                                                   {7, 2}, {8, 7}, {9, 3}, {10, 6}};
+  for (auto [flag, n] : directions) {
+    for (bool back : {false, true}) {
+      std::vector<bool> flags = OnlyFlag(flag, 11);
+      flags[1] = back;
+      rows.push_back({flags, {1}, "broom " + std::to_string(n) + (back ? " reverse" : "") +
+                                      " 560"});
+    }
+  }
+  for (const Row& row : rows) {
+    TRef<TTesEffect> e = Effect(ekHourHand, row.flags);
+    e->FloatParams = row.floats;
+    TRef<TDrawFilter> f(GETFILERCLASS({640, 480}, e.get(), kLength, nullptr, false));
+    EXPECT_EQ(Describe(f.get()), row.filter) << ::testing::PrintToString(row.flags);
+  }
+}
+
+TEST(GETFILERCLASS, TheCurlingRows) {
+  struct Row {
+    std::vector<bool> flags;
+    std::vector<int32_t> ints;
+    std::vector<float> floats;
+    std::string filter;
+  };
+  std::vector<Row> rows = {
+      // No direction flag rolls like the first; short arrays read 0 and the radius is raised.
+      {{}, {}, {}, "curl 14/1 r2"},
+      {OnlyFlag(1, 2), {}, {}, "curl 14/5 reverse r2"},
+      {OnlyFlag(6, 12), {1}, {0.1f}, "curl 14/1 full r64"},
+      {OnlyFlag(6, 12), {2}, {0.5f}, "curl 14/1 r320"},
+      {{false, false, false, false, false, false, true, false, false, false, true, true},
+       {0, 0x0000FF},
+       {0.1f, 2},
+       "curl 14/1 r64 coloured depth"},
+      // The first set flag gives the sub-kind; any diagonal flag chooses the diagonal set.
+      {{false, false, false, true, true}, {}, {}, "curl 15/4 r2"},
+      {{false, false, true, true}, {}, {}, "curl 15/3 r2"},
+      // A factor beyond any radius saturates; one that is not a number gives the smallest.
+      {OnlyFlag(6, 12), {}, {1e30f}, "curl 14/1 r2147483647"},
+      {OnlyFlag(6, 12), {}, {-1e30f}, "curl 14/1 r2"},
+      {OnlyFlag(6, 12), {}, {std::numeric_limits<float>::infinity()}, "curl 14/1 r2147483647"},
+      {OnlyFlag(6, 12), {}, {std::nanf("")}, "curl 14/1 r2"},
+  };
+  const std::tuple<size_t, int32_t, int32_t> directions[] = {
+      {2, 15, 3}, {3, 14, 4}, {4, 15, 4}, {5, 14, 3}, {6, 14, 1}, {7, 15, 2}, {8, 14, 2},
+      {9, 15, 1}};
+  for (auto [flag, kind, d] : directions) {
+    for (bool back : {false, true}) {
+      std::vector<bool> flags = OnlyFlag(flag, 12);
+      flags[1] = back;
+      rows.push_back({flags, {}, {0.05f}, "curl " + std::to_string(kind) + "/" +
+                                              std::to_string(d + (back ? 4 : 0)) +
+                                              (back ? " reverse" : "") + " r32"});
+    }
+  }
+  for (const Row& row : rows) {
+    TRef<TTesEffect> e = Effect(ekCurling, row.flags, row.ints);
+    e->FloatParams = row.floats;
+    TRef<TDrawFilter> f(GETFILERCLASS({640, 480}, e.get(), kLength, nullptr, false));
+    EXPECT_EQ(Describe(f.get()), row.filter) << ::testing::PrintToString(row.flags);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->ExpandEdges);
+  }
+  // The back colour is an RGB value with red in the low byte; the depth factor is kept as given.
+  TRef<TTesEffect> e = Effect(ekCurling, OnlyFlag(10, 12), {0, 0x123456});
+  e->FloatParams = {0.1f, 0.75f};
+  TRef<TDrawFilter> f(GETFILERCLASS({640, 480}, e.get(), kLength, nullptr, false));
+  auto* curl = dynamic_cast<TRollEffect2*>(f.get());
+  ASSERT_TRUE(curl);
+  EXPECT_EQ(curl->BackColor, INTTOFCOLOR(0x123456));
+  EXPECT_EQ(curl->BackColor.R, 0x56);
+  EXPECT_FLOAT_EQ(curl->DepthFactor, 0.75f);
 }
 
 TDrawItem* gHookItem = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/UiUnits.h"
 
+#include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvInputTypes.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/overlay/TesThirdSlide3.h"
@@ -7,12 +9,19 @@
 namespace sp {
 
 // The shell fills the dialog units' hooks; the overlay installs its maker into the engine's hook.
-void InitializeUiUnits() { TesThirdSlide3::InitUnit(); }
+// The widget base comes first, at its place in the program's start-up order.
+void InitializeUiUnits() {
+  mvInputTypes::InitUnit();
+  MVFRAMEFORMS::InitUnit();
+  TesThirdSlide3::InitUnit();
+}
 
 void FinalizeUiUnits() {
   TesThirdSlide3::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  MVFRAMEFORMS::DoneUnit();
+  mvInputTypes::DoneUnit();
 }
 
 }  // namespace sp

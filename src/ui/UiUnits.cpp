@@ -1,6 +1,7 @@
 #include "ui/UiUnits.h"
 
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
@@ -13,6 +14,7 @@ namespace sp {
 void InitializeUiUnits() {
   mvInputTypes::InitUnit();
   MVFRAMEFORMS::InitUnit();
+  mvFrameControls::InitUnit();
   TesThirdSlide3::InitUnit();
 }
 
@@ -20,6 +22,7 @@ void FinalizeUiUnits() {
   TesThirdSlide3::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvFrameControls::DoneUnit();
   MVFRAMEFORMS::DoneUnit();
   mvInputTypes::DoneUnit();
 }

@@ -1,6 +1,7 @@
 #include "ui/UiUnits.h"
 
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/dialogs/mvShellDialogs.h"
@@ -15,6 +16,7 @@ void InitializeUiUnits() {
   mvInputTypes::InitUnit();
   MVFRAMEFORMS::InitUnit();
   mvFrameControls::InitUnit();
+  mvFrameCaption::InitUnit();
   TesThirdSlide3::InitUnit();
 }
 
@@ -22,6 +24,7 @@ void FinalizeUiUnits() {
   TesThirdSlide3::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvFrameCaption::DoneUnit();
   mvFrameControls::DoneUnit();
   MVFRAMEFORMS::DoneUnit();
   mvInputTypes::DoneUnit();

@@ -23,8 +23,16 @@ class TFixedTextElement : public TTextElement {
   TFixedTextElement(const TFontParams& font, std::u16string text)
       : TTextElement(font, 0), Text(std::move(text)) {
     Length = int32_t(Text.size());
+    // A character's advance counts at the boundary after its last unit; boundaries inside it
+    // stand where it starts, as a layout measures them.
     Carets.assign(size_t(Length) + 1, 0);
-    for (int32_t i = 0; i < Length; ++i) Carets[size_t(i) + 1] = Carets[size_t(i)] + AdvanceAt(i);
+    for (int32_t start = 0; start < Length;) {
+      int32_t end = start + 1;
+      while (end < Length && Continues(end)) ++end;
+      for (int32_t b = start + 1; b < end; ++b) Carets[size_t(b)] = Carets[size_t(start)];
+      Carets[size_t(end)] = Carets[size_t(start)] + AdvanceOf(Text[size_t(start)]);
+      start = end;
+    }
   }
 
   TFontSize GETFONTSIZE() override {
@@ -32,11 +40,8 @@ class TFixedTextElement : public TTextElement {
     const int32_t ascent = int32_t(std::lround(Font.Size * 0.8));
     return {ascent, size - ascent, size};
   }
-  // The boundary inside a character stands where the character starts.
   int32_t GETCARETPOS(int32_t index) override {
-    if (index < 0 || index > Length) return 0;
-    while (index > 0 && index < Length && Continues(index)) --index;
-    return Carets[size_t(index)];
+    return index >= 0 && index <= Length ? Carets[size_t(index)] : 0;
   }
   int32_t GETLIGATURE(int32_t index) override {
     return index >= 0 && index < Length && IsMark(Text[size_t(index)]) ? 1 : 0;
@@ -65,11 +70,7 @@ class TFixedTextElement : public TTextElement {
     const char16_t c = Text[size_t(i)];
     return IsMark(c) || (c >= 0xDC00 && c <= 0xDFFF);
   }
-  int32_t AdvanceAt(int32_t i) const {
-    const char16_t c = Text[size_t(i)];
-    if (Continues(i)) return 0;
-    return c == 0x2026 ? kEllipsisAdvance : kAdvance;
-  }
+  static int32_t AdvanceOf(char16_t c) { return c == 0x2026 ? kEllipsisAdvance : kAdvance; }
   TFixedTextElement* Copy(const std::u16string& text) {
     auto* copy = new TFixedTextElement(Font, text);
     return copy;

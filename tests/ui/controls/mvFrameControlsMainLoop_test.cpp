@@ -69,6 +69,7 @@ gboolean ClickFromTheLoop(gpointer data) {
 
 TEST(FrameControlsMainLoop, FreedInAClickListenerIsCollectedAtTheOuterLevel) {
   OuterLoopIdle::InitUnit();
+  TFrameControl::COLLECTGARBAGECONTROLS();
   gDestroyed = 0;
   TFrameTree tree;
   auto* rootFrame = new TMemoryFrame(&tree);

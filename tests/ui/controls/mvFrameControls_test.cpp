@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameTreeFixtures.h"
+#include "FakeTimer.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/threads/mvTimer2.h"
 
@@ -26,19 +27,7 @@ uint32_t FakeClock() { return gNow; }
 TScreenList gScreens;
 TScreenInfo* FakeScreens() { return &gScreens; }
 
-// The platform timer as the multi-timer sees it; the tests tick it.
-class TFakeTimer : public TCustomTimer {
- public:
-  bool GETENABLED() override { return Enabled; }
-  uint32_t GETINTERVAL() override { return Interval; }
-  TNotifyEvent GETONTIMER() override { return OnTimer; }
-  void SETENABLED(bool enabled) override { Enabled = enabled; }
-  void SETINTERVAL(uint32_t ms) override { Interval = ms; }
-  void SETONTIMER(TNotifyEvent onTimer) override { OnTimer = std::move(onTimer); }
-  bool Enabled = false;
-  uint32_t Interval = 0;
-  TNotifyEvent OnTimer;
-};
+using test::TFakeTimer;
 
 // Events of the multi-timer that are still registered.
 int32_t TimerEvents() {
@@ -50,7 +39,7 @@ int32_t TimerEvents() {
 void Tick(uint32_t ms) {
   gNow += ms;
   if (TMultiTimer* timer = mvTimer2::TIMER(); timer && timer->EventCount() > 0)
-    static_cast<TFakeTimer*>(timer->GETTIMER())->OnTimer(timer->GETTIMER());
+    static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
 }
 
 // A root on an in-memory frame, with the recorder writing control events into the tree's log as
@@ -61,7 +50,7 @@ class FrameControls : public testing::Test {
     gNow = 1000;
     gScreens.VRate = 0;
     mvTimer2::SetClock(FakeClock);
-    ALLOCTIMER = []() -> TCustomTimer* { return new TFakeTimer; };
+    ALLOCTIMER = test::AllocFakeTimer;
     SCREENINFO = FakeScreens;
     Recorder.Reset(new TEventRecorder);
     Recorder->OnEvent = [this](TRefObject* sender, int32_t id, TRefObject*) {

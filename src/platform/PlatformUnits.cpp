@@ -2,6 +2,7 @@
 
 #include "platform/cairo/macBitmap.h"
 #include "platform/gtk/MACINPUTTYPES.h"
+#include "platform/gtk/OuterLoopIdle.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "platform/gtk/macTimer.h"
@@ -16,6 +17,7 @@ namespace sp {
 void InitializePlatformUnits() {
   macTimer::InitUnit();
   macApplication::InitUnit();
+  OuterLoopIdle::InitUnit();
   wpScreen::InitUnit();
   MACINPUTTYPES::InitUnit();
   macOpenGLForm::InitUnit();
@@ -34,6 +36,7 @@ void FinalizePlatformUnits() {
   macOpenGLForm::DoneUnit();
   MACINPUTTYPES::DoneUnit();
   wpScreen::DoneUnit();
+  OuterLoopIdle::DoneUnit();
   macApplication::DoneUnit();
   macTimer::DoneUnit();
 }

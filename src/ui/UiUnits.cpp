@@ -1,5 +1,9 @@
 #include "ui/UiUnits.h"
 
+#include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvFrameCaption.h"
+#include "ui/controls/mvFrameControls.h"
+#include "ui/controls/mvInputTypes.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -8,9 +12,14 @@
 
 namespace sp {
 
-// The shell fills the dialog units' hooks. The common bar's allocator comes first, so that the
-// video-style bar's can chain after it; the overlay installs its maker into the engine's hook.
+// The shell fills the dialog units' hooks; the overlay installs its maker into the engine's hook.
+// The widget base comes first, at its place in the program's start-up order. The common bar's
+// allocator comes before the video-style bar's, which chains after it.
 void InitializeUiUnits() {
+  mvInputTypes::InitUnit();
+  MVFRAMEFORMS::InitUnit();
+  mvFrameControls::InitUnit();
+  mvFrameCaption::InitUnit();
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
@@ -22,6 +31,10 @@ void FinalizeUiUnits() {
   NavBar2::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvFrameCaption::DoneUnit();
+  mvFrameControls::DoneUnit();
+  MVFRAMEFORMS::DoneUnit();
+  mvInputTypes::DoneUnit();
 }
 
 }  // namespace sp

@@ -6,6 +6,7 @@
 // the baseline; both advance 70 with 10 on either side. The font's ascent is 80, its descent 20.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ class TScriptedElement : public TTextElementEx {
   }
   TTextSize GETTEXTSIZE() override { return {10, Length * 70 - 20, 10, Length * 70}; }
   TTextElement* COPY() override { return new TScriptedElement(Font, Text); }
+  TTextElement* GETSUBELEMENT(int32_t count) override {
+    return new TScriptedElement(Font, Text.substr(0, size_t(std::clamp(count, 0, Length))));
+  }
   int32_t GETGLYPHCOUNT() override { return Length; }
   std::vector<TGlyphInfo> GETGLYPHSINFO() override {
     std::vector<TGlyphInfo> glyphs;

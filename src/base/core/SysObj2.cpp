@@ -121,8 +121,10 @@ void TRefObject::DESTROY() {
     Report("Error: inherited " + ClassName() + ".Create not called!", __LINE__);
   if (!(Flags & FLAG_DISPOSED))
     Report("Error: inherited " + ClassName() + ".Dispose not called!", __LINE__);
-  delete this;
+  FREEINSTANCE();
 }
+
+void TRefObject::FREEINSTANCE() { delete this; }
 
 int32_t TRefObject::_ADDREF() { return ++RefCount; }
 

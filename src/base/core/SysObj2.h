@@ -70,6 +70,9 @@ public:
 protected:
   // The destructor body of the system: every override releases what it owns, then chains.
   virtual void DISPOSE();
+  // The last step of the last release, after DISPOSE: unlinks the instance and returns its
+  // memory. A class may defer it (keeping memory and class intact) and call this one later.
+  virtual void FREEINSTANCE();
   ~TRefObject() override;
 
 private:

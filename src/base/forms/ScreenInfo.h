@@ -34,6 +34,8 @@ class TScreenInfo {
   virtual TRect GETDESKTOPWINDOWRECT() const = 0;
   // Always 96 × 96, whatever the real resolution: the show's sizes are meant at that density.
   virtual TSize GETPPI() const = 0;
+  // The main display's refresh rate in whole hertz; 0 when it is not known.
+  virtual int32_t GETVRATE() const = 0;
 
  protected:
   // Never freed through this interface: the platform's object is reference counted.
@@ -53,8 +55,10 @@ class TScreenList : public TScreenInfo {
   TSize GETSCREENSIZE() const override;
   TRect GETDESKTOPWINDOWRECT() const override;
   TSize GETPPI() const override { return {96, 96}; }
+  int32_t GETVRATE() const override { return VRate; }
 
   std::vector<TScreenMonitor> Monitors;
+  int32_t VRate = 0;
 };
 
 // The union that GETDESKTOPWINDOWRECT builds: empty rectangles add nothing.

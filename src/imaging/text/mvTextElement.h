@@ -63,6 +63,11 @@ class TTextElement : public TRefObject {
   // The characters from start (1-based) that fit in width.
   virtual int32_t GETLINEBREAKCOUNT(int32_t start, int32_t width, const TNextBreakFunc& next);
   virtual TTextElement* COPY() = 0;
+  // A new element of the first count characters, in the same font and direction; the caller
+  // owns it.
+  virtual TTextElement* GETSUBELEMENT(int32_t count) = 0;
+  // Replaces the text and background colours in place; the measurements stay.
+  virtual void SETFONTCOLORS(const TFontColors& colors) { Font.Colors = colors; }
   virtual TRect GETINVALIDATERECT(TPoint origin);
   virtual TRect GETBACKGROUNDRECT(TPoint origin);
 

@@ -13,8 +13,9 @@ std::atomic<TScreen*> gScreen{nullptr};
 
 TScreenInfo* ScreenInfoOfPlatform() { return gScreen.load(std::memory_order_acquire); }
 
-// GDK's monitors in its order; empty without a display.
-std::vector<TScreenMonitor> EnumDisplayMonitors() {
+// GDK's monitors in its order; empty without a display. vrate: the primary's refresh rate.
+std::vector<TScreenMonitor> EnumDisplayMonitors(int32_t& vrate) {
+  vrate = 0;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
   const int count = gdk_display_get_n_monitors(display);
@@ -29,7 +30,11 @@ std::vector<TScreenMonitor> EnumDisplayMonitors() {
         {geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height});
     if (monitor && monitor == primary && primaryIndex < 0) primaryIndex = i;
   }
-  return MAKEMONITORLIST(bounds, primaryIndex);
+  std::vector<TScreenMonitor> list = MAKEMONITORLIST(bounds, primaryIndex);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (GdkMonitor* monitor = list[i].Primary ? gdk_display_get_monitor(display, int(i)) : nullptr)
+      vrate = REFRESHRATEHERTZ(gdk_monitor_get_refresh_rate(monitor));
+  return list;
 }
 
 }  // namespace
@@ -43,16 +48,27 @@ std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds,
   return list;
 }
 
+int32_t REFRESHRATEHERTZ(int32_t milliHertz) {
+  return milliHertz > 0 ? int32_t((int64_t(milliHertz) + 500) / 1000) : 0;
+}
+
 TScreen::TScreen() { UPDATEINFO(); }
 
 void TScreen::UPDATEINFO() {
-  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors();
+  int32_t vrate = 0;
+  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors(vrate);
   std::vector<std::unique_ptr<wpScreen::TMonitor>> objects;
   for (size_t i = 0; i < monitors.size(); ++i)
     objects.push_back(std::make_unique<wpScreen::TMonitor>(static_cast<int32_t>(i), monitors[i]));
   std::lock_guard<std::mutex> hold(Lock);
   List = TScreenList(std::move(monitors));
+  List.VRate = vrate;
   Monitors = std::move(objects);
+}
+
+int32_t TScreen::GETVRATE() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETVRATE();
 }
 
 wpScreen::TMonitor* TScreen::GETMONITOR(int32_t index) const {

@@ -1,6 +1,6 @@
 // The displays over GDK: the monitor list in GDK's order with the bounds of each monitor's
 // geometry, the primary monitor (GDK's, or the first when GDK names none), the primary's size,
-// the rectangle of the whole desktop and the pixels per inch. The list is read from GDK when the
+// the rectangle of the whole desktop, the pixels per inch and the primary's refresh rate. The list is read from GDK when the
 // screen object is made and when UPDATEINFO runs; every question is answered from that copy, so
 // the engine and the slide loader may ask from their threads without touching GDK.
 //
@@ -53,6 +53,8 @@ class TScreen : public TRefObject, public TScreenInfo {
   TSize GETSCREENSIZE() const override;
   TRect GETDESKTOPWINDOWRECT() const override;
   TSize GETPPI() const override { return {96, 96}; }
+  // Read with the monitors (UPDATEINFO).
+  int32_t GETVRATE() const override;
 
  private:
   // Guards List and Monitors: UPDATEINFO replaces them while readers on other threads ask.
@@ -64,6 +66,9 @@ class TScreen : public TRefObject, public TScreenInfo {
 // The monitor list of these geometries with the primary at primaryIndex; an index outside the
 // list makes the first monitor primary.
 std::vector<TScreenMonitor> MAKEMONITORLIST(const std::vector<TRect>& bounds, int32_t primaryIndex);
+
+// GDK's refresh rate (millihertz) in whole hertz, rounded; 0 for a rate GDK does not know.
+int32_t REFRESHRATEHERTZ(int32_t milliHertz);
 
 // The process-wide screen object, made on the first call (main thread); the unit's finalisation
 // frees it.

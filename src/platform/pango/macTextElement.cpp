@@ -62,6 +62,12 @@ void TATSUTextElement::SETFONT(const TFontParams& params) {
   RECACHEATSUDATA();
 }
 
+void TATSUTextElement::SETFONTCOLORS(const TFontColors& colors) {
+  // Colours do not change the layout: only the style the next drawing applies.
+  Font.Colors = colors;
+  DOSETFONT(Font);
+}
+
 void TATSUTextElement::INSERTTEXT(int32_t index, const std::u16string& text) {
   Text.insert(size_t(std::clamp(index - 1, 0, int32_t(Text.size()))), text);
   RECACHEATSUDATA();

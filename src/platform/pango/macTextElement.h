@@ -38,6 +38,8 @@ class TATSUTextElement : public TTextElementEx {
   // A new element with the same font and override holding count characters from the 1-based
   // start.
   TATSUTextElement* COPY(int32_t start, int32_t count);
+  TTextElement* GETSUBELEMENT(int32_t count) override { return COPY(1, count); }
+  void SETFONTCOLORS(const TFontColors& colors) override;
   int32_t GETGLYPHCOUNT() override;
   std::vector<TGlyphInfo> GETGLYPHSINFO() override;
   // The 0-based glyph; false when there is none.

@@ -158,6 +158,10 @@ TTextSize TTextElement2::GETTEXTSIZE() {
 
 TTextElement* TTextElement2::COPY() { return new TTextElement2(Font, Text); }
 
+TTextElement* TTextElement2::GETSUBELEMENT(int32_t count) {
+  return new TTextElement2(Font, Text.substr(0, size_t(std::clamp(count, 0, Length))));
+}
+
 TPath TTextElement2::GETGLYPHPATH2(const TGlyphId& glyph) {
   TPath path;
   std::u16string name;

@@ -35,6 +35,7 @@ class TTextElement2 : public TTextElementEx {
   int32_t GETWIDTHEX(int32_t start, int32_t count) override;
   TTextSize GETTEXTSIZE() override;
   TTextElement* COPY() override;
+  TTextElement* GETSUBELEMENT(int32_t count) override;
   int32_t GETGLYPHCOUNT() override { return int32_t(Glyphs.size()); }
   std::vector<TGlyphInfo> GETGLYPHSINFO() override { return Glyphs; }
 

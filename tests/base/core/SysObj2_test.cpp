@@ -46,6 +46,21 @@ protected:
   }
 };
 
+// Keeps its memory after the last release until Release() returns it.
+struct Deferred : TRefObject {
+  explicit Deferred(int* disposals) : Disposals(disposals) {}
+  int* Disposals;
+  bool Parked = false;
+  void Release() { TRefObject::FREEINSTANCE(); }
+
+protected:
+  void DISPOSE() override {
+    ++*Disposals;
+    TRefObject::DISPOSE();
+  }
+  void FREEINSTANCE() override { Parked = true; }
+};
+
 bool InList(const TCLASSLISTROOT& root, const TRefObject* obj) {
   for (TRefObject* o = root.First; o; o = o->NextInstance())
     if (o == obj) return true;
@@ -143,6 +158,19 @@ TEST(RefObject, ExceptionInDisposeReachesCallerAndKeepsObjectListed) {
   obj->_ADDREF();
   obj->_ADDREF();
   obj->Raise = false;
+}
+
+TEST(RefObject, AnOverriddenLastStepDefersTheMemory) {
+  int disposals = 0;
+  auto* obj = new Deferred(&disposals);
+  Free(obj);
+  // Disposed, but memory, class and list entry stay until the deferred step runs.
+  EXPECT_EQ(disposals, 1);
+  EXPECT_TRUE(obj->Parked);
+  EXPECT_EQ(obj->ClassName(), "Deferred");
+  EXPECT_TRUE(InList(CLASSLIST(), obj));
+  obj->Release();
+  EXPECT_FALSE(InList(CLASSLIST(), obj));
 }
 
 TEST(LeakReport, ListsClassesLastFoundFirst) {

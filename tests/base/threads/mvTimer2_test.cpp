@@ -5,25 +5,12 @@
 #include <string>
 
 #include "CaptureStdout.h"
+#include "FakeTimer.h"
 
 namespace sp {
 namespace {
 
-// The platform timer as the multi-timer sees it; the test ticks it by hand.
-class FakeTimer : public TCustomTimer {
-public:
-  bool GETENABLED() override { return Enabled; }
-  uint32_t GETINTERVAL() override { return Interval; }
-  TNotifyEvent GETONTIMER() override { return OnTimer; }
-  void SETENABLED(bool enabled) override { Enabled = enabled; }
-  void SETINTERVAL(uint32_t ms) override { Interval = ms; }
-  void SETONTIMER(TNotifyEvent onTimer) override { OnTimer = std::move(onTimer); }
-  void Tick() { OnTimer(this); }
-
-  bool Enabled = false;
-  uint32_t Interval = 0;
-  TNotifyEvent OnTimer;
-};
+using FakeTimer = test::TFakeTimer;
 
 uint32_t gNow = 0;
 uint32_t FakeClock() { return gNow; }

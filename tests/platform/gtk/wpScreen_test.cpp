@@ -23,6 +23,16 @@ TEST(MonitorList, PrimaryIsGdksOrTheFirst) {
   EXPECT_TRUE(MAKEMONITORLIST({}, -1).empty());
 }
 
+TEST(MonitorList, RefreshRateInWholeHertz) {
+  struct Case {
+    int32_t MilliHertz, Hertz;
+  };
+  for (Case c : {Case{60000, 60}, {59940, 60}, {74973, 75}, {144000, 144}, {499, 0}, {0, 0},
+                 {-1, 0}}) {
+    EXPECT_EQ(REFRESHRATEHERTZ(c.MilliHertz), c.Hertz) << c.MilliHertz;
+  }
+}
+
 TEST(MonitorList, PlatformUnitFillsTheHook) {
   // The platform units are up in this runner: the hook answers the screen object once it is made.
   ASSERT_TRUE(SCREENINFO);

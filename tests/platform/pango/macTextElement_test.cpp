@@ -257,6 +257,22 @@ TEST(TATSUTextElement, CopyKeepsFontAndOverride) {
   EXPECT_EQ(beyond->GetLength(), 0);
 }
 
+TEST(TATSUTextElement, SubElementOfTheLeadingCharacters) {
+  const TFontParams font = FontOf(u"DejaVu Sans", 20, fsItalic);
+  TRef<TATSUTextElement> e = Element(u"ab\U0001F600cd", font, 3);
+  TRef<TTextElement> part(e->GETSUBELEMENT(4));
+  auto* sub = dynamic_cast<TATSUTextElement*>(part.get());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->GETTEXT(), u"ab\U0001F600");
+  EXPECT_EQ(sub->GetFont().Style, fsItalic);
+  EXPECT_EQ(sub->GetTextOffset(), 1) << "the override is kept";
+  EXPECT_EQ(sub->GETTEXTWIDTH(), Element(u"ab\U0001F600", font, 3)->GETTEXTWIDTH());
+  TRef<TTextElement> none(e->GETSUBELEMENT(0));
+  EXPECT_EQ(none->GetLength(), 0);
+  TRef<TTextElement> all(e->GETSUBELEMENT(99));
+  EXPECT_EQ(all->GetLength(), e->GetLength());
+}
+
 // The inked rectangle of an ARGB32 surface, as left, top, right, bottom (exclusive); empty when
 // nothing was drawn.
 struct TInk {
@@ -316,6 +332,37 @@ TEST(TATSUTextElement, DrawingPutsInkWhereTheMeasuresSay) {
   for (int32_t i = ink.Left; i < ink.Right; ++i)
     if (baselineRow[i] == 0xFFFF0000u) ++redPixels;
   EXPECT_GT(redPixels, 0);
+}
+
+TEST(TATSUTextElement, ReplacedColoursDrawWithoutChangingTheMeasures) {
+  constexpr int32_t kWidth = 120, kHeight = 50;
+  TSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight),
+                   cairo_surface_destroy);
+  TContext context(cairo_create(surface.get()), cairo_destroy);
+  TFontParams font = FontOf(u"DejaVu Sans", 30);
+  font.Colors.Text = {0, 0, 255};  // red
+  TRef<TATSUTextElement> e = Element(u"HH", font);
+  const int32_t width = e->GETTEXTWIDTH();
+  TFontColors blue = font.Colors;
+  blue.Text = {255, 0, 0};
+  e->SETFONTCOLORS(blue);
+  EXPECT_EQ(e->GetFont().Colors.Text, blue.Text);
+  EXPECT_EQ(e->GETTEXTWIDTH(), width);
+  cairo_translate(context.get(), 0, kHeight);
+  cairo_scale(context.get(), 1, -1);
+  e->DRAWTOCONTEXT(context.get(), 5, 45);
+  cairo_surface_flush(surface.get());
+  int32_t blues = 0, reds = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(surface.get()) + y * cairo_image_surface_get_stride(surface.get()));
+    for (int32_t x = 0; x < kWidth; ++x) {
+      blues += row[x] == 0xFF0000FFu;
+      reds += row[x] == 0xFFFF0000u;
+    }
+  }
+  EXPECT_GT(blues, 0);
+  EXPECT_EQ(reds, 0);
 }
 
 TEST(TATSUTextElement, GlyphsStandUprightInAContextWithYDown) {

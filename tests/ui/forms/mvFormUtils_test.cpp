@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeTimer.h"
 #include "FormFixtures.h"
 #include "base/forms/mvForms.h"
 #include "base/threads/mvTimer2.h"
@@ -24,19 +25,7 @@ class FakeController : public test::TStillFormController {
   TRect GETCLIENTRECT() override { return {0, 0, 200, 150}; }
 };
 
-// The platform timer as the multi-timer sees it; the test ticks it.
-class FakeTimer : public TCustomTimer {
- public:
-  bool GETENABLED() override { return Enabled; }
-  uint32_t GETINTERVAL() override { return Interval; }
-  TNotifyEvent GETONTIMER() override { return OnTimer; }
-  void SETENABLED(bool enabled) override { Enabled = enabled; }
-  void SETINTERVAL(uint32_t ms) override { Interval = ms; }
-  void SETONTIMER(TNotifyEvent onTimer) override { OnTimer = std::move(onTimer); }
-  bool Enabled = false;
-  uint32_t Interval = 0;
-  TNotifyEvent OnTimer;
-};
+using FakeTimer = test::TFakeTimer;
 
 class MouseMonitor : public testing::Test {
  protected:

@@ -1,0 +1,7 @@
+#include "base/threads/OuterLoopCalls.h"
+
+namespace sp {
+
+constinit THook<TCallAtOuterLoopFunc> CALLATOUTERLOOP = nullptr;
+
+}  // namespace sp

@@ -5,12 +5,14 @@
 // has a time limit. Header-only.
 #pragma once
 
+// GoogleTest first: Xlib defines None, a name GoogleTest uses.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,8 +60,11 @@ struct TRgb {
 class TPlayerProcess {
  public:
   // Starts program with the arguments; extra entries of env are set (an empty value unsets).
+  // A relative program is looked for from folder, the folder the process starts in (the test's
+  // own when empty).
   TPlayerProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& env, const std::string& outputFile)
+                 const std::map<std::string, std::string>& env, const std::string& outputFile,
+                 const std::string& folder = {})
       : OutputFile(outputFile) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
@@ -96,6 +101,7 @@ class TPlayerProcess {
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     Started = Clock::now();
     if (posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
       Pid = -1;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ContainerWriter.h"
 #include "PlayerHarness.h"
@@ -135,11 +136,12 @@ class Player : public ::testing::Test {
   // Starts the player (or another program, such as a show folder's copy) with the arguments.
   TPlayerProcess& Start(const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env = {},
-                        const std::string& program = SP_PLAYER_PATH) {
+                        const std::string& program = SP_PLAYER_PATH,
+                        const std::string& startFolder = {}) {
     // The log switch after the show: the first plain word names the show only before any switch.
     std::vector<std::string> all = args;
     all.push_back("-log");
-    Process.emplace(program, all, env, Folder.Path() + "/output.log");
+    Process.emplace(program, all, env, Folder.Path() + "/output.log", startFolder);
     EXPECT_GT(Process->GETPID(), 0);
     return *Process;
   }
@@ -315,6 +317,59 @@ TEST_F(Player, WithoutArgumentsTheShowFolderOpensItsOwnShowThenTheOneBesideIt) {
     ASSERT_NE(window, 0u) << Process->OUTPUT();
     EXPECT_TRUE(WaitColour(window, kYellow, 500));
     EscapeAndExpectCleanEnd(window);
+  }
+}
+
+TEST_F(Player, APlainNameIsTakenFromTheFolderThePlayerWasStartedIn) {
+  const std::string show = PackedShow({{{kBlue, 60000}}}, Folder.Path());
+  Put("shows/Named.tesshow", show);
+  Put("shows/Loose.tes", ProjectText({{{kGreen, 60000}}}, 0));
+  struct Case {
+    const char* word;
+    TRgb colour;
+  };
+  // A packed show by its name with or without ".tesshow", and a loose project.
+  const Case cases[] = {{"Named", kBlue}, {"Named.tesshow", kBlue}, {"Loose.TES", kGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Start({std::string("shows/") + c.word}, {}, SP_PLAYER_PATH, Folder.Path());
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    EXPECT_TRUE(WaitColour(window, c.colour, 500));
+    EscapeAndExpectCleanEnd(window);
+  }
+}
+
+TEST_F(Player, TheFileLogLiesBesideTheProgramAndNoSwitchLogsNothing) {
+  std::filesystem::create_directories(Folder.Path() + "/bin");
+  std::filesystem::copy_file(SP_PLAYER_PATH, Folder.Path() + "/bin/slideplayer");
+  const std::string show = Put("Named.tesshow", PackedShow({{{kBlue, 60000}}}, Folder.Path()));
+  const std::string logFile = Folder.Path() + "/bin/slideplayer.log";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fileLog;
+  };
+  const Case cases[] = {{"filelog", {show, "-filelog"}, true}, {"neither", {show}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Named by a path relative to the start folder, as a shell user would.
+    Process.emplace("bin/slideplayer", c.args, std::map<std::string, std::string>{},
+                    Folder.Path() + "/output.log", Folder.Path());
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    Screen.KEY(window, XK_Escape);
+    ASSERT_EQ(Process->WAIT(5000), 0);
+    EXPECT_EQ(Process->OUTPUT(), "");
+    std::ifstream log(logFile, std::ios::binary);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(log.is_open(), c.fileLog);
+    if (c.fileLog) {
+      EXPECT_EQ(text.str().rfind("\xEF\xBB\xBF\r\n", 0), 0u) << "byte-order mark, CR LF";
+      EXPECT_NE(text.str().find(kEpilog), std::string::npos) << text.str();
+    }
+    std::filesystem::remove(logFile);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/entry/Ravelin5.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +11,8 @@
 #include "app/mainform/MainUnit.h"
 #include "base/BaseUnits.h"
 #include "base/core/wpCommandLine.h"
+#include "base/files/WPFILEUTILS.h"
+#include "base/files/macFileAPI.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "engine/EngineUnits.h"
@@ -121,12 +125,19 @@ void FinalizeProgramUnits() {
   FinalizeBaseUnits();
 }
 
+void RESTORESTARTFOLDER() {
+  const std::u16string& folder = INITIALPATH;
+  if (folder.empty() || chdir(WIDESTRINGTOUTF8(folder).c_str()) != 0) return;
+  PROGRAMSTARTPATH = folder;
+}
+
 int RUNPLAYER() {
   if (!INITIALIZEGTK()) return 1;
 
   const std::u16string executable = EXECUTABLEPATH();
   const std::u16string bundle = GETAPPBUNDLENAME();
   TESPROGRAMFILE = PARENTBUNDLEPATH(bundle, executable);
+  if (TESPROGRAMFILE == executable) RESTORESTARTFOLDER();
 
   // A wrapper library that does not load leaves video and its audio unplayed, nothing more.
   FFMpegDll::DEFMPEGDLLPATH = WRAPPERPATH(bundle, executable, u"" SP_VIDEO_WRAPPER_NAME);

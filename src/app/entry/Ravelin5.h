@@ -26,6 +26,11 @@ std::u16string WRAPPERPATH(const std::u16string& bundle, const std::u16string& e
 // The running executable, links resolved; empty when the system does not say.
 std::u16string EXECUTABLEPATH();
 
+// Outside a show folder the player is a command-line program: the words of its command line,
+// and its log beside a program named by a relative path, are taken from the folder the user
+// started it in, which becomes the start folder and the current folder again.
+void RESTORESTARTFOLDER();
+
 // Every unit of the program, in start-up order, and back down in reverse.
 void InitializeProgramUnits();
 void FinalizeProgramUnits();

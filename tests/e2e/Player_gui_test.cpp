@@ -397,13 +397,19 @@ TEST_F(Player, ADamagedOrMissingShowGivesItsMessageAndEndsWithTheEpilog) {
   }
 }
 
-TEST_F(Player, TheRealMessageBoxIsDismissedByReturn) {
-  Start({Folder.Path() + "/Missing.tesshow"});
-  const Window box = WaitWindow();
-  ASSERT_NE(box, 0u) << Process->OUTPUT();
-  EXPECT_FALSE(Process->POLL());
-  Screen.KEY(box, XK_Return);
-  ExpectCleanEnd(1);
+TEST_F(Player, TheRealMessageBoxEndsWithReturnOrWithSigterm) {
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "Return");
+    Start({Folder.Path() + "/Missing.tesshow"});
+    const Window box = WaitWindow();
+    ASSERT_NE(box, 0u) << Process->OUTPUT();
+    EXPECT_FALSE(Process->POLL());
+    if (bySignal)
+      Process->SIGNAL(SIGTERM);
+    else
+      Screen.KEY(box, XK_Return);
+    ExpectCleanEnd(1);
+  }
 }
 
 TEST_F(Player, APasswordShowOpensWithTheRightPasswordAndEndsWithAWrongOne) {

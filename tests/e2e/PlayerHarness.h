@@ -151,7 +151,10 @@ class TPlayerProcess {
 // The test's connection to the X server.
 class TXScreen {
  public:
-  TXScreen() : Display(XOpenDisplay(nullptr)) {}
+  // A busy server may turn a connection away for a moment: it is asked again for up to 2 s.
+  TXScreen() {
+    WaitUntil([this] { return (Display = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+  }
   ~TXScreen() {
     if (Display) XCloseDisplay(Display);
   }
@@ -217,7 +220,7 @@ class TXScreen {
   }
 
  private:
-  ::Display* Display;
+  ::Display* Display = nullptr;
 };
 
 }  // namespace sp::test

@@ -258,6 +258,15 @@ TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
   ExpectCleanEnd(0);
 }
 
+TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
+  Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path())), "-startup"});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed, 500));
+  Screen.KEY(window, XK_Return);
+  ExpectCleanEnd(1);
+}
+
 TEST_F(Player, SigtermEndsThePlayerInOrder) {
   Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()))});
   const Window window = WaitWindow();

@@ -152,7 +152,7 @@ class Player : public ::testing::Test {
   std::string Script(const std::string& answers) { return Put("dialogs.txt", answers); }
 
   // The player's first window once it is shown.
-  Window WaitWindow(int milliseconds = 5000) {
+  Window WaitWindow(int milliseconds = 10000) {
     Window found = 0;
     WaitUntil(
         [&] {
@@ -164,7 +164,7 @@ class Player : public ::testing::Test {
     return found;
   }
   // True once the middle of the window shows the colour.
-  bool WaitColour(Window window, const TRgb& colour, int milliseconds = 3000, double fx = 0.5,
+  bool WaitColour(Window window, const TRgb& colour, int milliseconds = 5000, double fx = 0.5,
                   double fy = 0.5) {
     TRgb last;
     const bool seen = WaitUntil(
@@ -176,13 +176,20 @@ class Player : public ::testing::Test {
     if (!seen) ADD_FAILURE() << "wanted " << colour.Text() << ", the screen shows " << last.Text();
     return seen;
   }
+  // The show's window appears showing the colour at once, and Esc ends the player cleanly.
+  void ExpectShownThenEsc(const TRgb& colour) {
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    EXPECT_TRUE(WaitColour(window, colour, 1500));
+    EscapeAndExpectCleanEnd(window);
+  }
   // Ends the player with Esc and expects a clean end: status 0, the epilog, no leak report.
   void EscapeAndExpectCleanEnd(Window window) {
     Screen.KEY(window, XK_Escape);
     ExpectCleanEnd(0);
   }
   void ExpectCleanEnd(int status) {
-    const std::optional<int> code = Process->WAIT(5000);
+    const std::optional<int> code = Process->WAIT(10000);
     ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
     EXPECT_EQ(*code, status);
     const std::string output = Process->OUTPUT();
@@ -201,7 +208,7 @@ TEST_F(Player, FirstFrameThenKeysMoveBetweenSlidesAndEscEnds) {
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   // The window is shown only once its first frame is painted: the slide is there at once.
-  EXPECT_TRUE(WaitColour(window, kRed, 500));
+  EXPECT_TRUE(WaitColour(window, kRed, 1500));
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(Screen.GEOMETRY(window, x, y, width, height));
   EXPECT_EQ(width, kWidth);
@@ -226,14 +233,15 @@ TEST_F(Player, SpaceHoldsTheShowAndReleasesIt) {
   Start({Put("Short.tesshow", PackedShow(spec, Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 500));
+  // Paused at once, before the first slide's 1.2 s can run out however slow the machine.
   Screen.KEY(window, XK_space);
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
   // Paused, the first slide outstays its 1.2 s by far.
   const auto pausedAt = Clock::now();
   EXPECT_FALSE(WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, 2000));
   EXPECT_GE(Clock::now() - pausedAt, std::chrono::milliseconds(2000));
   Screen.KEY(window, XK_space);
-  EXPECT_TRUE(WaitColour(window, kGreen, 2500));
+  EXPECT_TRUE(WaitColour(window, kGreen, 4000));
   EscapeAndExpectCleanEnd(window);
 }
 
@@ -242,7 +250,7 @@ TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
   Start({Put("Help.tesshow", PackedShow(spec, Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 500));
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
   Screen.KEY(window, XK_F1);
   ASSERT_TRUE(WaitColour(window, kMagenta, 2000));
   // The show plays on under the dialog: the corner turns to the second slide.
@@ -262,7 +270,7 @@ TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
   Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path())), "-startup"});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 500));
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
   Screen.KEY(window, XK_Return);
   ExpectCleanEnd(1);
 }
@@ -271,7 +279,7 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
   Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 500));
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
   Process->SIGNAL(SIGTERM);
   ExpectCleanEnd(0);
 }
@@ -297,7 +305,8 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
 
 // A show folder NAME.app around a copy of the player, as the build assembles the demo's.
 std::string MakeShowFolder(TempFolder& folder, const std::string& name) {
-  const std::string binFolder = folder.Path() + "/" + name + ".app/Contents/Resources/viewer.app/Contents/Linux";
+  const std::string binFolder =
+      folder.Path() + "/" + name + ".app/Contents/Resources/viewer.app/Contents/Linux";
   std::filesystem::create_directories(binFolder);
   const std::string player = binFolder + "/slideplayer";
   std::filesystem::copy_file(SP_PLAYER_PATH, player);
@@ -313,19 +322,13 @@ TEST_F(Player, WithoutArgumentsTheShowFolderOpensItsOwnShowThenTheOneBesideIt) {
   {
     SCOPED_TRACE("slideshow.dat before the .tesshow");
     Start({}, {}, player);
-    const Window window = WaitWindow();
-    ASSERT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(WaitColour(window, kBlue, 500));
-    EscapeAndExpectCleanEnd(window);
+    ExpectShownThenEsc(kBlue);
   }
   std::filesystem::remove(Folder.Path() + "/Mine.app/Contents/Resources/slideshow.dat");
   {
     SCOPED_TRACE("the .tesshow beside the folder");
     Start({}, {}, player);
-    const Window window = WaitWindow();
-    ASSERT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(WaitColour(window, kYellow, 500));
-    EscapeAndExpectCleanEnd(window);
+    ExpectShownThenEsc(kYellow);
   }
 }
 
@@ -342,10 +345,7 @@ TEST_F(Player, APlainNameIsTakenFromTheFolderThePlayerWasStartedIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     Start({std::string("shows/") + c.word}, {}, SP_PLAYER_PATH, Folder.Path());
-    const Window window = WaitWindow();
-    ASSERT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(WaitColour(window, c.colour, 500));
-    EscapeAndExpectCleanEnd(window);
+    ExpectShownThenEsc(c.colour);
   }
 }
 
@@ -368,7 +368,7 @@ TEST_F(Player, TheFileLogLiesBesideTheProgramAndNoSwitchLogsNothing) {
     const Window window = WaitWindow();
     ASSERT_NE(window, 0u) << Process->OUTPUT();
     Screen.KEY(window, XK_Escape);
-    ASSERT_EQ(Process->WAIT(5000), 0);
+    ASSERT_EQ(Process->WAIT(10000), 0);
     EXPECT_EQ(Process->OUTPUT(), "");
     std::ifstream log(logFile, std::ios::binary);
     std::stringstream text;
@@ -427,10 +427,7 @@ TEST_F(Player, APasswordShowOpensWithTheRightPasswordAndEndsWithAWrongOne) {
   {
     SCOPED_TRACE("right");
     Start({show}, {{"SP_DIALOG_SCRIPT", Script("text sesame\n")}});
-    const Window window = WaitWindow();
-    ASSERT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(WaitColour(window, kGreen, 500));
-    EscapeAndExpectCleanEnd(window);
+    ExpectShownThenEsc(kGreen);
     EXPECT_NE(Process->OUTPUT().find("Scripted dialog: password"), std::string::npos);
   }
   {

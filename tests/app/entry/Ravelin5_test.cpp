@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                    u"/b/bin/slideplayer", u"/b/bin/libw.so"},
         // A player bundle on its own is no show folder.
         BundleCase{"LoneBundle", u"/opt/viewer.app", u"/opt/viewer.app/Contents/Linux/p",
-                   u"/opt/viewer.app/Contents/Linux/p", u"/opt/viewer.app/Contents/Resources/libw.so"},
+                   u"/opt/viewer.app/Contents/Linux/p",
+                   u"/opt/viewer.app/Contents/Resources/libw.so"},
         BundleCase{"OuterNotABundle", u"/s/Show/Contents/Resources/viewer.app",
                    u"/s/Show/Contents/Resources/viewer.app/Contents/Linux/p",
                    u"/s/Show/Contents/Resources/viewer.app/Contents/Linux/p",

@@ -176,11 +176,14 @@ class EngineOnMesa : public ::testing::Test {
 
   // A paused seek, then snapshots until one shows the window caught up with the new time.
   TFColor FrameAt(int32_t position, TFColor expected) {
-    return Pixel(SnapshotAt(position, {kWidth / 2, kHeight / 2}, expected).get(), kWidth / 2,
-                 kHeight / 2);
+    TRef<TImage> frame = SnapshotAt(position, [&](TImage* image) {
+      return Near(Pixel(image, kWidth / 2, kHeight / 2), expected);
+    });
+    return Pixel(frame.get(), kWidth / 2, kHeight / 2);
   }
-  // The same, the snapshot itself, the window caught up when the pixel at probe has the colour.
-  TRef<TImage> SnapshotAt(int32_t position, TPoint probe, TFColor expected) {
+  // The same, the snapshot itself, the window caught up once ready says so of a snapshot (or the
+  // last one when it never does).
+  TRef<TImage> SnapshotAt(int32_t position, const std::function<bool(TImage*)>& ready) {
     auto* seek = new TOpenParams;
     seek->OpenId = ++OpenId;
     seek->Position = position;
@@ -197,7 +200,7 @@ class EngineOnMesa : public ::testing::Test {
       }, 2);
       for (size_t i = before; i < Messages.size(); ++i)
         if (Messages[i].Code == TEE_SNAPSHOTIMAGE) last = Messages[i].Image;
-      if (Near(Pixel(last.get(), probe.X, probe.Y), expected)) break;
+      if (ready(last.get())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return last;
@@ -319,6 +322,15 @@ TEST_F(EngineOnMesa, FlipSwapAndCustomFramesShowEachSlideWhereItsGeometryPutsIt)
     TPoint At;
     TFColor Colour;
   };
+  // Every probe of a frame, the frame once the engine shows them all or after the time limit: the
+  // frame before the seek may already match some of them.
+  auto frameAt = [this](int32_t position, std::initializer_list<Probe> probes) {
+    return SnapshotAt(position, [probes](TImage* image) {
+      for (const Probe& p : probes)
+        if (!Near(Pixel(image, p.At.X, p.At.Y), p.Colour, 8)) return false;
+      return true;
+    });
+  };
   auto check = [](const char* name, TImage* frame, std::initializer_list<Probe> probes) {
     for (const Probe& p : probes) {
       const TFColor got = Pixel(frame, p.At.X, p.At.Y);
@@ -332,34 +344,31 @@ TEST_F(EngineOnMesa, FlipSwapAndCustomFramesShowEachSlideWhereItsGeometryPutsIt)
   const uint8_t shade = TOverturnEffect::SHADE(std::numbers::pi / 4);
   const TFColor shaded{.R = shade};
   const int32_t half = static_cast<int32_t>(kWidth / 2 * std::cos(std::numbers::pi / 4));
-  TRef<TImage> frame = SnapshotAt(2250, {kWidth / 2, kHeight / 2}, shaded);
-  check("flip", frame.get(),
-        {{{kWidth / 2, kHeight / 2}, shaded},
-         {{kWidth / 2 - half + 4, kHeight / 2}, shaded},
-         {{kWidth / 2 + half - 4, 5}, shaded},
-         {{kWidth / 2 - half - 4, kHeight / 2}, black},
-         {{kWidth / 2 + half + 4, kHeight - 5}, black}});
+  const std::initializer_list<Probe> flip = {{{kWidth / 2, kHeight / 2}, shaded},
+                                             {{kWidth / 2 - half + 4, kHeight / 2}, shaded},
+                                             {{kWidth / 2 + half - 4, 5}, shaded},
+                                             {{kWidth / 2 - half - 4, kHeight / 2}, black},
+                                             {{kWidth / 2 + half + 4, kHeight - 5}, black}};
+  check("flip", frameAt(2250, flip).get(), flip);
 
   // The swap past its half: the outgoing slide moved right and the incoming one left, each by
   // sin(pi t) of half the width, the incoming one in front where they overlap.
   const double t = mvDrawFilter2::SMOOTH(0.6);
   const int32_t shift = static_cast<int32_t>(std::sin(std::numbers::pi * t) * kWidth / 2);
-  frame = SnapshotAt(6600, {kWidth / 2, kHeight / 2}, blue);
-  check("swap", frame.get(),
-        {{{3, kHeight / 2}, blue},
-         {{kWidth / 2, kHeight / 2}, blue},
-         {{kWidth - shift - 4, kHeight / 2}, blue},
-         {{kWidth - shift + 4, kHeight / 2}, red},
-         {{kWidth - 3, kHeight / 2}, red}});
+  const std::initializer_list<Probe> swap = {{{3, kHeight / 2}, blue},
+                                             {{kWidth / 2, kHeight / 2}, blue},
+                                             {{kWidth - shift - 4, kHeight / 2}, blue},
+                                             {{kWidth - shift + 4, kHeight / 2}, red},
+                                             {{kWidth - 3, kHeight / 2}, red}};
+  check("swap", frameAt(6600, swap).get(), swap);
 
   // The custom transition at its half: the outgoing slide in the effect slide's left picture, the
   // incoming one in the right picture halfway down, the effect slide's own green around them.
-  frame = SnapshotAt(10500, {kWidth * 3 / 4, kHeight / 2}, blue);
-  check("custom", frame.get(),
-        {{{kWidth / 4, kHeight / 2}, red},
-         {{kWidth * 3 / 4, kHeight / 2}, blue},
-         {{kWidth * 3 / 4, 10}, green},
-         {{kWidth / 4, kHeight - 10}, green}});
+  const std::initializer_list<Probe> custom = {{{kWidth / 4, kHeight / 2}, red},
+                                               {{kWidth * 3 / 4, kHeight / 2}, blue},
+                                               {{kWidth * 3 / 4, 10}, green},
+                                               {{kWidth / 4, kHeight - 10}, green}};
+  check("custom", frameAt(10500, custom).get(), custom);
   Engine.Reset();
   ExpectNoGraphicsErrors();
 }

@@ -63,12 +63,15 @@ int32_t GETNEXTSLIDEBEGIN(const TTesSource* source, int32_t position, bool pause
   const int32_t last =
       source->EndAction != eaRepeat ? source->SlidesCount - 1 : kLastRepeatingIndex;
   int32_t index = std::min(source->GETSLIDEINDEX(position), last);
-  int32_t result = 0;
   // Starts grow by the duration with every pass, so the loop ends within a pass of the position.
+  // They are compared unsaturated: a start saturated to the range's end would never pass a
+  // position at that end, and the loop would run on to the last index.
+  double start = 0;
   do {
     ++index;
-    result = ROUNDPOSITION(TimesOf(source, index).Start);
-  } while (result <= position && index < last);
+    start = std::nearbyint(TimesOf(source, index).Start);
+  } while (start <= position && index < last);
+  int32_t result = ROUNDPOSITION(start);
   const TSlideTimes times = TimesOf(source, index);
   if (times.EffectIn == 0 && !ISLASTSLIDE(source, index))
     result = AddSaturated(result, 1);

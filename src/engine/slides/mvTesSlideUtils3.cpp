@@ -73,8 +73,12 @@ TSlideProducer::TSlideProducer(TTesSource* source, TTesSlideHost* host, TSize vi
         [this] { return ONGETCAMERA(); },
         [this](const std::u16string& name) { return ONGETPROJSECT(name); }, nullptr));
   }
-  Host->SlidesCount = source->SlidesCount;
-  Host->EffectResourceSize = VirtSize;
+  // A borrowed host (the custom transition's producer builds on the loader's) belongs to its
+  // owner, whose thread reads these while this producer runs on another.
+  if (MadeHost) {
+    Host->SlidesCount = source->SlidesCount;
+    Host->EffectResourceSize = VirtSize;
+  }
   // The extremes of the first pass's full ends, so that a search far away can skip whole passes.
   const size_t slides =
       std::min(source->SlideInfo.size(), static_cast<size_t>(source->SlidesCount));
@@ -336,7 +340,7 @@ void TSlideProducer::SETVIEWSIZE(TSize viewSize) {
 
 void TSlideProducer::SETVIRTSIZE(TSize virtualSize) {
   VirtSize = virtualSize;
-  if (Host) Host->EffectResourceSize = VirtSize;
+  if (Host && MadeHost) Host->EffectResourceSize = VirtSize;
   UPDATESLIDESIZE();
 }
 

@@ -91,6 +91,8 @@ class TSlideProducer : public TRefObject {
   // Geometry: the view size, the scale percentages and fit or cover, then the slide size.
   void SETSIZE(TSize viewSize, float scaleX, float scaleY, bool cover);
   void SETVIEWSIZE(TSize viewSize);
+  // The design size; a host the producer made takes it as its effect-resource size, a borrowed
+  // one is left to its owner.
   void SETVIRTSIZE(TSize virtualSize);
   void UPDATESLIDESIZE();
   // The slide rectangle centred on the view, cut to the view; empty when they do not meet.

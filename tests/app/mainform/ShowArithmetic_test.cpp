@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ TEST(ShowArithmetic, NextSlideBegin) {
       {"on a boundary: the slide after the next", Cuts(), 1000, false, 2001},
       {"before the show", Cuts(), -500, false, 1},
       {"far on: the start saturates", Transitions(), 2147483000, false, kMax},
+      // Every later start saturates to the position itself; the search still ends at once.
+      {"at the end of the range, playing", Cuts(), kMax, false, kMax},
+      {"at the end of the range, paused", Transitions(), kMax, true, kMax},
+      {"just before the end of the range", Transitions(), kMax - 1, false, kMax},
       {"no slides: at once", Show({}, {}), 1234, false, 1234},
       {"duration 0: at once", Show({0, 0, 0}, {0, 0, 0}), 1234, true, 1234},
       {"duration 0 at 0: at once", Show({0, 0}, {0, 0}), 0, false, 0},
@@ -82,7 +87,11 @@ TEST(ShowArithmetic, NextSlideBegin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    // Within a pass of the position: microseconds. A search that walks to the last index of a
+    // repeating show answers the same, but only after seconds.
+    const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(GETNEXTSLIDEBEGIN(c.Source.get(), c.Position, c.Paused), c.Result);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
   }
 }
 

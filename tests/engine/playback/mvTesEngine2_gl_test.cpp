@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <utility>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "BmpWriter.h"
 #include "ContainerWriter.h"
+#include "CustomTransitionShow.h"
 #include "GlFixtures.h"
 #include "ShowFixtures.h"
 #include "SlideFixtures.h"
@@ -20,6 +23,7 @@
 #include "TempFolder.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/playback/mvTesEngine2.h"
+#include "engine/transitions/mvDrawFilter2.h"
 #include "render/drawing/DrawManager3D2.h"
 #include "render/egl/oglmacContext.h"
 #include "render/gl/oglWrapper.h"
@@ -82,6 +86,34 @@ std::string Project(const std::string& endAction) {
          slide(3, "blue.bmp", "quick");
 }
 
+// Red and blue slides of two seconds each; the blue ones come in by a flip (direction 2, flat),
+// a swap (direction 3, sideways by half the width, flat) and the custom transition of
+// CustomTransitionShow.h, each taking a second.
+std::string TransitionProject() {
+  auto slide = [](int n, const std::string& file, const std::string& effect) {
+    std::string text = "[Slide" + std::to_string(n) + "]\r\nbstyle=2\r\nbfn=" + file + "\r\n";
+    text += "object TheEffect:AnEffect\r\n  ref=" + effect + "\r\n";
+    if (effect != "quick") text += "  time=1000\r\n";
+    return text + "end\r\n";
+  };
+  std::string text = test::Lines({"[Main]", "TesVersion=7.2", "opt_scr_full=0",
+                                  "opt_scr_width=160", "opt_scr_height=120", "opt_repeat=stop"});
+  text += "object TheEffect:AnEffect\r\n  time=1000\r\n"
+          "  object flip:flip\r\n    stdidx=12\r\n    key=direction\r\n    direction=01\r\n"
+          "    3dvolume=0\r\n  end\r\n"
+          "  object swap:swap\r\n    stdidx=13\r\n    key=direction\r\n    direction=001\r\n"
+          "    depth=0\r\n    distance=0.5\r\n    angle=0\r\n  end\r\n"
+          "  object mine:Custom\r\n    stdidx=14\r\n    checked=1\r\n    slide_1=fx\r\n  end\r\n"
+          "end\r\n";
+  text += test::Lines({"[Times]", "opt_slidescount=6", "opt_synchpos1=2000", "opt_synchpos2=4000",
+                       "opt_synchpos3=6000", "opt_synchpos4=8000", "opt_synchpos5=10000",
+                       "opt_synchpos6=12000"});
+  text += slide(1, "red.bmp", "quick") + slide(2, "blue.bmp", "flip") +
+          slide(3, "red.bmp", "quick") + slide(4, "blue.bmp", "swap") +
+          slide(5, "red.bmp", "quick") + slide(6, "blue.bmp", "mine");
+  return text + test::CustomEffectSection("effect_fx", "", kWidth, kHeight);
+}
+
 struct TMessage {
   int32_t Code = 0;
   std::vector<int32_t> Values;
@@ -97,13 +129,16 @@ class EngineOnMesa : public ::testing::Test {
 
   // Packs the show, opens it on this thread as the viewer's first open does, starts the engine.
   void Open(const std::string& endAction, bool paused) {
+    Open(Project(endAction), "Show" + endAction, paused);
+  }
+  void Open(const std::string& project, const std::string& name, bool paused) {
     test::ContainerWriter writer;
-    writer.Add("Project.tes", Project(endAction))
+    writer.Add("Project.tes", project)
         .Add("red.bmp", SolidBmp(0xFF0000))
         .Add("green.bmp", SolidBmp(0x00FF00))
         .Add("blue.bmp", SolidBmp(0x0000FF))
         .Add("song.wav", SilentWav(2500));
-    const std::string path = Folder.Path() + "/Show" + endAction + ".app";
+    const std::string path = Folder.Path() + "/" + name + ".app";
     writer.WriteFile(path);
     std::u16string error;
     TRef<TTesShowLocator> show(GETEXESHOW(test::U16(path), error));
@@ -141,11 +176,19 @@ class EngineOnMesa : public ::testing::Test {
 
   // A paused seek, then snapshots until one shows the window caught up with the new time.
   TFColor FrameAt(int32_t position, TFColor expected) {
+    TRef<TImage> frame = SnapshotAt(position, [&](TImage* image) {
+      return Near(Pixel(image, kWidth / 2, kHeight / 2), expected);
+    });
+    return Pixel(frame.get(), kWidth / 2, kHeight / 2);
+  }
+  // The same, the snapshot itself, the window caught up once ready says so of a snapshot (or the
+  // last one when it never does).
+  TRef<TImage> SnapshotAt(int32_t position, const std::function<bool(TImage*)>& ready) {
     auto* seek = new TOpenParams;
     seek->OpenId = ++OpenId;
     seek->Position = position;
     Engine->GETEVENTLIST()->POST(TEE_OPEN, seek);
-    TFColor last{};
+    TRef<TImage> last;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       const size_t before = Messages.size();
@@ -156,18 +199,18 @@ class EngineOnMesa : public ::testing::Test {
         return false;
       }, 2);
       for (size_t i = before; i < Messages.size(); ++i)
-        if (Messages[i].Code == TEE_SNAPSHOTIMAGE) last = Centre(Messages[i].Image.get());
-      if (Near(last, expected)) break;
+        if (Messages[i].Code == TEE_SNAPSHOTIMAGE) last = Messages[i].Image;
+      if (ready(last.get())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return last;
   }
 
-  static TFColor Centre(TImage* image) {
+  static TFColor Pixel(TImage* image, int32_t x, int32_t y) {
     TBitmap* bitmap = image ? image->GETORIGINALBITMAP() : nullptr;
-    if (!bitmap || bitmap->Width < 1 || bitmap->Height < 1) return {};
+    if (!bitmap || x < 0 || y < 0 || x >= bitmap->Width || y >= bitmap->Height) return {};
     std::vector<TFColor> pixel(1);
-    bitmap->GETPIXELS24(pixel, 0, bitmap->Width / 2, bitmap->Height / 2, 1);
+    bitmap->GETPIXELS24(pixel, 0, x, y, 1);
     return pixel[0];
   }
 
@@ -263,6 +306,69 @@ TEST_F(EngineOnMesa, ARepeatingShowPlaysOnPastItsDuration) {
     return !reports.empty() && reports.back().Values[1] > 3300;
   }));
   for (const TMessage& m : Reports()) EXPECT_EQ(m.Values[3], 0);
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
+TEST_F(EngineOnMesa, FlipSwapAndCustomFramesShowEachSlideWhereItsGeometryPutsIt) {
+  Open(TransitionProject(), "Transitions", true);
+  ASSERT_TRUE(Until([this] {
+    for (const TMessage& m : Messages)
+      if (m.Code == TEE_FIRSTDRAW) return true;
+    return false;
+  }));
+  const TFColor red{.R = 255}, blue{.B = 255}, black{}, green{.G = 200};
+  struct Probe {
+    TPoint At;
+    TFColor Colour;
+  };
+  // Every probe of a frame, the frame once the engine shows them all or after the time limit: the
+  // frame before the seek may already match some of them.
+  auto frameAt = [this](int32_t position, std::initializer_list<Probe> probes) {
+    return SnapshotAt(position, [probes](TImage* image) {
+      for (const Probe& p : probes)
+        if (!Near(Pixel(image, p.At.X, p.At.Y), p.Colour, 8)) return false;
+      return true;
+    });
+  };
+  auto check = [](const char* name, TImage* frame, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) {
+      const TFColor got = Pixel(frame, p.At.X, p.At.Y);
+      EXPECT_TRUE(Near(got, p.Colour, 8)) << name << " at " << p.At.X << "," << p.At.Y << ": "
+                                          << int(got.R) << "," << int(got.G) << "," << int(got.B);
+    }
+  };
+
+  // The flip a quarter in: the outgoing slide narrowed by cos(pi/4) about the middle and shaded,
+  // black beside it.
+  const uint8_t shade = TOverturnEffect::SHADE(std::numbers::pi / 4);
+  const TFColor shaded{.R = shade};
+  const int32_t half = static_cast<int32_t>(kWidth / 2 * std::cos(std::numbers::pi / 4));
+  const std::initializer_list<Probe> flip = {{{kWidth / 2, kHeight / 2}, shaded},
+                                             {{kWidth / 2 - half + 4, kHeight / 2}, shaded},
+                                             {{kWidth / 2 + half - 4, 5}, shaded},
+                                             {{kWidth / 2 - half - 4, kHeight / 2}, black},
+                                             {{kWidth / 2 + half + 4, kHeight - 5}, black}};
+  check("flip", frameAt(2250, flip).get(), flip);
+
+  // The swap past its half: the outgoing slide moved right and the incoming one left, each by
+  // sin(pi t) of half the width, the incoming one in front where they overlap.
+  const double t = mvDrawFilter2::SMOOTH(0.6);
+  const int32_t shift = static_cast<int32_t>(std::sin(std::numbers::pi * t) * kWidth / 2);
+  const std::initializer_list<Probe> swap = {{{3, kHeight / 2}, blue},
+                                             {{kWidth / 2, kHeight / 2}, blue},
+                                             {{kWidth - shift - 4, kHeight / 2}, blue},
+                                             {{kWidth - shift + 4, kHeight / 2}, red},
+                                             {{kWidth - 3, kHeight / 2}, red}};
+  check("swap", frameAt(6600, swap).get(), swap);
+
+  // The custom transition at its half: the outgoing slide in the effect slide's left picture, the
+  // incoming one in the right picture halfway down, the effect slide's own green around them.
+  const std::initializer_list<Probe> custom = {{{kWidth / 4, kHeight / 2}, red},
+                                               {{kWidth * 3 / 4, kHeight / 2}, blue},
+                                               {{kWidth * 3 / 4, 10}, green},
+                                               {{kWidth / 4, kHeight - 10}, green}};
+  check("custom", frameAt(10500, custom).get(), custom);
   Engine.Reset();
   ExpectNoGraphicsErrors();
 }

@@ -126,6 +126,28 @@ TEST_F(CustomShow, OneProducerServesAShowAndAnotherShowGetsItsOwn) {
   a->SETPHASE(0.5f);
 }
 
+TEST(CustomShowHost, TheEffectSlidesOwnDesignSizeStaysOutOfTheLoadersHost) {
+  // A section designed at another size than the show: the loader thread reads the host's size
+  // for its own slides while the engine thread builds the effect slide on the same host.
+  TCustomTransitionShow show(
+      test::MakeSource(test::CustomTransitionProject(kWidth, kHeight) +
+                       test::CustomEffectSection("Large", "", 640, 480))
+          .get(),
+      kWidth, kHeight);
+  TTesSlideHost* host = show.Loader->GETHOST();
+  ASSERT_TRUE(host);
+  ASSERT_EQ(host->EffectResourceSize, (TSize{kWidth, kHeight}));
+  TRef<TDrawFilter> f(
+      GETREALSLIDEFILTER(show.Outgoing.get(), show.Source->Ini->FINDSECTION(u"Large"), false));
+  ASSERT_TRUE(dynamic_cast<TRealSlideFilter*>(f.get()));
+  ASSERT_TRUE(TesSlideEffect::CACHEDPRODUCER());
+  EXPECT_EQ(TesSlideEffect::CACHEDPRODUCER()->GETVIRTSIZE(), (TSize{640, 480}));
+  EXPECT_EQ(host->EffectResourceSize, (TSize{kWidth, kHeight}));
+  EXPECT_EQ(host->SlidesCount, 2);
+  f.Reset();
+  TesSlideEffect::DROPPRODUCER();
+}
+
 TEST_F(CustomShow, BackgroundModes) {
   const TFColor out = INTTOFCOLOR(test::kOutgoingColour);
   const TFColor in = INTTOFCOLOR(test::kIncomingColour);

@@ -131,16 +131,12 @@ TEST(TClockEffect, CoversTheRectangleOnceWithTheSoftBandsValues) {
           // Away from the bands the picture is wholly shown or hidden; across them the ten
           // slices follow the soft curve closely.
           const double px = mirror ? 640 - x : x;
-          const bool inStart = std::abs(px - 320) < kEdge / 2;
-          const bool inHand =
-              std::abs((px - 320) * std::cos(angle) + (y - 240) * std::sin(angle)) < kEdge / 2;
-          if (!inStart && !inHand) {
+          if (std::abs(px - 320) >= kEdge / 2 &&
+              std::abs((px - 320) * std::cos(angle) + (y - 240) * std::sin(angle)) >= kEdge / 2) {
             ASSERT_TRUE(want == 0 || want == 255) << x << "," << y;
             ASSERT_NEAR(got, want, 1e-3) << x << "," << y;
           } else {
-            // Where both bands cross near the centre the value bends inside the cells, so the
-            // mesh follows it less closely there.
-            ASSERT_NEAR(got, want, inStart && inHand ? 30 : 6) << x << "," << y;
+            ASSERT_NEAR(got, want, 6) << x << "," << y;
           }
         }
       }

@@ -28,16 +28,16 @@ TRef<test::TCountingController> EffecterLikeController() {
 }
 
 // The filter the factory makes for the kind, flags, ints and floats, with a soft edge of a tenth
-// of the width, at half its length.
+// of the width, at half its length unless told.
 void Frames(benchmark::State& state, int32_t kind, std::vector<bool> flags,
-            std::vector<int32_t> ints, std::vector<float> floats) {
+            std::vector<int32_t> ints, std::vector<float> floats, float phase = kLength / 2) {
   TRef<TTesEffect> effect(new TTesEffect(kind));
   effect->Flags = std::move(flags);
   effect->IntParams = std::move(ints);
   effect->FloatParams = std::move(floats);
   TRef<TDrawFilter> filter(GETFILTER(kFrame, effect.get(), kLength, 0.1, nullptr, false));
   filter->SetOutRect(kFrame);
-  filter->SETPHASEOFFS(kLength / 2);
+  filter->SETPHASEOFFS(phase);
   TRef<test::TCountingController> controller = EffecterLikeController();
   for (auto _ : state) filter->GENPHASE(controller.get());
   const auto* tile = static_cast<test::TCountingTile*>(controller->GETTILE(0, 0));
@@ -53,6 +53,10 @@ std::vector<bool> Flag(size_t index, size_t count) {
 
 void BM_DissolveMesh1080p(benchmark::State& state) { Frames(state, ekDissolve, {}, {}, {}); }
 void BM_ClockMesh1080p(benchmark::State& state) { Frames(state, ekHourHand, Flag(6, 11), {}, {}); }
+// Early in the turn the hand's band lies almost along the start band: the most cells.
+void BM_ClockEarlyMesh1080p(benchmark::State& state) {
+  Frames(state, ekHourHand, Flag(6, 11), {}, {}, kLength / 50);
+}
 void BM_BroomAxisMesh1080p(benchmark::State& state) {
   Frames(state, ekHourHand, Flag(3, 11), {}, {0.2f});
 }
@@ -79,6 +83,7 @@ void BM_CurlDiagonalDepthMesh1080p(benchmark::State& state) {
 
 BENCHMARK(BM_DissolveMesh1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClockMesh1080p)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockEarlyMesh1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BroomAxisMesh1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BroomDiagonalMesh1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlAxisMesh1080p)->Unit(benchmark::kMicrosecond);

@@ -10,8 +10,9 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr double NEAR = 1e-6;
-// Slices across each soft band.
+// Slices across each soft band, and sub-slices of each where the two bands cross.
 constexpr int32_t SLICES = 10;
+constexpr int32_t CROSSING = 3;
 
 constexpr std::array<float, 256> MakeTable() {
   std::array<float, 256> t{};
@@ -139,26 +140,54 @@ void TArrow::GENERATOR(double angle) {
   rect.P[2] = {right, bottom};
   rect.P[3] = {left, bottom};
   rect.N = 4;
+  const double base = nx * cx + ny * cy;
+  const auto emit = [&](const TPoly& piece) {
+    if (piece.N < 3 || !(Area(piece) > 1e-9)) return;
+    std::array<TFloatPointV, 24> v;
+    for (int32_t k = 0; k < piece.N; ++k) {
+      const TPt& p = piece.P[static_cast<size_t>(k)];
+      v[static_cast<size_t>(k)] = point(p.X, p.Y, VESCOUNT(p.X, p.Y));
+    }
+    for (int32_t k = 1; k + 1 < piece.N; ++k)
+      OnTriangle({v[0], v[static_cast<size_t>(k)], v[static_cast<size_t>(k + 1)]});
+  };
+  // The part of poly between the start band's lines lo and hi (open without a side).
+  const auto startStrip = [&](const TPoly& poly, const double* lo, const double* hi) {
+    TPoly out = poly;
+    if (lo) out = ClipHalf(out, 1, 0, -(cx + *lo));
+    if (hi && out.N > 0) out = ClipHalf(out, -1, 0, cx + *hi);
+    return out;
+  };
+  const auto handStrip = [&](const TPoly& poly, const double* lo, const double* hi) {
+    TPoly out = poly;
+    if (lo) out = ClipHalf(out, nx, ny, -(base + *lo));
+    if (hi && out.N > 0) out = ClipHalf(out, -nx, -ny, base + *hi);
+    return out;
+  };
+  const auto at = [&](int32_t i) { return &cuts[static_cast<size_t>(i)]; };
   for (int32_t i = 0; i <= SLICES + 1; ++i) {
     // Slice i of the start band lies between cuts i - 1 and i; 0 and SLICES + 1 are open.
-    TPoly strip = rect;
-    if (i > 0) strip = ClipHalf(strip, 1, 0, -(cx + cuts[static_cast<size_t>(i - 1)]));
-    if (i <= SLICES && strip.N > 0) strip = ClipHalf(strip, -1, 0, cx + cuts[static_cast<size_t>(i)]);
+    const TPoly strip = startStrip(rect, i > 0 ? at(i - 1) : nullptr, i <= SLICES ? at(i) : nullptr);
     if (strip.N < 3) continue;
     for (int32_t j = 0; j <= SLICES + 1; ++j) {
-      TPoly piece = strip;
-      const double base = nx * cx + ny * cy;
-      if (j > 0) piece = ClipHalf(piece, nx, ny, -(base + cuts[static_cast<size_t>(j - 1)]));
-      if (j <= SLICES && piece.N > 0)
-        piece = ClipHalf(piece, -nx, -ny, base + cuts[static_cast<size_t>(j)]);
-      if (piece.N < 3 || !(Area(piece) > 1e-9)) continue;
-      std::array<TFloatPointV, 24> v;
-      for (int32_t k = 0; k < piece.N; ++k) {
-        const TPt& p = piece.P[static_cast<size_t>(k)];
-        v[static_cast<size_t>(k)] = point(p.X, p.Y, VESCOUNT(p.X, p.Y));
+      const bool inBoth = i > 0 && i <= SLICES && j > 0 && j <= SLICES;
+      if (!inBoth) {
+        emit(handStrip(strip, j > 0 ? at(j - 1) : nullptr, j <= SLICES ? at(j) : nullptr));
+        continue;
       }
-      for (int32_t k = 1; k + 1 < piece.N; ++k)
-        OnTriangle({v[0], v[static_cast<size_t>(k)], v[static_cast<size_t>(k + 1)]});
+      // Where the bands cross, the value bends inside a cell: finer cells follow it.
+      const TPoly cell = handStrip(strip, at(j - 1), at(j));
+      if (cell.N < 3) continue;
+      const double step = e / SLICES / CROSSING;
+      for (int32_t a = 0; a < CROSSING; ++a) {
+        const double lo = cuts[static_cast<size_t>(i - 1)] + a * step, hi = lo + step;
+        const TPoly sub = startStrip(cell, a > 0 ? &lo : nullptr, a + 1 < CROSSING ? &hi : nullptr);
+        if (sub.N < 3) continue;
+        for (int32_t b = 0; b < CROSSING; ++b) {
+          const double lo2 = cuts[static_cast<size_t>(j - 1)] + b * step, hi2 = lo2 + step;
+          emit(handStrip(sub, b > 0 ? &lo2 : nullptr, b + 1 < CROSSING ? &hi2 : nullptr));
+        }
+      }
     }
   }
 }

@@ -36,18 +36,19 @@ TEST(TABLE, RisesQuadraticallyAndMirrorsAboutTheMiddle) {
   EXPECT_EQ(TABLEAT(std::nan("")), 0);
 }
 
-// The soft-edge table at an index as the Part reads it.
+// The soft-edge table at an index rounded to the nearest, within the table.
 double T(double index) {
   if (!(index > 0)) return 0;
   return TABLE[size_t(std::nearbyint(std::min(index, 255.0)))];
 }
 
 // What the clock shows at (x, y) for the hand at angle a about (cx, cy) with band width e, after
-// the effect's inversion: 255 swept, 0 not. The hand's band is the Part's P and Q form, with the
-// bottom edge B cancelled out so that it stays exact for a level hand.
+// the effect's inversion: 255 swept, 0 not. The hand's band is measured along the bottom edge B
+// between the band's two sides P and Q, with B cancelled out so that it stays exact for a level
+// hand.
 double ClockAlpha(double x, double y, double cx, double cy, double e, double a) {
   const double rs = T((x - cx + e / 2) * 255 / e);
-  // (x - (B - y) tan a - P) / (Q - P) with P and Q as the Part gives them.
+  // (x - (B - y) tan a - P) / (Q - P), P and Q the band sides' intercepts with the bottom edge.
   const double num = (x - (cx + std::cos(a) * e / 2)) + (y - (cy + std::sin(a) * e / 2)) * std::tan(a);
   const double rh = T(num / (-e / std::cos(a)) * 255);
   double v;
@@ -107,7 +108,7 @@ TEST(TClockEffect, StartsHiddenEndsShownAndMovesTheHalfJustBelowPi) {
 }
 
 // Phases that put the hand right, down and left among others; mirror on and off.
-TEST(TClockEffect, CoversTheRectangleOnceWithThePartsValues) {
+TEST(TClockEffect, CoversTheRectangleOnceWithTheSoftBandsValues) {
   for (float phase : {40.0f, 130.0f, 250.0f, 333.0f, 500.0f, 610.0f, 750.0f, 880.0f, 975.0f}) {
     for (bool mirror : {false, true}) {
       const double angle = phase == 500 ? PI - 1e-6 : 2 * PI * phase / kLength;
@@ -130,16 +131,12 @@ TEST(TClockEffect, CoversTheRectangleOnceWithThePartsValues) {
           // Away from the bands the picture is wholly shown or hidden; across them the ten
           // slices follow the soft curve closely.
           const double px = mirror ? 640 - x : x;
-          const bool inStart = std::abs(px - 320) < kEdge / 2;
-          const bool inHand =
-              std::abs((px - 320) * std::cos(angle) + (y - 240) * std::sin(angle)) < kEdge / 2;
-          if (!inStart && !inHand) {
+          if (std::abs(px - 320) >= kEdge / 2 &&
+              std::abs((px - 320) * std::cos(angle) + (y - 240) * std::sin(angle)) >= kEdge / 2) {
             ASSERT_TRUE(want == 0 || want == 255) << x << "," << y;
             ASSERT_NEAR(got, want, 1e-3) << x << "," << y;
           } else {
-            // Where both bands cross near the centre the value bends inside the cells, so the
-            // mesh follows it less closely there.
-            ASSERT_NEAR(got, want, inStart && inHand ? 30 : 6) << x << "," << y;
+            ASSERT_NEAR(got, want, 6) << x << "," << y;
           }
         }
       }

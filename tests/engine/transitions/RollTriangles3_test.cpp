@@ -283,7 +283,7 @@ TEST(TRoller3, DiagonalMappingFollowsTheCylinderAcrossTheRollLine) {
   }
 }
 
-TEST(TRoller3, StripsShadeAndTurnOverWhereThePartSays) {
+TEST(TRoller3, StripsShadeAndTurnOverAtTheTurnOverLine) {
   for (bool depth : {false, true}) {
     TRef<TRoller3> roller(new TRoller3(0, 0, 640, 480, 1, depth, 1));
     roller->SETRADIUS(40);

@@ -37,7 +37,7 @@ double WhereG(double y) { return 5 * (y - 0.5) + 2; }
 
 constexpr TFColorA OUTGOING{40, 200, 10, 255};
 
-struct TEffectSpec {
+struct TTransitionSetup {
   int32_t Kind;
   std::vector<bool> Flags;
   std::vector<int32_t> Ints;
@@ -55,16 +55,16 @@ class MeshTransitionsGl : public ::testing::Test {
       d->DRAWIMAGE(picture, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
     }));
   }
-  TRef<TTesEffect> Effect(const TEffectSpec& spec) {
-    TRef<TTesEffect> effect(new TTesEffect(spec.Kind));
-    effect->Flags = spec.Flags;
-    effect->IntParams = spec.Ints;
-    effect->FloatParams = spec.Floats;
+  TRef<TTesEffect> Effect(const TTransitionSetup& setup) {
+    TRef<TTesEffect> effect(new TTesEffect(setup.Kind));
+    effect->Flags = setup.Flags;
+    effect->IntParams = setup.Ints;
+    effect->FloatParams = setup.Floats;
     return effect;
   }
   // The frame at phase ms into the transition.
-  std::vector<TFColorA> Frame(const TEffectSpec& spec, double phase) {
-    TRef<TTesEffect> effect = Effect(spec);
+  std::vector<TFColorA> Frame(const TTransitionSetup& setup, double phase) {
+    TRef<TTesEffect> effect = Effect(setup);
     TRef<TTesFilter> transition(new TTesFilter(effect.get(), kLength, 0.1));
     double clock = 1000 + phase;
     TClockSlide a(clock, {0, 1000, 0, kLength, 1000 + kLength}, Items[0].get(), nullptr);
@@ -76,8 +76,8 @@ class MeshTransitionsGl : public ::testing::Test {
     return Drawer.Pixels();
   }
   // The same filter's geometry at that phase, on one tile over the frame.
-  TRef<test::TRecordingController> Geometry(const TEffectSpec& spec, double phase) {
-    TRef<TTesEffect> effect = Effect(spec);
+  TRef<test::TRecordingController> Geometry(const TTransitionSetup& setup, double phase) {
+    TRef<TTesEffect> effect = Effect(setup);
     TRef<TDrawFilter> filter(GETFILTER(kRect, effect.get(), kLength, 0.1, nullptr, false));
     TRef<test::TRecordingController> c(new test::TRecordingController);
     c->InitGrid(kRect, 1, 1);
@@ -129,7 +129,7 @@ std::vector<TPoint> Probes() {
 
 TEST_F(MeshTransitionsGl, TheClockShowsWhatItsMeshMasks) {
   ASSERT_TRUE(Drawer->GETINITED());
-  const TEffectSpec clock{ekHourHand, {false, false, false, false, false, false, true}, {}, {}};
+  const TTransitionSetup clock{ekHourHand, {false, false, false, false, false, false, true}, {}, {}};
   const std::vector<TFColorA> pixels = Frame(clock, 380);
   ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight);
   ExpectMaskedPixels(pixels, *Geometry(clock, 380), Drawer, Probes());
@@ -137,9 +137,9 @@ TEST_F(MeshTransitionsGl, TheClockShowsWhatItsMeshMasks) {
 
 TEST_F(MeshTransitionsGl, TheBroomShowsWhatItsMeshMasksAlongAnAxisAndADiagonal) {
   // Direction 1 (from above) and 5 (from the top right corner) with a pivot distance.
-  for (const TEffectSpec& broom :
-       {TEffectSpec{ekHourHand, {false, false, false, true}, {}, {0.3f}},
-        TEffectSpec{ekHourHand, {false, false, false, false, true}, {}, {0.2f}}}) {
+  for (const TTransitionSetup& broom :
+       {TTransitionSetup{ekHourHand, {false, false, false, true}, {}, {0.3f}},
+        TTransitionSetup{ekHourHand, {false, false, false, false, true}, {}, {0.2f}}}) {
     const std::vector<TFColorA> pixels = Frame(broom, 450);
     ExpectMaskedPixels(pixels, *Geometry(broom, 450), Drawer, Probes());
   }
@@ -205,7 +205,7 @@ std::optional<TSheetPoint> SheetAt(const test::TRecordingController& c, double p
 
 TEST_F(MeshTransitionsGl, TheCurlPutsEachPointOfTheSheetWhereItsGeometrySays) {
   // Flat from the left, in depth from the top, and diagonal with a coloured back.
-  const TEffectSpec curls[] = {
+  const TTransitionSetup curls[] = {
       {ekCurling, {false, false, false, false, false, false, true}, {0, 0}, {0.15f, 0}},
       {ekCurling,
        {false, false, false, false, false, false, false, false, true, false, false, true},
@@ -216,7 +216,7 @@ TEST_F(MeshTransitionsGl, TheCurlPutsEachPointOfTheSheetWhereItsGeometrySays) {
        {0, 0x3070E0},
        {0.2f, 0}},
   };
-  for (const TEffectSpec& curl : curls) {
+  for (const TTransitionSetup& curl : curls) {
     for (double phase : {300.0, 600.0}) {
       SCOPED_TRACE(::testing::Message() << "curl flags " << ::testing::PrintToString(curl.Flags)
                                         << " at " << phase);

@@ -154,6 +154,9 @@ class TXScreen {
   // A busy server may turn a connection away for a moment: it is asked again for up to 2 s.
   TXScreen() {
     WaitUntil([this] { return (Display = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+    // The player's windows go when it ends, also between a look and a key sent to them: the
+    // server's complaint about a window that has gone is no reason to end the test.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   }
   ~TXScreen() {
     if (Display) XCloseDisplay(Display);

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CustomTransitionShow.h"
+#include "SlideFixtures.h"
 #include "FakeEffecter.h"
 #include "base/containers/mvLists.h"
 #include "engine/transitions/TesSlideEffect.h"
@@ -76,6 +78,44 @@ TEST(CustomTransitionThreads, CellsAndTheLoadersStoresShareThePicturesTags) {
   EXPECT_EQ(effecter->Cells[0]->GetRefCount(), 1);
   EXPECT_EQ(effecter->Cells[1]->GetRefCount(), 1);
   made.Reset();
+  TesSlideEffect::DROPPRODUCER();
+}
+
+TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost) {
+  // The loader's slide holds a picture of an effect resource, whose name and size come from the
+  // host; the custom section is designed at another size than the show.
+  const std::string project =
+      test::Lines({"[Main]", "TesVersion=7.2", "opt_scr_width=64", "opt_scr_height=48",
+                   "[Times]", "opt_slidescount=1", "opt_synchpos1=1000"}) +
+      test::SlideSection(1, "bstyle=1\r\n",
+                         test::ObjectBlock("Image", "resource", {"ReplaceWithEffectBuffer=1"})) +
+      test::CustomEffectSection("Large", "", 640, 480);
+  test::TCustomTransitionShow show(test::MakeSource(project).get(), kWidth, kHeight);
+  ASSERT_TRUE(show.Outgoing);
+  TIniSection* section = show.Source->Ini->FINDSECTION(u"Large");
+
+  std::atomic<bool> done{false};
+  std::vector<std::u16string> names;
+  std::thread loader([&] {
+    while (!done.load()) {
+      TRef<TTesFilter> none;
+      TRef<TTesSlide> slide(show.Loader->GETTESSLIDE(0, none));
+      if (!slide) continue;
+      // Placing the slide names its pictures, as the loader's preparation does.
+      slide->SETTIME(0, true);
+      for (TTesObject* object : slide->Items)
+        if (auto* image = dynamic_cast<TTesImage*>(object)) names.push_back(image->ImageName);
+    }
+  });
+  for (int frame = 0; frame < 50; ++frame) {
+    TRef<TDrawFilter> made(GETREALSLIDEFILTER(show.Outgoing.get(), section, false));
+    EXPECT_TRUE(dynamic_cast<TRealSlideFilter*>(made.get()));
+  }
+  done = true;
+  loader.join();
+  // Every slide of the loader named its resource at the show's size.
+  ASSERT_FALSE(names.empty());
+  for (const std::u16string& name : names) EXPECT_EQ(name, u"64, 48");
   TesSlideEffect::DROPPRODUCER();
 }
 

@@ -84,6 +84,10 @@ void TFrameBufferSurface::ALLOCSURFACEDATA() {
   if (Pixels.empty()) Pixels.assign(static_cast<size_t>(Width) * Height * BytesPerPixel, 0);
 }
 
+void TFrameBufferSurface::RELEASESURFACEDATA() {
+  if (!Locked) std::vector<uint8_t>().swap(Pixels);
+}
+
 TScanLines TFrameBufferSurface::BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const {
   // Bitmap row 0 is the array's last row: OpenGL stores pictures bottom-up.
   TScanLines rows(static_cast<size_t>(Height));
@@ -306,6 +310,13 @@ void TFrameBufferTexture2::DOPRELOAD(bool force) {
     Dirty = false;
     DirtyRect = {};
     FenceUpload();
+    // Without client storage the driver copied the levels; a texture rewritten whole on every
+    // update has no use for a second copy. A level still locked is part of an update under way.
+    if (!KeepClientPixels &&
+        std::none_of(Surfaces.begin(), Surfaces.end(),
+                     [](TFrameBufferSurface* s) { return s && s->ISLOCKED(); }))
+      for (TFrameBufferSurface* surface : Surfaces)
+        if (surface) surface->RELEASESURFACEDATA();
   }
   if (!force) return;
   if (TOpenGLRenderer* renderer = GETRENDERER())

@@ -37,6 +37,9 @@ class TFrameBufferSurface : public TOpenGLSurface {
   T3DTexture* OWNERTEXTURE() override;
 
   virtual void ALLOCSURFACEDATA();
+  // Frees the pixel array unless the level is locked; the next lock starts from zeros.
+  void RELEASESURFACEDATA();
+  bool ISLOCKED() const { return Locked != nullptr; }
   int32_t BYTESPERPIXEL() const { return BytesPerPixel; }
   int32_t LEVEL() const { return Level; }
   const uint8_t* DATA() const { return Pixels.data(); }

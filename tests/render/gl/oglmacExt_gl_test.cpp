@@ -187,6 +187,59 @@ TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 5), kBlue));
 }
 
+// Fills every level of a mip-mapped texture with one colour; level `keepLocked` stays locked.
+TSysBitmap* FillLevels(T3DTexture* texture, TFColorA colour, int32_t keepLocked = -1) {
+  TSysBitmap* held = nullptr;
+  for (int32_t level = 0; level < texture->GETLEVELSCOUNT(); ++level) {
+    T3DSurface* surface = texture->GETSURFACE(level);
+    TSysBitmap* bmp = surface->LOCK({}, false);
+    bmp->FILLRECT(bmp->BOUNDS(), colour);
+    if (level == keepLocked)
+      held = bmp;
+    else
+      surface->UNLOCK(bmp);
+  }
+  return held;
+}
+
+bool HoldsClientPixels(T3DTexture* texture, int32_t level) {
+  return static_cast<TFrameBufferSurface*>(texture->GETSURFACE(level))->HASDATA();
+}
+
+TEST(FrameBufferTexture, ATextureWrittenWholeDropsItsClientCopyOnceUploaded) {
+  THeadlessRenderer renderer(4, 4);
+  ASSERT_TRUE(renderer.get());
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 4, 4, true));
+    ASSERT_EQ(texture->GETLEVELSCOUNT(), 3);
+    texture->KeepClientPixels = keep;
+    texture->SETMIPLEVELSUSAGE(true);
+    FillLevels(texture.get(), kRed);
+    DrawWhole(renderer, texture.get());
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 1), kRed));
+    for (int32_t level = 0; level < 3; ++level) EXPECT_EQ(HoldsClientPixels(texture.get(), level), keep);
+    // Written whole again, it shows the new picture and drops the copy again.
+    FillLevels(texture.get(), kBlue);
+    DrawWhole(renderer, texture.get());
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(2, 2), kBlue));
+    EXPECT_EQ(HoldsClientPixels(texture.get(), 0), keep);
+  }
+
+  // An upload while one level is still being written keeps every level: the update is under way,
+  // and the level unlocked last must not bring back zeros for the others.
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 4, 4, true));
+  texture->KeepClientPixels = false;
+  texture->SETMIPLEVELSUSAGE(true);
+  TSysBitmap* held = FillLevels(texture.get(), kGreen, 1);
+  DrawWhole(renderer, texture.get());
+  for (int32_t level = 0; level < 3; ++level) EXPECT_TRUE(HoldsClientPixels(texture.get(), level));
+  EXPECT_TRUE(texture->GETSURFACE(1)->UNLOCK(held));
+  DrawWhole(renderer, texture.get());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 1), kGreen));
+  for (int32_t level = 0; level < 3; ++level) EXPECT_FALSE(HoldsClientPixels(texture.get(), level));
+}
+
 TEST(FrameBufferTexture, PreloadOfACleanTextureOnlySaysSo) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());

@@ -81,11 +81,25 @@ TPixelFormat* TFrameBufferSurface::GETPIXELFORMAT() {
 T3DTexture* TFrameBufferSurface::OWNERTEXTURE() { return Owner; }
 
 void TFrameBufferSurface::ALLOCSURFACEDATA() {
-  if (Pixels.empty()) Pixels.assign(static_cast<size_t>(Width) * Height * BytesPerPixel, 0);
+  if (!Pixels.empty()) return;
+  FreeAndNil(View);
+  Pixels.assign(static_cast<size_t>(Width) * Height * BytesPerPixel, 0);
 }
 
 void TFrameBufferSurface::RELEASESURFACEDATA() {
-  if (!Locked) std::vector<uint8_t>().swap(Pixels);
+  if (Locked) return;
+  FreeAndNil(View);
+  std::vector<uint8_t>().swap(Pixels);
+}
+
+TSysBitmap* TFrameBufferSurface::PixelsView() {
+  if (!View) {
+    View = new TSysBitmap({Width, Height}, GETPIXELFORMAT(), BottomUpRows(Pixels.data(), BytesPerPixel));
+  } else {
+    // Whatever the last holder attached does not follow the bitmap to the next one.
+    View->OnProgress = nullptr;
+  }
+  return View;
 }
 
 TScanLines TFrameBufferSurface::BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const {
@@ -103,8 +117,7 @@ TSysBitmap* TFrameBufferSurface::LOCK(const TRect& rect, bool readOnly) {
   TRect area = whole;
   if (!rect.IsEmpty() && !INTERSECTRECT(area, rect, whole)) return nullptr;
   ALLOCSURFACEDATA();
-  Locked =
-      new TSysBitmap({Width, Height}, GETPIXELFORMAT(), BottomUpRows(Pixels.data(), BytesPerPixel));
+  Locked = PixelsView();
   LockedRect = area;
   LockedReadOnly = readOnly;
   return Locked;
@@ -114,12 +127,15 @@ bool TFrameBufferSurface::UNLOCK(TSysBitmap* bmp) {
   std::lock_guard hold(Owner->TEXLOCK());
   if (!bmp || bmp != Locked) return false;
   if (!LockedReadOnly) Owner->INVALIDATETEX(LockedRect, Level);
-  FreeAndNil(Locked);
+  Locked = nullptr;
   return true;
 }
 
 void TFrameBufferSurface::DISPOSE() {
-  FreeAndNil(Locked);
+  // A render target's level locks a bitmap of its own.
+  if (Locked != View) FreeAndNil(Locked);
+  Locked = nullptr;
+  FreeAndNil(View);
   TOpenGLSurface::DISPOSE();
 }
 

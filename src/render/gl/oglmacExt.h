@@ -29,7 +29,8 @@ class TFrameBufferSurface : public TOpenGLSurface {
   TSize GETSIZE() override { return {Width, Height}; }
   TPixelFormat* GETPIXELFORMAT() override;
   // A bitmap of the whole level whose row 0 is the array's last row; rect (empty: the whole level)
-  // is what the unlock marks for upload. Nil while the level is locked.
+  // is what the unlock marks for upload. Nil while the level is locked. The bitmap belongs to the
+  // level and is handed out again by the next lock: video planes are locked every frame.
   TSysBitmap* LOCK(const TRect& rect, bool readOnly) override;
   bool UNLOCK(TSysBitmap* bmp) override;
   bool BINDRENDER() override;
@@ -49,12 +50,16 @@ class TFrameBufferSurface : public TOpenGLSurface {
   void DISPOSE() override;
   // Bitmap rows over an array of this level's size, bottom-up.
   TScanLines BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const;
+  // The bitmap over Pixels, made once per array.
+  TSysBitmap* PixelsView();
 
   TFrameBufferTexture2* Owner;
   int32_t Level;
   int32_t Width, Height;
   int32_t BytesPerPixel;
   std::vector<uint8_t> Pixels;
+  // Over Pixels, freed whenever the array goes; Locked is this bitmap while the level is locked.
+  TSysBitmap* View = nullptr;
   TSysBitmap* Locked = nullptr;
   TRect LockedRect;
   bool LockedReadOnly = false;

@@ -45,11 +45,13 @@ class TFrameBufferSurface : public TOpenGLSurface {
   int32_t LEVEL() const { return Level; }
   const uint8_t* DATA() const { return Pixels.data(); }
   bool HASDATA() const { return !Pixels.empty(); }
+  // Pixels from one row of the array to the next (GL's unpack row length).
+  int32_t ROWPIXELS() const { return RowPixels; }
 
  protected:
   void DISPOSE() override;
-  // Bitmap rows over an array of this level's size, bottom-up.
-  TScanLines BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const;
+  // Bitmap rows over an array of this level's height, bottom-up.
+  TScanLines BottomUpRows(uint8_t* data, size_t rowBytes) const;
   // The bitmap over Pixels, made once per array.
   TSysBitmap* PixelsView();
 
@@ -57,6 +59,10 @@ class TFrameBufferSurface : public TOpenGLSurface {
   int32_t Level;
   int32_t Width, Height;
   int32_t BytesPerPixel;
+  // Backings are powers of two: rows of a kilobyte or more get 64 bytes of slack, so that the
+  // texels of one column (the margin fill's, the upload's row starts) do not all compete for
+  // the same few cache sets.
+  int32_t RowPixels;
   std::vector<uint8_t> Pixels;
   // Over Pixels, freed whenever the array goes; Locked is this bitmap while the level is locked.
   TSysBitmap* View = nullptr;

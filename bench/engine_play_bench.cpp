@@ -3,7 +3,8 @@
 // prepared slides, so playing the whole show should cost those three and a bounded overhead,
 // whatever the length of the show. Each figure is a counter of one run (iterations 1):
 //   three_slides_MB  resident growth once the first three slides are prepared and the first
-//                    plays (the engine, the drawing context and the driver included)
+//                    has played halfway by the engine's own position reports (the engine, the
+//                    drawing context and the driver included)
 //   peak_MB          the process's peak resident growth over the whole play-through
 //   over_three_MB    peak_MB less three_slides_MB (the target: at most 64)
 #include <unistd.h>
@@ -89,7 +90,10 @@ struct TPlayer {
       handled = true;
       if (auto* event = dynamic_cast<TTesEventData*>(data)) {
         if (event->Code == TEE_FIRSTDRAW) FirstFrame = true;
-        if (event->Code == TEE_POSITION && event->Values.size() >= 4 && event->Values[3]) Ended = true;
+        if (event->Code == TEE_POSITION && event->Values.size() >= 4) {
+          Position = std::max(Position, int64_t(event->Values[1]));
+          if (event->Values[3]) Ended = true;
+        }
       }
     };
     auto* device = new TDrawDevice(0);
@@ -102,19 +106,24 @@ struct TPlayer {
     Engine.Reset();
     Show.Reset();
   }
-  bool Wait(const bool& flag, int seconds) {
+  template <typename Done>
+  bool WaitFor(Done done, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!flag && std::chrono::steady_clock::now() < end) {
+    while (!done() && std::chrono::steady_clock::now() < end) {
       Client->PROCESSEVENTS();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return flag;
+    return done();
+  }
+  bool Wait(const bool& flag, int seconds) {
+    return WaitFor([&] { return flag; }, seconds);
   }
   TRef<TTesShowLocator> Show;
   TRef<TThreadEventList> Client;
   TRef<TTesEngine> Engine;
   bool FirstFrame = false;
   bool Ended = false;
+  int64_t Position = -1;
 };
 
 void BM_EnginePlays20Slides1080p(benchmark::State& state) {
@@ -130,7 +139,8 @@ void BM_EnginePlays20Slides1080p(benchmark::State& state) {
     player.Client->PROCESSEVENTS();
     const auto start = std::chrono::steady_clock::now();
     player.Engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSlideMs / 3));
+    // Halfway through the first slide the window of three is prepared and no slide has left it.
+    player.WaitFor([&] { return player.Position >= kSlideMs / 2; }, 60);
     const double three = StatusMB("VmRSS:") - base;
     const bool ended = player.Wait(player.Ended, 120);
     const double seconds =

@@ -1,5 +1,7 @@
 #include "engine/slides/mvTesSlideUtils3.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -448,6 +450,7 @@ bool TSlideCache::UPDATEONE(double t) {
 
   // Items that left the window go one by one, each only after a list without it was delivered;
   // the last one stays until another arrives, so that the engine always has something to draw.
+  bool freed = false;
   for (int32_t i = 0; ItemCount > 1 && i < ItemCount;) {
     const int32_t index = Items[static_cast<size_t>(i)]->AbsIndex;
     if (index >= first && index <= last) {
@@ -457,7 +460,12 @@ bool TSlideCache::UPDATEONE(double t) {
     TDrawContainer* gone = Remove(i);
     Deliver();
     Free(gone);
+    freed = true;
   }
+  // A slide frees megabytes of pictures and textures at once, on several threads' heaps. glibc
+  // keeps such holes (its mmap threshold rises with the first big free), and the next slide's
+  // buffers rarely fit them: hand the free pages back before preparing it.
+  if (freed) malloc_trim(0);
 
   // The nearest missing slide of the window, one per pass.
   int32_t k = first;

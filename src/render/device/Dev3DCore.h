@@ -129,6 +129,9 @@ class T3DTexture : public TBaseTexture {
  public:
   // Read by the renderer: the texels carry premultiplied alpha.
   bool Premultiplied = false;
+  // False when every update rewrites the levels whole: a texture that stages its levels in
+  // client memory may then drop them once they are on the GPU, where the driver keeps its copy.
+  bool KeepClientPixels = true;
 
   virtual T3DSurface* GETSURFACE(int32_t /*level*/) { return nullptr; }
   virtual void PRELOAD() {}

@@ -29,6 +29,34 @@ struct TEglDisplays {
 std::mutex DisplaysLock;
 TEglDisplays Displays;
 
+// The context this unit last made current on the calling thread. Every eglMakeCurrent of the
+// process goes through this unit, so STARTTHREAD can trust it: asking EGL costs a system call
+// per question (the dispatcher's fork check), and video planes ask for every plane they upload.
+// Unknown until the thread's first call here, and again after a failed one.
+thread_local EGLContext ThreadContext = EGL_NO_CONTEXT;
+thread_local bool ThreadContextKnown = false;
+
+EGLBoolean MakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
+  const EGLBoolean made = eglMakeCurrent(display, draw, read, context);
+  ThreadContext = context;
+  ThreadContextKnown = made;
+  return made;
+}
+
+EGLContext CurrentContext() {
+  if (!ThreadContextKnown) {
+    ThreadContext = eglGetCurrentContext();
+    ThreadContextKnown = true;
+  }
+  return ThreadContext;
+}
+
+void ReleaseThread() {
+  eglReleaseThread();
+  ThreadContext = EGL_NO_CONTEXT;
+  ThreadContextKnown = true;
+}
+
 void LogEglError(const char* label) {
   EGLint error = eglGetError();
   if (error == EGL_SUCCESS) return;
@@ -64,7 +92,7 @@ void CloseDisplays() {
   if (Displays.OnX != EGL_NO_DISPLAY) eglTerminate(Displays.OnX);
   if (Displays.X) XCloseDisplay(Displays.X);
   Displays = {};
-  eglReleaseThread();
+  ReleaseThread();
 }
 
 // A window surface must use the visual of the window it is made on.
@@ -184,7 +212,7 @@ bool TCarbonGLContext::MakeEntryCurrent(const TThreadEntry& entry) {
   eglBindAPI(EGL_OPENGL_API);
   // Only the drawing thread's context is bound to the window; the others draw nowhere.
   EGLSurface surface = entry.Context == DrawingContext ? Surface : EGL_NO_SURFACE;
-  if (!eglMakeCurrent(Display, surface, surface, entry.Context)) {
+  if (!MakeCurrent(Display, surface, surface, entry.Context)) {
     LogEglError("eglMakeCurrent");
     return false;
   }
@@ -193,7 +221,7 @@ bool TCarbonGLContext::MakeEntryCurrent(const TThreadEntry& entry) {
 
 bool TCarbonGLContext::STARTTHREAD() {
   std::lock_guard hold(Mutex);
-  EGLContext current = eglGetCurrentContext();
+  EGLContext current = CurrentContext();
   std::thread::id thread = std::this_thread::get_id();
   int32_t slot = -1;
   for (int32_t i = 0; i < Count; ++i) {
@@ -204,7 +232,7 @@ bool TCarbonGLContext::STARTTHREAD() {
     if (slot < 0 && Entries[i].Thread == std::thread::id()) slot = i;
   }
   if (current != EGL_NO_CONTEXT)
-    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (slot < 0) {
     if (Count == static_cast<int32_t>(Entries.size()))
       Entries.resize(Entries.empty() ? 4 : Entries.size() * 2);
@@ -223,7 +251,7 @@ void TCarbonGLContext::RELEASETHREAD() {
     if (Entries[i].Thread != thread) continue;
     void* context = Entries[i].Context;
     if (context == eglGetCurrentContext()) ReleaseEntryObjects(Entries[i]);
-    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context == DrawingContext) {
       DrawingContext = nullptr;
       DrawingThread = {};
@@ -235,7 +263,7 @@ void TCarbonGLContext::RELEASETHREAD() {
     --Count;
     break;
   }
-  eglReleaseThread();
+  ReleaseThread();
 }
 
 void TCarbonGLContext::SETDRAWINGTHREAD() {
@@ -245,7 +273,7 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
     if (NeedsUpdate) {
       // The window surface follows the window by itself; binding it again picks up a new size.
-      eglMakeCurrent(Display, Surface, Surface, current);
+      MakeCurrent(Display, Surface, Surface, current);
       NeedsUpdate = false;
     }
     if (FullScreenPending) {
@@ -261,7 +289,7 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   DrawingThread = thread;
   DrawingContext = entry->Context;
   NeedsUpdate = false;
-  if (!eglMakeCurrent(Display, Surface, Surface, DrawingContext)) {
+  if (!MakeCurrent(Display, Surface, Surface, DrawingContext)) {
     LogEglError("SetDrawingThread: eglMakeCurrent");
     return;
   }
@@ -478,7 +506,7 @@ void TCarbonGLContext::DELETECONTEXT() {
   REMOVESUBRECTHANDLER(this);
   std::lock_guard hold(Mutex);
   if (Display == EGL_NO_DISPLAY) return;
-  eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   bool rootListed = false;
   for (int32_t i = 0; i < Count; ++i) {
     if (!Entries[i].Context) continue;

@@ -72,7 +72,8 @@ TFrameBufferSurface::TFrameBufferSurface(TFrameBufferTexture2* owner, int32_t le
       Level(level),
       Width(width),
       Height(height),
-      BytesPerPixel(BytesPerPixelOf(owner->TYPE())) {}
+      BytesPerPixel(BytesPerPixelOf(owner->TYPE())),
+      RowPixels(width * BytesPerPixel >= 1024 ? width + 64 / BytesPerPixel : width) {}
 
 TPixelFormat* TFrameBufferSurface::GETPIXELFORMAT() {
   return TFrameBufferTexture2::LOCKEDFORMAT(Owner->TYPE());
@@ -81,13 +82,31 @@ TPixelFormat* TFrameBufferSurface::GETPIXELFORMAT() {
 T3DTexture* TFrameBufferSurface::OWNERTEXTURE() { return Owner; }
 
 void TFrameBufferSurface::ALLOCSURFACEDATA() {
-  if (Pixels.empty()) Pixels.assign(static_cast<size_t>(Width) * Height * BytesPerPixel, 0);
+  if (!Pixels.empty()) return;
+  FreeAndNil(View);
+  Pixels.assign(static_cast<size_t>(RowPixels) * Height * BytesPerPixel, 0);
 }
 
-TScanLines TFrameBufferSurface::BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const {
+void TFrameBufferSurface::RELEASESURFACEDATA() {
+  if (Locked) return;
+  FreeAndNil(View);
+  std::vector<uint8_t>().swap(Pixels);
+}
+
+TSysBitmap* TFrameBufferSurface::PixelsView() {
+  if (!View) {
+    View = new TSysBitmap({Width, Height}, GETPIXELFORMAT(),
+                          BottomUpRows(Pixels.data(), size_t(RowPixels) * BytesPerPixel));
+  } else {
+    // Whatever the last holder attached does not follow the bitmap to the next one.
+    View->OnProgress = nullptr;
+  }
+  return View;
+}
+
+TScanLines TFrameBufferSurface::BottomUpRows(uint8_t* data, size_t rowBytes) const {
   // Bitmap row 0 is the array's last row: OpenGL stores pictures bottom-up.
   TScanLines rows(static_cast<size_t>(Height));
-  size_t rowBytes = static_cast<size_t>(Width) * bytesPerPixel;
   for (int32_t y = 0; y < Height; ++y) rows[y] = data + rowBytes * (Height - 1 - y);
   return rows;
 }
@@ -99,8 +118,7 @@ TSysBitmap* TFrameBufferSurface::LOCK(const TRect& rect, bool readOnly) {
   TRect area = whole;
   if (!rect.IsEmpty() && !INTERSECTRECT(area, rect, whole)) return nullptr;
   ALLOCSURFACEDATA();
-  Locked =
-      new TSysBitmap({Width, Height}, GETPIXELFORMAT(), BottomUpRows(Pixels.data(), BytesPerPixel));
+  Locked = PixelsView();
   LockedRect = area;
   LockedReadOnly = readOnly;
   return Locked;
@@ -110,12 +128,15 @@ bool TFrameBufferSurface::UNLOCK(TSysBitmap* bmp) {
   std::lock_guard hold(Owner->TEXLOCK());
   if (!bmp || bmp != Locked) return false;
   if (!LockedReadOnly) Owner->INVALIDATETEX(LockedRect, Level);
-  FreeAndNil(Locked);
+  Locked = nullptr;
   return true;
 }
 
 void TFrameBufferSurface::DISPOSE() {
-  FreeAndNil(Locked);
+  // A render target's level locks a bitmap of its own.
+  if (Locked != View) FreeAndNil(Locked);
+  Locked = nullptr;
+  FreeAndNil(View);
   TOpenGLSurface::DISPOSE();
 }
 
@@ -252,6 +273,7 @@ void TFrameBufferTexture2::UPDATETEXDATA(const TRect& rect) {
     auto* surface = static_cast<TFrameBufferSurface*>(GETSURFACE(level));
     TSize size = surface->GETSIZE();
     surface->ALLOCSURFACEDATA();
+    GL.PixelStorei(GL_UNPACK_ROW_LENGTH, surface->ROWPIXELS());
     if (!Created) {
       GL.TexImage2D(Target, level, internalFormat, size.cx, size.cy, 0, format, componentType,
                     surface->DATA());
@@ -261,7 +283,6 @@ void TFrameBufferTexture2::UPDATETEXDATA(const TRect& rect) {
     // Only what was invalidated goes up: a picture rarely fills its power-of-two backing.
     TRect area = LevelRect(rect, level, size.cx, size.cy);
     if (area.IsEmpty()) continue;
-    GL.PixelStorei(GL_UNPACK_ROW_LENGTH, size.cx);
     GL.PixelStorei(GL_UNPACK_SKIP_PIXELS, area.Left);
     GL.PixelStorei(GL_UNPACK_SKIP_ROWS, area.Top);
     GL.TexSubImage2D(Target, level, area.Left, area.Top, area.Width(), area.Height(), format,
@@ -306,6 +327,13 @@ void TFrameBufferTexture2::DOPRELOAD(bool force) {
     Dirty = false;
     DirtyRect = {};
     FenceUpload();
+    // Without client storage the driver copied the levels; a texture rewritten whole on every
+    // update has no use for a second copy. A level still locked is part of an update under way.
+    if (!KeepClientPixels &&
+        std::none_of(Surfaces.begin(), Surfaces.end(),
+                     [](TFrameBufferSurface* s) { return s && s->ISLOCKED(); }))
+      for (TFrameBufferSurface* surface : Surfaces)
+        if (surface) surface->RELEASESURFACEDATA();
   }
   if (!force) return;
   if (TOpenGLRenderer* renderer = GETRENDERER())
@@ -409,7 +437,7 @@ TSysBitmap* TRenderTargetSurface::LOCK(const TRect& /*rect*/, bool /*readOnly*/)
     GL.GetTexImage(GL_TEXTURE_2D, Level, GL_BGRA, GL_UNSIGNED_BYTE, ReadBack.data());
     LOGGLERROR("RenderTarget: glGetTexImage");
   }
-  Locked = new TSysBitmap({Width, Height}, PF_BGRA8, BottomUpRows(ReadBack.data(), 4));
+  Locked = new TSysBitmap({Width, Height}, PF_BGRA8, BottomUpRows(ReadBack.data(), size_t(Width) * 4));
   return Locked;
 }
 

@@ -29,7 +29,8 @@ class TFrameBufferSurface : public TOpenGLSurface {
   TSize GETSIZE() override { return {Width, Height}; }
   TPixelFormat* GETPIXELFORMAT() override;
   // A bitmap of the whole level whose row 0 is the array's last row; rect (empty: the whole level)
-  // is what the unlock marks for upload. Nil while the level is locked.
+  // is what the unlock marks for upload. Nil while the level is locked. The bitmap belongs to the
+  // level and is handed out again by the next lock: video planes are locked every frame.
   TSysBitmap* LOCK(const TRect& rect, bool readOnly) override;
   bool UNLOCK(TSysBitmap* bmp) override;
   bool BINDRENDER() override;
@@ -37,21 +38,34 @@ class TFrameBufferSurface : public TOpenGLSurface {
   T3DTexture* OWNERTEXTURE() override;
 
   virtual void ALLOCSURFACEDATA();
+  // Frees the pixel array unless the level is locked; the next lock starts from zeros.
+  void RELEASESURFACEDATA();
+  bool ISLOCKED() const { return Locked != nullptr; }
   int32_t BYTESPERPIXEL() const { return BytesPerPixel; }
   int32_t LEVEL() const { return Level; }
   const uint8_t* DATA() const { return Pixels.data(); }
   bool HASDATA() const { return !Pixels.empty(); }
+  // Pixels from one row of the array to the next (GL's unpack row length).
+  int32_t ROWPIXELS() const { return RowPixels; }
 
  protected:
   void DISPOSE() override;
-  // Bitmap rows over an array of this level's size, bottom-up.
-  TScanLines BottomUpRows(uint8_t* data, int32_t bytesPerPixel) const;
+  // Bitmap rows over an array of this level's height, bottom-up.
+  TScanLines BottomUpRows(uint8_t* data, size_t rowBytes) const;
+  // The bitmap over Pixels, made once per array.
+  TSysBitmap* PixelsView();
 
   TFrameBufferTexture2* Owner;
   int32_t Level;
   int32_t Width, Height;
   int32_t BytesPerPixel;
+  // Backings are powers of two: rows of a kilobyte or more get 64 bytes of slack, so that the
+  // texels of one column (the margin fill's, the upload's row starts) do not all compete for
+  // the same few cache sets.
+  int32_t RowPixels;
   std::vector<uint8_t> Pixels;
+  // Over Pixels, freed whenever the array goes; Locked is this bitmap while the level is locked.
+  TSysBitmap* View = nullptr;
   TSysBitmap* Locked = nullptr;
   TRect LockedRect;
   bool LockedReadOnly = false;

@@ -305,6 +305,7 @@ TCustomTexture::TCustomTexture(T3DScreen* screen) : Screen(screen) {
 
 void TCustomTexture::WatchGpuTexture() {
   Texture->Premultiplied = Premultiplied;
+  Texture->KeepClientPixels = !WrittenWhole;
   Texture->OnLost = [this](TObject*) { CLEAR3DOBJECTS(); };
 }
 

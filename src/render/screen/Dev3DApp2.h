@@ -164,6 +164,10 @@ class TCustomTexture : public TRefObject {
  protected:
   void DISPOSE() override;
 
+  // Set by textures whose levels are only ever written whole through UPDATETEXTURE, never
+  // through a partial lock: their GPU texture need not keep a client copy after the upload.
+  bool WrittenWhole = false;
+
  private:
   T3DTexture* CreateGpuTexture();
   // Drops managed textures, upper half first, until a render target can be made.

@@ -58,6 +58,8 @@ void BMP32_FILLEMPTY(TBitmap* bmp, const TRect& rect) {
 TTextureTile::TTextureTile(TTileManager* manager, TSize size)
     : TCustomTexture(manager && manager->Manager ? manager->Manager->Screen : nullptr),
       Manager(manager) {
+  // A tile is refilled whole from its image's source whenever it is (re)made or reused.
+  WrittenWhole = true;
   SETSIZE(size);
 }
 

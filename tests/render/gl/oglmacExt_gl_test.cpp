@@ -90,6 +90,44 @@ TEST(FrameBufferTexture, LockedRowsRunBottomUpAndOnlyOneLockAtATime) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 3), kBlue));
 }
 
+TEST(FrameBufferTexture, WideLevelsKeepSlackBetweenRowsAndStillUploadTheirPicture) {
+  THeadlessRenderer renderer(256, 4);
+  ASSERT_TRUE(renderer.get());
+  struct {
+    TTextureType Type;
+    int32_t Width, RowPixels;
+  } const cases[] = {{TT_COLOR32, 128, 128}, {TT_COLOR32, 256, 272}, {TT_GRAY8, 1024, 1088},
+                     {TT_COLOR16, 512, 544}};
+  for (const auto& c : cases) {
+    TRef<T3DTexture> texture(renderer->CREATETEXTURE(c.Type, c.Width, 4, false));
+    auto* surface = static_cast<TFrameBufferSurface*>(texture->GETSURFACE(0));
+    EXPECT_EQ(surface->ROWPIXELS(), c.RowPixels) << c.Width;
+    TSysBitmap* bmp = surface->LOCK({}, false);
+    EXPECT_EQ(bmp->SCANLINE(0), surface->DATA() + size_t(3) * c.RowPixels * surface->BYTESPERPIXEL());
+    surface->UNLOCK(bmp);
+  }
+  // Defined whole with a colour a row, then a rectangle on the right replaced: both reach the
+  // GPU row by row.
+  const TFColorA rows[] = {kRed, kGreen, kBlue, kWhite};
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 256, 4, false));
+  T3DSurface* surface = texture->GETSURFACE(0);
+  TSysBitmap* bmp = surface->LOCK({}, false);
+  for (int32_t y = 0; y < 4; ++y) std::fill_n(Row(bmp, y), 256, rows[y]);
+  surface->UNLOCK(bmp);
+  DrawWhole(renderer, texture.get());
+  for (int32_t y = 0; y < 4; ++y)
+    for (const int32_t x : {0, 10, 128, 255})
+      EXPECT_TRUE(ColourNear(renderer.PixelAt(x, y), rows[y])) << x << ", " << y;
+  bmp = surface->LOCK({200, 1, 256, 3}, false);
+  for (int32_t y = 1; y < 3; ++y) std::fill_n(Row(bmp, y) + 200, 56, kWhite);
+  surface->UNLOCK(bmp);
+  DrawWhole(renderer, texture.get());
+  for (int32_t y = 0; y < 4; ++y) {
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(199, y), rows[y])) << y;
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(200, y), y == 1 || y == 2 ? kWhite : rows[y])) << y;
+  }
+}
+
 TEST(FrameBufferTexture, ReadOnlyLocksLeaveTheTextureCleanAndWrittenRectanglesAddUp) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());
@@ -185,6 +223,59 @@ TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   EXPECT_FALSE(fbo->ISDIRTY());
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 0), kGreen));
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 5), kBlue));
+}
+
+// Fills every level of a mip-mapped texture with one colour; level `keepLocked` stays locked.
+TSysBitmap* FillLevels(T3DTexture* texture, TFColorA colour, int32_t keepLocked = -1) {
+  TSysBitmap* held = nullptr;
+  for (int32_t level = 0; level < texture->GETLEVELSCOUNT(); ++level) {
+    T3DSurface* surface = texture->GETSURFACE(level);
+    TSysBitmap* bmp = surface->LOCK({}, false);
+    bmp->FILLRECT(bmp->BOUNDS(), colour);
+    if (level == keepLocked)
+      held = bmp;
+    else
+      surface->UNLOCK(bmp);
+  }
+  return held;
+}
+
+bool HoldsClientPixels(T3DTexture* texture, int32_t level) {
+  return static_cast<TFrameBufferSurface*>(texture->GETSURFACE(level))->HASDATA();
+}
+
+TEST(FrameBufferTexture, ATextureWrittenWholeDropsItsClientCopyOnceUploaded) {
+  THeadlessRenderer renderer(4, 4);
+  ASSERT_TRUE(renderer.get());
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 4, 4, true));
+    ASSERT_EQ(texture->GETLEVELSCOUNT(), 3);
+    texture->KeepClientPixels = keep;
+    texture->SETMIPLEVELSUSAGE(true);
+    FillLevels(texture.get(), kRed);
+    DrawWhole(renderer, texture.get());
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 1), kRed));
+    for (int32_t level = 0; level < 3; ++level) EXPECT_EQ(HoldsClientPixels(texture.get(), level), keep);
+    // Written whole again, it shows the new picture and drops the copy again.
+    FillLevels(texture.get(), kBlue);
+    DrawWhole(renderer, texture.get());
+    EXPECT_TRUE(ColourNear(renderer.PixelAt(2, 2), kBlue));
+    EXPECT_EQ(HoldsClientPixels(texture.get(), 0), keep);
+  }
+
+  // An upload while one level is still being written keeps every level: the update is under way,
+  // and the level unlocked last must not bring back zeros for the others.
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 4, 4, true));
+  texture->KeepClientPixels = false;
+  texture->SETMIPLEVELSUSAGE(true);
+  TSysBitmap* held = FillLevels(texture.get(), kGreen, 1);
+  DrawWhole(renderer, texture.get());
+  for (int32_t level = 0; level < 3; ++level) EXPECT_TRUE(HoldsClientPixels(texture.get(), level));
+  EXPECT_TRUE(texture->GETSURFACE(1)->UNLOCK(held));
+  DrawWhole(renderer, texture.get());
+  EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 1), kGreen));
+  for (int32_t level = 0; level < 3; ++level) EXPECT_FALSE(HoldsClientPixels(texture.get(), level));
 }
 
 TEST(FrameBufferTexture, PreloadOfACleanTextureOnlySaysSo) {

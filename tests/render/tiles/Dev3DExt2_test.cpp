@@ -161,8 +161,10 @@ TEST_F(TilesTest, ReturnedTilesAreReusedWithoutNewGpuTextures) {
   EXPECT_EQ(Spy()->TexturesMade, textures);
   for (int32_t i = 0; i < tiles; ++i) {
     EXPECT_NE(std::find(used.begin(), used.end(), second->TILE(i)), used.end());
-    // Taken again, a tile is filled again from its new picture.
+    // Taken again, a tile is filled again from its new picture: whole, so its GPU texture
+    // need not keep a client copy.
     EXPECT_FALSE(second->TILE(i)->NeedsUpdate);
+    EXPECT_FALSE(second->TILE(i)->GPUTEXTURE()->KeepClientPixels);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "base/text/mvUTF8.h"
+#include "platform/gtk/macApplication.h"
 #include "platform/gtk/macCustomDialogs.h"
 
 namespace sp {
@@ -16,6 +17,27 @@ void Place(GtkWidget* dialog) {
                                                   : GTK_WIN_POS_CENTER);
 }
 
+// Shows the dialog and waits for its answer in a modal loop, which the operating system's quit
+// ends as cancelled (gtk_dialog_run would keep the player up until someone answers).
+int RunDialog(GtkWidget* dialog) {
+  struct TState {
+    TModalLoop Loop;
+    int Response = GTK_RESPONSE_NONE;
+  } state;
+  const gulong handler = g_signal_connect(
+      dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
+        auto* s = static_cast<TState*>(data);
+        s->Response = response;
+        s->Loop.END();
+      }),
+      &state);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_widget_show(dialog);
+  const bool answered = state.Loop.RUN();
+  g_signal_handler_disconnect(dialog, handler);
+  return answered ? state.Response : GTK_RESPONSE_CANCEL;
+}
+
 int RunMessage(GtkMessageType type, GtkButtonsType buttons, const std::u16string& title,
                const std::u16string& message) {
   const std::string heading = WIDESTRINGTOUTF8(title.empty() ? message : title);
@@ -26,7 +48,7 @@ int RunMessage(GtkMessageType type, GtkButtonsType buttons, const std::u16string
                                              WIDESTRINGTOUTF8(message).c_str());
   }
   Place(dialog);
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const int response = RunDialog(dialog);
   gtk_widget_destroy(dialog);
   return response;
 }
@@ -49,7 +71,7 @@ bool TNavOpenDialog::EXECUTE() {
                                       "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
                                       nullptr);
   Place(Panel);
-  const bool accepted = gtk_dialog_run(GTK_DIALOG(Panel)) == GTK_RESPONSE_ACCEPT;
+  const bool accepted = RunDialog(Panel) == GTK_RESPONSE_ACCEPT;
   if (accepted) {
     GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(Panel));
     for (GSList* item = names; item; item = item->next) {
@@ -76,7 +98,7 @@ bool TNavSaveDialog::EXECUTE() {
   }
   gtk_file_chooser_set_current_name(
       chooser, slash == std::string::npos ? offered.c_str() : offered.c_str() + slash + 1);
-  bool accepted = gtk_dialog_run(GTK_DIALOG(Panel)) == GTK_RESPONSE_ACCEPT;
+  bool accepted = RunDialog(Panel) == GTK_RESPONSE_ACCEPT;
   if (accepted) {
     gchar* chosen = gtk_file_chooser_get_filename(chooser);
     accepted = chosen != nullptr;

@@ -1,6 +1,7 @@
 // The standard dialogs the shell needs, over GTK: the message box (a warning with one OK button),
 // a yes/no question, and the open and save panels (GtkFileChooserDialog). Each is modal, transient
-// for the player's window, and returns when the viewer has answered.
+// for the player's window, and returns when the viewer has answered, or as cancelled when the
+// operating system asks the program to quit.
 //
 // Threads: main thread only.
 #pragma once

@@ -16,6 +16,8 @@ TScriptedDialogs* Active = nullptr;
 void LogRecord(const TDialogRecord& record) {
   std::u16string line = u"Scripted dialog: ";
   line.append(UTF8TOWIDESTRING(record.Kind)).append(u" \"").append(record.Title).append(u"\"");
+  // A message box's text is all it says; a run read from its log needs it.
+  if (record.Kind == "message") line.append(u": ").append(record.Text);
   if (record.Unscripted) line.append(u" (no answer scripted: refused)");
   LOG()->STR(line);
 }

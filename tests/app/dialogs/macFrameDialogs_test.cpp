@@ -46,6 +46,7 @@ TEST(ShellDialogSeam, ScriptFromTheEnvironmentAnswersChild) {
   EXPECT_EQ(script->Records[2].Text, u"Slideshow File not Found");
   ASSERT_EQ(log.Lines.size(), 3u);
   EXPECT_EQ(log.Lines[0], u"Scripted dialog: password \"Password required\"");
+  EXPECT_EQ(log.Lines[2], u"Scripted dialog: message \"\": Slideshow File not Found");
   for (const std::u16string& line : log.Lines)
     EXPECT_EQ(line.find(u"sesame"), std::u16string::npos);
 }

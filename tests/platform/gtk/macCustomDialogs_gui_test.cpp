@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "MainLoopPump.h"
@@ -299,6 +300,36 @@ TEST_F(StandardDialogs, MessageBoxIsAWarningDismissedByReturn) {
   EXPECT_EQ(text, "Slide-show File Damaged");
   EXPECT_EQ(secondary, "");
   EXPECT_EQ(type, GTK_MESSAGE_WARNING);
+}
+
+// The operating system's quit (SIGTERM) must not wait for someone to answer a standard dialog.
+TEST_F(StandardDialogs, AQuitEndsThemAsCancelled) {
+  CREATEMVAPPLICATION();
+  int quits = 0;
+  MACAPP->SETQUITHANDLER([&](TmacApplication*) { ++quits; });
+  auto quitWhenShown = [](const char* name, std::function<bool(GtkWindow*)> match) {
+    return std::make_unique<WhenShown>(name, std::move(match),
+                                       [](GtkWindow*) { MACAPP->DOQUIT(); });
+  };
+  {
+    auto quit = quitWhenShown("quit-message", [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+    EXPECT_FALSE(SHOWQUESTION(u"Quit", u"Answered by nobody"));
+    EXPECT_TRUE(quit->Acted);
+    EXPECT_FALSE(quit->TimedOut);
+  }
+  // The handler runs once the dialog's loop has unwound.
+  EXPECT_TRUE(test::RunMainLoopUntil([&] { return quits == 1; }));
+  {
+    auto quit =
+        quitWhenShown("quit-open-panel", [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+    TRef<TNavOpenDialog> dialog(new TNavOpenDialog);
+    EXPECT_FALSE(dialog->EXECUTE());
+    EXPECT_TRUE(quit->Acted);
+    EXPECT_FALSE(quit->TimedOut);
+  }
+  EXPECT_TRUE(test::RunMainLoopUntil([&] { return quits == 2; }));
+  EXPECT_EQ(FindShown([](GtkWindow*) { return true; }), nullptr);
+  Free(MACAPP);
 }
 
 TEST_F(StandardDialogs, OpenPanelReturnsTheFileChosenInIt) {

@@ -1,0 +1,226 @@
+// The player as a child process on the test's X server: started with the environment of a
+// display without a desktop (GDK on X11, no accessibility bus, OpenAL Soft's null back end), its
+// standard output kept in a file; its top-level windows found by their _NET_WM_PID; keys typed
+// through XTEST to the window that gets the focus; pixels read back from the screen. Every wait
+// has a time limit. Header-only.
+#pragma once
+
+// GoogleTest first: Xlib defines None, a name GoogleTest uses.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace sp::test {
+
+using Clock = std::chrono::steady_clock;
+
+// True once the condition holds; false when it still does not after the limit.
+inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!condition()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct TRgb {
+  int R = 0, G = 0, B = 0;
+  bool Near(const TRgb& other, int tolerance = 24) const {
+    return std::abs(R - other.R) <= tolerance && std::abs(G - other.G) <= tolerance &&
+           std::abs(B - other.B) <= tolerance;
+  }
+  std::string Text() const {
+    return "(" + std::to_string(R) + "," + std::to_string(G) + "," + std::to_string(B) + ")";
+  }
+};
+
+class TPlayerProcess {
+ public:
+  // Starts program with the arguments; extra entries of env are set (an empty value unsets).
+  // A relative program is looked for from folder, the folder the process starts in (the test's
+  // own when empty).
+  TPlayerProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env, const std::string& outputFile,
+                 const std::string& folder = {})
+      : OutputFile(outputFile) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    all["GDK_BACKEND"] = "x11";
+    all["NO_AT_BRIDGE"] = "1";
+    all["ALSOFT_DRIVERS"] = "null";
+    all["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    // The player is built without sanitizers; a sanitizer's preload of the test must not follow.
+    all.erase("LD_PRELOAD");
+    for (const auto& [key, value] : env) {
+      if (value.empty())
+        all.erase(key);
+      else
+        all[key] = value;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [key, value] : all) envText.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : envText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    Started = Clock::now();
+    if (posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~TPlayerProcess() {
+    if (Pid > 0 && !ExitStatus) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+
+  pid_t GETPID() const { return Pid; }
+  Clock::time_point GETSTARTED() const { return Started; }
+
+  // The exit status once the process has ended within the limit: the exit code, or 128 + the
+  // signal that ended it.
+  std::optional<int> WAIT(int milliseconds) {
+    WaitUntil([this] { return POLL(); }, milliseconds);
+    return ExitStatus;
+  }
+  // True once the process has ended.
+  bool POLL() {
+    if (ExitStatus) return true;
+    int status = 0;
+    if (Pid <= 0 || waitpid(Pid, &status, WNOHANG) != Pid) return false;
+    ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+  void SIGNAL(int signal) const { kill(Pid, signal); }
+
+  std::string OUTPUT() const {
+    std::ifstream in(OutputFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string OutputFile;
+  pid_t Pid = -1;
+  Clock::time_point Started;
+  std::optional<int> ExitStatus;
+};
+
+// The test's connection to the X server.
+class TXScreen {
+ public:
+  // A busy server may turn a connection away for a moment: it is asked again for up to 2 s.
+  TXScreen() {
+    WaitUntil([this] { return (Display = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+  }
+  ~TXScreen() {
+    if (Display) XCloseDisplay(Display);
+  }
+  bool OK() const { return Display != nullptr; }
+
+  // The viewable top-level windows of a process, oldest first.
+  std::vector<Window> WINDOWSOF(pid_t pid) {
+    std::vector<Window> found;
+    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", False);
+    Window root = DefaultRootWindow(Display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(Display, root, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(Display, children[i], &attributes) ||
+          attributes.map_state != IsViewable)
+        continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(Display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                             &format, &items, &after, &data) == Success &&
+          data && items == 1 && format == 32 &&
+          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+        found.push_back(children[i]);
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The window's size and where it lies on the screen.
+  bool GEOMETRY(Window window, int& x, int& y, int& width, int& height) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Display, window, &attributes)) return false;
+    Window child = 0;
+    XTranslateCoordinates(Display, window, DefaultRootWindow(Display), 0, 0, &x, &y, &child);
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+  }
+
+  // The screen's pixel at a point of the window, given as fractions of its size.
+  TRgb PIXEL(Window window, double fx, double fy) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!GEOMETRY(window, x, y, width, height)) return {-1, -1, -1};
+    XImage* image = XGetImage(Display, DefaultRootWindow(Display), x + int(fx * (width - 1)),
+                              y + int(fy * (height - 1)), 1, 1, AllPlanes, ZPixmap);
+    if (!image) return {-1, -1, -1};
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+  }
+
+  // Gives the window the focus and types the key (an X key symbol) into it.
+  void KEY(Window window, KeySym symbol) {
+    XSetInputFocus(Display, window, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(Display, symbol);
+    XTestFakeKeyEvent(Display, code, True, CurrentTime);
+    XTestFakeKeyEvent(Display, code, False, CurrentTime);
+    XSync(Display, False);
+  }
+
+ private:
+  ::Display* Display = nullptr;
+};
+
+}  // namespace sp::test

@@ -1,0 +1,442 @@
+// The whole player as a child process on the test's X server: shows made here (plain-coloured
+// slides, a dissolve, music, a help dialog) are opened the ways a user opens them, driven by keys
+// typed through XTEST and checked by the colours the screen shows, by the log the player writes
+// with -log, and by its exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ContainerWriter.h"
+#include "PlayerHarness.h"
+#include "ProjectTextBuilder.h"
+#include "SoundFiles.h"
+#include "TempFolder.h"
+
+namespace sp::test {
+namespace {
+
+const TRgb kRed{220, 30, 30};
+const TRgb kGreen{30, 200, 60};
+const TRgb kBlue{30, 60, 220};
+const TRgb kYellow{230, 210, 40};
+const TRgb kMagenta{230, 40, 230};
+
+constexpr char kEpilog[] = "Program stoped : ";
+constexpr char kLeakReport[] = "Objects Leaks";
+
+// Colours as the project text stores integers: red in the low byte.
+std::string IntColour(const TRgb& c) { return std::to_string(c.R | c.G << 8 | c.B << 16); }
+
+struct TSlide {
+  TRgb Colour;
+  int32_t Ms;
+  // Into this slide: "quick" cuts, "dissolve" fades.
+  std::string Transition = "quick";
+};
+
+struct TShowSpec {
+  std::vector<TSlide> Slides;
+  std::vector<std::pair<std::string, std::string>> Main = {};
+  // A help dialog: a magenta square over the middle of the slide.
+  bool Help = false;
+  bool Music = false;
+};
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
+  ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", "0")
+      .Key("opt_scr_caption", "Player test")
+      .Key("opt_scr_width", std::to_string(kWidth))
+      .Key("opt_scr_height", std::to_string(kHeight))
+      .Key("opt_pausewheninactive", "0")
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", "0");
+  for (const auto& [key, value] : spec.Main) b.Key(key, value);
+  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
+  if (spec.Music) {
+    b.Object("Music", "Music")
+        .Object("Track1", "TMusicTrack")
+        .Object("Item1", "TMusicItem")
+        .Key("FileName", "Music\\tone.ogg")
+        .Key("Duration", std::to_string(musicMs))
+        .End()
+        .End()
+        .End();
+  }
+  b.Section("Times").Key("opt_slidescount", std::to_string(spec.Slides.size()));
+  int32_t end = 0;
+  for (size_t i = 0; i < spec.Slides.size(); ++i) {
+    end += spec.Slides[i].Ms;
+    b.Key("opt_synchpos" + std::to_string(i + 1), std::to_string(end));
+  }
+  for (size_t i = 0; i < spec.Slides.size(); ++i) {
+    const TSlide& slide = spec.Slides[i];
+    b.Section("Slide" + std::to_string(i + 1))
+        .Key("slideid", "S" + std::to_string(i + 1))
+        .Key("bstyle", "1")
+        .Key("bcolor", IntColour(slide.Colour));
+    b.Object("TheEffect", "AnEffect").Key("ref", slide.Transition);
+    if (slide.Transition != "quick") b.Key("time", "300");
+    b.End();
+    b.Object("Root", "Container").End();
+  }
+  if (spec.Help) {
+    b.Section("dialog_1_").Key("help", "1");
+    b.Object("Root", "Container")
+        .Object("Square", "Box")
+        .Key("GUID", "{0A1B2C3D-0000-4000-8000-000000000001}")
+        .Key("Size", "120,120")
+        .Key("Color1", std::to_string(kMagenta.R) + "," + std::to_string(kMagenta.G) + "," +
+                           std::to_string(kMagenta.B))
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .End()
+        .End()
+        .End();
+  }
+  return b.Text();
+}
+
+std::string PackedShow(const TShowSpec& spec, const std::string& scratch) {
+  ContainerWriter writer;
+  int32_t musicMs = 0;
+  if (spec.Music) {
+    constexpr int kRate = 22050;
+    const std::string ogg = scratch + "/tone.ogg";
+    WriteSoundFile(ogg, SoundKind::Ogg, Sine(kRate * 4, 2, kRate, 440, 0.2), 2, kRate);
+    const FileBytes bytes = ReadBytes(ogg);
+    writer.Add("Music\\tone.ogg", std::string(bytes.begin(), bytes.end()));
+    musicMs = 4000;
+  }
+  writer.Add("Project.tes", ProjectText(spec, musicMs), 1);
+  return writer.Build();
+}
+
+// Long slides that never move on by themselves while a test runs.
+TShowSpec FourColours() {
+  return {{{kRed, 60000}, {kGreen, 60000, "dissolve"}, {kBlue, 60000, "dissolve"},
+           {kYellow, 60000, "dissolve"}},
+          {},
+          true,
+          true};
+}
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Screen.OK()) << "no X display"; }
+
+  // Starts the player (or another program, such as a show folder's copy) with the arguments.
+  TPlayerProcess& Start(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& program = SP_PLAYER_PATH,
+                        const std::string& startFolder = {}) {
+    // The log switch after the show: the first plain word names the show only before any switch.
+    std::vector<std::string> all = args;
+    all.push_back("-log");
+    Process.emplace(program, all, env, Folder.Path() + "/output.log", startFolder);
+    EXPECT_GT(Process->GETPID(), 0);
+    return *Process;
+  }
+  std::string Put(const std::string& relative, const std::string& content) {
+    Folder.Put(relative, content);
+    return Folder.Path() + "/" + relative;
+  }
+  std::string Script(const std::string& answers) { return Put("dialogs.txt", answers); }
+
+  // The player's first window once it is shown.
+  Window WaitWindow(int milliseconds = 10000) {
+    Window found = 0;
+    WaitUntil(
+        [&] {
+          const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
+          if (!windows.empty()) found = windows.front();
+          return found != 0 || Process->POLL();
+        },
+        milliseconds);
+    return found;
+  }
+  // True once the middle of the window shows the colour.
+  bool WaitColour(Window window, const TRgb& colour, int milliseconds = 5000, double fx = 0.5,
+                  double fy = 0.5) {
+    TRgb last;
+    const bool seen = WaitUntil(
+        [&] {
+          last = Screen.PIXEL(window, fx, fy);
+          return last.Near(colour);
+        },
+        milliseconds);
+    if (!seen) ADD_FAILURE() << "wanted " << colour.Text() << ", the screen shows " << last.Text();
+    return seen;
+  }
+  // The show's window appears showing the colour at once, and Esc ends the player cleanly.
+  void ExpectShownThenEsc(const TRgb& colour) {
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    EXPECT_TRUE(WaitColour(window, colour, 1500));
+    EscapeAndExpectCleanEnd(window);
+  }
+  // Ends the player with Esc and expects a clean end: status 0, the epilog, no leak report.
+  void EscapeAndExpectCleanEnd(Window window) {
+    Screen.KEY(window, XK_Escape);
+    ExpectCleanEnd(0);
+  }
+  void ExpectCleanEnd(int status) {
+    const std::optional<int> code = Process->WAIT(10000);
+    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
+    EXPECT_EQ(*code, status);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    EXPECT_EQ(output.find(kLeakReport), std::string::npos) << output;
+  }
+
+  TempFolder Folder;
+  TXScreen Screen;
+  std::optional<TPlayerProcess> Process;
+};
+
+TEST_F(Player, FirstFrameThenKeysMoveBetweenSlidesAndEscEnds) {
+  const std::string show = Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()));
+  Start({show});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  // The window is shown only once its first frame is painted: the slide is there at once.
+  EXPECT_TRUE(WaitColour(window, kRed, 1500));
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(Screen.GEOMETRY(window, x, y, width, height));
+  EXPECT_EQ(width, kWidth);
+  EXPECT_EQ(height, kHeight);
+
+  struct Step {
+    KeySym key;
+    TRgb colour;
+  };
+  const Step steps[] = {{XK_Right, kGreen}, {XK_Right, kBlue}, {XK_Left, kGreen},
+                        {XK_Next, kBlue},   {XK_Next, kYellow}, {XK_Home, kRed}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(XKeysymToString(step.key));
+    Screen.KEY(window, step.key);
+    ASSERT_TRUE(WaitColour(window, step.colour));
+  }
+  EscapeAndExpectCleanEnd(window);
+}
+
+TEST_F(Player, SpaceHoldsTheShowAndReleasesIt) {
+  TShowSpec spec{{{kRed, 1200}, {kGreen, 60000}}};
+  Start({Put("Short.tesshow", PackedShow(spec, Folder.Path()))});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  // Paused at once, before the first slide's 1.2 s can run out however slow the machine.
+  Screen.KEY(window, XK_space);
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  // Paused, the first slide outstays its 1.2 s by far.
+  const auto pausedAt = Clock::now();
+  EXPECT_FALSE(WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, 2000));
+  EXPECT_GE(Clock::now() - pausedAt, std::chrono::milliseconds(2000));
+  Screen.KEY(window, XK_space);
+  EXPECT_TRUE(WaitColour(window, kGreen, 4000));
+  EscapeAndExpectCleanEnd(window);
+}
+
+TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
+  TShowSpec spec{{{kRed, 1500}, {kGreen, 60000}}, {}, true};
+  Start({Put("Help.tesshow", PackedShow(spec, Folder.Path()))});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  Screen.KEY(window, XK_F1);
+  ASSERT_TRUE(WaitColour(window, kMagenta, 2000));
+  // The show plays on under the dialog: the corner turns to the second slide.
+  EXPECT_TRUE(WaitColour(window, kGreen, 3000, 0.05, 0.05));
+  EXPECT_TRUE(Screen.PIXEL(window, 0.5, 0.5).Near(kMagenta));
+  // The first Esc closes the dialog only.
+  Screen.KEY(window, XK_Escape);
+  EXPECT_TRUE(WaitColour(window, kGreen, 2000));
+  EXPECT_FALSE(Process->POLL());
+  // An Esc during the dialog's last fading frames still goes to the dialog: once it is gone,
+  // Esc ends the player.
+  for (int i = 0; i < 3 && !Process->WAIT(i == 0 ? 0 : 700); ++i) Screen.KEY(window, XK_Escape);
+  ExpectCleanEnd(0);
+}
+
+TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
+  Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path())), "-startup"});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  Screen.KEY(window, XK_Return);
+  ExpectCleanEnd(1);
+}
+
+TEST_F(Player, SigtermEndsThePlayerInOrder) {
+  Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()))});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  Process->SIGNAL(SIGTERM);
+  ExpectCleanEnd(0);
+}
+
+TEST_F(Player, TheShowClosesThePlayerAtItsEnd) {
+  TShowSpec spec{{{kRed, 600}, {kGreen, 600, "dissolve"}}, {{"opt_repeat", "close"}}, false, true};
+  Start({Put("Closing.tesshow", PackedShow(spec, Folder.Path()))});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  EXPECT_TRUE(WaitColour(window, kGreen, 2000));
+  ExpectCleanEnd(0);
+}
+
+TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
+  // From its last seconds: the show folder's launcher passes the start time on.
+  Start({"-time", "12500"}, {}, std::string(SP_DEMO_FOLDER) + "/Demo");
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ExpectCleanEnd(0);
+}
+
+// ---- Finding the show
+
+// A show folder NAME.app around a copy of the player, as the build assembles the demo's.
+std::string MakeShowFolder(TempFolder& folder, const std::string& name) {
+  const std::string binFolder =
+      folder.Path() + "/" + name + ".app/Contents/Resources/viewer.app/Contents/Linux";
+  std::filesystem::create_directories(binFolder);
+  const std::string player = binFolder + "/slideplayer";
+  std::filesystem::copy_file(SP_PLAYER_PATH, player);
+  chmod(player.c_str(), 0755);
+  return player;
+}
+
+TEST_F(Player, WithoutArgumentsTheShowFolderOpensItsOwnShowThenTheOneBesideIt) {
+  const std::string player = MakeShowFolder(Folder, "Mine");
+  Put("Mine.app/Contents/Resources/slideshow.dat",
+      PackedShow({{{kBlue, 60000}}}, Folder.Path()));
+  Put("Mine.tesshow", PackedShow({{{kYellow, 60000}}}, Folder.Path()));
+  {
+    SCOPED_TRACE("slideshow.dat before the .tesshow");
+    Start({}, {}, player);
+    ExpectShownThenEsc(kBlue);
+  }
+  std::filesystem::remove(Folder.Path() + "/Mine.app/Contents/Resources/slideshow.dat");
+  {
+    SCOPED_TRACE("the .tesshow beside the folder");
+    Start({}, {}, player);
+    ExpectShownThenEsc(kYellow);
+  }
+}
+
+TEST_F(Player, APlainNameIsTakenFromTheFolderThePlayerWasStartedIn) {
+  const std::string show = PackedShow({{{kBlue, 60000}}}, Folder.Path());
+  Put("shows/Named.tesshow", show);
+  Put("shows/Loose.tes", ProjectText({{{kGreen, 60000}}}, 0));
+  struct Case {
+    const char* word;
+    TRgb colour;
+  };
+  // A packed show by its name with or without ".tesshow", and a loose project.
+  const Case cases[] = {{"Named", kBlue}, {"Named.tesshow", kBlue}, {"Loose.TES", kGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Start({std::string("shows/") + c.word}, {}, SP_PLAYER_PATH, Folder.Path());
+    ExpectShownThenEsc(c.colour);
+  }
+}
+
+TEST_F(Player, TheFileLogLiesBesideTheProgramAndNoSwitchLogsNothing) {
+  std::filesystem::create_directories(Folder.Path() + "/bin");
+  std::filesystem::copy_file(SP_PLAYER_PATH, Folder.Path() + "/bin/slideplayer");
+  const std::string show = Put("Named.tesshow", PackedShow({{{kBlue, 60000}}}, Folder.Path()));
+  const std::string logFile = Folder.Path() + "/bin/slideplayer.log";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fileLog;
+  };
+  const Case cases[] = {{"filelog", {show, "-filelog"}, true}, {"neither", {show}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Named by a path relative to the start folder, as a shell user would.
+    Process.emplace("bin/slideplayer", c.args, std::map<std::string, std::string>{},
+                    Folder.Path() + "/output.log", Folder.Path());
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    Screen.KEY(window, XK_Escape);
+    ASSERT_EQ(Process->WAIT(10000), 0);
+    EXPECT_EQ(Process->OUTPUT(), "");
+    std::ifstream log(logFile, std::ios::binary);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(log.is_open(), c.fileLog);
+    if (c.fileLog) {
+      EXPECT_EQ(text.str().rfind("\xEF\xBB\xBF\r\n", 0), 0u) << "byte-order mark, CR LF";
+      EXPECT_NE(text.str().find(kEpilog), std::string::npos) << text.str();
+    }
+    std::filesystem::remove(logFile);
+  }
+}
+
+TEST_F(Player, ADamagedOrMissingShowGivesItsMessageAndEndsWithTheEpilog) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string message;
+  };
+  const std::string damaged = Put("Damaged.tesshow", "not a container at all, only some words");
+  const std::string missing = Folder.Path() + "/Missing.tesshow";
+  const Case cases[] = {
+      {"damaged", damaged, "Scripted dialog: message \"\": "},
+      {"missing", missing,
+       "Scripted dialog: message \"\": Slideshow File not Found\r\"" + missing + "\" or \"" +
+           missing + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({c.file}, {{"SP_DIALOG_SCRIPT", Script("ok\n")}});
+    ExpectCleanEnd(1);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find(c.file), std::string::npos) << output;
+  }
+}
+
+TEST_F(Player, TheRealMessageBoxEndsWithReturnOrWithSigterm) {
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "Return");
+    Start({Folder.Path() + "/Missing.tesshow"});
+    const Window box = WaitWindow();
+    ASSERT_NE(box, 0u) << Process->OUTPUT();
+    EXPECT_FALSE(Process->POLL());
+    if (bySignal)
+      Process->SIGNAL(SIGTERM);
+    else
+      Screen.KEY(box, XK_Return);
+    ExpectCleanEnd(1);
+  }
+}
+
+TEST_F(Player, APasswordShowOpensWithTheRightPasswordAndEndsWithAWrongOne) {
+  TShowSpec spec{{{kGreen, 60000}}, {{"opt_usepass", "1"}, {"opt_pass", "sesame"}}};
+  const std::string show = Put("Locked.tesshow", PackedShow(spec, Folder.Path()));
+  {
+    SCOPED_TRACE("right");
+    Start({show}, {{"SP_DIALOG_SCRIPT", Script("text sesame\n")}});
+    ExpectShownThenEsc(kGreen);
+    EXPECT_NE(Process->OUTPUT().find("Scripted dialog: password"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("wrong");
+    Start({show}, {{"SP_DIALOG_SCRIPT", Script("text guess\nok\nok\n")}});
+    ExpectCleanEnd(1);
+    EXPECT_TRUE(Screen.WINDOWSOF(Process->GETPID()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace sp::test

@@ -3,6 +3,7 @@
 #include "app/clipboard/mvClipbrd.h"
 #include "app/clipboard/mvDumbClipbrd.h"
 #include "app/dialogs/macFrameDialogs.h"
+#include "app/dialogs/macPrintDialogs.h"
 #include "app/mainform/MainUnit.h"
 #include "ui/UiUnits.h"
 
@@ -13,11 +14,13 @@ void InitializeAppUnits() {
   mvDumbClipbrd::InitUnit();
   InitializeUiUnits();
   macFrameDialogs::InitUnit();
+  macPrintDialogs::InitUnit();
   MainUnit::InitUnit();
 }
 
 void FinalizeAppUnits() {
   MainUnit::DoneUnit();
+  macPrintDialogs::DoneUnit();
   macFrameDialogs::DoneUnit();
   FinalizeUiUnits();
   mvDumbClipbrd::DoneUnit();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,9 @@
 #include "presentation/show/mvTesLoader2.h"
 #include "render/egl/MACOPENGLEVENTS.h"
 #include "ui/dialogs/BmpImageWriter.h"
+#include "ui/controls/mvDrawSurface.h"
 #include "ui/dialogs/mvFrameDialogs.h"
+#include "ui/dialogs/mvPrintDialogs.h"
 
 namespace sp {
 namespace {
@@ -153,16 +156,50 @@ void TESPRINTDIALOG(TMvForm* /*form*/, TImage* image, int32_t slideIndex) {
 }
 
 TPrintDialogCallback::TPrintDialogCallback(TImage* image, int32_t slideIndex)
-    : Image(image), SlideIndex(slideIndex), Show(mvTesLoader2::CURRENTSHOW.load()) {}
+    : Image(image), SlideIndex(slideIndex), Show(mvTesLoader2::CURRENTSHOW.load()) {
+  if (mvPrintDialogs::ALLOCPRINTERSESSION) Job.Reset(mvPrintDialogs::ALLOCPRINTERSESSION());
+}
 
 bool TPrintDialogCallback::OnlyMainImage() {
   return Window && MainImageCheckBox >= 0 && Window->GETCHECKED(MainImageCheckBox);
 }
 
 void TPrintDialogCallback::ONPRINTCLICK() {
-  // Printing is not available on this platform yet; the button stays so the window keeps the
-  // layout the show's texts were written for.
-  LOG()->STR(u"TPrintDialogCallback: printing is not available");
+  TRef<TImage> ownImage;
+  TImage* image = Image;
+  if (OnlyMainImage()) {
+    const std::u16string name = MAINIMAGENAME();
+    // The accessor answers a placeholder for a missing picture, which must not be printed.
+    TRef<TStream> probe(name.empty() || !Show || !Show->Accessor
+                            ? nullptr
+                            : Show->Accessor->GETSTREAM(name));
+    if (!probe) {
+      LOG()->STR(u"TPrintDialogCallback: the slide has no picture to print");
+      return;
+    }
+    probe.Reset();
+    ownImage.Reset(Show->Accessor->GETIMAGE(name));
+    image = ownImage.get();
+  }
+  if (!image) return;
+  if (!Job || !mvPrintDialogs::PRINTERDIALOG || mvPrintDialogs::PRINTERDIALOG(Job.get()) != 1) {
+    return;
+  }
+  TRect area;
+  TRef<TDrawSurface> surface(
+      mvPrintDialogs::ALLOCPRINTERSURFACE ? mvPrintDialogs::ALLOCPRINTERSURFACE(Job.get(), area)
+                                          : nullptr);
+  const int32_t width = image->Params.Width;
+  const int32_t height = image->Params.Height;
+  if (!surface || area.IsEmpty() || width <= 0 || height <= 0) return;
+  // The whole picture on the page: a tall picture is as high as the area, not cut off at its foot.
+  const float scale = std::min(float(area.Width()) / float(width),
+                               float(area.Height()) / float(height));
+  TBasis basis;
+  basis.Origin = {float(area.Left), float(area.Top)};
+  basis.X = {scale, 0};
+  basis.Y = {0, scale};
+  surface->DRAWTRANSFORMEDIMAGE(image, basis, {0, 0, width, height}, 1);
 }
 
 void TPrintDialogCallback::ONSAVECLICK() {

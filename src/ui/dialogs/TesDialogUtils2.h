@@ -43,9 +43,13 @@ void TESPRINTDIALOG(TMvForm* form, TImage* image, int32_t slideIndex);
 // The state of one print dialog.
 class TPrintDialogCallback : public TRefObject {
  public:
-  // The image is not owned; the show is the current show.
+  // The image is not owned; the show is the current show. Makes the print job through the
+  // print seam (none when the seam is empty).
   TPrintDialogCallback(TImage* image, int32_t slideIndex);
 
+  // The picture (the snapshot, or the slide's own with the check box ticked) on one page, at the
+  // printable area's top-left corner and as large as fits it whole. A slide whose picture is not
+  // named or not in the show prints nothing and shows no print dialog.
   void ONPRINTCLICK();
   void ONSAVECLICK();
   // [slideN] picture of the show's project text; empty when missing.
@@ -60,6 +64,8 @@ class TPrintDialogCallback : public TRefObject {
   TMultibuttonWindow* Window = nullptr;
   int32_t MainImageCheckBox = -1;
   TTesShowLocator* Show = nullptr;
+  // The platform's print job, freed with the callback.
+  TRef<TRefObject> Job;
 
  private:
   bool OnlyMainImage();

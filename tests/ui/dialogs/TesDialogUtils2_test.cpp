@@ -241,7 +241,7 @@ TEST_F(PrintWindow, TextsFromTheProjectAndSaveWhenAllowed) {
       .Key("opt_lng_print_button6", "Sichern")
       .Key("opt_lng_print_button7", "Nur das Hauptbild");
   OpenShow(project);
-  RunPrintWindow(Click({0}));  // Print prints nothing yet and keeps the window
+  RunPrintWindow(Click({0}));  // nothing prints behind an empty print seam; the window stays
   ASSERT_EQ(Dialogs.Records.size(), 1u);
   EXPECT_EQ(Dialogs.Records[0].Title, u"Drucken");
   EXPECT_EQ(Dialogs.Records[0].Buttons, (std::vector<std::u16string>{u"Drucken…", u"Sichern"}));

@@ -1,0 +1,287 @@
+// The print button through the scripted print dialog to a PDF file written by GTK's "Print to
+// File" printer, read back with poppler's tools.
+#include "app/dialogs/macPrintDialogs.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "CaptureStdout.h"
+#include "GifWriter.h"
+#include "ShellShowFixture.h"
+#include "imaging/images/mvImage.h"
+#include "platform/cairo/macBitmap.h"
+#include "platform/printing/macFramePrinter.h"
+#include "platform/printing/macPrinter.h"
+#include "ui/dialogs/TesDialogUtils2.h"
+#include "ui/dialogs/mvPrintDialogs.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+namespace sp {
+namespace {
+
+const bool kX11 = (setenv("GDK_BACKEND", "x11", 0), true);
+
+using test::ProjectTextBuilder;
+
+// Printers only from GTK's file back end; the printed files stay out of the user's recent files.
+void FilePrinterOnly() {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  macPrinter::USEFILEBACKENDONLY();
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+}
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+// The quadrants of every test picture: top left, top right, bottom left, bottom right.
+constexpr uint32_t kQuadrants[4] = {kRed, kGreen, kBlue, 0x000000};
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TRef<TImage> QuadrantSnapshot(int32_t w, int32_t h) {
+  TMacBitmap* bitmap = ALLOCMACBITMAP(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<TFColorA*>(bitmap->SCANLINE(y));
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = kQuadrants[(y >= h / 2) * 2 + (x >= w / 2)];
+      row[x] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255};
+    }
+  }
+  return TRef<TImage>(ALLOCMACIMAGEWRAPPER(bitmap, true, u"snapshot"));
+}
+
+std::string QuadrantGif(int32_t w, int32_t h) {
+  test::TGifSpec gif;
+  gif.Width = w;
+  gif.Height = h;
+  for (uint32_t c : kQuadrants) gif.GlobalPalette.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
+  test::TGifFrameSpec frame;
+  frame.Width = w;
+  frame.Height = h;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) frame.Indices.push_back(uint8_t((y >= h / 2) * 2 + (x >= w / 2)));
+  gif.Frames = {frame};
+  return test::WriteGif(gif);
+}
+
+// A page rasterised at 72 dots per inch: one pixel a point.
+class TPageImage {
+ public:
+  explicit TPageImage(const std::string& png) {
+    Surface = cairo_image_surface_create_from_png(png.c_str());
+  }
+  ~TPageImage() { cairo_surface_destroy(Surface); }
+  bool Ok() const { return cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS; }
+  int Width() const { return cairo_image_surface_get_width(Surface); }
+  int Height() const { return cairo_image_surface_get_height(Surface); }
+  uint32_t At(double x, double y) const {
+    const uint8_t* data = cairo_image_surface_get_data(Surface);
+    const int stride = cairo_image_surface_get_stride(Surface);
+    return reinterpret_cast<const uint32_t*>(data + int(y) * stride)[int(x)] & 0xFFFFFF;
+  }
+
+ private:
+  cairo_surface_t* Surface;
+};
+
+enum class TPicture { Snapshot, Main, NotNamed, Missing };
+
+struct PrintCase {
+  const char* Name;
+  TPicture Picture;
+  int32_t Width, Height;  // the picture's pixels
+  bool Accept;
+  double Margin;         // on every side, in points
+  // Expected: a document, and the picture's size on the page in points.
+  bool Printed;
+  double PrintedWidth, PrintedHeight;
+  const char* StatusLine;  // the start of the print dialog's line; empty when it is not shown
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.Name; }
+
+// A4: 595.28 × 841.89 points.
+constexpr double kPaperW = 595.28, kPaperH = 841.89;
+
+class PrintToFile : public test::ShellShowTest, public testing::WithParamInterface<PrintCase> {
+ protected:
+  void SetUp() override {
+    FilePrinterOnly();
+    // The page setup of each case goes onto the job before its dialog runs.
+    OldDialog = static_cast<const mvPrintDialogs::TPrinterDialogProc&>(mvPrintDialogs::PRINTERDIALOG);
+    mvPrintDialogs::PRINTERDIALOG = [this](TRefObject* job) -> uint8_t {
+      if (auto* session = dynamic_cast<TPrinterSession*>(job)) session->SETPAGESETUP(PageSetup);
+      return OldDialog(job);
+    };
+    PageSetup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size(PageSetup, a4);
+    gtk_paper_size_free(a4);
+  }
+  void TearDown() override {
+    mvPrintDialogs::PRINTERDIALOG = OldDialog;
+    g_object_unref(PageSetup);
+    ShellShowTest::TearDown();
+  }
+  void SetMargins(double m) {
+    gtk_page_setup_set_left_margin(PageSetup, m, GTK_UNIT_POINTS);
+    gtk_page_setup_set_right_margin(PageSetup, m, GTK_UNIT_POINTS);
+    gtk_page_setup_set_top_margin(PageSetup, m, GTK_UNIT_POINTS);
+    gtk_page_setup_set_bottom_margin(PageSetup, m, GTK_UNIT_POINTS);
+  }
+
+  mvPrintDialogs::TPrinterDialogProc OldDialog;
+  GtkPageSetup* PageSetup = nullptr;
+};
+
+TEST_P(PrintToFile, OnePageWithThePictureAtThePrintableAreasCorner) {
+  const PrintCase& c = GetParam();
+  SetMargins(c.Margin);
+  const std::string pdf = Folder.Path() + "/out.pdf";
+  ProjectTextBuilder project;
+  project.Section("Main");
+  if (c.Picture == TPicture::Main) {
+    Folder.Put("pic.gif", QuadrantGif(c.Width, c.Height));
+    project.Section("Slide1").Key("picture", Folder.Path() + "/pic.gif");
+  } else if (c.Picture == TPicture::Missing) {
+    project.Section("Slide1").Key("picture", Folder.Path() + "/missing.gif");
+  }
+  OpenShow(project);
+  TRef<TImage> snapshot = QuadrantSnapshot(c.Picture == TPicture::Snapshot ? c.Width : 8,
+                                           c.Picture == TPicture::Snapshot ? c.Height : 8);
+  TDialogAnswer window;
+  window.Clicks = {0};
+  if (c.Picture != TPicture::Snapshot) window.Ticks = {1};
+  Dialogs.ANSWER(window);
+  TDialogAnswer print;
+  print.Accept = c.Accept;
+  if (c.Accept) print.Files = {UTF8TOWIDESTRING(pdf)};
+  Dialogs.ANSWER(print);
+
+  test::CaptureStdout capture;
+  TESPRINTDIALOG(nullptr, snapshot.get(), 0);
+  const std::string out = capture.Finish();
+
+  const bool dialogShown = *c.StatusLine != 0;
+  ASSERT_EQ(Dialogs.Records.size(), dialogShown ? 2u : 1u) << c.Name;
+  if (dialogShown) {
+    EXPECT_EQ(Dialogs.Records[1].Kind, "print");
+    EXPECT_EQ(out.rfind(c.StatusLine, 0), 0u) << out;
+  } else {
+    EXPECT_EQ(out, "sending screen restore!\n");
+  }
+  EXPECT_NE(out.find("sending screen restore!\n"), std::string::npos);
+  EXPECT_EQ(std::filesystem::exists(pdf), c.Printed) << c.Name;
+  if (!c.Printed) return;
+
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595\\.2[0-9]* x 841\\.8[0-9]* pts")))
+      << info;
+  // One embedded picture of the printed image's own pixel size.
+  const std::string images = Shell("pdfimages -list '" + pdf + "' | tail -n +3");
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(images, size, std::regex("image +([0-9]+) +([0-9]+)"))) << images;
+  EXPECT_EQ(std::stoi(size[1]), c.Width);
+  EXPECT_EQ(std::stoi(size[2]), c.Height);
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+
+  Shell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + Folder.Path() + "/page'");
+  TPageImage page(Folder.Path() + "/page.png");
+  ASSERT_TRUE(page.Ok());
+  // The paper's size in whole points, rounded either way.
+  ASSERT_NEAR(page.Width(), kPaperW, 1);
+  ASSERT_NEAR(page.Height(), kPaperH, 1);
+  const double left = c.Margin, top = c.Margin, w = c.PrintedWidth, h = c.PrintedHeight;
+  // Each quadrant's centre, and the paper just outside the picture.
+  EXPECT_EQ(page.At(left + w / 4, top + h / 4), kQuadrants[0]) << c.Name;
+  EXPECT_EQ(page.At(left + 3 * w / 4, top + h / 4), kQuadrants[1]) << c.Name;
+  EXPECT_EQ(page.At(left + w / 4, top + 3 * h / 4), kQuadrants[2]) << c.Name;
+  EXPECT_EQ(page.At(left + 3 * w / 4, top + 3 * h / 4), kQuadrants[3]) << c.Name;
+  EXPECT_EQ(page.At(left + 2, top + h - 3), kQuadrants[2]) << c.Name;
+  EXPECT_EQ(page.At(left - 3, top + 3), kWhite) << c.Name;
+  EXPECT_EQ(page.At(left + 3, top - 3), kWhite) << c.Name;
+  if (left + w + 3 < 595) {
+    EXPECT_EQ(page.At(left + w + 3, top + 3), kWhite) << c.Name;
+  }
+  if (top + h + 3 < 842) {
+    EXPECT_EQ(page.At(left + 3, top + h + 3), kWhite) << c.Name;
+  }
+}
+
+constexpr double kM = 36;
+constexpr double kAreaW = kPaperW - 2 * kM, kAreaH = kPaperH - 2 * kM;
+
+INSTANTIATE_TEST_SUITE_P(
+    , PrintToFile,
+    testing::Values(
+        PrintCase{"snapshot", TPicture::Snapshot, 40, 20, true, kM, true, kAreaW, kAreaW / 2,
+                  "print session = "},
+        PrintCase{"main picture", TPicture::Main, 30, 10, true, kM, true, kAreaW, kAreaW / 3,
+                  "print session = "},
+        // Taller than the page at the area's width: as high as the area, whole.
+        PrintCase{"tall picture", TPicture::Main, 20, 60, true, kM, true, kAreaH / 3, kAreaH,
+                  "print session = "},
+        PrintCase{"no picture named", TPicture::NotNamed, 0, 0, true, kM, false, 0, 0, ""},
+        PrintCase{"picture missing", TPicture::Missing, 0, 0, true, kM, false, 0, 0, ""},
+        PrintCase{"cancelled", TPicture::Snapshot, 40, 20, false, kM, false, 0, 0,
+                  "PMSessionPrintDialog = 0\n"},
+        // Margins that meet leave no printable area: no document.
+        PrintCase{"no printable area", TPicture::Snapshot, 40, 20, true, 430, false, 0, 0,
+                  "print session = "}),
+    [](const testing::TestParamInfo<PrintCase>& info) {
+      std::string name = info.param.Name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
+
+TEST(PrinterSession, TwoPagesThroughEndPageAndBeginPage) {
+  FilePrinterOnly();
+  test::TempFolder folder;
+  const std::string pdf = folder.Path() + "/two.pdf";
+  TScriptedDialogs dialogs;
+  TDialogAnswer print;
+  print.Files = {UTF8TOWIDESTRING(pdf)};
+  dialogs.ANSWER(print);
+  TRef<TPrinterSession> session(new TPrinterSession);
+  EXPECT_EQ(session->GETPRINTER(), nullptr);  // making a session asks no printer
+  test::CaptureStdout capture;
+  ASSERT_EQ(session->PRINTERDIALOG(), 1);
+  EXPECT_EQ(capture.Finish().rfind("print session = ", 0), 0u);
+  EXPECT_EQ(session->BEGINPAGE(), nullptr);  // no document yet
+  cairo_t* first = session->BEGINPRINT();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(session->BEGINPAGE(), nullptr);  // the first page is still open
+  cairo_rectangle(first, 0, 0, 10, 10);
+  cairo_fill(first);
+  session->ENDPAGE();
+  cairo_t* second = session->BEGINPAGE();
+  ASSERT_NE(second, nullptr);
+  cairo_rectangle(second, 0, 0, 10, 10);
+  cairo_fill(second);
+  session->ENDPRINT();
+  EXPECT_TRUE(session->GETSENT());
+  EXPECT_FALSE(session->GETPRINTING());
+  session->ENDPRINT();  // ends only what BEGINPRINT began
+  EXPECT_TRUE(std::regex_search(Shell("pdfinfo '" + pdf + "'"), std::regex("Pages: +2\n")));
+}
+
+}  // namespace
+}  // namespace sp

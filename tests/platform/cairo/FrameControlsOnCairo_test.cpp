@@ -1,0 +1,119 @@
+// A small tree of frame controls painted by the in-memory frame tree through the context surface
+// over a cairo image surface, with the platform's Pango text element: a root, a caption shortened
+// with an ellipsis beside a child control, and a brush of tiles. Compared with a committed image;
+// SP_UPDATE_GOLDEN=1 writes it anew (look at it before committing it).
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../../support/FrameTreeFixtures.h"
+#include "imaging/images/mvImage.h"
+#include "platform/cairo/macBitmap.h"
+#include "platform/cairo/macDrawFrames.h"
+#include "platform/pango/macTextElement.h"
+#include "ui/controls/mvFrameCaption.h"
+#include "ui/controls/mvFrameControls.h"
+
+namespace sp {
+namespace {
+
+constexpr int32_t kWidth = 160, kHeight = 60;
+
+// A checker of two colours, 4 × 4 pixels a square.
+TRef<TImage> CheckerImage() {
+  TMacBitmap* bitmap = ALLOCMACBITMAP(8, 8);
+  for (int32_t y = 0; y < 8; ++y) {
+    auto* row = reinterpret_cast<TFColorA*>(bitmap->SCANLINE(y));
+    for (int32_t x = 0; x < 8; ++x)
+      row[x] = ((x / 4 + y / 4) % 2) ? TFColorA{200, 120, 40, 255} : TFColorA{40, 160, 220, 255};
+  }
+  return TRef<TImage>(ALLOCMACIMAGEWRAPPER(bitmap, true, u"checker"));
+}
+
+// Fills itself with a brush of tiles anchored at its origin.
+class TBrushControl : public TFrameControl {
+ public:
+  TBrushControl(TDrawFrame* frame, TImage* image) : TFrameControl(frame), Image(image) {}
+  void DOPAINT(TDrawSurface* surface) override {
+    surface->FILLBRUSH({0, 0, Width, Height}, Image, {0, 0});
+  }
+
+ private:
+  TImage* Image;
+};
+
+// A plain square child of the caption.
+class TBoxControl : public TFrameControl {
+ public:
+  using TFrameControl::TFrameControl;
+  void DOPAINT(TDrawSurface* surface) override {
+    surface->FILLRECT({0, 0, Width, Height}, {30, 30, 30, 255});
+  }
+};
+
+TEST(FrameControlsOnCairo, ASmallTreeMatchesTheGoldenImage) {
+  test::TFrameTree tree;
+  tree.MakeText = [](const std::u16string& text, const TFontParams& font) -> TTextElement* {
+    auto* element = new TATSUTextElement(font, 0);
+    element->SETTEXT(text);
+    return element;
+  };
+  TRef<TControlStyles> styles(new TControlStyles);
+  styles->ControlFont.Name = u"DejaVu Sans";
+  styles->ControlFont.Size = 14;
+  styles->ControlFont.Colors.Text = {20, 20, 20};
+  styles->ControlFont.Colors.BackMode = 1;
+  TControlStyles* saved = DEFCONTROLSTYLES;
+  DEFCONTROLSTYLES = styles.get();
+  TRef<TImage> checker = CheckerImage();
+  {
+    TRef<TRootControl> root(new TRootControl(new test::TMemoryFrame(&tree)));
+    root->SETSIZE(kWidth, kHeight);
+    auto* brush = new TBrushControl(root->ADDFRAME(), checker.get());
+    brush->SETORIGIN(4, 36);
+    brush->SETSIZE(150, 18);
+    // The screens' units are not up in this runner: the caption is made directly.
+    auto* caption = new TFrameCaption(root->ADDFRAME());
+    caption->SETTEXT(u"A caption far too long for its place");
+    caption->SETORIGIN(4, 6);
+    caption->SETSIZE(150, 24);
+    auto* box = new TBoxControl(caption->ADDFRAME());
+    box->SETSIZE(12, 12);
+
+    TRef<TImageContextSurface> surface(new TImageContextSurface(kWidth, kHeight));
+    surface->FILLRECT({0, 0, kWidth, kHeight}, {245, 245, 245, 255});
+    static_cast<test::TMemoryFrame*>(root->Frame)->PAINT(surface.get());
+    cairo_surface_flush(surface->GETTARGET());
+
+    const std::string golden =
+        std::string(SP_PLATFORM_TEST_DATA) + "/frame_controls_cairo_golden.png";
+    if (std::getenv("SP_UPDATE_GOLDEN")) {
+      ASSERT_EQ(cairo_surface_write_to_png(surface->GETTARGET(), golden.c_str()),
+                CAIRO_STATUS_SUCCESS);
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+    ASSERT_EQ(cairo_image_surface_get_width(expected), kWidth);
+    ASSERT_EQ(cairo_image_surface_get_height(expected), kHeight);
+    cairo_surface_flush(expected);
+    const uint8_t* data = cairo_image_surface_get_data(expected);
+    const int stride = cairo_image_surface_get_stride(expected);
+    int worst = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint32_t want = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+        const uint32_t got = surface->GETPIXEL(x, y);
+        for (int shift = 0; shift < 32; shift += 8)
+          worst = std::max(worst, std::abs(int((want >> shift) & 255) - int((got >> shift) & 255)));
+      }
+    cairo_surface_destroy(expected);
+    EXPECT_LE(worst, 8);
+  }
+  TFrameControl::COLLECTGARBAGECONTROLS();
+  DEFCONTROLSTYLES = saved;
+}
+
+}  // namespace
+}  // namespace sp

@@ -375,13 +375,16 @@ bool TVideoNavBar::OnExitButton(int32_t x, int32_t y) const {
   return x >= left && x < left + button.cx && y >= top && y < top + button.cy;
 }
 
-int32_t TVideoNavBar::ShowButtonAt(int32_t x) const {
+int32_t TVideoNavBar::ButtonAt(int32_t x) const {
   const int64_t button = GETBTNSIZE().cx;
   if (button <= 0) return -1;
-  const int64_t offset = int64_t(x) - LeftSpace - button;
-  if (offset < 0) return -1;
-  const int64_t k = offset / button;
-  return k < int64_t(Order.size()) ? int32_t(k) : -1;
+  const TLayout l = LAYOUT();
+  const int64_t play = int64_t(x) - l.PlayLeft;
+  const int64_t sound = int64_t(x) - l.SoundLeft;
+  if (play >= 0 && play < button) return PLAYBUTTON;
+  if (sound >= 0 && sound < button) return SOUNDBUTTON;
+  const int64_t k = play / button - 1;
+  return play >= button && k < int64_t(Order.size()) ? FIRSTSHOWBUTTON + int32_t(k) : -1;
 }
 
 void TVideoNavBar::DOMOUSE(int32_t, uint32_t, int32_t x, int32_t y, int32_t mouse) {
@@ -402,9 +405,6 @@ void TVideoNavBar::DoDown(int32_t x, int32_t y) {
     RENDER(rpExit);
     return;
   }
-  const int32_t button = GETBTNSIZE().cx;
-  const int64_t play = int64_t(x) - LAYOUT().PlayLeft;
-  const int64_t sound = int64_t(x) - LAYOUT().SoundLeft;
   const auto grab = [&](int32_t centre) {
     return std::abs(int64_t(x) - centre) <= Half(GETPOLZUNSIZE().cx) ? SATURATE32(int64_t(x) - centre)
                                                                      : 0;
@@ -422,12 +422,13 @@ void TVideoNavBar::DoDown(int32_t x, int32_t y) {
     VolumeDrag = true;
     GrabOffset = grab(VOLUMEKNOBCENTRE());
   } else if (InBand(y, GETBTNSIZE().cy)) {
-    if (play >= 0 && play < button) {
+    const int32_t pressed = ButtonAt(x);
+    if (pressed == PLAYBUTTON) {
       SetState(PLAYBUTTON, vbsPressed);
       ShownPausedFlag = !ShownPausedFlag;
       parts = rpPlay;
       Report(-1);
-    } else if (sound >= 0 && sound < button) {
+    } else if (pressed == SOUNDBUTTON) {
       SetState(SOUNDBUTTON, vbsPressed);
       if (CurVolume == 0) {
         CurVolume = SavedVolume;
@@ -437,13 +438,20 @@ void TVideoNavBar::DoDown(int32_t x, int32_t y) {
       }
       parts = rpSound | rpVolume;
       if (OnVolumeChange) OnVolumeChange(this, CurVolume);
-    } else if (const int32_t k = ShowButtonAt(x); k >= 0) {
-      SetState(FIRSTSHOWBUTTON + k, vbsPressed);
+    } else if (pressed >= FIRSTSHOWBUTTON) {
+      SetState(pressed, vbsPressed);
       parts = rpShowButtons;
-      Report(k);
+      Report(pressed - FIRSTSHOWBUTTON);
     }
   }
   if (parts) RENDER(parts);
+}
+
+uint32_t TVideoNavBar::StateParts() const {
+  uint32_t parts = 0;
+  for (size_t i = 0; i < States.size(); ++i)
+    if (States[i] != vbsNormal) parts |= PartOfButton(int32_t(i));
+  return parts;
 }
 
 void TVideoNavBar::ResetStates() {
@@ -452,9 +460,7 @@ void TVideoNavBar::ResetStates() {
 
 void TVideoNavBar::DoMove(int32_t x, int32_t y) {
   if (std::find(States.begin(), States.end(), vbsPressed) != States.end()) return;
-  uint32_t parts = 0;
-  for (size_t i = 0; i < States.size(); ++i)
-    if (States[i] != vbsNormal) parts |= PartOfButton(int32_t(i));
+  uint32_t parts = StateParts();
   ResetStates();
   if (TimeDrag && OnTimeTrack(x)) {
     CurTime = TimeFromMouse(x);
@@ -468,8 +474,7 @@ void TVideoNavBar::DoMove(int32_t x, int32_t y) {
     if (OnVolumeChange) OnVolumeChange(this, CurVolume);
   }
   if (!TimeDrag && !VolumeDrag) HoverAt(x, y);
-  for (size_t i = 0; i < States.size(); ++i)
-    if (States[i] != vbsNormal) parts |= PartOfButton(int32_t(i));
+  parts |= StateParts();
   if (parts) RENDER(parts);
 }
 
@@ -479,22 +484,11 @@ void TVideoNavBar::HoverAt(int32_t x, int32_t y) {
     return;
   }
   if (!InBand(y, GETBTNSIZE().cy)) return;
-  const int64_t button = GETBTNSIZE().cx;
-  const int64_t play = int64_t(x) - LAYOUT().PlayLeft;
-  const int64_t sound = int64_t(x) - LAYOUT().SoundLeft;
-  if (play >= 0 && play < button) {
-    SetState(PLAYBUTTON, vbsHover);
-  } else if (sound >= 0 && sound < button) {
-    SetState(SOUNDBUTTON, vbsHover);
-  } else if (const int32_t k = ShowButtonAt(x); k >= 0) {
-    SetState(FIRSTSHOWBUTTON + k, vbsHover);
-  }
+  if (const int32_t hovered = ButtonAt(x); hovered >= 0) SetState(hovered, vbsHover);
 }
 
 void TVideoNavBar::DoUp(int32_t x, int32_t y) {
-  uint32_t parts = 0;
-  for (size_t i = 0; i < States.size(); ++i)
-    if (States[i] != vbsNormal) parts |= PartOfButton(int32_t(i));
+  uint32_t parts = StateParts();
   ResetStates();
   const bool timeDrag = TimeDrag, volumeDrag = VolumeDrag;
   if (timeDrag) {

@@ -136,7 +136,10 @@ class TVideoNavBar : public TCustomNavBar {
   double FoldedTime() const;
   int32_t BandTop(int32_t height) const;
   bool InBand(int32_t y, int32_t height) const;
-  int32_t ShowButtonAt(int32_t x) const;
+  // The state index of the button at x (play, sound or a show button), or -1.
+  int32_t ButtonAt(int32_t x) const;
+  // The render parts of the buttons not in their normal state.
+  uint32_t StateParts() const;
   void SetState(int32_t index, uint8_t state);
   void ResetStates();
   void Report(int32_t index);

@@ -8,12 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "../../support/FrameTreeFixtures.h"
-#include "GoldenImages.h"
+#include "CairoControlFixtures.h"
 #include "imaging/images/mvImage.h"
 #include "platform/cairo/macBitmap.h"
 #include "platform/cairo/macDrawFrames.h"
-#include "platform/pango/macTextElement.h"
 #include "ui/controls/mvCommFrameControls.h"
 
 namespace sp {
@@ -52,16 +50,8 @@ TRef<TImage> QuadrantImage() {
 
 TEST(CommFrameControlsOnCairo, PanelAndImagesMatchTheGoldenImage) {
   test::TFrameTree tree;
-  tree.MakeText = [](const std::u16string& text, const TFontParams& font) -> TTextElement* {
-    auto* element = new TATSUTextElement(font, 0);
-    element->SETTEXT(text);
-    return element;
-  };
-  TRef<TControlStyles> styles(new TControlStyles);
-  styles->ControlFont.Name = u"DejaVu Sans";
-  styles->ControlFont.Size = 14;
-  styles->ControlFont.Colors.Text = {20, 20, 60};
-  styles->ControlFont.Colors.BackMode = 1;
+  tree.MakeText = test::PangoText();
+  TRef<TControlStyles> styles = test::DejaVuStyles({20, 20, 60});
   styles->CtrlBrush = new TSolidBrush(FCOLORA(210, 225, 240, 255));
   TControlStyles* saved = DEFCONTROLSTYLES;
   DEFCONTROLSTYLES = styles.get();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameTreeFixtures.h"
+#include "ControlTreeFixture.h"
 #include "RecordingSurface.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/mvImage.h"
@@ -46,27 +46,13 @@ TRef<TImage> Picture(int32_t w, int32_t h, TPixelFormat* format,
   return TRef<TImage>(ALLOCIMAGEFROMBITMAP(bitmap, true, u"picture"));
 }
 
-class CommControls : public testing::Test {
+class CommControls : public test::ControlTreeTest {
  protected:
   void SetUp() override {
-    Styles.Reset(new TControlStyles);
-    Styles->ControlFont.Name = u"Fixed";
-    Styles->ControlFont.Size = 10;
+    ControlTreeTest::SetUp();
     Styles->ControlFont.Colors.Text = kText;
     Styles->ShadowColor = FCOLORTOFCOLORA(kShadow, 255);
     Styles->CtrlBrush = new TSolidBrush(kFace);
-    SavedStyles = DEFCONTROLSTYLES;
-    DEFCONTROLSTYLES = Styles.get();
-    Recorder.Reset(new TEventRecorder);
-    RootFrame = new TMemoryFrame(&Tree);
-    Root.Reset(new TRootControl(RootFrame));
-    Root->SETSIZE(300, 200);
-  }
-  void TearDown() override {
-    Root.Reset();
-    Recorder.Reset();
-    TFrameControl::COLLECTGARBAGECONTROLS();
-    DEFCONTROLSTYLES = SavedStyles;
   }
   TFramePanel* Panel(int32_t w, int32_t h, const std::u16string& text = u"") {
     TFramePanel* p = ALLOCFRAMEPANEL(Root->ADDFRAME(), nullptr);
@@ -92,12 +78,6 @@ class CommControls : public testing::Test {
     return count;
   }
 
-  TFrameTree Tree;
-  TRef<TControlStyles> Styles;
-  TControlStyles* SavedStyles = nullptr;
-  TMemoryFrame* RootFrame = nullptr;
-  TRef<TRootControl> Root;
-  TRef<TEventRecorder> Recorder;
 };
 
 TEST_F(CommControls, AllocatorsAndWhatTheyMake) {

@@ -105,10 +105,13 @@ class TFrameButton : public TFrameControl {
   // Leaves the tree first: where the handler lies in the button's own tags, the control disposal
   // frees it.
   void DISPOSE() override;
-
- private:
-  void JOINTREE();
-  void LEAVETREE();
+  // Takes the handler of the tree the frame lies in (in the tags of the topmost control). Runs
+  // from the constructor too, where only this class's version is called: a descendant that keeps
+  // more per-tree state takes it in its own constructor as well.
+  virtual void JOINTREE();
+  // Forgets the button in the handler as default, cancel and focused button and drops it; before
+  // every change of frame and before the disposal.
+  virtual void LEAVETREE();
 };
 
 class TFrameScrollBar : public TFrameControl {

@@ -102,7 +102,8 @@ TImage* RasteriseArrow(int32_t w, int32_t h, TFColorA color, int32_t kind) {
 
 }  // namespace
 
-// ----- Drawing ------------------------------------------------------------------------------------
+// ----- Drawing
+// ------------------------------------------------------------------------------------
 
 namespace mvSimpleFrameScrollBar {
 
@@ -132,7 +133,8 @@ void DRAWSCROLLBTN(TDrawSurface* surface, TControlStyles* styles, const TRect& r
   Fill(surface, inner, styles->FaceColor);
 }
 
-// ----- Arrow cache --------------------------------------------------------------------------------
+// ----- Arrow cache
+// --------------------------------------------------------------------------------
 
 TImage* GETSCROLLARROW(int32_t w, int32_t h, TFColorA color, int32_t kind) {
   if (!SP_ASSERT(kind >= 0 && kind <= 7, "GetScrollArrow: Invalid Arrow Kind")) return nullptr;
@@ -156,7 +158,8 @@ void CLEARARROWCACHE() {
   for (TArrowEntry& entry : ARROWCACHE) FreeAndNil(entry.Image);
 }
 
-// ----- TScrollBarThumb ----------------------------------------------------------------------------
+// ----- TScrollBarThumb
+// ----------------------------------------------------------------------------
 
 TScrollBarThumb::TScrollBarThumb(TDrawFrame* frame, TSimpleScrollBar* scrollBar,
                                  TControlStyles* styles, int32_t marginX, int32_t marginY)
@@ -238,7 +241,8 @@ void TScrollBarThumb::DOENABLECHANGE() {
   REFRESH();
 }
 
-// ----- TSimpleScrollBar ---------------------------------------------------------------------------
+// ----- TSimpleScrollBar
+// ---------------------------------------------------------------------------
 
 TSimpleScrollBar::TSimpleScrollBar(TDrawFrame* frame, TControlStyles* styles, TSide side)
     : TFrameScrollBar(frame, styles, side) {
@@ -293,10 +297,10 @@ TRect TSimpleScrollBar::GETPARTRECT(int32_t part) {
     case SBP_PAGEFORWARD:
       return vertical ? TRect{0, c, S, H - S} : TRect{c, 0, W - S, S};
     case SBP_DRAGTOLERANCE:
-      return vertical ? TRect{-MAXDISTANCEWIDE, -MAXDISTANCEFAR, W + MAXDISTANCEWIDE,
-                              H + MAXDISTANCEFAR}
-                      : TRect{-MAXDISTANCEFAR, -MAXDISTANCEWIDE, W + MAXDISTANCEFAR,
-                              H + MAXDISTANCEWIDE};
+      return vertical
+                 ? TRect{-MAXDISTANCEWIDE, -MAXDISTANCEFAR, W + MAXDISTANCEWIDE, H + MAXDISTANCEFAR}
+                 : TRect{-MAXDISTANCEFAR, -MAXDISTANCEWIDE, W + MAXDISTANCEFAR,
+                         H + MAXDISTANCEWIDE};
     default:
       return {};
   }
@@ -374,8 +378,7 @@ void TSimpleScrollBar::DOENABLECHANGE() {
 void TSimpleScrollBar::GETARROWSBTNS() {
   TControlStyles* styles = STYLES();
   const bool enabled = GETENABLED();
-  const TFColorA color =
-      styles ? (enabled ? styles->TextColor : styles->ShadowColor) : TFColorA{};
+  const TFColorA color = styles ? (enabled ? styles->TextColor : styles->ShadowColor) : TFColorA{};
   const int32_t disabled = enabled ? 0 : 4;
   const bool vertical = ISVERTICAL();
   FreeAndNil(ArrowImage1);
@@ -492,10 +495,10 @@ void TSimpleScrollBar::DOANIMATE() {
   }
 }
 
-// ----- Allocator and unit -------------------------------------------------------------------------
+// ----- Allocator and unit
+// -------------------------------------------------------------------------
 
-TFrameScrollBar* ALLOCSIMPLEFRAMESCROLLBAR(TDrawFrame* frame, TControlStyles* styles,
-                                           TSide side) {
+TFrameScrollBar* ALLOCSIMPLEFRAMESCROLLBAR(TDrawFrame* frame, TControlStyles* styles, TSide side) {
   return new TSimpleScrollBar(frame, styles ? styles : DEFCONTROLSTYLES, side);
 }
 

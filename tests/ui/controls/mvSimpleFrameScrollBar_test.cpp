@@ -7,11 +7,9 @@
 
 #include "BitmapFixtures.h"
 #include "CaptureStdout.h"
-#include "FakeTimer.h"
+#include "FakeAnimationClock.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
-#include "base/forms/ScreenInfo.h"
-#include "base/threads/mvTimer2.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "imaging/bitmaps/mvBitmap.h"
 #include "imaging/images/mvImage.h"
@@ -20,7 +18,6 @@ namespace sp {
 namespace {
 
 using test::TEventRecorder;
-using test::TFakeTimer;
 using test::TFrameTree;
 using test::TMemoryFrame;
 using test::TRecordingSurface;
@@ -31,10 +28,7 @@ constexpr int32_t S = SCROLLSIZE;
 constexpr TSide kVertical = 0;
 constexpr TSide kHorizontal = 1;
 
-uint32_t gNow = 0;
-uint32_t FakeClock() { return gNow; }
-TScreenList gScreens;
-TScreenInfo* FakeScreens() { return &gScreens; }
+using Clock = test::TFakeAnimationClock;
 
 const TFColorA kFace = FCOLORA(200, 200, 200, 255);
 const TFColorA kText = FCOLORA(10, 20, 30, 255);
@@ -48,12 +42,7 @@ const TFColorA kDarkShadow = FCOLORA(40, 40, 40, 255);
 class ScrollBar : public testing::Test {
  protected:
   void SetUp() override {
-    gNow = 1000;
-    gScreens.VRate = 0;
-    mvTimer2::SetClock(FakeClock);
-    ALLOCTIMER = test::AllocFakeTimer;
-    SCREENINFO = FakeScreens;
-    mvSimpleFrameScrollBar::CLOCK = FakeClock;
+    mvSimpleFrameScrollBar::CLOCK = Clock::Now;
     Styles.Reset(new TControlStyles);
     Styles->FaceColor = kFace;
     Styles->TextColor = kText;
@@ -70,10 +59,6 @@ class ScrollBar : public testing::Test {
     Root.Reset();
     Recorder.Reset();
     TFrameControl::COLLECTGARBAGECONTROLS();
-    mvTimer2::DoneUnit();
-    ALLOCTIMER = nullptr;
-    mvTimer2::SetClock(nullptr);
-    SCREENINFO = nullptr;
     mvSimpleFrameScrollBar::CLOCK = WPTIMEUTILS::TIMEGETTIME;
   }
 
@@ -100,17 +85,11 @@ class ScrollBar : public testing::Test {
   void Move(TPoint at) { RootFrame->MOUSE(0, 1, at); }
   void Release(TPoint at) { RootFrame->MOUSE(2, 1, at); }
 
-  // Advances the clock by ms and ticks the animation timer once when it runs.
-  static void Tick(uint32_t ms) {
-    gNow += ms;
-    if (TMultiTimer* timer = mvTimer2::TIMER(); timer && timer->EventCount() > 0)
-      static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
-  }
-  static bool TimerRuns() {
-    TMultiTimer* timer = mvTimer2::TIMER();
-    return timer && timer->EventCount() > 0;
-  }
+  static void Tick(uint32_t ms) { Clock::Tick(ms); }
+  static bool TimerRuns() { return Clock::TimerEvents() > 0; }
 
+  // First in, last out: the controls go before the timer does.
+  Clock AnimationClock;
   TFrameTree Tree;
   TMemoryFrame* RootFrame = nullptr;
   TRef<TRootControl> Root;
@@ -118,7 +97,8 @@ class ScrollBar : public testing::Test {
   TRef<TEventRecorder> Recorder;
 };
 
-// ----- Layout -------------------------------------------------------------------------------------
+// ----- Layout
+// -------------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ThicknessIsForcedAndOrientationFollowsTheSide) {
   struct TCase {
@@ -206,9 +186,9 @@ TEST_F(ScrollBar, HitCodes) {
     int32_t Along, Across, Code;
   };
   const TCase cases[] = {
-      {0, 0, SBP_BACKARROW},     {16, 16, SBP_BACKARROW}, {83, 5, SBP_FORWARDARROW},
-      {99, 16, SBP_FORWARDARROW}, {17, 5, SBP_PAGEBACK},  {32, 5, SBP_PAGEBACK},
-      {33, 5, SBP_NONE},          {65, 5, SBP_NONE},       // the thumb
+      {0, 0, SBP_BACKARROW},      {16, 16, SBP_BACKARROW},  {83, 5, SBP_FORWARDARROW},
+      {99, 16, SBP_FORWARDARROW}, {17, 5, SBP_PAGEBACK},    {32, 5, SBP_PAGEBACK},
+      {33, 5, SBP_NONE},          {65, 5, SBP_NONE},  // the thumb
       {66, 5, SBP_PAGEFORWARD},   {82, 5, SBP_PAGEFORWARD}, {-1, 5, SBP_NONE},
       {100, 5, SBP_NONE},         {50, 17, SBP_NONE},       {50, -1, SBP_NONE},
   };
@@ -233,10 +213,10 @@ TEST_F(ScrollBar, ArrowAndPageStepsClampedToTheEnds) {
     float From, To;
   };
   const TCase cases[] = {
-      {"back arrow", 5, 0.5f, 0.49f},      {"forward arrow", 95, 0.5f, 0.51f},
-      {"page back", 20, 0.5f, 0.4f},       {"page forward", 80, 0.5f, 0.6f},
-      {"back arrow at 0", 5, 0, 0},        {"forward arrow near 1", 95, 0.995f, 1},
-      {"page back near 0", 18, 0.05f, 0},  {"forward arrow at 1", 95, 1, 1},
+      {"back arrow", 5, 0.5f, 0.49f},     {"forward arrow", 95, 0.5f, 0.51f},
+      {"page back", 20, 0.5f, 0.4f},      {"page forward", 80, 0.5f, 0.6f},
+      {"back arrow at 0", 5, 0, 0},       {"forward arrow near 1", 95, 0.995f, 1},
+      {"page back near 0", 18, 0.05f, 0}, {"forward arrow at 1", 95, 1, 1},
   };
   for (const TCase& c : cases) {
     TSimpleScrollBar* bar = Bar(kHorizontal, 100, 0.5f, c.From);
@@ -252,7 +232,7 @@ TEST_F(ScrollBar, ArrowAndPageStepsClampedToTheEnds) {
 TEST_F(ScrollBar, RepeatWaitsForTheFirstDelayThenStepsMoreThanFiftyMillisecondsApart) {
   // A clock just before its wrap: the mark 400 ms ahead wraps first and must still read ahead.
   for (uint32_t start : {1000u, 0xFFFFFF00u}) {
-    gNow = start;
+    Clock::Time = start;
     TSimpleScrollBar* bar = Bar(kHorizontal, 300, 0.1f, 0.5f);
     Press({10 + 5, 25});  // the back arrow
     EXPECT_FLOAT_EQ(bar->Position, 0.49f);
@@ -267,7 +247,7 @@ TEST_F(ScrollBar, RepeatWaitsForTheFirstDelayThenStepsMoreThanFiftyMillisecondsA
         {451, 0.48f}, {501, 0.48f}, {502, 0.47f}, {900, 0.46f}, {901, 0.46f},
     };
     for (const TStep& s : steps) {
-      gNow = start + s.At;
+      Clock::Time = start + s.At;
       bar->DOANIMATE();
       EXPECT_FLOAT_EQ(bar->Position, s.Position) << "start " << start << " at +" << s.At;
     }
@@ -279,7 +259,7 @@ TEST_F(ScrollBar, RepeatWaitsForTheFirstDelayThenStepsMoreThanFiftyMillisecondsA
 TEST_F(ScrollBar, TheTicksOfTheRootsNotifierDriveTheRepeat) {
   TSimpleScrollBar* bar = Bar(kHorizontal, 300, 0.1f, 0.5f);
   EXPECT_FALSE(TimerRuns());
-  const uint32_t start = gNow;
+  const uint32_t start = Clock::Time;
   Press({10 + 295, 25});  // the forward arrow
   EXPECT_TRUE(TimerRuns());
   // 16 ms ticks: the first step on the first tick past 450 ms, then on the first tick more
@@ -288,7 +268,7 @@ TEST_F(ScrollBar, TheTicksOfTheRootsNotifierDriveTheRepeat) {
   float last = bar->Position;
   for (int i = 0; i < 50; ++i) {
     Tick(16);
-    if (bar->Position != last) stepsAt.push_back(gNow - start);
+    if (bar->Position != last) stepsAt.push_back(Clock::Time - start);
     last = bar->Position;
   }
   EXPECT_EQ(stepsAt, (std::vector<uint32_t>{464, 528, 592, 656, 720, 784}));
@@ -348,7 +328,8 @@ TEST_F(ScrollBar, AScrollStepPerformsTheThumbsOriginEventsThenTheBarsChange) {
   EXPECT_EQ(Recorder->TAKE(), (std::vector<E>{{"bar", CE_MOUSE}}));
 }
 
-// ----- Drags --------------------------------------------------------------------------------------
+// ----- Drags
+// --------------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ADragFollowsTheMouseClampedToTheTrack) {
   // 100 long, thumb 33 at 17..50 with room 33; the bar at (10, 20).
@@ -366,11 +347,10 @@ TEST_F(ScrollBar, ADragFollowsTheMouseClampedToTheTrack) {
     float Position;
   };
   const TStep steps[] = {
-      {30 + 11, 5, 28, 1.0f / 3},
-      {30 + 33, 5, 50, 1},
-      {30 + 90, 5, 50, 1},         // clamped at the forward arrow
-      {30 + 90, 60, 50, 1},        // across does not move a horizontal thumb
-      {30 - 90, 5, 17, 0},         // clamped at the back arrow
+      {30 + 11, 5, 28, 1.0f / 3},    {30 + 33, 5, 50, 1},
+      {30 + 90, 5, 50, 1},   // clamped at the forward arrow
+      {30 + 90, 60, 50, 1},  // across does not move a horizontal thumb
+      {30 - 90, 5, 17, 0},   // clamped at the back arrow
       {30 + 22, -100, 39, 2.0f / 3},
   };
   for (const TStep& s : steps) {
@@ -478,7 +458,8 @@ TEST_F(ScrollBar, ABarWithoutRoomKeepsItsThumbAndMovesOnlyByArrowsAndTrack) {
     EXPECT_NE(bar->HITTEST(along, 5), SBP_PAGEFORWARD) << along;
 }
 
-// ----- Enable state -------------------------------------------------------------------------------
+// ----- Enable state
+// -------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ADisabledBarIgnoresTheMouseAndDrawsItsArrowsInTheShadowColour) {
   TSimpleScrollBar* bar = Bar(kHorizontal, 100, 0.5f, 0.5f);
@@ -525,7 +506,8 @@ TEST_F(ScrollBar, DisablingEndsAHoldAndADrag) {
   EXPECT_FLOAT_EQ(bar->Position, 0.49f);
 }
 
-// ----- Arrow cache --------------------------------------------------------------------------------
+// ----- Arrow cache
+// --------------------------------------------------------------------------------
 
 TFColorA PixelOf(TImage* image, int32_t x, int32_t y) {
   TBitmap* bitmap = image->GETORIGINALBITMAP();
@@ -589,7 +571,8 @@ TEST_F(ScrollBar, ArrowShapes) {
   EXPECT_LE(worst, 2);
 }
 
-// ----- Painting -----------------------------------------------------------------------------------
+// ----- Painting
+// -----------------------------------------------------------------------------------
 
 struct TFill {
   TRect Rect;
@@ -608,18 +591,17 @@ TEST_F(ScrollBar, DrawingTheButtonsTrackAndThumb) {
   TSimpleScrollBar* bar = Bar(kHorizontal, 100, 0.5f, 0, {0, 0});
   const TFColorA track = MIXFCOLORSA(kFace, kLight);
   const std::vector<TFill> raised = {
-      {{0, 0, 1, 16}, kHighlight},   {{0, 0, 16, 1}, kHighlight},
-      {{16, 0, 17, 17}, kDarkShadow}, {{0, 16, 17, 17}, kDarkShadow},
-      {{1, 1, 2, 15}, kLight},       {{1, 1, 15, 2}, kLight},
-      {{15, 1, 16, 16}, kShadow},    {{1, 15, 16, 16}, kShadow},
-      {{2, 2, 15, 15}, kFace},
+      {{0, 0, 1, 16}, kHighlight},    {{0, 0, 16, 1}, kHighlight}, {{16, 0, 17, 17}, kDarkShadow},
+      {{0, 16, 17, 17}, kDarkShadow}, {{1, 1, 2, 15}, kLight},     {{1, 1, 15, 2}, kLight},
+      {{15, 1, 16, 16}, kShadow},     {{1, 15, 16, 16}, kShadow},  {{2, 2, 15, 15}, kFace},
   };
   const std::vector<TFill> pressed = {
-      {{0, 0, 1, 16}, kShadow},  {{0, 0, 16, 1}, kShadow}, {{16, 0, 17, 17}, kShadow},
+      {{0, 0, 1, 16}, kShadow},   {{0, 0, 16, 1}, kShadow}, {{16, 0, 17, 17}, kShadow},
       {{0, 16, 17, 17}, kShadow}, {{1, 1, 16, 16}, kFace},
   };
   auto moved = [](std::vector<TFill> fills, int32_t dx) {
-    for (TFill& f : fills) f.Rect = {f.Rect.Left + dx, f.Rect.Top, f.Rect.Right + dx, f.Rect.Bottom};
+    for (TFill& f : fills)
+      f.Rect = {f.Rect.Left + dx, f.Rect.Top, f.Rect.Right + dx, f.Rect.Bottom};
     return fills;
   };
   auto paint = [&] {
@@ -687,7 +669,8 @@ TEST_F(ScrollBar, DrawingTheButtonsTrackAndThumb) {
   EXPECT_EQ(fills.size(), 2 * raised.size() + 2);
 }
 
-// ----- Freed in the middle ------------------------------------------------------------------------
+// ----- Freed in the middle
+// ------------------------------------------------------------------------
 
 // A left-button event handed to a control directly: the in-memory frames keep the handler that
 // holds the button, which a freed control must not stay.
@@ -739,7 +722,8 @@ TEST_F(ScrollBar, ARootFreedWhileABarRepeatsAndAnotherIsDragged) {
   Tick(100);
 }
 
-// ----- Allocator ----------------------------------------------------------------------------------
+// ----- Allocator
+// ----------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, TheUnitInstallsItsAllocatorAndTakesItBackAtTheEnd) {
   ASSERT_TRUE(ALLOCFRAMESCROLLBAR);

@@ -102,8 +102,7 @@ TImage* RasteriseArrow(int32_t w, int32_t h, TFColorA color, int32_t kind) {
 
 }  // namespace
 
-// ----- Drawing
-// ------------------------------------------------------------------------------------
+// ----- Drawing -----------------------------------------------------------------------------------
 
 namespace mvSimpleFrameScrollBar {
 
@@ -133,8 +132,7 @@ void DRAWSCROLLBTN(TDrawSurface* surface, TControlStyles* styles, const TRect& r
   Fill(surface, inner, styles->FaceColor);
 }
 
-// ----- Arrow cache
-// --------------------------------------------------------------------------------
+// ----- Arrow cache -------------------------------------------------------------------------------
 
 TImage* GETSCROLLARROW(int32_t w, int32_t h, TFColorA color, int32_t kind) {
   if (!SP_ASSERT(kind >= 0 && kind <= 7, "GetScrollArrow: Invalid Arrow Kind")) return nullptr;
@@ -158,8 +156,7 @@ void CLEARARROWCACHE() {
   for (TArrowEntry& entry : ARROWCACHE) FreeAndNil(entry.Image);
 }
 
-// ----- TScrollBarThumb
-// ----------------------------------------------------------------------------
+// ----- TScrollBarThumb ---------------------------------------------------------------------------
 
 TScrollBarThumb::TScrollBarThumb(TDrawFrame* frame, TSimpleScrollBar* scrollBar,
                                  TControlStyles* styles, int32_t marginX, int32_t marginY)
@@ -241,8 +238,7 @@ void TScrollBarThumb::DOENABLECHANGE() {
   REFRESH();
 }
 
-// ----- TSimpleScrollBar
-// ---------------------------------------------------------------------------
+// ----- TSimpleScrollBar --------------------------------------------------------------------------
 
 TSimpleScrollBar::TSimpleScrollBar(TDrawFrame* frame, TControlStyles* styles, TSide side)
     : TFrameScrollBar(frame, styles, side) {
@@ -495,8 +491,7 @@ void TSimpleScrollBar::DOANIMATE() {
   }
 }
 
-// ----- Allocator and unit
-// -------------------------------------------------------------------------
+// ----- Allocator and unit ------------------------------------------------------------------------
 
 TFrameScrollBar* ALLOCSIMPLEFRAMESCROLLBAR(TDrawFrame* frame, TControlStyles* styles, TSide side) {
   return new TSimpleScrollBar(frame, styles ? styles : DEFCONTROLSTYLES, side);

@@ -97,8 +97,7 @@ class ScrollBar : public testing::Test {
   TRef<TEventRecorder> Recorder;
 };
 
-// ----- Layout
-// -------------------------------------------------------------------------------------
+// ----- Layout ------------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ThicknessIsForcedAndOrientationFollowsTheSide) {
   struct TCase {
@@ -204,7 +203,7 @@ TEST_F(ScrollBar, HitCodes) {
   EXPECT_EQ(code, SBP_PAGEFORWARD);
 }
 
-// ----- Steps and repeats ----------------------------------------------------------------------
+// ----- Steps and repeats -------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ArrowAndPageStepsClampedToTheEnds) {
   struct TCase {
@@ -328,8 +327,7 @@ TEST_F(ScrollBar, AScrollStepPerformsTheThumbsOriginEventsThenTheBarsChange) {
   EXPECT_EQ(Recorder->TAKE(), (std::vector<E>{{"bar", CE_MOUSE}}));
 }
 
-// ----- Drags
-// --------------------------------------------------------------------------------------
+// ----- Drags -------------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ADragFollowsTheMouseClampedToTheTrack) {
   // 100 long, thumb 33 at 17..50 with room 33; the bar at (10, 20).
@@ -458,8 +456,7 @@ TEST_F(ScrollBar, ABarWithoutRoomKeepsItsThumbAndMovesOnlyByArrowsAndTrack) {
     EXPECT_NE(bar->HITTEST(along, 5), SBP_PAGEFORWARD) << along;
 }
 
-// ----- Enable state
-// -------------------------------------------------------------------------------
+// ----- Enable state ------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, ADisabledBarIgnoresTheMouseAndDrawsItsArrowsInTheShadowColour) {
   TSimpleScrollBar* bar = Bar(kHorizontal, 100, 0.5f, 0.5f);
@@ -506,8 +503,7 @@ TEST_F(ScrollBar, DisablingEndsAHoldAndADrag) {
   EXPECT_FLOAT_EQ(bar->Position, 0.49f);
 }
 
-// ----- Arrow cache
-// --------------------------------------------------------------------------------
+// ----- Arrow cache -------------------------------------------------------------------------------
 
 TFColorA PixelOf(TImage* image, int32_t x, int32_t y) {
   TBitmap* bitmap = image->GETORIGINALBITMAP();
@@ -571,8 +567,7 @@ TEST_F(ScrollBar, ArrowShapes) {
   EXPECT_LE(worst, 2);
 }
 
-// ----- Painting
-// -----------------------------------------------------------------------------------
+// ----- Painting ----------------------------------------------------------------------------------
 
 struct TFill {
   TRect Rect;
@@ -669,8 +664,7 @@ TEST_F(ScrollBar, DrawingTheButtonsTrackAndThumb) {
   EXPECT_EQ(fills.size(), 2 * raised.size() + 2);
 }
 
-// ----- Freed in the middle
-// ------------------------------------------------------------------------
+// ----- Freed in the middle -----------------------------------------------------------------------
 
 // A left-button event handed to a control directly: the in-memory frames keep the handler that
 // holds the button, which a freed control must not stay.
@@ -722,8 +716,7 @@ TEST_F(ScrollBar, ARootFreedWhileABarRepeatsAndAnotherIsDragged) {
   Tick(100);
 }
 
-// ----- Allocator
-// ----------------------------------------------------------------------------------
+// ----- Allocator ---------------------------------------------------------------------------------
 
 TEST_F(ScrollBar, TheUnitInstallsItsAllocatorAndTakesItBackAtTheEnd) {
   ASSERT_TRUE(ALLOCFRAMESCROLLBAR);

@@ -5,6 +5,7 @@
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
+#include "ui/controls/mvSimpleFrameScrollBar.h"
 #include "ui/controls/mvStdFrameControls.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
@@ -16,7 +17,8 @@ namespace sp {
 
 // The shell fills the dialog units' hooks; the overlay installs its maker into the engine's hook.
 // The widget base comes first, at its place in the program's start-up order. The common bar's
-// allocator comes before the video-style bar's, which chains after it.
+// allocator comes before the video-style bar's, which chains after it. The themed controls come
+// last, after the overlay, as in the program's start-up order.
 void InitializeUiUnits() {
   mvInputTypes::InitUnit();
   MVFRAMEFORMS::InitUnit();
@@ -27,9 +29,11 @@ void InitializeUiUnits() {
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
+  mvSimpleFrameScrollBar::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvSimpleFrameScrollBar::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FrameTreeFixtures.h"
-#include "FakeTimer.h"
+#include "FakeAnimationClock.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/threads/mvTimer2.h"
 
@@ -22,36 +22,13 @@ using test::TFrameTree;
 using test::TMemoryFrame;
 using test::TTestKeyboardData;
 
-uint32_t gNow = 0;
-uint32_t FakeClock() { return gNow; }
-TScreenList gScreens;
-TScreenInfo* FakeScreens() { return &gScreens; }
-
-using test::TFakeTimer;
-
-// Events of the multi-timer that are still registered.
-int32_t TimerEvents() {
-  TMultiTimer* timer = mvTimer2::TIMER();
-  return timer ? timer->EventCount() : 0;
-}
-
-// Advances the clock by ms and ticks the platform timer once when it runs.
-void Tick(uint32_t ms) {
-  gNow += ms;
-  if (TMultiTimer* timer = mvTimer2::TIMER(); timer && timer->EventCount() > 0)
-    static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
-}
+using Clock = test::TFakeAnimationClock;
 
 // A root on an in-memory frame, with the recorder writing control events into the tree's log as
 // "<name> <id>" beside the frames' own entries.
 class FrameControls : public testing::Test {
  protected:
   void SetUp() override {
-    gNow = 1000;
-    gScreens.VRate = 0;
-    mvTimer2::SetClock(FakeClock);
-    ALLOCTIMER = test::AllocFakeTimer;
-    SCREENINFO = FakeScreens;
     Recorder.Reset(new TEventRecorder);
     Recorder->OnEvent = [this](TRefObject* sender, int32_t id, TRefObject*) {
       Tree.Log.push_back(Recorder->Names[sender] + " " + std::to_string(id));
@@ -64,10 +41,6 @@ class FrameControls : public testing::Test {
     Root.Reset();
     Recorder.Reset();
     TFrameControl::COLLECTGARBAGECONTROLS();
-    mvTimer2::DoneUnit();
-    ALLOCTIMER = nullptr;
-    mvTimer2::SetClock(nullptr);
-    SCREENINFO = nullptr;
   }
   void Name(TFrameControl* c, const std::string& name) {
     Tree.Names[c] = name;
@@ -75,6 +48,8 @@ class FrameControls : public testing::Test {
   }
   std::vector<std::string> Take() { return std::exchange(Tree.Log, {}); }
 
+  // First in, last out: the controls go before the timer does.
+  Clock AnimationClock;
   TFrameTree Tree;
   TMemoryFrame* RootFrame = nullptr;
   TRef<TRootControl> Root;
@@ -554,12 +529,12 @@ TEST_F(FrameControls, ControlFreedInsideItsOwnAnimationTick) {
   TRef<TFreeOnEvent> freer(new TFreeOnEvent);
   c->GETEVENTS()->ADD(CE_ANIMATE, freer.get());
   STARTANIMATE(c);
-  ASSERT_EQ(TimerEvents(), 1);
-  Tick(16);
+  ASSERT_EQ(Clock::TimerEvents(), 1);
+  Clock::Tick(16);
   EXPECT_EQ(c->TicksSeen, 1);
   EXPECT_TRUE(c->InGarbage);
   // Its binding went with it, and the tick that found none stopped the timer.
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
   TFrameControl::COLLECTGARBAGECONTROLS();
   EXPECT_EQ(TCountedControl::Destroyed, 1);
 }
@@ -585,7 +560,7 @@ TEST_F(FrameControls, FinalisationCollectsWhatIsParked) {
   EXPECT_EQ(TCountedControl::Destroyed, 1);
   EXPECT_EQ(GARBAGECONTROLS, nullptr);
   EXPECT_EQ(TIMENOTIFIER, nullptr);
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
   mvFrameControls::InitUnit();
 }
 
@@ -649,11 +624,11 @@ class TStopsOnDispose : public TFrameControl {
 TEST_F(FrameControls, RootFreedWhileAChildThatStopsOnDisposalAnimates) {
   auto* child = new TStopsOnDispose(Root->ADDFRAME());
   STARTANIMATE(child);
-  ASSERT_EQ(TimerEvents(), 1);
+  ASSERT_EQ(Clock::TimerEvents(), 1);
   TStopsOnDispose::Result = false;
   Root.Reset();
   EXPECT_TRUE(TStopsOnDispose::Result);
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
   // A stop asked of a root without a notifier answers False.
   TRef<TRootControl> root(new TRootControl(new TMemoryFrame(&Tree)));
   TRefreshNotifier* notifier = root->RefreshNotifier;
@@ -729,25 +704,25 @@ TEST_F(FrameControls, TimerRunsOnlyWhileSomethingIsBound) {
   auto* notifier = static_cast<TTimeRefreshNotifier*>(root->RefreshNotifier);
   auto* a = new TCountedControl(root->ADDFRAME());
   auto* b = new TCountedControl(root->ADDFRAME());
-  gScreens.VRate = 75;
+  Clock::Screens.VRate = 75;
   EXPECT_FALSE(notifier->GETRUNNING());
   STARTANIMATE(a);
   EXPECT_TRUE(notifier->GETRUNNING());
   EXPECT_EQ(notifier->GETPERIOD(), 13);
   STARTANIMATE(a);  // bound twice
   STARTANIMATE(b);
-  Tick(13);
+  Clock::Tick(13);
   EXPECT_EQ(a->TicksSeen, 2);
   EXPECT_EQ(b->TicksSeen, 1);
   EXPECT_EQ(root->Performed, 1);
   EXPECT_TRUE(STOPANIMATE(a));  // one of two bindings
   EXPECT_TRUE(STOPANIMATE(b));
   EXPECT_TRUE(notifier->GETRUNNING());
-  Tick(13);
+  Clock::Tick(13);
   EXPECT_EQ(a->TicksSeen, 3);
   EXPECT_TRUE(STOPANIMATE(a));
   EXPECT_FALSE(notifier->GETRUNNING());
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
   // A stop of a control that was never animated changes nothing.
   EXPECT_FALSE(STOPANIMATE(b));
   STARTANIMATE(b);
@@ -771,12 +746,12 @@ TEST_F(FrameControls, TheLastBindingGoingInsideATickStopsTheTimer) {
   TRef<TCountingRoot> root(new TCountingRoot(new TMemoryFrame(&Tree)));
   auto* c = new TStopsInTick(root->ADDFRAME());
   STARTANIMATE(c);
-  Tick(16);
+  Clock::Tick(16);
   EXPECT_EQ(c->Ticks, 1);
   EXPECT_EQ(root->Performed, 1) << "the tick called a handler";
   EXPECT_FALSE(root->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
-  EXPECT_EQ(TimerEvents(), 0);
-  Tick(16);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
+  Clock::Tick(16);
   EXPECT_EQ(c->Ticks, 1);
 }
 
@@ -786,9 +761,9 @@ TEST_F(FrameControls, TheTickThatFindsNothingReleasesTheTimer) {
   // Unbound behind the notifier's back: the next tick finds no handler.
   notifier->TEvents::REMOVE(CE_ANIMATE, Recorder.get());
   EXPECT_TRUE(notifier->GETRUNNING());
-  Tick(16);
+  Clock::Tick(16);
   EXPECT_FALSE(notifier->GETRUNNING());
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
 }
 
 TEST_F(FrameControls, ScreenRefreshChoosesThePeriod) {
@@ -796,7 +771,7 @@ TEST_F(FrameControls, ScreenRefreshChoosesThePeriod) {
     int32_t Rate, Period;
   };
   for (const TCase& c : {TCase{60, 16}, {0, 16}, {144, 6}}) {
-    gScreens.VRate = c.Rate;
+    Clock::Screens.VRate = c.Rate;
     STARTANIMATE(Root.get());
     EXPECT_EQ(static_cast<TTimeRefreshNotifier*>(Root->RefreshNotifier)->GETPERIOD(), c.Period);
     STOPANIMATE(Root.get());
@@ -821,14 +796,14 @@ TEST_F(FrameControls, RootNotifierAgainstTheSharedOne) {
   ASSERT_NE(TIMENOTIFIER, nullptr);
   EXPECT_TRUE(TIMENOTIFIER->ISEVENTASSIGNED(CE_ANIMATE));
   EXPECT_TRUE(Root->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
-  EXPECT_EQ(TimerEvents(), 2);
-  Tick(16);
+  EXPECT_EQ(Clock::TimerEvents(), 2);
+  Clock::Tick(16);
   EXPECT_EQ(loose->TicksSeen, 1);
   EXPECT_EQ(rooted->TicksSeen, 1);
   EXPECT_TRUE(STOPANIMATE(loose));
   EXPECT_FALSE(TIMENOTIFIER->ISEVENTASSIGNED(CE_ANIMATE));
   EXPECT_TRUE(STOPANIMATE(rooted));
-  EXPECT_EQ(TimerEvents(), 0);
+  EXPECT_EQ(Clock::TimerEvents(), 0);
   top.Reset();
   mvFrameControls::DoneUnit();
   mvFrameControls::InitUnit();

@@ -1,6 +1,7 @@
 #include "ui/UiUnits.h"
 
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvCtrlVectorDraw.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
@@ -26,6 +27,7 @@ void InitializeUiUnits() {
 }
 
 void FinalizeUiUnits() {
+  mvCtrlVectorDraw::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();

@@ -4,6 +4,7 @@
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
+#include "ui/controls/mvThemedControlsTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -23,9 +24,11 @@ void InitializeUiUnits() {
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
+  mvThemedControlsTheme::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();

@@ -6,6 +6,7 @@
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/controls/mvStdFrameControls.h"
+#include "ui/controls/mvThemedControlsTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -26,10 +27,12 @@ void InitializeUiUnits() {
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
+  mvThemedControlsTheme::InitUnit();
 }
 
 void FinalizeUiUnits() {
   mvCtrlVectorDraw::DoneUnit();
+  mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();

@@ -6,7 +6,11 @@
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/controls/mvStdFrameControls.h"
+#include "ui/controls/mvThemedCheckBox.h"
+#include "ui/controls/mvThemedCheckBoxTheme.h"
 #include "ui/controls/mvThemedControlsTheme.h"
+#include "ui/controls/mvThemedRadioButton.h"
+#include "ui/controls/mvThemedRadioButtonTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -28,9 +32,17 @@ void InitializeUiUnits() {
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
   mvThemedControlsTheme::InitUnit();
+  mvThemedCheckBoxTheme::InitUnit();
+  mvThemedRadioButtonTheme::InitUnit();
+  mvThemedCheckBox::InitUnit();
+  mvThemedRadioButton::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedRadioButton::DoneUnit();
+  mvThemedCheckBox::DoneUnit();
+  mvThemedRadioButtonTheme::DoneUnit();
+  mvThemedCheckBoxTheme::DoneUnit();
   mvCtrlVectorDraw::DoneUnit();
   mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();

@@ -7,22 +7,16 @@
 
 namespace sp {
 
-namespace mvThemedCheckBox {
-
 namespace {
+
 TAllocFrameCheckBoxFunc PreviousAllocFrameCheckBox = nullptr;
 
+// Rectangles hold their left and top edges, not their right and bottom ones.
 bool PtIn(const TRect& r, int32_t x, int32_t y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
-}  // namespace
 
-TRect ControlBounds(TFrameControl* control) {
-  if (!control) return {};
-  const TPoint o = control->GETORIGIN();
-  return {o.X, o.Y, o.X + control->Width, o.Y + control->Height};
-}
-
+// The hit code of a glyph and caption layout; no caption for nil.
 int32_t CheckLayoutHitTest(const TRect& image, const TRect* caption, bool captionLeft, int32_t x,
                            int32_t y) {
   if (PtIn(image, x, y)) return 2;
@@ -34,40 +28,26 @@ int32_t CheckLayoutHitTest(const TRect& image, const TRect* caption, bool captio
   return PtIn(gap, x, y) ? 1 : 0;
 }
 
-TFrameCaption* MakeLabelCaption(TFrameControl* control, TControlStyles* styles) {
-  if (!control || !ALLOCFRAMECAPTION) return nullptr;
-  TDrawFrame* frame = control->ADDFRAME();
-  if (!frame) return nullptr;
-  TFrameCaption* caption = ALLOCFRAMECAPTION(frame, styles);
-  if (!caption) {
-    Free(frame);
-    return nullptr;
-  }
-  caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
-  caption->SETTEXTALIGN(1);
-  caption->GETEVENTS()->ADD(CE_CHANGE, control);
-  caption->GETEVENTS()->ADD(CE_DISPOSING, control);
-  return caption;
-}
-
-TSize LabelCaptionSize(TFrameCaption* caption, bool autoSize) {
-  if (!caption) return {};
-  const int32_t width = autoSize ? caption->GETREQUIREDWIDTH() : caption->Width;
-  return {width, caption->GETREQUIREDHEIGHT(width)};
-}
-
 void PlaceChild(TFrameControl* child, const TRect& r) {
   child->SETORIGIN(r.Left, r.Top);
   child->SETSIZE(r.Width(), r.Height());
 }
 
+}  // namespace
+
+namespace mvThemedCheckBox {
+TRect ControlBounds(TFrameControl* control) {
+  if (!control) return {};
+  const TPoint o = control->GETORIGIN();
+  return {o.X, o.Y, o.X + control->Width, o.Y + control->Height};
+}
 }  // namespace mvThemedCheckBox
 
 using mvThemedCheckBox::ControlBounds;
 
 // ----- TCheckBoxImage -----------------------------------------------------------------------------
 
-TCheckBoxImage::TCheckBoxImage(TDrawFrame* frame, TThemedFrameCheckBox* owner)
+TCheckBoxImage::TCheckBoxImage(TDrawFrame* frame, TCheckGlyphOwner* owner)
     : TThemedControlAnimatedPart(frame), Owner(owner) {}
 
 int32_t TCheckBoxImage::HITTEST(int32_t, int32_t) { return 0; }
@@ -82,16 +62,22 @@ void TCheckBoxImage::UPDATEIMAGE() {
 
 void TCheckBoxImage::NEEDIMAGE(const std::u16string& tag, TPoint& offset, TImage*& image) {
   offset = {};
-  image = nullptr;
-  if (Owner && Owner->Theme) image = Owner->Theme->GETDRAWIMAGE(tag, {Width, Height}, offset);
+  image = Owner ? Owner->GETGLYPHIMAGE(tag, {Width, Height}, offset) : nullptr;
 }
 
-// ----- TThemedFrameCheckBox -----------------------------------------------------------------------
+// ----- TThemedCheckControl ------------------------------------------------------------------------
 
-TThemedFrameCheckBox::TThemedFrameCheckBox(TDrawFrame* frame, TControlStyles* styles,
-                                           TCheckBoxTheme* theme)
-    : TFrameCheckBox(frame, styles), Theme(theme) {
-  if (TDrawFrame* partFrame = ADDFRAME()) {
+TCheckBoxState TCheckBoxKind::STATE(TFrameCheckBox* control) {
+  if (!SP_ASSERT(control->State <= CBS_CHECKED, "TThemedFrameCheckBox.UpdateImage: Unknown State"))
+    return CBS_UNCHECKED;
+  return control->State;
+}
+
+template <class TKind>
+TThemedCheckControl<TKind>::TThemedCheckControl(TDrawFrame* frame, TControlStyles* styles,
+                                                TTheme* theme)
+    : TStd(frame, styles), Theme(theme) {
+  if (TDrawFrame* partFrame = this->ADDFRAME()) {
     ImagePart = new TCheckBoxImage(partFrame, this);
     ImagePart->GETEVENTS()->ADD(CE_DISPOSING, this);
   }
@@ -100,67 +86,86 @@ TThemedFrameCheckBox::TThemedFrameCheckBox(TDrawFrame* frame, TControlStyles* st
   UPDATESIZE();
 }
 
-void TThemedFrameCheckBox::DISPOSE() {
-  TFrameCheckBox::DISPOSE();
+template <class TKind>
+void TThemedCheckControl<TKind>::DISPOSE() {
+  TStd::DISPOSE();
   FocusSource.Reset();
 }
 
-TFrameCaption* TThemedFrameCheckBox::GETCAPTION() {
-  if (!Caption) Caption = mvThemedCheckBox::MakeLabelCaption(this, Styles.get());
+template <class TKind>
+TFrameCaption* TThemedCheckControl<TKind>::GETCAPTION() {
+  if (Caption || !ALLOCFRAMECAPTION) return Caption;
+  TDrawFrame* frame = this->ADDFRAME();
+  if (!frame) return nullptr;
+  TFrameCaption* caption = ALLOCFRAMECAPTION(frame, this->Styles.get());
+  if (!caption) {
+    Free(frame);
+    return nullptr;
+  }
+  Caption = caption;
+  Caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
+  Caption->SETTEXTALIGN(1);
+  Caption->GETEVENTS()->ADD(CE_CHANGE, this);
+  Caption->GETEVENTS()->ADD(CE_DISPOSING, this);
   return Caption;
 }
 
-void TThemedFrameCheckBox::EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Param) {
-  TFrameCheckBox::EVENTPROC(Sender, EventId, Param);
+template <class TKind>
+void TThemedCheckControl<TKind>::EVENTPROC(TRefObject* Sender, int32_t EventId,
+                                           TRefObject* Param) {
+  TStd::EVENTPROC(Sender, EventId, Param);
   if (Caption && Sender == Caption) {
     if (EventId == CE_CHANGE) {
       UPDATESIZE();
       REALIGN();
-      REFRESH();
+      this->REFRESH();
     } else if (EventId == CE_DISPOSING) {
       Caption = nullptr;
     }
   } else if (ImagePart && Sender == ImagePart) {
     if (EventId == CE_DISPOSING) ImagePart = nullptr;
-  } else if (EventId == 1 && FocusSource && Sender == GETROOT()) {
+  } else if (EventId == 1 && FocusSource && Sender == this->GETROOT()) {
     // The focus helper's owner tells that focus frames were shown or hidden.
-    REFRESH();
+    this->REFRESH();
   }
 }
 
-void TThemedFrameCheckBox::UPDATESIZE() { SETSIZE(Width, Height); }
-
-void TThemedFrameCheckBox::DOADJUSTSIZE(int32_t& width, int32_t& height) {
+template <class TKind>
+void TThemedCheckControl<TKind>::DOADJUSTSIZE(int32_t& width, int32_t& height) {
   if (Theme) {
     // Sizing never makes the caption: without one it measures (0, 0).
-    const TSize caption = mvThemedCheckBox::LabelCaptionSize(Caption, AutoSize);
-    const TSize size = Theme->GETCHEKBOXSIZE(Frame, caption);
-    if (AutoSize) width = size.cx;
+    TSize caption{};
+    if (Caption) {
+      caption.cx = this->AutoSize ? Caption->GETREQUIREDWIDTH() : Caption->Width;
+      caption.cy = Caption->GETREQUIREDHEIGHT(caption.cx);
+    }
+    const TSize size = TKind::SIZE(Theme, this->Frame, caption);
+    if (this->AutoSize) width = size.cx;
     height = size.cy;
   }
-  TFrameCheckBox::DOADJUSTSIZE(width, height);
+  TStd::DOADJUSTSIZE(width, height);
 }
 
-void TThemedFrameCheckBox::REALIGN() {
+template <class TKind>
+void TThemedCheckControl<TKind>::REALIGN() {
   if (!Theme) return;
-  const TSize size{Width, Height};
-  if (ImagePart)
-    mvThemedCheckBox::PlaceChild(ImagePart, Theme->GETCHEKBOXIMAGERECT(Frame, size, CaptionLeft));
+  const TSize size{this->Width, this->Height};
+  if (ImagePart) PlaceChild(ImagePart, TKind::IMAGERECT(Theme, this->Frame, size, CaptionLeft));
   if (Caption)
-    mvThemedCheckBox::PlaceChild(
-        Caption, Theme->GETCHEKBOXTEXTRECT(Frame, size, CaptionLeft, Caption->GETREQUIREDWIDTH()));
+    PlaceChild(Caption, TKind::TEXTRECT(Theme, this->Frame, size, CaptionLeft,
+                                        Caption->GETREQUIREDWIDTH()));
 }
 
-TCHECKBOXCONTROLSTATE TThemedFrameCheckBox::GETCONTROLSTATE() {
-  if (!GETENABLED()) return CBCS_DISABLED;
+template <class TKind>
+TCHECKBOXCONTROLSTATE TThemedCheckControl<TKind>::GETCONTROLSTATE() {
+  if (!this->GETENABLED()) return CBCS_DISABLED;
   return (Pressed ? CBCS_PRESSED : 0) | (Hot ? CBCS_HOT : 0);
 }
 
-void TThemedFrameCheckBox::UPDATEIMAGE() {
+template <class TKind>
+void TThemedCheckControl<TKind>::UPDATEIMAGE() {
   if (!ImagePart || !Theme) return;
-  TCheckBoxState state = State;
-  if (!SP_ASSERT(state <= CBS_CHECKED, "TThemedFrameCheckBox.UpdateImage: Unknown State"))
-    state = CBS_UNCHECKED;
+  const TState state = TKind::STATE(this);
   const TCHECKBOXCONTROLSTATE controlState = GETCONTROLSTATE();
   const std::u16string tag = Theme->GETDRAWIMAGETAG(state, controlState);
   uint32_t ms = 0;
@@ -170,73 +175,91 @@ void TThemedFrameCheckBox::UPDATEIMAGE() {
   LastControlState = controlState;
 }
 
-void TThemedFrameCheckBox::DOCHECKEDCHANGE() {
-  UPDATEIMAGE();
-  TFrameCheckBox::DOCHECKEDCHANGE();
+template <class TKind>
+TImage* TThemedCheckControl<TKind>::GETGLYPHIMAGE(const std::u16string& tag, TSize size,
+                                                  TPoint& offset) {
+  offset = {};
+  return Theme ? Theme->GETDRAWIMAGE(tag, size, offset) : nullptr;
 }
 
-void TThemedFrameCheckBox::DOENABLECHANGE() {
+template <class TKind>
+void TThemedCheckControl<TKind>::DOCHECKEDCHANGE() {
   UPDATEIMAGE();
-  TFrameCheckBox::DOENABLECHANGE();
+  TStd::DOCHECKEDCHANGE();
 }
 
-void TThemedFrameCheckBox::SETHOT(bool value) {
+template <class TKind>
+void TThemedCheckControl<TKind>::DOENABLECHANGE() {
+  UPDATEIMAGE();
+  TStd::DOENABLECHANGE();
+}
+
+template <class TKind>
+void TThemedCheckControl<TKind>::SETHOT(bool value) {
   if (value == Hot) return;
   Hot = value;
   UPDATEIMAGE();
-  REFRESH();
+  this->REFRESH();
 }
 
-void TThemedFrameCheckBox::SETPRESSED(bool value) {
+template <class TKind>
+void TThemedCheckControl<TKind>::SETPRESSED(bool value) {
   if (value == Pressed) return;
   Pressed = value;
   UPDATEIMAGE();
-  REFRESH();
+  this->REFRESH();
 }
 
-void TThemedFrameCheckBox::DOMOUSE(mvInputTypes::TMouseData* mouse) {
-  TFrameCheckBox::DOMOUSE(mouse);
-  if (!mouse || !GETENABLED()) return;
-  const bool inside =
-      mouse->Pos.X >= 0 && mouse->Pos.X < Width && mouse->Pos.Y >= 0 && mouse->Pos.Y < Height;
+template <class TKind>
+void TThemedCheckControl<TKind>::DOMOUSE(mvInputTypes::TMouseData* mouse) {
+  TStd::DOMOUSE(mouse);
+  if (!mouse || !this->GETENABLED()) return;
+  const bool inside = PtIn({0, 0, this->Width, this->Height}, mouse->Pos.X, mouse->Pos.Y);
   switch (mouse->Action) {
     case 0:
       SETHOT(inside);
       break;
     case 1:
       if (mouse->Button != 1) break;
-      // A press with no move before it still lies over the control.
       SETHOT(inside);
       SETPRESSED(true);
-      if (GETTABSTOP()) SETFOCUS();
+      if (TKind::FOCUSONPRESS(this)) this->SETFOCUS();
       break;
     case 2:
       if (mouse->Button != 1 || !Pressed) break;
       SETPRESSED(false);
-      if (Hot) CLICK();
+      if (Hot) this->CLICK();
       break;
     default:
       break;
   }
 }
 
-void TThemedFrameCheckBox::DOMOUSELEAVE() {
-  TFrameCheckBox::DOMOUSELEAVE();
+template <class TKind>
+void TThemedCheckControl<TKind>::DOMOUSELEAVE() {
+  TStd::DOMOUSELEAVE();
   SETHOT(false);
 }
 
-void TThemedFrameCheckBox::DOPAINT(TDrawSurface* surface) {
-  TFrameCheckBox::DOPAINT(surface);
-  if (Focused && Caption && Theme && FocusSource && FocusSource->FOCUSVISIBLE())
+template <class TKind>
+void TThemedCheckControl<TKind>::DOPAINT(TDrawSurface* surface) {
+  TStd::DOPAINT(surface);
+  if (this->Focused && Caption && Theme && FocusSource && FocusSource->FOCUSVISIBLE())
     Theme->DRAWFOCUS(surface, ControlBounds(Caption));
 }
 
-int32_t TThemedFrameCheckBox::HITTEST(int32_t x, int32_t y) {
+template <class TKind>
+int32_t TThemedCheckControl<TKind>::HITTEST(int32_t x, int32_t y) {
   if (!ImagePart) return 0;
   const TRect caption = ControlBounds(Caption);
-  return mvThemedCheckBox::CheckLayoutHitTest(ControlBounds(ImagePart),
-                                              Caption ? &caption : nullptr, CaptionLeft, x, y);
+  return CheckLayoutHitTest(ControlBounds(ImagePart), Caption ? &caption : nullptr, CaptionLeft,
+                            x, y);
 }
+
+template class TThemedCheckControl<TCheckBoxKind>;
+template class TThemedCheckControl<TRadioButtonKind>;
+
+// ----- Allocation ---------------------------------------------------------------------------------
 
 TFrameCheckBox* ALLOCTHEMEDCHECKBOX(TDrawFrame* frame, TControlStyles* styles) {
   if (!styles) styles = DEFCONTROLSTYLES;

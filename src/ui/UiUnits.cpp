@@ -1,6 +1,7 @@
 #include "ui/UiUnits.h"
 
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvCommFrameControls.h"
 #include "ui/controls/mvCtrlVectorDraw.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
@@ -28,6 +29,7 @@ void InitializeUiUnits() {
   mvFrameControls::InitUnit();
   mvFrameCaption::InitUnit();
   mvStdFrameControls::InitUnit();
+  mvCommFrameControls::InitUnit();
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
@@ -50,6 +52,7 @@ void FinalizeUiUnits() {
   NavBar2::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvCommFrameControls::DoneUnit();
   mvStdFrameControls::DoneUnit();
   mvFrameCaption::DoneUnit();
   mvFrameControls::DoneUnit();

@@ -6,6 +6,7 @@
 
 #include "FrameTreeFixtures.h"
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvCommFrameControls.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvStdFrameControls.h"
@@ -25,6 +26,8 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   ASSERT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
+  EXPECT_TRUE(ALLOCFRAMEPANEL);
+  EXPECT_TRUE(ALLOCFRAMEIMAGE);
   EXPECT_TRUE(SETFORMPROGRESS);
   EXPECT_NE(FORMSTYLENONE, nullptr);
 
@@ -38,12 +41,15 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_EQ(GARBAGECONTROLS, nullptr);
   EXPECT_FALSE(ALLOCFRAMECAPTION);
   EXPECT_FALSE(DEFBUTTONTEXTFILTER);
+  EXPECT_FALSE(ALLOCFRAMEPANEL);
+  EXPECT_FALSE(ALLOCFRAMEIMAGE);
   EXPECT_FALSE(SETFORMPROGRESS);
   EXPECT_EQ(FORMSTYLENONE, nullptr);
   InitializeUiUnits();
   EXPECT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
+  EXPECT_TRUE(ALLOCFRAMEPANEL);
 }
 
 }  // namespace

@@ -29,15 +29,6 @@ TFrameProgressBar* UnsetAllocFrameProgressBar(TDrawFrame*, TControlStyles*) {
   return nullptr;
 }
 
-// The inherited font; while disabled its text takes the colour bytes of the styles' shadow.
-TFontParams DisabledAwareFont(TFontParams font, bool enabled, TControlStyles* styles) {
-  if (!enabled && styles) {
-    const TFColorA shadow = styles->ShadowColor;
-    font.Colors.Text = FCOLOR(shadow.R, shadow.G, shadow.B);
-  }
-  return font;
-}
-
 float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
 }  // namespace
@@ -221,6 +212,11 @@ bool TFrameButton::ISVISUALDEFAULT() const {
 TFrameScrollBar::TFrameScrollBar(TDrawFrame* frame, TControlStyles* styles, TSide side)
     : TFrameControl(frame), Styles(TRef<TControlStyles>::Share(styles)), Side(side) {}
 
+void TFrameScrollBar::DISPOSE() {
+  TFrameControl::DISPOSE();
+  Styles.Reset();
+}
+
 void TFrameScrollBar::SETLARGECHANGE(float value) {
   if (value == LargeChange) return;
   LargeChange = value;
@@ -242,12 +238,39 @@ void TFrameScrollBar::SETPARAMS(float position, float pageSize) {
   DOCHANGE(this);
 }
 
-// ----- TFrameCheckBox -----------------------------------------------------------------------------
+// ----- TFrameToggleControl ------------------------------------------------------------------------
 
-TFrameCheckBox::TFrameCheckBox(TDrawFrame* frame, TControlStyles* styles)
+TFrameToggleControl::TFrameToggleControl(TDrawFrame* frame, TControlStyles* styles)
     : TFrameControl(frame), Styles(TRef<TControlStyles>::Share(styles)) {
   TabStop = 1;
 }
+
+void TFrameToggleControl::DISPOSE() {
+  TFrameControl::DISPOSE();
+  Styles.Reset();
+}
+
+void TFrameToggleControl::DOAFTERSETSIZE() {
+  REALIGN();
+  TFrameControl::DOAFTERSETSIZE();
+}
+
+void TFrameToggleControl::DOENABLECHANGE() {
+  TFrameControl::DOENABLECHANGE();
+  PERFORMCONTROLFONTCHANGE();
+  REFRESH();
+}
+
+TFontParams TFrameToggleControl::GETCONTROLFONT() {
+  TFontParams font = TFrameControl::GETCONTROLFONT();
+  if (Styles && !GETENABLED()) {
+    const TFColorA shadow = Styles->ShadowColor;
+    font.Colors.Text = FCOLOR(shadow.R, shadow.G, shadow.B);
+  }
+  return font;
+}
+
+// ----- TFrameCheckBox -----------------------------------------------------------------------------
 
 void TFrameCheckBox::SETSTATE(TCheckBoxState state) {
   if (state == State) return;
@@ -275,27 +298,7 @@ void TFrameCheckBox::DOKEYBOARD(TKeyboardData* data) {
   TFrameControl::DOKEYBOARD(data);
 }
 
-void TFrameCheckBox::DOAFTERSETSIZE() {
-  REALIGN();
-  TFrameControl::DOAFTERSETSIZE();
-}
-
-void TFrameCheckBox::DOENABLECHANGE() {
-  TFrameControl::DOENABLECHANGE();
-  PERFORMCONTROLFONTCHANGE();
-  REFRESH();
-}
-
-TFontParams TFrameCheckBox::GETCONTROLFONT() {
-  return DisabledAwareFont(TFrameControl::GETCONTROLFONT(), GETENABLED(), Styles.get());
-}
-
 // ----- TFrameRadioButton --------------------------------------------------------------------------
-
-TFrameRadioButton::TFrameRadioButton(TDrawFrame* frame, TControlStyles* styles)
-    : TFrameControl(frame), Styles(TRef<TControlStyles>::Share(styles)) {
-  TabStop = 1;
-}
 
 TTabStopModes TFrameRadioButton::GETTABSTOPMODE() {
   return Checked ? TSM_TAB | TSM_ARROWS : TSM_ARROWS;
@@ -321,21 +324,6 @@ void TFrameRadioButton::SETCHECKED(bool checked) {
     if (TFrameControl* owner = GETOWNER(); owner && owner->ActiveChild == this)
       owner->SETACTIVECHILD(nullptr);
   DOCHECKEDCHANGE();
-}
-
-void TFrameRadioButton::DOAFTERSETSIZE() {
-  REALIGN();
-  TFrameControl::DOAFTERSETSIZE();
-}
-
-void TFrameRadioButton::DOENABLECHANGE() {
-  TFrameControl::DOENABLECHANGE();
-  PERFORMCONTROLFONTCHANGE();
-  REFRESH();
-}
-
-TFontParams TFrameRadioButton::GETCONTROLFONT() {
-  return DisabledAwareFont(TFrameControl::GETCONTROLFONT(), GETENABLED(), Styles.get());
 }
 
 namespace mvStdFrameControls {

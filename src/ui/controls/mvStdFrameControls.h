@@ -129,62 +129,72 @@ class TFrameScrollBar : public TFrameControl {
   float PageSize = 0;
   float SmallChange = 0.01f;
   float LargeChange = 0.1f;
+
+ protected:
+  void DISPOSE() override;
 };
 
-class TFrameCheckBox : public TFrameControl {
+// What the check box and the radio button share: a label that descendants make and realign on
+// each resize, a font in the styles' shadow colour while disabled, and a click that changes the
+// checked state.
+class TFrameToggleControl : public TFrameControl {
  public:
-  TFrameCheckBox(TDrawFrame* frame, TControlStyles* styles);
+  // TabStop on.
+  TFrameToggleControl(TDrawFrame* frame, TControlStyles* styles);
 
-  // Space on key-down clicks an enabled check box.
-  void DOKEYBOARD(TKeyboardData* data) override;
+  // REALIGN before the base notification.
   void DOAFTERSETSIZE() override;
   // The base notification, then the font change and a refresh.
   void DOENABLECHANGE() override;
-  // The inherited font, in the styles' shadow colour while disabled.
+  // The inherited font, its text in the colour bytes of the styles' shadow while disabled.
   TFontParams GETCONTROLFONT() override;
 
   // The label that descendants make.
   virtual TFrameCaption* GETCAPTION() = 0;
   virtual void REALIGN() {}
   virtual void DOCHECKEDCHANGE() { DOCHANGE(this); }
+  virtual void CLICK() = 0;
+
+  TRef<TControlStyles> Styles;
+  // The themed descendant sizes the control to its glyph and caption.
+  uint8_t AutoSize = 1;
+
+ protected:
+  void DISPOSE() override;
+};
+
+class TFrameCheckBox : public TFrameToggleControl {
+ public:
+  using TFrameToggleControl::TFrameToggleControl;
+
+  // Space on key-down clicks an enabled check box.
+  void DOKEYBOARD(TKeyboardData* data) override;
   // The next state from the click table when AutoCheck is on, then DOCLICK.
-  virtual void CLICK();
+  void CLICK() override;
 
   void SETSTATE(TCheckBoxState state);
 
-  TRef<TControlStyles> Styles;
   TCheckBoxState State = CBS_UNCHECKED;
   uint8_t AutoCheck = 1;
   uint8_t AllowMixed = 0;
   uint8_t MixedBetween = 0;
-  // The themed descendant sizes the control to its glyph and caption.
-  uint8_t AutoSize = 1;
 };
 
-class TFrameRadioButton : public TFrameControl {
+class TFrameRadioButton : public TFrameToggleControl {
  public:
-  TFrameRadioButton(TDrawFrame* frame, TControlStyles* styles);
+  using TFrameToggleControl::TFrameToggleControl;
 
   // Tab reaches only the checked button of a group; the arrows reach them all.
   TTabStopModes GETTABSTOPMODE() override;
   // Taking the focus checks the button.
   void DOFOCUSCHANGE() override;
-  void DOAFTERSETSIZE() override;
-  void DOENABLECHANGE() override;
-  TFontParams GETCONTROLFONT() override;
-
-  virtual TFrameCaption* GETCAPTION() = 0;
-  virtual void REALIGN() {}
-  virtual void DOCHECKEDCHANGE() { DOCHANGE(this); }
   // Focuses and checks the button, then DOCLICK. The other buttons of the group stay as they are.
-  virtual void CLICK();
+  void CLICK() override;
 
   // Unchecking the owner's active child drops it as active child.
   void SETCHECKED(bool checked);
 
-  TRef<TControlStyles> Styles;
   uint8_t Checked = 0;
-  uint8_t AutoSize = 1;
 };
 
 // Made only through their allocators; no unit of this system implements them.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CaptureStdout.h"
-#include "FrameTreeFixtures.h"
+#include "ControlTreeFixture.h"
 
 namespace sp {
 namespace {
@@ -40,26 +40,16 @@ class TTestRadioButton : public TFrameRadioButton {
   TFrameCaption* GETCAPTION() override { return nullptr; }
 };
 
-class StdControls : public testing::Test {
+class StdControls : public test::ControlTreeTest {
  protected:
   void SetUp() override {
-    Styles.Reset(new TControlStyles);
-    Styles->ControlFont.Name = u"Fixed";
-    Styles->ControlFont.Size = 10;
+    ControlTreeTest::SetUp();
     Styles->ControlFont.Colors.Text = FCOLOR(1, 2, 3);
     Styles->ShadowColor = FCOLORA(120, 130, 140, 255);
-    SavedStyles = DEFCONTROLSTYLES;
-    DEFCONTROLSTYLES = Styles.get();
     SavedByFocus = DEFAULTBYFOCUS;
-    Recorder.Reset(new TEventRecorder);
-    Root.Reset(new TRootControl(new TMemoryFrame(&Tree)));
-    Root->SETSIZE(300, 200);
   }
   void TearDown() override {
-    Root.Reset();
-    Recorder.Reset();
-    TFrameControl::COLLECTGARBAGECONTROLS();
-    DEFCONTROLSTYLES = SavedStyles;
+    ControlTreeTest::TearDown();
     DEFAULTBYFOCUS = SavedByFocus;
   }
   TFrameButton* Button(TFrameControl* owner, const std::string& name) {
@@ -67,10 +57,6 @@ class StdControls : public testing::Test {
     b->SETSIZE(80, 20);
     Name(b, name);
     return b;
-  }
-  void Name(TFrameControl* c, const std::string& name) {
-    Tree.Names[c] = name;
-    Recorder->WATCH(c, name);
   }
   // The controls invalidated since the last call, in order.
   std::vector<std::string> Invalidated() {
@@ -96,12 +82,7 @@ class StdControls : public testing::Test {
     return out;
   }
 
-  TFrameTree Tree;
-  TRef<TControlStyles> Styles;
-  TControlStyles* SavedStyles = nullptr;
   uint8_t SavedByFocus = 1;
-  TRef<TRootControl> Root;
-  TRef<TEventRecorder> Recorder;
 };
 
 TEST(StdControlsUnit, UnsetAllocatorsReportAndAnswerNil) {

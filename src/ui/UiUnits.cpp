@@ -4,6 +4,7 @@
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
+#include "ui/controls/mvStdFrameControls.h"
 #include "ui/controls/mvThemedControlsTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
@@ -21,6 +22,7 @@ void InitializeUiUnits() {
   MVFRAMEFORMS::InitUnit();
   mvFrameControls::InitUnit();
   mvFrameCaption::InitUnit();
+  mvStdFrameControls::InitUnit();
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
@@ -34,6 +36,7 @@ void FinalizeUiUnits() {
   NavBar2::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvStdFrameControls::DoneUnit();
   mvFrameCaption::DoneUnit();
   mvFrameControls::DoneUnit();
   MVFRAMEFORMS::DoneUnit();

@@ -8,6 +8,7 @@
 #include "ui/controls/MVFRAMEFORMS.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
+#include "ui/controls/mvStdFrameControls.h"
 
 namespace sp {
 namespace {
@@ -23,6 +24,7 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   // The runner brought the units up.
   ASSERT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
+  EXPECT_TRUE(DEFBUTTONTEXTFILTER);
   EXPECT_TRUE(SETFORMPROGRESS);
   EXPECT_NE(FORMSTYLENONE, nullptr);
 
@@ -35,11 +37,13 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_EQ(gDestroyed, 1) << "parked controls are collected before the leak report";
   EXPECT_EQ(GARBAGECONTROLS, nullptr);
   EXPECT_FALSE(ALLOCFRAMECAPTION);
+  EXPECT_FALSE(DEFBUTTONTEXTFILTER);
   EXPECT_FALSE(SETFORMPROGRESS);
   EXPECT_EQ(FORMSTYLENONE, nullptr);
   InitializeUiUnits();
   EXPECT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
+  EXPECT_TRUE(DEFBUTTONTEXTFILTER);
 }
 
 }  // namespace

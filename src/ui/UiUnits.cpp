@@ -5,6 +5,8 @@
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/controls/mvStdFrameControls.h"
+#include "ui/controls/mvThemedButton.h"
+#include "ui/controls/mvThemedButtonTheme.h"
 #include "ui/controls/mvThemedControlsTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
@@ -27,9 +29,13 @@ void InitializeUiUnits() {
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
   mvThemedControlsTheme::InitUnit();
+  mvThemedButtonTheme::InitUnit();
+  mvThemedButton::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedButton::DoneUnit();
+  mvThemedButtonTheme::DoneUnit();
   mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();

@@ -8,6 +8,7 @@
 #include "ui/controls/MVFRAMEFORMS.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
+#include "ui/controls/mvThemedButton.h"
 #include "ui/controls/mvStdFrameControls.h"
 
 namespace sp {
@@ -27,6 +28,12 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
   EXPECT_TRUE(SETFORMPROGRESS);
   EXPECT_NE(FORMSTYLENONE, nullptr);
+  const auto themedButtons = [] {
+    return static_cast<TAllocFrameButtonFunc>(ALLOCFRAMEBUTTON) ==
+           &mvThemedButton::ALLOCTHEMEDBUTTON;
+  };
+  EXPECT_TRUE(themedButtons());
+  EXPECT_TRUE(GETFOCUSHELPER);
 
   TFrameControl::COLLECTGARBAGECONTROLS();
   test::TFrameTree tree;
@@ -40,10 +47,14 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_FALSE(DEFBUTTONTEXTFILTER);
   EXPECT_FALSE(SETFORMPROGRESS);
   EXPECT_EQ(FORMSTYLENONE, nullptr);
+  EXPECT_FALSE(themedButtons());
+  EXPECT_FALSE(ALLOCBUTTONTHEME);
+  EXPECT_FALSE(GETFOCUSHELPER);
   InitializeUiUnits();
   EXPECT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
+  EXPECT_TRUE(themedButtons());
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ class ThemedButton : public testing::Test {
     DEFCONTROLSTYLES = Styles.get();
     SavedByFocus = DEFAULTBYFOCUS;
     Recorder.Reset(new TEventRecorder);
+    Recorder->OnEvent = [this](TRefObject*, int32_t id, TRefObject*) { Clicks += id == CE_CLICK; };
     RootFrame = new TMemoryFrame(&Tree);
     Root.Reset(new TRootControl(RootFrame));
     Root->SETSIZE(300, 200);
@@ -135,6 +136,7 @@ class ThemedButton : public testing::Test {
   TMemoryFrame* RootFrame = nullptr;
   TRef<TRootControl> Root;
   TRef<TEventRecorder> Recorder;
+  int32_t Clicks = 0;
 };
 
 using TIds = std::vector<int32_t>;
@@ -250,8 +252,6 @@ TEST_F(ThemedButton, TheTreesFocusHelperHidesFocusFramesAndRepaints) {
 TEST_F(ThemedButton, MousePressDragAndRelease) {
   TThemedFrameButton* b = Button(u"OK");
   Recorder->WATCH(b, "B");
-  int32_t clicks = 0;
-  Recorder->OnEvent = [&](TRefObject*, int32_t id, TRefObject*) { clicks += id == CE_CLICK; };
   struct TStep {
     const char* Name;
     TMouseAction Action;
@@ -277,7 +277,7 @@ TEST_F(ThemedButton, MousePressDragAndRelease) {
     SCOPED_TRACE(s.Name);
     Mouse(s.Action, s.At.X, s.At.Y);
     EXPECT_EQ(Shown(b), s.Picture);
-    EXPECT_EQ(clicks, s.Clicks);
+    EXPECT_EQ(Clicks, s.Clicks);
   }
   EXPECT_TRUE(b->Focused);
 
@@ -292,14 +292,14 @@ TEST_F(ThemedButton, MousePressDragAndRelease) {
   EXPECT_TRUE(b->MousePressed);
   EXPECT_FALSE(b->Focused);
   Mouse(2, 20, 20);
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(Clicks, 2);
 
   // A disabled button takes no notice.
   b->SETENABLED(false);
   Mouse(0, 30, 20);
   Mouse(1, 30, 20);
   Mouse(2, 30, 20);
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(Clicks, 2);
   EXPECT_EQ(Shown(b), "Disabled");
 }
 
@@ -360,12 +360,10 @@ TEST_F(ThemedButton, LosingTheFocusLetsGoOfBothPresses) {
   EXPECT_FALSE(b->KeyPressed);
   EXPECT_EQ(b->GETBUTTONSTATE() & BS_PRESSED, 0u);
   // The release that follows clicks nothing, nor does the key's up.
-  int32_t clicks = 0;
   Recorder->WATCH(b, "B");
-  Recorder->OnEvent = [&](TRefObject*, int32_t id, TRefObject*) { clicks += id == CE_CLICK; };
   Mouse(2, 20, 20);
   Key(b, 0, 32);
-  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Clicks, 0);
 }
 
 TEST_F(ThemedButton, SizeModes) {

@@ -6,27 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "AnimationClock.h"
 #include "CaptureStdout.h"
-#include "ControlImageFixtures.h"
-#include "FakeTimer.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
-#include "base/threads/mvTimer2.h"
 
 namespace sp {
 namespace {
 
 using namespace mvThemedButtonTheme;
+using test::TAnimationClock;
 using test::TEventRecorder;
-using test::TFakeTimer;
 using test::TFrameTree;
 using test::TMemoryFrame;
 using test::TRecordingSurface;
 using test::TSurfaceCall;
 using test::TTestKeyboardData;
-
-uint32_t gNow = 0;
-uint32_t FakeClock() { return gNow; }
 
 // A helper whose answer the test sets.
 class TTestFocusHelper : public TFocusHelper {
@@ -63,10 +58,6 @@ class TPulseTheme : public TButtonTheme {
 class ThemedButton : public testing::Test {
  protected:
   void SetUp() override {
-    gNow = 1000;
-    mvTimer2::SetClock(FakeClock);
-    mvThemedControlImages::SetClock(FakeClock);
-    ALLOCTIMER = test::AllocFakeTimer;
     Styles.Reset(new TControlStyles);
     Styles->ControlFont.Name = u"Fixed";
     Styles->ControlFont.Size = 10;
@@ -87,10 +78,6 @@ class ThemedButton : public testing::Test {
     TFrameControl::COLLECTGARBAGECONTROLS();
     DEFCONTROLSTYLES = SavedStyles;
     DEFAULTBYFOCUS = SavedByFocus;
-    mvTimer2::DoneUnit();
-    ALLOCTIMER = nullptr;
-    mvTimer2::SetClock(nullptr);
-    mvThemedControlImages::SetClock(nullptr);
   }
   // A button through the allocator hook at (10, 10), with a caption when one is given.
   TThemedFrameButton* Button(const std::u16string& caption = u"", TFrameControl* owner = nullptr) {
@@ -123,12 +110,9 @@ class ThemedButton : public testing::Test {
     return ids;
   }
   bool Ticked() { return Root && Root->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE); }
-  void Tick(uint32_t ms) {
-    gNow += ms;
-    if (TMultiTimer* timer = mvTimer2::TIMER(); timer && timer->EventCount() > 0)
-      static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
-  }
+  void Tick(uint32_t ms) { Clock.Tick(ms); }
 
+  TAnimationClock Clock;
   TFrameTree Tree;
   TRef<TControlStyles> Styles;
   TControlStyles* SavedStyles = nullptr;
@@ -557,8 +541,7 @@ TEST_F(ThemedButton, ARootFreedWhileItsDefaultButtonPulses) {
   Root.Reset();
   TFrameControl::COLLECTGARBAGECONTROLS();
   Tick(50);
-  TMultiTimer* timer = mvTimer2::TIMER();
-  EXPECT_EQ(timer ? timer->EventCount() : 0, 0);
+  EXPECT_EQ(Clock.TimerEvents(), 0);
 }
 
 TEST_F(ThemedButton, AButtonMovedToAnotherTreeTakesThatTreesFocusHelper) {

@@ -4,6 +4,7 @@
 
 #include "base/core/AssertHook.h"
 #include "imaging/bitmaps/mvBitmapUtils.h"
+#include "ui/controls/mvThemedAnimatedControl.h"
 
 namespace sp {
 
@@ -67,9 +68,12 @@ void TThemedFrameButton::LEAVEFOCUSHELPER() {
 
 void TThemedFrameButton::SETFRAME(TDrawFrame* frame) {
   if (frame == Frame) return;
+  // A fade or pulse that runs on goes on with the ticks of the new tree's notifier.
+  TRootControl* oldRoot = GETROOTCONTROL(this);
   LEAVEFOCUSHELPER();
   TFrameButton::SETFRAME(frame);
   JOINFOCUSHELPER();
+  MOVEANIMATIONTICKS(this, oldRoot, Images.get());
 }
 
 bool TThemedFrameButton::FOCUSVISIBLE() { return !FocusTracker || FocusTracker->FOCUSVISIBLE(); }

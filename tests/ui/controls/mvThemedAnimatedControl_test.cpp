@@ -148,6 +148,21 @@ TEST_F(AnimatedPart, AFadeTicksThePartUntilItEnds) {
   EXPECT_EQ(AnimateEvents(), 0);
 }
 
+TEST_F(AnimatedPart, APartMovedWhileItFadesTakesTheTicksOfItsNewTree) {
+  Part->SETIMAGE(u"B", 100);
+  TFrameTree otherTree;
+  TRef<TRootControl> other(new TRootControl(new TMemoryFrame(&otherTree)));
+  Part->SETFRAME(other->ADDFRAME());
+  EXPECT_FALSE(Ticked());
+  EXPECT_TRUE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  Part->Done = 0;
+  Tick(100);
+  EXPECT_EQ(Part->Done, 1);
+  EXPECT_FALSE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  EXPECT_EQ(Clock.TimerEvents(), 0);
+  other.Reset();
+}
+
 TEST_F(AnimatedPart, APartFreedWhileItFadesStopsItsTicks) {
   Part->SETIMAGE(u"B", 100);
   ASSERT_TRUE(Ticked());

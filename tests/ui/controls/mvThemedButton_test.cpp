@@ -552,7 +552,20 @@ TEST_F(ThemedButton, AButtonMovedToAnotherTreeTakesThatTreesFocusHelper) {
   TFrameTree otherTree;
   TRef<TRootControl> other(new TRootControl(new TMemoryFrame(&otherTree)));
   other->SETSIZE(200, 100);
+  // A pulse started by a theme that grants it: the button leaves its tree's default there and
+  // stops pulsing; a fade that runs on takes the new tree's ticks.
+  auto* pulse = new TPulseTheme(Styles.get());
+  pulse->FadeTime = 100;
+  b->Theme = pulse;
+  b->ButtonHandler->SETDEFAULT(b);
+  ASSERT_TRUE(Ticked());
   b->SETFRAME(other->ADDFRAME());
+  EXPECT_FALSE(Ticked());
+  EXPECT_TRUE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  Tick(100);
+  EXPECT_FALSE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  b->Theme = FINDTHEME<TButtonTheme>(Styles.get());
+  b->DODEVTHEMECHANGE();
   EXPECT_EQ(b->FocusTracker.get(), GETFOCUSHELPER(other.get()));
   EXPECT_NE(b->FocusTracker.get(), first);
   // The old tree goes; the button lives on in the new one and repaints on its helper.

@@ -7,6 +7,8 @@
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
 #include "ui/controls/mvStdFrameControls.h"
+#include "ui/controls/mvThemedButton.h"
+#include "ui/controls/mvThemedButtonTheme.h"
 #include "ui/controls/mvThemedCheckBox.h"
 #include "ui/controls/mvThemedCheckBoxTheme.h"
 #include "ui/controls/mvThemedControlsTheme.h"
@@ -34,6 +36,8 @@ void InitializeUiUnits() {
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
   mvThemedControlsTheme::InitUnit();
+  mvThemedButtonTheme::InitUnit();
+  mvThemedButton::InitUnit();
   mvThemedCheckBoxTheme::InitUnit();
   mvThemedRadioButtonTheme::InitUnit();
   mvThemedCheckBox::InitUnit();
@@ -46,6 +50,8 @@ void FinalizeUiUnits() {
   mvThemedRadioButtonTheme::DoneUnit();
   mvThemedCheckBoxTheme::DoneUnit();
   mvCtrlVectorDraw::DoneUnit();
+  mvThemedButton::DoneUnit();
+  mvThemedButtonTheme::DoneUnit();
   mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();

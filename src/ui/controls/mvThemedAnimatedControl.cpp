@@ -18,6 +18,22 @@ void TThemedControlAnimatedPart::DISPOSE() {
   TFrameControl::DISPOSE();
 }
 
+void MOVEANIMATIONTICKS(TFrameControl* ctrl, TRootControl* oldRoot, TThemedControlImages* images) {
+  while (STOPANIMATEEX(oldRoot, ctrl)) {
+  }
+  if (!images || !images->GETRUNNING()) return;
+  STOPANIMATE(ctrl);
+  STARTANIMATE(ctrl);
+}
+
+void TThemedControlAnimatedPart::SETFRAME(TDrawFrame* frame) {
+  if (frame == Frame) return;
+  // The ticks come from the root's notifier: leaving the tree leaves it.
+  TRootControl* oldRoot = GETROOTCONTROL(this);
+  TFrameControl::SETFRAME(frame);
+  MOVEANIMATIONTICKS(this, oldRoot, Images.get());
+}
+
 void TThemedControlAnimatedPart::SETIMAGE(const std::u16string& tag, uint32_t duration) {
   if (!Images) return;
   Images->SETIMAGE(tag, duration, false);

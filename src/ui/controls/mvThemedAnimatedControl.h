@@ -17,6 +17,8 @@ class TThemedControlAnimatedPart : public TFrameControl {
  public:
   explicit TThemedControlAnimatedPart(TDrawFrame* frame);
 
+  // A running fade goes on with the ticks of the new tree.
+  void SETFRAME(TDrawFrame* frame) override;
   void DODEVTHEMECHANGE() override;
   // The snapshot at its offset, unscaled.
   void DOPAINT(TDrawSurface* surface) override;
@@ -42,5 +44,9 @@ class TThemedControlAnimatedPart : public TFrameControl {
  protected:
   void DISPOSE() override;
 };
+
+// After ctrl moved from the tree of oldRoot (nil: the ticks of controls without a root): drops
+// every tick binding it kept there and binds it to its new tree while images still fade.
+void MOVEANIMATIONTICKS(TFrameControl* ctrl, TRootControl* oldRoot, TThemedControlImages* images);
 
 }  // namespace sp

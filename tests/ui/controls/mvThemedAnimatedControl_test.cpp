@@ -6,26 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "AnimationClock.h"
 #include "ControlImageFixtures.h"
-#include "FakeTimer.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
-#include "base/threads/mvTimer2.h"
 
 namespace sp {
 namespace {
 
 using test::ImagePixel;
 using test::SolidImage;
+using test::TAnimationClock;
 using test::TEventRecorder;
-using test::TFakeTimer;
 using test::TFrameTree;
 using test::TMemoryFrame;
 using test::TRecordingSurface;
 using test::TSurfaceCall;
-
-uint32_t gNow = 0;
-uint32_t FakeClock() { return gNow; }
 
 constexpr TFColorA kRed = FCOLORA(255, 0, 0, 255);
 constexpr TFColorA kBlue = FCOLORA(0, 0, 255, 255);
@@ -55,10 +51,6 @@ class TTestPart : public TThemedControlAnimatedPart {
 class AnimatedPart : public testing::Test {
  protected:
   void SetUp() override {
-    gNow = 1000;
-    mvTimer2::SetClock(FakeClock);
-    mvThemedControlImages::SetClock(FakeClock);
-    ALLOCTIMER = test::AllocFakeTimer;
     Root.Reset(new TRootControl(new TMemoryFrame(&Tree)));
     Root->SETSIZE(100, 100);
     Part = new TTestPart(Root->ADDFRAME());
@@ -71,24 +63,16 @@ class AnimatedPart : public testing::Test {
     Root.Reset();
     Recorder.Reset();
     TFrameControl::COLLECTGARBAGECONTROLS();
-    mvTimer2::DoneUnit();
-    ALLOCTIMER = nullptr;
-    mvTimer2::SetClock(nullptr);
-    mvThemedControlImages::SetClock(nullptr);
   }
   bool Ticked() { return Root->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE); }
-  // Advances the clock by ms and ticks the platform timer once when it runs.
-  void Tick(uint32_t ms) {
-    gNow += ms;
-    if (TMultiTimer* timer = mvTimer2::TIMER(); timer && timer->EventCount() > 0)
-      static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
-  }
+  void Tick(uint32_t ms) { Clock.Tick(ms); }
   int32_t AnimateEvents() {
     int32_t n = 0;
     for (const auto& e : Recorder->TAKE()) n += e.Id == CE_ANIMATE;
     return n;
   }
 
+  TAnimationClock Clock;
   TFrameTree Tree;
   TRef<TRootControl> Root;
   TTestPart* Part = nullptr;
@@ -162,6 +146,21 @@ TEST_F(AnimatedPart, AFadeTicksThePartUntilItEnds) {
   EXPECT_EQ(Part->DOGETPAINTRECT(), (TRect{1, 1, 9, 9})) << "the end is repainted";
   Tick(50);
   EXPECT_EQ(AnimateEvents(), 0);
+}
+
+TEST_F(AnimatedPart, APartMovedWhileItFadesTakesTheTicksOfItsNewTree) {
+  Part->SETIMAGE(u"B", 100);
+  TFrameTree otherTree;
+  TRef<TRootControl> other(new TRootControl(new TMemoryFrame(&otherTree)));
+  Part->SETFRAME(other->ADDFRAME());
+  EXPECT_FALSE(Ticked());
+  EXPECT_TRUE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  Part->Done = 0;
+  Tick(100);
+  EXPECT_EQ(Part->Done, 1);
+  EXPECT_FALSE(other->RefreshNotifier->ISEVENTASSIGNED(CE_ANIMATE));
+  EXPECT_EQ(Clock.TimerEvents(), 0);
+  other.Reset();
 }
 
 TEST_F(AnimatedPart, APartFreedWhileItFadesStopsItsTicks) {

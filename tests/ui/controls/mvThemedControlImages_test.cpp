@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimationClock.h"
 #include "CaptureStdout.h"
 #include "ControlImageFixtures.h"
 
@@ -16,8 +17,7 @@ namespace {
 using test::ImagePixel;
 using test::SolidImage;
 
-uint32_t gNow = 0;
-uint32_t FakeClock() { return gNow; }
+uint32_t& gNow() { return test::TAnimationClock::Now(); }
 
 constexpr TFColorA kRed = FCOLORA(255, 0, 0, 255);
 constexpr TFColorA kBlue = FCOLORA(0, 0, 255, 255);
@@ -33,8 +33,6 @@ struct TPicture {
 class ControlImages : public testing::Test {
  protected:
   void SetUp() override {
-    gNow = 1000;
-    mvThemedControlImages::SetClock(FakeClock);
     Images.Reset(new TThemedControlImages);
     Sender = Images.get();
     Images->OnNeedImage = [this](const std::u16string& tag, TPoint& offset, TImage*& image) {
@@ -50,7 +48,6 @@ class ControlImages : public testing::Test {
   }
   void TearDown() override {
     Images.Reset();
-    mvThemedControlImages::SetClock(nullptr);
   }
   void Log(TRefObject* sender, const char* what) {
     EXPECT_EQ(sender, Sender);
@@ -59,7 +56,7 @@ class ControlImages : public testing::Test {
   std::vector<std::string> Take() { return std::exchange(Events, {}); }
   // Advances the clock and ticks.
   void TickTo(uint32_t elapsedSinceStart) {
-    gNow = Images->StartTime + elapsedSinceStart;
+    gNow() = Images->StartTime + elapsedSinceStart;
     Images->ANIMATE();
   }
   TImage* Snapshot(TPoint* offset = nullptr) {
@@ -83,6 +80,7 @@ class ControlImages : public testing::Test {
     return image;
   }
 
+  test::TAnimationClock Clock;
   TRef<TThemedControlImages> Images;
   TRefObject* Sender = nullptr;
   std::map<std::u16string, TPicture> Pictures{{u"A", {4, 4, kRed}},
@@ -236,15 +234,15 @@ TEST_F(ControlImages, ACyclicFadeRunsUntilTheNextChange) {
 }
 
 TEST_F(ControlImages, AFadeRunsAcrossTheClocksWrap) {
-  gNow = 0xFFFFFFE0u;
+  gNow() = 0xFFFFFFE0u;
   Images->SETIMAGE(u"A", 0, false);
   Images->SETIMAGE(u"B", 100, false);
   Take();
-  gNow = 0x12;  // 50 ms later
+  gNow() = 0x12;  // 50 ms later
   Images->ANIMATE();
   EXPECT_TRUE(Take().empty());
   ExpectMix(Shown(), kRed, kBlue, 0.5);
-  gNow = 0x44;  // 100 ms after the start
+  gNow() = 0x44;  // 100 ms after the start
   Images->ANIMATE();
   EXPECT_EQ(Take(), (TSteps{"stop", "done"}));
   EXPECT_EQ(Shown(), kBlue);

@@ -10,6 +10,8 @@
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvThemedButton.h"
+#include "ui/controls/mvThemedCheckBox.h"
+#include "ui/controls/mvThemedRadioButton.h"
 #include "ui/controls/mvStdFrameControls.h"
 
 namespace sp {
@@ -37,6 +39,12 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   };
   EXPECT_TRUE(themedButtons());
   EXPECT_TRUE(GETFOCUSHELPER);
+  const auto themedChecks = [] {
+    return static_cast<TAllocFrameCheckBoxFunc>(ALLOCFRAMECHECKBOX) == &ALLOCTHEMEDCHECKBOX &&
+           static_cast<TAllocFrameRadioButtonFunc>(ALLOCFRAMERADIOBUTTON) ==
+               &mvThemedRadioButton::ALLOCFRAMERADIOBUTTON;
+  };
+  EXPECT_TRUE(themedChecks());
 
   TFrameControl::COLLECTGARBAGECONTROLS();
   test::TFrameTree tree;
@@ -53,6 +61,7 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_FALSE(SETFORMPROGRESS);
   EXPECT_EQ(FORMSTYLENONE, nullptr);
   EXPECT_FALSE(themedButtons());
+  EXPECT_FALSE(themedChecks());
   EXPECT_FALSE(ALLOCBUTTONTHEME);
   EXPECT_FALSE(GETFOCUSHELPER);
   InitializeUiUnits();
@@ -61,6 +70,7 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
   EXPECT_TRUE(ALLOCFRAMEPANEL);
   EXPECT_TRUE(themedButtons());
+  EXPECT_TRUE(themedChecks());
 }
 
 }  // namespace

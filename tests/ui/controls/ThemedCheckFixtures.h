@@ -1,6 +1,6 @@
-// A control tree for the themed check box and radio button tests: a root on an in-memory frame,
-// styles whose control font is 16 pixels high (so the vector themes' glyph is 14 pixels square),
-// a focus pattern, the mouse through the frames, the picture a glyph shows and the paint calls.
+// The control tree for the themed check box and radio button tests, with styles whose control font
+// is 16 pixels high (so the vector themes' glyph is 14 pixels square) and a focus pattern; the
+// mouse through the frames, the picture a glyph shows and the paint calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,20 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "FakeTimer.h"
-#include "FrameTreeFixtures.h"
+#include "AnimationClock.h"
+#include "ControlTreeFixture.h"
 #include "RecordingSurface.h"
-#include "base/threads/mvTimer2.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/mvImage.h"
 #include "imaging/pixels/mvPixelFormat.h"
 #include "ui/controls/mvThemedAnimatedControl.h"
-#include "ui/controls/mvThemedControlImages.h"
+#include "ui/controls/mvThemedControlsTheme.h"
 
 namespace sp::test {
-
-inline uint32_t gCheckNow = 0;
-inline uint32_t CheckClock() { return gCheckNow; }
 
 // A focus helper whose answer the test sets; put in the root's tags before the controls are made.
 class TSwitchFocusHelper : public TFocusHelper {
@@ -32,32 +28,13 @@ class TSwitchFocusHelper : public TFocusHelper {
   bool Visible = true;
 };
 
-class ThemedCheckTree : public testing::Test {
+class ThemedCheckTree : public ControlTreeTest {
  protected:
   void SetUp() override {
-    gCheckNow = 1000;
-    mvTimer2::SetClock(CheckClock);
-    mvThemedControlImages::SetClock(CheckClock);
-    ALLOCTIMER = AllocFakeTimer;
-    Styles.Reset(new TControlStyles);
-    Styles->ControlFont.Name = u"Fixed";
+    ControlTreeTest::SetUp();
     Styles->ControlFont.Size = 16;
     Styles->FaceColor = FCOLORA(192, 192, 192, 255);
     Styles->FocusPattern = ALLOCIMAGEFROMBITMAP(ALLOCSYSBITMAP(2, 2, PF_BGRA8), true, u"dots");
-    SavedStyles = DEFCONTROLSTYLES;
-    DEFCONTROLSTYLES = Styles.get();
-    RootFrame = new TMemoryFrame(&Tree);
-    Root.Reset(new TRootControl(RootFrame));
-    Root->SETSIZE(300, 200);
-  }
-  void TearDown() override {
-    Root.Reset();
-    TFrameControl::COLLECTGARBAGECONTROLS();
-    DEFCONTROLSTYLES = SavedStyles;
-    mvTimer2::DoneUnit();
-    ALLOCTIMER = nullptr;
-    mvTimer2::SetClock(nullptr);
-    mvThemedControlImages::SetClock(nullptr);
   }
 
   // A mouse event at a point of the root's coordinates: 0 move, 1 down, 2 up, 3 double click.
@@ -99,11 +76,7 @@ class ThemedCheckTree : public testing::Test {
     return out;
   }
 
-  TFrameTree Tree;
-  TRef<TControlStyles> Styles;
-  TControlStyles* SavedStyles = nullptr;
-  TMemoryFrame* RootFrame = nullptr;
-  TRef<TRootControl> Root;
+  TAnimationClock Clock;
 };
 
 }  // namespace sp::test

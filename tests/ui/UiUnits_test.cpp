@@ -9,6 +9,9 @@
 #include "ui/controls/mvCommFrameControls.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
+#include "ui/controls/mvThemedButton.h"
+#include "ui/controls/mvThemedCheckBox.h"
+#include "ui/controls/mvThemedRadioButton.h"
 #include "ui/controls/mvStdFrameControls.h"
 
 namespace sp {
@@ -30,6 +33,18 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_TRUE(ALLOCFRAMEIMAGE);
   EXPECT_TRUE(SETFORMPROGRESS);
   EXPECT_NE(FORMSTYLENONE, nullptr);
+  const auto themedButtons = [] {
+    return static_cast<TAllocFrameButtonFunc>(ALLOCFRAMEBUTTON) ==
+           &mvThemedButton::ALLOCTHEMEDBUTTON;
+  };
+  EXPECT_TRUE(themedButtons());
+  EXPECT_TRUE(GETFOCUSHELPER);
+  const auto themedChecks = [] {
+    return static_cast<TAllocFrameCheckBoxFunc>(ALLOCFRAMECHECKBOX) == &ALLOCTHEMEDCHECKBOX &&
+           static_cast<TAllocFrameRadioButtonFunc>(ALLOCFRAMERADIOBUTTON) ==
+               &mvThemedRadioButton::ALLOCFRAMERADIOBUTTON;
+  };
+  EXPECT_TRUE(themedChecks());
 
   TFrameControl::COLLECTGARBAGECONTROLS();
   test::TFrameTree tree;
@@ -45,11 +60,17 @@ TEST(UiUnits, WidgetBaseComesUpAndGoesDown) {
   EXPECT_FALSE(ALLOCFRAMEIMAGE);
   EXPECT_FALSE(SETFORMPROGRESS);
   EXPECT_EQ(FORMSTYLENONE, nullptr);
+  EXPECT_FALSE(themedButtons());
+  EXPECT_FALSE(themedChecks());
+  EXPECT_FALSE(ALLOCBUTTONTHEME);
+  EXPECT_FALSE(GETFOCUSHELPER);
   InitializeUiUnits();
   EXPECT_NE(GARBAGECONTROLS, nullptr);
   EXPECT_TRUE(ALLOCFRAMECAPTION);
   EXPECT_TRUE(DEFBUTTONTEXTFILTER);
   EXPECT_TRUE(ALLOCFRAMEPANEL);
+  EXPECT_TRUE(themedButtons());
+  EXPECT_TRUE(themedChecks());
 }
 
 }  // namespace

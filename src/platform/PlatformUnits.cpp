@@ -4,6 +4,8 @@
 #include "platform/gtk/MACINPUTTYPES.h"
 #include "platform/gtk/OuterLoopIdle.h"
 #include "platform/gtk/macApplication.h"
+#include "platform/gtk/macFrameControls.h"
+#include "platform/gtk/macHIControls.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "platform/gtk/macTimer.h"
 #include "platform/gtk/wpScreen.h"
@@ -26,9 +28,14 @@ void InitializePlatformUnits() {
   macImageLoaders::InitUnit();
   macTextVectorizer2::InitUnit();
   MVSCREENSAVERUTILS::InitUnit();
+  // At the place of themes and themed controls.
+  macFrameControls::InitUnit();
+  macHIControls::InitUnit();
 }
 
 void FinalizePlatformUnits() {
+  macHIControls::DoneUnit();
+  macFrameControls::DoneUnit();
   MVSCREENSAVERUTILS::DoneUnit();
   macTextVectorizer2::DoneUnit();
   macTextOutUtils::DoneUnit();

@@ -107,6 +107,9 @@ void InitializeProgramUnits() {
   InitializeRenderUnits();
   InitializeMediaUnits();
   InitializeEngineUnits();
+  // The frame controls' styles read the desktop's theme in the platform's initialisation; without
+  // a display they keep their defaults and RUNPLAYER reports the missing display.
+  STARTGTK();
   InitializePlatformUnits();
   InitializeAppUnits();
 }

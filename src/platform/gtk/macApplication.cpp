@@ -234,11 +234,15 @@ void CREATEMVAPPLICATION() {
   if (!MACAPP) new TmacApplication;
 }
 
-bool INITIALIZEGTK() {
+bool STARTGTK() {
   // GDK keeps only the last list it was given: once is enough.
   static bool backendChosen = false;
   if (!std::exchange(backendChosen, true)) gdk_set_allowed_backends("x11");
-  if (gtk_init_check(nullptr, nullptr)) {
+  return gtk_init_check(nullptr, nullptr);
+}
+
+bool INITIALIZEGTK() {
+  if (STARTGTK()) {
     // The displays are read here, on the main thread, for the threads that may not call GDK.
     SCREEN()->UPDATEINFO();
     return true;

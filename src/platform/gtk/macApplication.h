@@ -132,6 +132,9 @@ void CREATEMVAPPLICATION();
 // Brings GTK up on GDK's X11 back end (the render layer draws into X windows), once; main thread
 // only. Without a display it says so on standard error and answers false.
 bool INITIALIZEGTK();
+// The toolkit alone, quietly: the program calls it before the units' initialisation, so that the
+// frame controls' styles read the desktop's theme. False without a display.
+bool STARTGTK();
 
 namespace macApplication {
 void InitUnit();

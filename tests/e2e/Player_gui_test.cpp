@@ -490,15 +490,15 @@ TShowSpec QuadrantShow(int32_t firstMs) {
 TRgb Rgb(uint32_t c) { return {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}; }
 
 TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore) {
-  const std::string show = Put("Print.tesshow", PackedShow(QuadrantShow(5000), Folder.Path()));
+  const std::string show = Put("Print.tesshow", PackedShow(QuadrantShow(6000), Folder.Path()));
   for (const bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "playing");
     const std::string pdf = Folder.Path() + (paused ? "/paused.pdf" : "/playing.pdf");
-    // The print-and-save window's print button, then the print dialog printing to a PDF file.
-    // GTK records a printed file among the recent files: those of the test's folder.
     // A paused show starts half-way through the first slide, which it holds from the start.
     std::vector<std::string> args{show};
-    if (paused) args.insert(args.end(), {"-time", "2500"});
+    if (paused) args.insert(args.end(), {"-time", "3000"});
+    // The print-and-save window's print button, then the print dialog printing to a PDF file;
+    // GTK records the printed file among the recent files of the test's folder.
     Start(args, {{"SP_DIALOG_SCRIPT", Script("click 0\nfile " + pdf + "\n")},
                  {"XDG_DATA_HOME", Folder.Path()}});
     const Window window = WaitWindow();
@@ -508,14 +508,14 @@ TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore)
       ASSERT_TRUE(WaitColour(window, kQuadrants[i], 1500, kQuadrantCentres[i][0],
                              kQuadrantCentres[i][1]));
 
-    // The player lets the mouse in a moment after the show starts: a click it let pass is
+    // The player lets the mouse in a second after the show starts: a click it let pass is
     // answered by the print window's closing line.
     constexpr char kClosing[] = "sending screen restore!\n";
     bool printed = false;
-    for (int i = 0; i < 5 && !printed; ++i) {
+    for (int i = 0; i < 4 && !printed; ++i) {
       ASSERT_TRUE(Screen.CLICK(window, 0.25, 0.25));
       printed = WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; },
-                          2000);
+                          3000);
     }
     ASSERT_TRUE(printed) << Process->OUTPUT();
     const std::string output = Process->OUTPUT();

@@ -505,8 +505,8 @@ TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore)
     ASSERT_NE(window, 0u) << Process->OUTPUT();
     if (paused) Screen.KEY(window, XK_space);
     for (int i = 0; i < 4; ++i)
-      ASSERT_TRUE(WaitColour(window, kQuadrants[i], 1500, kQuadrantCentres[i][0],
-                             kQuadrantCentres[i][1]));
+      ASSERT_TRUE(
+          WaitColour(window, kQuadrants[i], 1500, kQuadrantCentres[i][0], kQuadrantCentres[i][1]));
 
     // The player lets the mouse in a second after the show starts: a click it let pass is
     // answered by the print window's closing line.
@@ -514,8 +514,8 @@ TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore)
     bool printed = false;
     for (int i = 0; i < 4 && !printed; ++i) {
       ASSERT_TRUE(Screen.CLICK(window, 0.25, 0.25));
-      printed = WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; },
-                          3000);
+      printed =
+          WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; }, 3000);
     }
     ASSERT_TRUE(printed) << Process->OUTPUT();
     const std::string output = Process->OUTPUT();
@@ -537,8 +537,8 @@ TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore)
     const double w = info.Width - 2 * kMargin;
     const double h = w * images[0].Height / images[0].Width;
     for (int i = 0; i < 4; ++i) {
-      const TRgb printed = Rgb(page.At(kMargin + w * kQuadrantCentres[i][0],
-                                       kMargin + h * kQuadrantCentres[i][1]));
+      const TRgb printed =
+          Rgb(page.At(kMargin + w * kQuadrantCentres[i][0], kMargin + h * kQuadrantCentres[i][1]));
       EXPECT_TRUE(printed.Near(kQuadrants[i])) << i << ": " << printed.Text();
     }
     EXPECT_TRUE(Rgb(page.At(kMargin + 2, kMargin + 2)).Near(kRed));

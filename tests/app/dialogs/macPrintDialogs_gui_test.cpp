@@ -4,12 +4,14 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "CaptureStdout.h"
 #include "GifWriter.h"
@@ -21,9 +23,6 @@
 #include "platform/printing/macPrinter.h"
 #include "ui/dialogs/TesDialogUtils2.h"
 #include "ui/dialogs/mvPrintDialogs.h"
-
-#include <gtk/gtk.h>
-#include <gtk/gtkunixprint.h>
 
 namespace sp {
 namespace {
@@ -59,12 +58,14 @@ std::string QuadrantGif(int32_t w, int32_t h) {
   test::TGifSpec gif;
   gif.Width = w;
   gif.Height = h;
-  for (uint32_t c : kQuadrants) gif.GlobalPalette.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
+  for (uint32_t c : kQuadrants)
+    gif.GlobalPalette.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
   test::TGifFrameSpec frame;
   frame.Width = w;
   frame.Height = h;
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) frame.Indices.push_back(uint8_t((y >= h / 2) * 2 + (x >= w / 2)));
+    for (int32_t x = 0; x < w; ++x)
+      frame.Indices.push_back(uint8_t((y >= h / 2) * 2 + (x >= w / 2)));
   gif.Frames = {frame};
   return test::WriteGif(gif);
 }
@@ -76,7 +77,7 @@ struct PrintCase {
   TPicture Picture;
   int32_t Width, Height;  // the picture's pixels
   bool Accept;
-  double Margin;         // on every side, in points
+  double Margin;  // on every side, in points
   // Expected: a document, and the picture's size on the page in points.
   bool Printed;
   double PrintedWidth, PrintedHeight;

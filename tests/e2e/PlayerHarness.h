@@ -1,8 +1,8 @@
 // The player as a child process on the test's X server: started with the environment of a
 // display without a desktop (GDK on X11, no accessibility bus, OpenAL Soft's null back end), its
 // standard output kept in a file; its top-level windows found by their _NET_WM_PID; keys typed
-// through XTEST to the window that gets the focus; pixels read back from the screen. Every wait
-// has a time limit. Header-only.
+// through XTEST to the window that gets the focus and clicks at a point of a window; pixels read
+// back from the screen. Every wait has a time limit. Header-only.
 #pragma once
 
 // GoogleTest first: Xlib defines None, a name GoogleTest uses.
@@ -220,6 +220,19 @@ class TXScreen {
     XTestFakeKeyEvent(Display, code, True, CurrentTime);
     XTestFakeKeyEvent(Display, code, False, CurrentTime);
     XSync(Display, False);
+  }
+
+  // Moves the pointer to a point of the window, given as fractions of its size, and clicks the
+  // left button there.
+  bool CLICK(Window window, double fx, double fy) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!GEOMETRY(window, x, y, width, height)) return false;
+    XTestFakeMotionEvent(Display, -1, x + int(fx * (width - 1)), y + int(fy * (height - 1)),
+                         CurrentTime);
+    XTestFakeButtonEvent(Display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(Display, 1, False, CurrentTime);
+    XSync(Display, False);
+    return true;
   }
 
  private:

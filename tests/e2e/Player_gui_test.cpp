@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ContainerWriter.h"
+#include "PdfPages.h"
 #include "PlayerHarness.h"
 #include "ProjectTextBuilder.h"
 #include "SoundFiles.h"
@@ -30,12 +31,27 @@ constexpr char kLeakReport[] = "Objects Leaks";
 // Colours as the project text stores integers: red in the low byte.
 std::string IntColour(const TRgb& c) { return std::to_string(c.R | c.G << 8 | c.B << 16); }
 
+// A plain rectangle of the slide's shape on a slide: its size in hundredths of the slide's, its
+// centre's offset from the slide's middle in hundredths of half the slide's size, and the action
+// a click on it runs.
+struct TBox {
+  TRgb Colour;
+  int Scale;
+  int X, Y;
+  std::string Action = {};
+};
+
 struct TSlide {
   TRgb Colour;
   int32_t Ms;
   // Into this slide: "quick" cuts, "dissolve" fades.
   std::string Transition = "quick";
+  std::vector<TBox> Boxes = {};
 };
+
+std::string RgbText(const TRgb& c) {
+  return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
+}
 
 struct TShowSpec {
   std::vector<TSlide> Slides;
@@ -86,7 +102,23 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
     b.Object("TheEffect", "AnEffect").Key("ref", slide.Transition);
     if (slide.Transition != "quick") b.Key("time", "300");
     b.End();
-    b.Object("Root", "Container").End();
+    b.Object("Root", "Container");
+    for (size_t j = 0; j < slide.Boxes.size(); ++j) {
+      const TBox& box = slide.Boxes[j];
+      b.Object("Box" + std::to_string(j + 1), "Box")
+          .Key("GUID", "{0A1B2C3D-0000-4000-8000-0000000002" + std::to_string(10 + j) + "}")
+          .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
+          .Key("Color1", RgbText(box.Colour));
+      if (!box.Action.empty()) b.Key("Action", box.Action);
+      b.Object("kf", "KeyPoint")
+          .Key("Time", "0")
+          .Key("ScaleX", std::to_string(box.Scale))
+          .Key("ScaleY", std::to_string(box.Scale))
+          .Key("Position", std::to_string(box.X) + "," + std::to_string(box.Y))
+          .End()
+          .End();
+    }
+    b.End();
   }
   if (spec.Help) {
     b.Section("dialog_1_").Key("help", "1");
@@ -94,8 +126,7 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
         .Object("Square", "Box")
         .Key("GUID", "{0A1B2C3D-0000-4000-8000-000000000001}")
         .Key("Size", "120,120")
-        .Key("Color1", std::to_string(kMagenta.R) + "," + std::to_string(kMagenta.G) + "," +
-                           std::to_string(kMagenta.B))
+        .Key("Color1", RgbText(kMagenta))
         .Object("kf", "KeyPoint")
         .Key("Time", "0")
         .End()
@@ -435,6 +466,93 @@ TEST_F(Player, APasswordShowOpensWithTheRightPasswordAndEndsWithAWrongOne) {
     Start({show}, {{"SP_DIALOG_SCRIPT", Script("text guess\nok\nok\n")}});
     ExpectCleanEnd(1);
     EXPECT_TRUE(Screen.WINDOWSOF(Process->GETPID()).empty());
+  }
+}
+
+// ---- Printing
+
+// The slide's quadrants, left to right and top to bottom, as the screen and the printed page
+// show them, and where each lies as fractions of the picture.
+const TRgb kQuadrants[4] = {kRed, kGreen, kBlue, kYellow};
+constexpr double kQuadrantCentres[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
+// A first slide of four coloured quadrants, the top-left one printing the slide when clicked,
+// then a magenta slide.
+TShowSpec QuadrantShow(int32_t firstMs) {
+  TSlide quadrants{{0, 0, 0}, firstMs};
+  quadrants.Boxes = {{kRed, 50, -50, -50, "Print"},
+                     {kGreen, 50, 50, -50},
+                     {kBlue, 50, -50, 50},
+                     {kYellow, 50, 50, 50}};
+  return {{quadrants, {kMagenta, 60000}}};
+}
+
+TRgb Rgb(uint32_t c) { return {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}; }
+
+TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore) {
+  const std::string show = Put("Print.tesshow", PackedShow(QuadrantShow(6000), Folder.Path()));
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    const std::string pdf = Folder.Path() + (paused ? "/paused.pdf" : "/playing.pdf");
+    // A paused show starts half-way through the first slide, which it holds from the start.
+    std::vector<std::string> args{show};
+    if (paused) args.insert(args.end(), {"-time", "3000"});
+    // The print-and-save window's print button, then the print dialog printing to a PDF file;
+    // GTK records the printed file among the recent files of the test's folder.
+    Start(args, {{"SP_DIALOG_SCRIPT", Script("click 0\nfile " + pdf + "\n")},
+                 {"XDG_DATA_HOME", Folder.Path()}});
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    if (paused) Screen.KEY(window, XK_space);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(
+          WaitColour(window, kQuadrants[i], 1500, kQuadrantCentres[i][0], kQuadrantCentres[i][1]));
+
+    // The player lets the mouse in a second after the show starts: a click it let pass is
+    // answered by the print window's closing line.
+    constexpr char kClosing[] = "sending screen restore!\n";
+    bool printed = false;
+    for (int i = 0; i < 4 && !printed; ++i) {
+      ASSERT_TRUE(Screen.CLICK(window, 0.25, 0.25));
+      printed =
+          WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; }, 3000);
+    }
+    ASSERT_TRUE(printed) << Process->OUTPUT();
+    const std::string output = Process->OUTPUT();
+    const size_t status = output.find("print session = ");
+    EXPECT_NE(status, std::string::npos) << output;
+    EXPECT_LT(status, output.find(kClosing)) << output;
+    EXPECT_EQ(output.find(kClosing), output.rfind(kClosing)) << "printed once\n" << output;
+
+    // One page; the slide at the printable area's top-left corner, a quarter inch from the
+    // paper's top and left edges with GTK's default margins, as wide as the area.
+    const TPdfInfo info = ReadPdfInfo(pdf);
+    EXPECT_EQ(info.Pages, 1) << info.Text;
+    const std::vector<TPdfImageSize> images = ReadPdfImageSizes(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_GT(images[0].Width, 0);
+    const TPdfPageImage page(pdf, Folder.Path() + "/page");
+    ASSERT_TRUE(page.Ok());
+    constexpr double kMargin = 18;
+    const double w = info.Width - 2 * kMargin;
+    const double h = w * images[0].Height / images[0].Width;
+    for (int i = 0; i < 4; ++i) {
+      const TRgb printed =
+          Rgb(page.At(kMargin + w * kQuadrantCentres[i][0], kMargin + h * kQuadrantCentres[i][1]));
+      EXPECT_TRUE(printed.Near(kQuadrants[i])) << i << ": " << printed.Text();
+    }
+    EXPECT_TRUE(Rgb(page.At(kMargin + 2, kMargin + 2)).Near(kRed));
+    EXPECT_TRUE(Rgb(page.At(kMargin + w - 3, kMargin + h - 3)).Near(kYellow));
+    const TRgb white{255, 255, 255};
+    EXPECT_TRUE(Rgb(page.At(kMargin - 3, kMargin + 3)).Near(white, 0));
+    EXPECT_TRUE(Rgb(page.At(kMargin + 3, kMargin - 3)).Near(white, 0));
+    EXPECT_TRUE(Rgb(page.At(kMargin + 3, kMargin + h + 3)).Near(white, 0));
+
+    // Back as it was: a playing show moves on by itself; a paused one is still held, so Space
+    // lets it go (were it playing, Space would hold it on the first slide).
+    if (paused) Screen.KEY(window, XK_space);
+    EXPECT_TRUE(WaitColour(window, kMagenta, 8000));
+    EscapeAndExpectCleanEnd(window);
   }
 }
 

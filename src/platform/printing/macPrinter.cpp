@@ -202,6 +202,10 @@ int32_t RUNGTKPRINTDIALOG(TPrinterSession& session, bool& accepted) {
     return -1;
   }
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, ParentWindow());
+  // Our own reference, and a close box or Esc that only answers: GTK would otherwise destroy the
+  // dialog on its delete event, before the answer is read.
+  g_object_ref_sink(dialog);
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
   auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_settings(unix, session.GETSETTINGS());
   gtk_print_unix_dialog_set_page_setup(unix, session.GETPAGESETUP());
@@ -236,6 +240,7 @@ int32_t RUNGTKPRINTDIALOG(TPrinterSession& session, bool& accepted) {
     }
   }
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   return 0;
 }
 

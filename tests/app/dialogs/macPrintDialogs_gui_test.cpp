@@ -4,16 +4,18 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "CaptureStdout.h"
 #include "GifWriter.h"
+#include "PdfPages.h"
 #include "ShellShowFixture.h"
 #include "imaging/images/mvImage.h"
 #include "platform/cairo/macBitmap.h"
@@ -21,9 +23,6 @@
 #include "platform/printing/macPrinter.h"
 #include "ui/dialogs/TesDialogUtils2.h"
 #include "ui/dialogs/mvPrintDialogs.h"
-
-#include <gtk/gtk.h>
-#include <gtk/gtkunixprint.h>
 
 namespace sp {
 namespace {
@@ -43,17 +42,6 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite 
 // The quadrants of every test picture: top left, top right, bottom left, bottom right.
 constexpr uint32_t kQuadrants[4] = {kRed, kGreen, kBlue, 0x000000};
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 TRef<TImage> QuadrantSnapshot(int32_t w, int32_t h) {
   TMacBitmap* bitmap = ALLOCMACBITMAP(w, h);
   for (int32_t y = 0; y < h; ++y) {
@@ -70,35 +58,17 @@ std::string QuadrantGif(int32_t w, int32_t h) {
   test::TGifSpec gif;
   gif.Width = w;
   gif.Height = h;
-  for (uint32_t c : kQuadrants) gif.GlobalPalette.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
+  for (uint32_t c : kQuadrants)
+    gif.GlobalPalette.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
   test::TGifFrameSpec frame;
   frame.Width = w;
   frame.Height = h;
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) frame.Indices.push_back(uint8_t((y >= h / 2) * 2 + (x >= w / 2)));
+    for (int32_t x = 0; x < w; ++x)
+      frame.Indices.push_back(uint8_t((y >= h / 2) * 2 + (x >= w / 2)));
   gif.Frames = {frame};
   return test::WriteGif(gif);
 }
-
-// A page rasterised at 72 dots per inch: one pixel a point.
-class TPageImage {
- public:
-  explicit TPageImage(const std::string& png) {
-    Surface = cairo_image_surface_create_from_png(png.c_str());
-  }
-  ~TPageImage() { cairo_surface_destroy(Surface); }
-  bool Ok() const { return cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS; }
-  int Width() const { return cairo_image_surface_get_width(Surface); }
-  int Height() const { return cairo_image_surface_get_height(Surface); }
-  uint32_t At(double x, double y) const {
-    const uint8_t* data = cairo_image_surface_get_data(Surface);
-    const int stride = cairo_image_surface_get_stride(Surface);
-    return reinterpret_cast<const uint32_t*>(data + int(y) * stride)[int(x)] & 0xFFFFFF;
-  }
-
- private:
-  cairo_surface_t* Surface;
-};
 
 enum class TPicture { Snapshot, Main, NotNamed, Missing };
 
@@ -107,7 +77,7 @@ struct PrintCase {
   TPicture Picture;
   int32_t Width, Height;  // the picture's pixels
   bool Accept;
-  double Margin;         // on every side, in points
+  double Margin;  // on every side, in points
   // Expected: a document, and the picture's size on the page in points.
   bool Printed;
   double PrintedWidth, PrintedHeight;
@@ -190,20 +160,17 @@ TEST_P(PrintToFile, OnePageWithThePictureAtThePrintableAreasCorner) {
   EXPECT_EQ(std::filesystem::exists(pdf), c.Printed) << c.Name;
   if (!c.Printed) return;
 
-  const std::string info = Shell("pdfinfo '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595\\.2[0-9]* x 841\\.8[0-9]* pts")))
-      << info;
+  const test::TPdfInfo info = test::ReadPdfInfo(pdf);
+  EXPECT_EQ(info.Pages, 1) << info.Text;
+  EXPECT_NEAR(info.Width, kPaperW, 0.01) << info.Text;
+  EXPECT_NEAR(info.Height, kPaperH, 0.01) << info.Text;
   // One embedded picture of the printed image's own pixel size.
-  const std::string images = Shell("pdfimages -list '" + pdf + "' | tail -n +3");
-  std::smatch size;
-  ASSERT_TRUE(std::regex_search(images, size, std::regex("image +([0-9]+) +([0-9]+)"))) << images;
-  EXPECT_EQ(std::stoi(size[1]), c.Width);
-  EXPECT_EQ(std::stoi(size[2]), c.Height);
-  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+  const std::vector<test::TPdfImageSize> images = test::ReadPdfImageSizes(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Width, c.Width);
+  EXPECT_EQ(images[0].Height, c.Height);
 
-  Shell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + Folder.Path() + "/page'");
-  TPageImage page(Folder.Path() + "/page.png");
+  const test::TPdfPageImage page(pdf, Folder.Path() + "/page");
   ASSERT_TRUE(page.Ok());
   // The paper's size in whole points, rounded either way.
   ASSERT_NEAR(page.Width(), kPaperW, 1);
@@ -280,7 +247,7 @@ TEST(PrinterSession, TwoPagesThroughEndPageAndBeginPage) {
   EXPECT_TRUE(session->GETSENT());
   EXPECT_FALSE(session->GETPRINTING());
   session->ENDPRINT();  // ends only what BEGINPRINT began
-  EXPECT_TRUE(std::regex_search(Shell("pdfinfo '" + pdf + "'"), std::regex("Pages: +2\n")));
+  EXPECT_EQ(test::ReadPdfInfo(pdf).Pages, 2);
 }
 
 }  // namespace

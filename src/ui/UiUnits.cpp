@@ -6,6 +6,7 @@
 #include "ui/controls/mvInputTypes.h"
 #include "ui/controls/mvStdFrameControls.h"
 #include "ui/controls/mvThemedControlsTheme.h"
+#include "ui/controls/mvThemedTabControl.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -27,9 +28,11 @@ void InitializeUiUnits() {
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
   mvThemedControlsTheme::InitUnit();
+  mvThemedTabControl::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedTabControl::DoneUnit();
   mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();

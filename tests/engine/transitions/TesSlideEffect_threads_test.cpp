@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
   TIniSection* section = show.Source->Ini->FINDSECTION(u"Large");
 
   std::atomic<bool> done{false};
+  std::atomic<int> slidesBuilt{0};
   std::vector<std::u16string> names;
   std::thread loader([&] {
     while (!done.load()) {
@@ -105,9 +107,15 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
       slide->SETTIME(0, true);
       for (TTesObject* object : slide->Items)
         if (auto* image = dynamic_cast<TTesImage*>(object)) names.push_back(image->ImageName);
+      ++slidesBuilt;
     }
   });
-  for (int frame = 0; frame < 50; ++frame) {
+  // On a busy machine the loader may not have run yet after the first frames: the engine goes
+  // on until it has built a few slides alongside (for at most ten seconds).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int frame = 0;
+       frame < 50 || (slidesBuilt.load() < 3 && std::chrono::steady_clock::now() < deadline);
+       ++frame) {
     TRef<TDrawFilter> made(GETREALSLIDEFILTER(show.Outgoing.get(), section, false));
     EXPECT_TRUE(dynamic_cast<TRealSlideFilter*>(made.get()));
   }

@@ -239,7 +239,7 @@ TEST_F(Player, FirstFrameThenKeysMoveBetweenSlidesAndEscEnds) {
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   // The window is shown only once its first frame is painted: the slide is there at once.
-  EXPECT_TRUE(WaitColour(window, kRed, 1500));
+  EXPECT_TRUE(WaitColour(window, kRed));
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(Screen.GEOMETRY(window, x, y, width, height));
   EXPECT_EQ(width, kWidth);
@@ -266,7 +266,7 @@ TEST_F(Player, SpaceHoldsTheShowAndReleasesIt) {
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   // Paused at once, before the first slide's 1.2 s can run out however slow the machine.
   Screen.KEY(window, XK_space);
-  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  ASSERT_TRUE(WaitColour(window, kRed));
   // Paused, the first slide outstays its 1.2 s by far.
   const auto pausedAt = Clock::now();
   EXPECT_FALSE(WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, 2000));
@@ -281,7 +281,7 @@ TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
   Start({Put("Help.tesshow", PackedShow(spec, Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  ASSERT_TRUE(WaitColour(window, kRed));
   Screen.KEY(window, XK_F1);
   ASSERT_TRUE(WaitColour(window, kMagenta, 2000));
   // The show plays on under the dialog: the corner turns to the second slide.
@@ -301,7 +301,7 @@ TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
   Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path())), "-startup"});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  ASSERT_TRUE(WaitColour(window, kRed));
   Screen.KEY(window, XK_Return);
   ExpectCleanEnd(1);
 }
@@ -310,7 +310,7 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
   Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed, 1500));
+  ASSERT_TRUE(WaitColour(window, kRed));
   Process->SIGNAL(SIGTERM);
   ExpectCleanEnd(0);
 }

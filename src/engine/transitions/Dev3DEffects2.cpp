@@ -476,20 +476,39 @@ void TD3DEffecter::INITCELLS(bool two) {
   if (two) {
     for (TRenderTargetTexture*& cell : Cells)
       if (!cell) cell = SharedPool ? SharedPool->GETTARGET(Screen) : nullptr;
-  } else if (!Cells[0]) {
-    Cells[0] = OwnPool->GETTARGET(Screen);
+    return;
   }
+  if (Kept) CLEARCELLS();
+  if (!Cells[0]) Cells[0] = OwnPool->GETTARGET(Screen);
 }
 
 void TD3DEffecter::CLEARCELLS() {
+  // The pool may have been resized while kept cells were out.
+  const bool kept = std::exchange(Kept, false);
   for (TRenderTargetTexture*& cell : Cells) {
     TRenderTargetTexture* taken = std::exchange(cell, nullptr);
     if (!taken) continue;
     if (TRenderTargetManager* lender = taken->LENDER())
-      lender->RETURNTARGET(taken);
+      kept ? lender->GIVEBACK(taken) : lender->RETURNTARGET(taken);
     else
       Free(taken);
   }
+}
+
+void TD3DEffecter::KEEPCELLS() {
+  if (!Cells[0] || !Cells[1]) {
+    CLEARCELLS();
+    return;
+  }
+  Kept = true;
+  for (int32_t i = 0; i < 2; ++i) KeptLosses[i] = Cells[i]->LOSSES();
+}
+
+bool TD3DEffecter::CELLSINTACT() const {
+  if (!Kept) return false;
+  for (int32_t i = 0; i < 2; ++i)
+    if (!Cells[i] || !Cells[i]->GPUTEXTURE() || Cells[i]->LOSSES() != KeptLosses[i]) return false;
+  return true;
 }
 
 TCustomTexture* TD3DEffecter::GETBUFFER(int32_t index) const {

@@ -630,19 +630,54 @@ void TD3DEffecter::COPYRECT(TCustomTexture* target, const TRect& src, TPoint des
     Screen->SETRENDERTARGET(texture, 0, 0);
     return Screen->GETRTCOUNT() > depth;
   };
+  // A piece of src, where it waits in the scratch target and where it goes.
+  struct TPiece {
+    TRect From;
+    TPoint Parked;
+    TPoint To;
+  };
+  std::vector<TPiece> pass;
+  // Every switch of render target costs the renderer a flush, so the pieces of a strip share
+  // one trip through the scratch target, laid out in shelves. Copies onto an overlapping area
+  // keep one piece a trip: a later piece may read what an earlier one wrote.
+  TRect common;
+  const bool overlapping = INTERSECTRECT(
+      common, src, {dest.X, dest.Y, dest.X + src.Width(), dest.Y + src.Height()});
+  auto flush = [&] {
+    if (pass.empty()) return;
+    if (pushed(Scratch)) {
+      for (const TPiece& piece : pass) quad(target, piece.From, piece.Parked);
+      Screen->SETRENDERTARGET(nullptr);
+      if (pushed(target)) {
+        for (const TPiece& piece : pass)
+          quad(Scratch,
+               {piece.Parked.X, piece.Parked.Y, piece.Parked.X + piece.From.Width(),
+                piece.Parked.Y + piece.From.Height()},
+               piece.To);
+        Screen->SETRENDERTARGET(nullptr);
+      }
+    }
+    pass.clear();
+  };
+  int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
   for (int32_t y = src.Top; y < src.Bottom; y += SCRATCHSIZE) {
     for (int32_t x = src.Left; x < src.Right; x += SCRATCHSIZE) {
       const TRect piece{x, y, std::min(x + SCRATCHSIZE, src.Right),
                         std::min(y + SCRATCHSIZE, src.Bottom)};
-      if (!pushed(Scratch)) continue;
-      quad(target, piece, {0, 0});
-      Screen->SETRENDERTARGET(nullptr);
-      if (!pushed(target)) continue;
-      quad(Scratch, {0, 0, piece.Width(), piece.Height()},
-           {dest.X + (x - src.Left), dest.Y + (y - src.Top)});
-      Screen->SETRENDERTARGET(nullptr);
+      if (shelfX + piece.Width() > SCRATCHSIZE) {
+        shelfY += shelfHeight;
+        shelfX = shelfHeight = 0;
+      }
+      if (shelfY + piece.Height() > SCRATCHSIZE || (overlapping && !pass.empty())) {
+        flush();
+        shelfX = shelfY = shelfHeight = 0;
+      }
+      pass.push_back({piece, {shelfX, shelfY}, {dest.X + (x - src.Left), dest.Y + (y - src.Top)}});
+      shelfX += piece.Width();
+      shelfHeight = std::max(shelfHeight, piece.Height());
     }
   }
+  flush();
   renderer->SETBLENDOPERATION(0);
   target->PointFilter = filter;
   RestoreScreen(clip);

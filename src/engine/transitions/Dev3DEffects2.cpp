@@ -595,7 +595,8 @@ void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw, bool wide) {
 }
 
 TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {
-  if (!Cells[0]) INITCELLS(false);
+  // A slide effect's kept cell must not take another picture behind its back.
+  if (Kept || !Cells[0]) INITCELLS(false);
   const TRect r = RenderInto(Cells[0], {128, 128, 128, 0}, draw);
   if (!r.IsEmpty()) {
     CellOrigin = {r.Left, r.Top};

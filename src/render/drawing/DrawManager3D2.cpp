@@ -397,8 +397,8 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
         },
         false);
   };
-  const TSlideCellsKey key{first,         second,       filter, transparent, GETVIEWPORT(),
-                           DrawOffset.X, DrawOffset.Y};
+  const TSlideCellsKey key{first,         second,       filter,      transparent,
+                           GETVIEWPORT(), DrawOffset.X, DrawOffset.Y};
   Effecter->INITCELLS(true);
   // The two pictures stand still through the transition unless something on a slide moves or
   // changes, which leaves its modified flags set until it is drawn again: rendering both slides

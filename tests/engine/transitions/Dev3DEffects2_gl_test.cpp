@@ -39,6 +39,14 @@ TFColorA Where(int32_t x, int32_t y) {
   return {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90, 255};
 }
 
+// The pixel at (x, y) of a frame read back is exactly wanted.
+void ExpectExact(const THeadlessDrawer& drawer, const std::vector<TFColorA>& pixels, int32_t x,
+                 int32_t y, TFColorA wanted) {
+  const TFColorA got = drawer.At(pixels, x, y);
+  EXPECT_TRUE(Near(got, wanted, 0))
+      << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+}
+
 class EffecterGl : public ::testing::Test {
  protected:
   TRef<TCallbackItem> PictureItem() {
@@ -137,9 +145,7 @@ TEST_F(EffecterGl, ACellHoldsTheViewportsPartOfALargerSlideAndRepeatsItsEdgeOnce
     const std::vector<TFColorA> pixels = Drawer.Pixels();
     ASSERT_FALSE(pixels.empty());
     auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
-      const TFColorA got = Drawer.At(pixels, x, y);
-      EXPECT_TRUE(Near(got, wanted, 0))
-          << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+      ExpectExact(Drawer, pixels, x, y, wanted);
     };
     // Only the viewport's 40 x 24 pixels, from its top-left corner on.
     for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 23}, {39, 23}, {17, 11}})
@@ -174,9 +180,7 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
   const std::vector<TFColorA> pixels = Drawer.Pixels();
   ASSERT_FALSE(pixels.empty());
   auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
-    const TFColorA got = Drawer.At(pixels, x, y);
-    EXPECT_TRUE(Near(got, wanted, 0))
-        << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+    ExpectExact(Drawer, pixels, x, y, wanted);
   };
   expect(0, 0, Where(8, 8));
   expect(39, 23, Where(47, 31));
@@ -222,9 +226,7 @@ TEST(EffecterPiecesGl, EdgesLongerThanTheScratchTargetRepeatWholeAcrossThePieces
     const std::vector<TFColorA> pixels = drawer.Pixels();
     ASSERT_FALSE(pixels.empty());
     auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
-      const TFColorA got = drawer.At(pixels, x, y);
-      EXPECT_TRUE(Near(got, wanted, 0))
-          << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+      ExpectExact(drawer, pixels, x, y, wanted);
     };
     // The last column beside every row, the last row below every column, on both sides of the
     // scratch target's 256-pixel pieces.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
   TIniSection* section = show.Source->Ini->FINDSECTION(u"Large");
 
   std::atomic<bool> done{false};
+  std::atomic<int32_t> slides{0};
   std::vector<std::u16string> names;
   std::thread loader([&] {
     while (!done.load()) {
@@ -105,9 +107,14 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
       slide->SETTIME(0, true);
       for (TTesObject* object : slide->Items)
         if (auto* image = dynamic_cast<TTesImage*>(object)) names.push_back(image->ImageName);
+      ++slides;
     }
   });
-  for (int frame = 0; frame < 50; ++frame) {
+  // On a busy machine the loader's first slide may come after the fiftieth effect slide: the
+  // builds go on until both threads have overlapped, within a time limit.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int frame = 0;
+       frame < 50 || (slides.load() < 2 && std::chrono::steady_clock::now() < limit); ++frame) {
     TRef<TDrawFilter> made(GETREALSLIDEFILTER(show.Outgoing.get(), section, false));
     EXPECT_TRUE(dynamic_cast<TRealSlideFilter*>(made.get()));
   }

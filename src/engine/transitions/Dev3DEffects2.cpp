@@ -476,20 +476,39 @@ void TD3DEffecter::INITCELLS(bool two) {
   if (two) {
     for (TRenderTargetTexture*& cell : Cells)
       if (!cell) cell = SharedPool ? SharedPool->GETTARGET(Screen) : nullptr;
-  } else if (!Cells[0]) {
-    Cells[0] = OwnPool->GETTARGET(Screen);
+    return;
   }
+  if (Kept) CLEARCELLS();
+  if (!Cells[0]) Cells[0] = OwnPool->GETTARGET(Screen);
 }
 
 void TD3DEffecter::CLEARCELLS() {
+  // The pool may have been resized while kept cells were out.
+  const bool kept = std::exchange(Kept, false);
   for (TRenderTargetTexture*& cell : Cells) {
     TRenderTargetTexture* taken = std::exchange(cell, nullptr);
     if (!taken) continue;
     if (TRenderTargetManager* lender = taken->LENDER())
-      lender->RETURNTARGET(taken);
+      kept ? lender->GIVEBACK(taken) : lender->RETURNTARGET(taken);
     else
       Free(taken);
   }
+}
+
+void TD3DEffecter::KEEPCELLS() {
+  if (!Cells[0] || !Cells[1]) {
+    CLEARCELLS();
+    return;
+  }
+  Kept = true;
+  for (int32_t i = 0; i < 2; ++i) KeptLosses[i] = Cells[i]->LOSSES();
+}
+
+bool TD3DEffecter::CELLSINTACT() const {
+  if (!Kept) return false;
+  for (int32_t i = 0; i < 2; ++i)
+    if (!Cells[i] || !Cells[i]->GPUTEXTURE() || Cells[i]->LOSSES() != KeptLosses[i]) return false;
+  return true;
 }
 
 TCustomTexture* TD3DEffecter::GETBUFFER(int32_t index) const {
@@ -576,7 +595,8 @@ void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw, bool wide) {
 }
 
 TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {
-  if (!Cells[0]) INITCELLS(false);
+  // A slide effect's kept cell must not take another picture behind its back.
+  if (Kept || !Cells[0]) INITCELLS(false);
   const TRect r = RenderInto(Cells[0], {128, 128, 128, 0}, draw);
   if (!r.IsEmpty()) {
     CellOrigin = {r.Left, r.Top};
@@ -611,19 +631,54 @@ void TD3DEffecter::COPYRECT(TCustomTexture* target, const TRect& src, TPoint des
     Screen->SETRENDERTARGET(texture, 0, 0);
     return Screen->GETRTCOUNT() > depth;
   };
+  // A piece of src, where it waits in the scratch target and where it goes.
+  struct TPiece {
+    TRect From;
+    TPoint Parked;
+    TPoint To;
+  };
+  std::vector<TPiece> pass;
+  // Every switch of render target costs the renderer a flush, so the pieces of a strip share
+  // one trip through the scratch target, laid out in shelves. Copies onto an overlapping area
+  // keep one piece a trip: a later piece may read what an earlier one wrote.
+  TRect common;
+  const bool overlapping = INTERSECTRECT(
+      common, src, {dest.X, dest.Y, dest.X + src.Width(), dest.Y + src.Height()});
+  auto flush = [&] {
+    if (pass.empty()) return;
+    if (pushed(Scratch)) {
+      for (const TPiece& piece : pass) quad(target, piece.From, piece.Parked);
+      Screen->SETRENDERTARGET(nullptr);
+      if (pushed(target)) {
+        for (const TPiece& piece : pass)
+          quad(Scratch,
+               {piece.Parked.X, piece.Parked.Y, piece.Parked.X + piece.From.Width(),
+                piece.Parked.Y + piece.From.Height()},
+               piece.To);
+        Screen->SETRENDERTARGET(nullptr);
+      }
+    }
+    pass.clear();
+  };
+  int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
   for (int32_t y = src.Top; y < src.Bottom; y += SCRATCHSIZE) {
     for (int32_t x = src.Left; x < src.Right; x += SCRATCHSIZE) {
       const TRect piece{x, y, std::min(x + SCRATCHSIZE, src.Right),
                         std::min(y + SCRATCHSIZE, src.Bottom)};
-      if (!pushed(Scratch)) continue;
-      quad(target, piece, {0, 0});
-      Screen->SETRENDERTARGET(nullptr);
-      if (!pushed(target)) continue;
-      quad(Scratch, {0, 0, piece.Width(), piece.Height()},
-           {dest.X + (x - src.Left), dest.Y + (y - src.Top)});
-      Screen->SETRENDERTARGET(nullptr);
+      if (shelfX + piece.Width() > SCRATCHSIZE) {
+        shelfY += shelfHeight;
+        shelfX = shelfHeight = 0;
+      }
+      if (shelfY + piece.Height() > SCRATCHSIZE || (overlapping && !pass.empty())) {
+        flush();
+        shelfX = shelfY = shelfHeight = 0;
+      }
+      pass.push_back({piece, {shelfX, shelfY}, {dest.X + (x - src.Left), dest.Y + (y - src.Top)}});
+      shelfX += piece.Width();
+      shelfHeight = std::max(shelfHeight, piece.Height());
     }
   }
+  flush();
   renderer->SETBLENDOPERATION(0);
   target->PointFilter = filter;
   RestoreScreen(clip);

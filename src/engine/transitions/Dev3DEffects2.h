@@ -163,9 +163,12 @@ class TD3DEffecter : public TCustomD3DEffecter {
   void INIT(const TRect& rect);
   // INITs for the rectangle too when it differs from the last one: the drawer gives only this.
   void SETVIEWPORT(const TRect& rect) override;
-  // Two: both cells from the shared pool; otherwise the first from the own pool.
+  // Two: both cells from the shared pool (the kept ones when there are); otherwise the first
+  // from the own pool, after giving kept cells back.
   void INITCELLS(bool two) override;
   void CLEARCELLS() override;
+  void KEEPCELLS() override;
+  bool CELLSINTACT() const override;
   void SWAP() override { Swapped = !Swapped; }
   // Renders into the second cell when swapped, else the first, and repeats its edge pixels to
   // the right and below: up to 31 pixels when wide, else one.
@@ -212,6 +215,9 @@ class TD3DEffecter : public TCustomD3DEffecter {
   TVertexBuffer* ColorBatch;
   TD3DTriController* Controller;
   TRenderTargetTexture* Cells[2] = {};
+  // The cells stay on loan from the last frame; KeptLosses are their loss counts then.
+  bool Kept = false;
+  uint32_t KeptLosses[2] = {};
   bool Swapped = false;
   TRenderTargetTexture* Scratch = nullptr;
   TPoint CellOrigin{};

@@ -232,6 +232,7 @@ void T3DDrawer::CREATEBUFFERSIFNEEDED() {
 
 void T3DDrawer::BEGINDRAW() {
   FrameThread = std::this_thread::get_id();
+  SlideEffectDrawn = false;
   CREATEBUFFERSIFNEEDED();
   Screen->BEGINSCENE();
   CurrentViewport = GETVIEWPORT();
@@ -239,6 +240,8 @@ void T3DDrawer::BEGINDRAW() {
 }
 
 bool T3DDrawer::ENDDRAW() {
+  // The slide effect's cells go back to the shared pool once its transition is over.
+  if (!SlideEffectDrawn) DropSlideCells();
   // A snapshot's frame stays in the back buffer for GETBUFFER.
   const bool result = Screen->ENDSCENE(!SnapshotMode);
   FrameThread = std::thread::id();
@@ -382,6 +385,7 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
     if (first) TDeviceDrawer::DRAWITEM(first);
     return;
   }
+  SlideEffectDrawn = true;
   const bool transparent = face->GETTRANSPARENTBG();
   TObjectsOnlyScope firstOnly(first, transparent), secondOnly(second, transparent);
   // The effect's pictures show only the slide's rectangle of a cell: one pixel of edge beyond it
@@ -393,10 +397,18 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
         },
         false);
   };
+  const TSlideCellsKey key{first,         second,       filter,      transparent,
+                           GETVIEWPORT(), DrawOffset.X, DrawOffset.Y};
   Effecter->INITCELLS(true);
+  // The two pictures stand still through the transition unless something on a slide moves or
+  // changes, which leaves its modified flags set until it is drawn again: rendering both slides
+  // and repeating their edges every frame cost more than the effect slide itself.
+  const bool rendered = key == SlideCells && Effecter->CELLSINTACT() &&
+                        !(first && first->GETMODIFIED()) && !(second && second->GETMODIFIED());
+  SlideCells = {};
   const TFlatVector saved = DrawOffset;
   try {
-    {
+    if (!rendered) {
       TFlagScope custom(CustomEffectBackground);
       render(first);
       Effecter->SWAP();
@@ -428,7 +440,14 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   }
   SETDRAWOFFSET(saved);
   face->REMOVEBUFFERSFROMIMAGETAGS();
-  Effecter->CLEARCELLS();
+  Effecter->KEEPCELLS();
+  if (Effecter->CELLSINTACT()) SlideCells = key;
+}
+
+void T3DDrawer::DropSlideCells() {
+  if (SlideCells == TSlideCellsKey{}) return;
+  SlideCells = {};
+  if (Effecter) Effecter->CLEARCELLS();
 }
 
 void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {

@@ -54,6 +54,12 @@ class TCustomD3DEffecter : public TRefObject {
   virtual void DISCARDBATCHES() = 0;
   // Cell 0 or 1 of the frame; nil for any other index or a cell not taken.
   virtual TCustomTexture* GETBUFFER(int32_t index) const = 0;
+  // Ends a slide effect's frame keeping both cells, with what was rendered into them, on loan
+  // for the next frame, where INITCELLS(true) takes them up again; INITCELLS(false) and
+  // CLEARCELLS give them back. An effecter that cannot keep them gives them back at once.
+  virtual void KEEPCELLS() { CLEARCELLS(); }
+  // Both cells were kept and still hold what was rendered into them.
+  virtual bool CELLSINTACT() const { return false; }
 };
 
 // What the drawer needs of the custom transition's filter beyond TTransitionFilter: the filter
@@ -246,6 +252,8 @@ class T3DDrawer : public TDeviceDrawer {
   void DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
   void DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face, TDrawItem* first,
                        TDrawItem* second);
+  // Gives the slide effect's kept cells back and forgets what they held.
+  void DropSlideCells();
   // Releases and frees every listed frame, outside the unit lock.
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.
@@ -271,6 +279,21 @@ class T3DDrawer : public TDeviceDrawer {
   TSize VirtualSize;
   TCustomD3DEffecter* Effecter = nullptr;
   TRect EffecterViewport;
+  // What the slide effect's kept cells hold: the slides are rendered again only when one of
+  // them or the way they are drawn changed. Identities only, never dereferenced; empty while
+  // no cells are kept.
+  struct TSlideCellsKey {
+    const TDrawItem* First = nullptr;
+    const TDrawItem* Second = nullptr;
+    const TTransitionFilter* Filter = nullptr;
+    bool Transparent = false;
+    TRect Viewport;
+    float OffsetX = 0, OffsetY = 0;
+    bool operator==(const TSlideCellsKey&) const = default;
+  };
+  TSlideCellsKey SlideCells;
+  // A frame drew the slide effect: its cells stay kept until a frame draws none.
+  bool SlideEffectDrawn = false;
   TDrawItem* EffecterItem = nullptr;
   bool BlurInProgress = false;
   // Where the item of the running blur pass drew, in screen pixels; the pass's state.

@@ -11,6 +11,11 @@ TRenderTargetTexture::TRenderTargetTexture(T3DScreen* screen, TSize size, bool p
   SETSIZE(size);
 }
 
+void TRenderTargetTexture::CLEAR3DOBJECTS() {
+  if (GPUTEXTURE()) Losses.fetch_add(1, std::memory_order_acq_rel);
+  TCustomTexture::CLEAR3DOBJECTS();
+}
+
 void TRenderTargetTexture::DISPOSE() {
   if (TRenderTargetManager* lender = std::exchange(Lender, nullptr)) lender->RETURNDISPOSING(this);
   TCustomTexture::DISPOSE();
@@ -53,6 +58,17 @@ void TRenderTargetManager::RETURNTARGET(TRenderTargetTexture* target) {
     return;
   }
   FreeTargets->ADD(target);
+}
+
+void TRenderTargetManager::GIVEBACK(TRenderTargetTexture* target) {
+  if (!target) return;
+  if (Fits(target)) {
+    RETURNTARGET(target);
+    return;
+  }
+  target->Lender = nullptr;
+  Lent->REMOVE(target);
+  Free(target);
 }
 
 void TRenderTargetManager::RETURNDISPOSING(TRenderTargetTexture* target) {

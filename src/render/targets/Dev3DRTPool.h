@@ -4,6 +4,9 @@
 // Threads: the engine thread only, like the screen the targets belong to.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "base/containers/mvLists.h"
 #include "render/screen/Dev3DApp2.h"
 
@@ -18,6 +21,10 @@ class TRenderTargetTexture : public TCustomTexture {
   void DOUPDATETEXTURE(TSysBitmap*) override {}
   void UPDATETEXTURE() override {}
   TRenderTargetManager* LENDER() const { return Lender; }
+  // Counts the GPU targets this texture lost (device changes): what was rendered into it is
+  // gone when the count moved. Any thread may read it.
+  uint32_t LOSSES() const { return Losses.load(std::memory_order_acquire); }
+  void CLEAR3DOBJECTS() override;
 
  protected:
   // A lent target goes back to its pool.
@@ -26,6 +33,8 @@ class TRenderTargetTexture : public TCustomTexture {
  private:
   friend class TRenderTargetManager;
   TRenderTargetManager* Lender = nullptr;
+  // Device changes drop GPU objects under D3DOBJECTSLOCK, possibly on the slide loader's thread.
+  std::atomic<uint32_t> Losses{0};
 };
 
 class TRenderTargetManager : public TRefObject {
@@ -38,6 +47,9 @@ class TRenderTargetManager : public TRefObject {
   TRenderTargetTexture* GETTARGET(T3DScreen* screen);
   // Takes the caller's reference. A target of another size or kind is freed instead of pooled.
   void RETURNTARGET(TRenderTargetTexture* target);
+  // As RETURNTARGET for a target kept on loan across frames, during which the pool may have
+  // been resized: one that no longer fits is freed without complaint.
+  void GIVEBACK(TRenderTargetTexture* target);
   void CLEAR();
 
   TSize SIZE() const { return Size; }

@@ -8,6 +8,7 @@
 #include "SpyRenderer.h"
 #include "engine/transitions/Dev3DEffects2.h"
 #include "presentation/effects/mvTesTypes2.h"
+#include "render/targets/Dev3DRTPool.h"
 
 namespace sp {
 namespace {
@@ -162,6 +163,51 @@ TEST_F(Effecter, BuffersAreTheTwoCellsAndNothingElse) {
   EXPECT_EQ(Drawer->SHAREDPOOL()->FREECOUNT(), 2);
   Fx->INITCELLS(true);
   EXPECT_TRUE(Fx->GETBUFFER(0) == first || Fx->GETBUFFER(1) == first);
+}
+
+TEST_F(Effecter, KeptCellsStayOnLoanUntilAnotherKindOfFrameOrALossGivesThemBack) {
+  TRenderTargetManager* pool = Drawer->SHAREDPOOL();
+  EXPECT_FALSE(Fx->CELLSINTACT());
+  Fx->INITCELLS(true);
+  TCustomTexture* cells[2] = {Fx->GETBUFFER(0), Fx->GETBUFFER(1)};
+  Fx->KEEPCELLS();
+  EXPECT_TRUE(Fx->CELLSINTACT());
+  EXPECT_EQ(pool->FREECOUNT(), 0);
+  // The next slide effect takes up the same cells.
+  Fx->INITCELLS(true);
+  EXPECT_EQ(Fx->GETBUFFER(0), cells[0]);
+  EXPECT_EQ(Fx->GETBUFFER(1), cells[1]);
+  EXPECT_TRUE(Fx->CELLSINTACT());
+  // A lost GPU target is not intact, even once made again.
+  cells[1]->CLEAR3DOBJECTS();
+  EXPECT_FALSE(Fx->CELLSINTACT());
+  ASSERT_NE(cells[1]->GETTEXTURE(), nullptr);
+  EXPECT_FALSE(Fx->CELLSINTACT());
+  Fx->KEEPCELLS();
+  EXPECT_TRUE(Fx->CELLSINTACT());
+  // Another kind of transition gives them back first: its cell comes from the own pool.
+  Fx->INITCELLS(false);
+  EXPECT_FALSE(Fx->CELLSINTACT());
+  EXPECT_EQ(pool->FREECOUNT(), 2);
+  EXPECT_NE(Fx->GETBUFFER(0), cells[0]);
+  EXPECT_NE(Fx->GETBUFFER(0), cells[1]);
+  Fx->CLEARCELLS();
+  // So does a filter asking for its controller, and a pool resized meanwhile frees them quietly.
+  Fx->INITCELLS(true);
+  Fx->KEEPCELLS();
+  Fx->GETEFFECTCONTROLLER({}, false);
+  EXPECT_EQ(pool->FREECOUNT(), 2);
+  Fx->CLEARCELLS();
+  Fx->INITCELLS(true);
+  Fx->KEEPCELLS();
+  pool->SETSIZE({300, 300});
+  Fx->CLEARCELLS();
+  EXPECT_EQ(pool->FREECOUNT(), 0);
+  // Without both cells there is nothing to keep.
+  Fx->INITCELLS(false);
+  Fx->KEEPCELLS();
+  EXPECT_FALSE(Fx->CELLSINTACT());
+  EXPECT_EQ(Fx->GETBUFFER(0), nullptr);
 }
 
 TEST_F(Effecter, TheTileCoversTheRectangleAndTheControllerAnswersTheViewport) {

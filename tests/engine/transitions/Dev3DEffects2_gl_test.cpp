@@ -39,6 +39,14 @@ TFColorA Where(int32_t x, int32_t y) {
   return {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90, 255};
 }
 
+// The pixel at (x, y) of a frame read back is exactly wanted.
+void ExpectExact(const THeadlessDrawer& drawer, const std::vector<TFColorA>& pixels, int32_t x,
+                 int32_t y, TFColorA wanted) {
+  const TFColorA got = drawer.At(pixels, x, y);
+  EXPECT_TRUE(Near(got, wanted, 0))
+      << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+}
+
 class EffecterGl : public ::testing::Test {
  protected:
   TRef<TCallbackItem> PictureItem() {
@@ -137,9 +145,7 @@ TEST_F(EffecterGl, ACellHoldsTheViewportsPartOfALargerSlideAndRepeatsItsEdgeOnce
     const std::vector<TFColorA> pixels = Drawer.Pixels();
     ASSERT_FALSE(pixels.empty());
     auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
-      const TFColorA got = Drawer.At(pixels, x, y);
-      EXPECT_TRUE(Near(got, wanted, 0))
-          << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+      ExpectExact(Drawer, pixels, x, y, wanted);
     };
     // Only the viewport's 40 x 24 pixels, from its top-left corner on.
     for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 23}, {39, 23}, {17, 11}})
@@ -174,9 +180,7 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
   const std::vector<TFColorA> pixels = Drawer.Pixels();
   ASSERT_FALSE(pixels.empty());
   auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
-    const TFColorA got = Drawer.At(pixels, x, y);
-    EXPECT_TRUE(Near(got, wanted, 0))
-        << x << "," << y << ": " << Text(got) << " for " << Text(wanted);
+    ExpectExact(Drawer, pixels, x, y, wanted);
   };
   expect(0, 0, Where(8, 8));
   expect(39, 23, Where(47, 31));
@@ -189,6 +193,55 @@ TEST_F(EffecterGl, ABufferRepeatsItsEdgesUpTo31PixelsByDoubling) {
     expect(54, y, Where(47, 31));
   }
   expect(55, 30, BLACK);
+}
+
+// Tells every pixel of a picture up to 1024 x 1024 apart.
+TFColorA Unique(int32_t x, int32_t y) {
+  return {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+          static_cast<uint8_t>((x >> 8) * 16 + (y >> 8) * 64 + 8), 255};
+}
+
+// Strips longer than the scratch target go through it in pieces, several to a trip.
+TEST(EffecterPiecesGl, EdgesLongerThanTheScratchTargetRepeatWholeAcrossThePieces) {
+  test::TDisplayHooksScope monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
+  THeadlessDrawer drawer{640, 320};
+  TRef<TImage> picture = MakePicture(640, 320, Unique);
+  TRef<TCallbackItem> item(new TCallbackItem([&](TDeviceDrawer* d) {
+    d->DRAWIMAGE(picture.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
+  }));
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    TRef<TD3DEffecter> fx(new TD3DEffecter(drawer->SCREEN(), drawer->SHAREDPOOL()));
+    fx->SETVIEWPORT({0, 0, 600, 300});
+    ASSERT_TRUE(drawer.Frame(
+        [&](T3DDrawer* d) {
+          fx->INITCELLS(true);
+          fx->DRAWTOBUFFER([&] { d->TDeviceDrawer::DRAWITEM(item.get()); }, wide);
+          TCustomTexture* cell = fx->GETBUFFER(0);
+          cell->PointFilter = true;
+          d->SCREEN()->DRAWQUAD(cell, {0, 0, 0}, {640, 0, 0}, {0, 320, 0}, {0, 0, 640, 320});
+          fx->CLEARCELLS();
+        },
+        MAGENTA));
+    const std::vector<TFColorA> pixels = drawer.Pixels();
+    ASSERT_FALSE(pixels.empty());
+    auto expect = [&](int32_t x, int32_t y, TFColorA wanted) {
+      ExpectExact(drawer, pixels, x, y, wanted);
+    };
+    // The last column beside every row, the last row below every column, on both sides of the
+    // scratch target's 256-pixel pieces.
+    for (int32_t y : {0, 255, 256, 299}) {
+      expect(600, y, Unique(599, y));
+      if (wide) expect(630, y, Unique(599, y));
+    }
+    for (int32_t x : {0, 255, 256, 511, 512, 599}) {
+      expect(x, 300, Unique(x, 299));
+      if (wide) expect(x, 319, Unique(x, 299));
+    }
+    expect(601, 10, wide ? Unique(599, 10) : BLACK);
+    expect(10, 301, wide ? Unique(10, 299) : BLACK);
+    expect(600, 300, wide ? Unique(599, 299) : BLACK);
+  }
 }
 
 TEST_F(EffecterGl, AnEmptyIntersectionRendersAndCopiesNothing) {

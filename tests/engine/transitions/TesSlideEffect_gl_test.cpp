@@ -15,6 +15,7 @@
 #include "imaging/images/mvImage.h"
 #include "presentation/objects/ImageObject.h"
 #include "presentation/show/PresentationPaths.h"
+#include "render/targets/Dev3DRTPool.h"
 
 namespace sp {
 namespace {
@@ -71,8 +72,10 @@ class CustomTransitionGl : public ::testing::Test {
     // As the engine's containers do, the slides follow the show time.
     Show->Outgoing->SETTIME(clock, true);
     Show->Incoming->SETTIME(clock, true);
-    TClockSlide a(clock, {0, 1000, 0, kLength, 1000 + kLength}, Show->Outgoing.get(), nullptr);
-    TClockSlide b(clock, {1000, 3000, kLength, 0, 3000}, Show->Incoming.get(), Transition.get());
+    TDrawItem* outgoing = Stand[0] ? Stand[0] : Show->Outgoing.get();
+    TDrawItem* incoming = Stand[1] ? Stand[1] : Show->Incoming.get();
+    TClockSlide a(clock, {0, 1000, 0, kLength, 1000 + kLength}, outgoing, nullptr);
+    TClockSlide b(clock, {1000, 3000, kLength, 0, 3000}, incoming, Transition.get());
     std::vector<TComposedSlide*> slides{&a, &b};
     TRef<TRootItem> root(new TRootItem(true));
     EXPECT_TRUE(root->SETPARAMS(slides, nullptr));
@@ -91,6 +94,8 @@ class CustomTransitionGl : public ::testing::Test {
   test::THeadlessDrawer Drawer{kWidth, kHeight};
   TRef<TTesFilter> Transition;
   const char16_t* Section = nullptr;
+  // Items composed in place of the show's slides, when set.
+  TDrawItem* Stand[2] = {};
 };
 
 TEST_F(CustomTransitionGl, TheEffectSlidesPicturesShowBothSlidesAsItsKeyFramesMoveThem) {
@@ -144,6 +149,70 @@ TEST_F(CustomTransitionGl, BackgroundModesAndTransparentSlides) {
   // Afterwards the slides draw their backgrounds again.
   EXPECT_FALSE(Show->Outgoing->ObjectsOnly);
   EXPECT_FALSE(Show->Incoming->ObjectsOnly);
+}
+
+// Stands for a slide: counts how often it is drawn and answers for its changes.
+class TCountingSlide : public TDrawItem {
+ public:
+  explicit TCountingSlide(TDrawItem* slide) : Slide(slide) {}
+  bool GETMODIFIED() override { return Slide->GETMODIFIED(); }
+  void DRAWTO(TDeviceDrawer* drawer) override {
+    ++Draws;
+    drawer->DRAWITEM(Slide);
+  }
+  TDrawItem* Slide;
+  int32_t Draws = 0;
+};
+
+TEST_F(CustomTransitionGl, StillSlidesAreRenderedOnceATransitionAndAgainWhenOneChanges) {
+  ASSERT_TRUE(Show);
+  // The filter is made for the show's own slide; then the counters stand in for the slides.
+  Frame(u"Effect0", 50);
+  ASSERT_TRUE(Filter());
+  TRef<TCountingSlide> out(new TCountingSlide(Show->Outgoing.get()));
+  TRef<TCountingSlide> in(new TCountingSlide(Show->Incoming.get()));
+  Stand[0] = out.get();
+  Stand[1] = in.get();
+  auto expectPictures = [&](TFColorA incoming) {
+    const std::vector<TFColorA> pixels = Frame(u"Effect0", 500);
+    EXPECT_TRUE(Near(Drawer.At(pixels, 16, 24), RED)) << Text(Drawer.At(pixels, 16, 24));
+    EXPECT_TRUE(Near(Drawer.At(pixels, 48, 24), incoming)) << Text(Drawer.At(pixels, 48, 24));
+    EXPECT_TRUE(Near(Drawer.At(pixels, 48, 4), GREEN)) << Text(Drawer.At(pixels, 48, 4));
+  };
+  for (double phase : {100.0, 300.0}) Frame(u"Effect0", phase);
+  expectPictures(BLUE);
+  EXPECT_EQ(out->Draws, 1);
+  EXPECT_EQ(in->Draws, 1);
+
+  // A slide that changes reports it, and both pictures are made again.
+  Show->Incoming->Background.Color1 = Show->Incoming->Background.ProfiledColor1 = {0, 200, 200};
+  Show->Incoming->ParamsModified = true;
+  expectPictures({0, 200, 200, 255});
+  EXPECT_EQ(in->Draws, 2);
+  expectPictures({0, 200, 200, 255});
+  EXPECT_EQ(in->Draws, 2);
+
+  // A device change takes a cell's picture with its GPU target.
+  ASSERT_NE(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
+  Drawer->EFFECTER()->GETBUFFER(1)->CLEAR3DOBJECTS();
+  expectPictures({0, 200, 200, 255});
+  EXPECT_EQ(in->Draws, 3);
+
+  // So does another transition between the same slides.
+  Stand[0] = Stand[1] = nullptr;
+  Frame(u"Effect3", 50);
+  Stand[0] = out.get();
+  Stand[1] = in.get();
+  Frame(u"Effect3", 500);
+  EXPECT_EQ(in->Draws, 4);
+  EXPECT_NE(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
+
+  // Once a frame shows no transition the cells go back to the shared pool.
+  const int32_t free = Drawer->SHAREDPOOL()->FREECOUNT();
+  Frame(u"Effect3", 1500);
+  EXPECT_EQ(Drawer->EFFECTER()->GETBUFFER(0), nullptr);
+  EXPECT_EQ(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
+  EXPECT_EQ(Drawer->SHAREDPOOL()->FREECOUNT(), free + 2);
 }
 
 // A custom filter whose effect item raises while it draws.

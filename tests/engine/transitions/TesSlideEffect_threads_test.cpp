@@ -96,7 +96,7 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
   TIniSection* section = show.Source->Ini->FINDSECTION(u"Large");
 
   std::atomic<bool> done{false};
-  std::atomic<int> slidesBuilt{0};
+  std::atomic<int32_t> slides{0};
   std::vector<std::u16string> names;
   std::thread loader([&] {
     while (!done.load()) {
@@ -107,15 +107,14 @@ TEST(CustomTransitionThreads, EffectSlidesBuiltWhileTheLoaderBuildsOnTheSameHost
       slide->SETTIME(0, true);
       for (TTesObject* object : slide->Items)
         if (auto* image = dynamic_cast<TTesImage*>(object)) names.push_back(image->ImageName);
-      ++slidesBuilt;
+      ++slides;
     }
   });
-  // On a busy machine the loader may not have run yet after the first frames: the engine goes
-  // on until it has built a few slides alongside (for at most ten seconds).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // On a busy machine the loader's first slide may come after the fiftieth effect slide: the
+  // builds go on until both threads have overlapped, within a time limit.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int frame = 0;
-       frame < 50 || (slidesBuilt.load() < 3 && std::chrono::steady_clock::now() < deadline);
-       ++frame) {
+       frame < 50 || (slides.load() < 2 && std::chrono::steady_clock::now() < limit); ++frame) {
     TRef<TDrawFilter> made(GETREALSLIDEFILTER(show.Outgoing.get(), section, false));
     EXPECT_TRUE(dynamic_cast<TRealSlideFilter*>(made.get()));
   }

@@ -99,6 +99,39 @@ TEST_F(PoolTest, ATargetOfAnotherSizeOrKindIsDestroyedNotPooled) {
   EXPECT_EQ(reports, 3u);
 }
 
+TEST_F(PoolTest, ATargetKeptAcrossAResizeIsGivenBackQuietly) {
+  test::CaptureStdout output;
+  TRenderTargetTexture* fits = Pool->GETTARGET(Screen);
+  Pool->GIVEBACK(fits);
+  EXPECT_EQ(Pool->FREECOUNT(), 1);
+  TRenderTargetTexture* stale = Pool->GETTARGET(Screen);
+  Pool->SETSIZE({640, 360});
+  Pool->GIVEBACK(stale);
+  Pool->GIVEBACK(nullptr);
+  EXPECT_EQ(Pool->FREECOUNT(), 0);
+  // The pool lends at its new size afterwards.
+  TRenderTargetTexture* fresh = Pool->GETTARGET(Screen);
+  EXPECT_EQ(fresh->SIZE(), (TSize{1024, 512}));
+  Pool->GIVEBACK(fresh);
+  EXPECT_EQ(Pool->FREECOUNT(), 1);
+  EXPECT_EQ(output.Finish(), "");
+}
+
+TEST_F(PoolTest, ATargetCountsTheGpuTargetsItLoses) {
+  TRenderTargetTexture* target = Pool->GETTARGET(Screen);
+  ASSERT_NE(target->GPUTEXTURE(), nullptr);
+  EXPECT_EQ(target->LOSSES(), 0u);
+  target->CLEAR3DOBJECTS();
+  EXPECT_EQ(target->LOSSES(), 1u);
+  // Nothing to lose without a GPU target; the next use makes one.
+  target->CLEAR3DOBJECTS();
+  EXPECT_EQ(target->LOSSES(), 1u);
+  ASSERT_NE(target->GETTEXTURE(), nullptr);
+  target->CLEAR3DOBJECTS();
+  EXPECT_EQ(target->LOSSES(), 2u);
+  Pool->RETURNTARGET(target);
+}
+
 TEST_F(PoolTest, TargetsStillLentWhenThePoolGoesAreFreedByTheirBorrowers) {
   TRenderTargetTexture* target = Pool->GETTARGET(Screen);
   FreeAndNil(Pool);

@@ -1,9 +1,19 @@
 #include "ui/UiUnits.h"
 
 #include "ui/controls/MVFRAMEFORMS.h"
+#include "ui/controls/mvCommFrameControls.h"
+#include "ui/controls/mvCtrlVectorDraw.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvInputTypes.h"
+#include "ui/controls/mvStdFrameControls.h"
+#include "ui/controls/mvThemedButton.h"
+#include "ui/controls/mvThemedButtonTheme.h"
+#include "ui/controls/mvThemedCheckBox.h"
+#include "ui/controls/mvThemedCheckBoxTheme.h"
+#include "ui/controls/mvThemedControlsTheme.h"
+#include "ui/controls/mvThemedRadioButton.h"
+#include "ui/controls/mvThemedRadioButtonTheme.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -20,17 +30,36 @@ void InitializeUiUnits() {
   MVFRAMEFORMS::InitUnit();
   mvFrameControls::InitUnit();
   mvFrameCaption::InitUnit();
+  mvStdFrameControls::InitUnit();
+  mvCommFrameControls::InitUnit();
   NavBar2::InitUnit();
   VideoNavBar::InitUnit();
   TesThirdSlide3::InitUnit();
+  mvThemedControlsTheme::InitUnit();
+  mvThemedButtonTheme::InitUnit();
+  mvThemedButton::InitUnit();
+  mvThemedCheckBoxTheme::InitUnit();
+  mvThemedRadioButtonTheme::InitUnit();
+  mvThemedCheckBox::InitUnit();
+  mvThemedRadioButton::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedRadioButton::DoneUnit();
+  mvThemedCheckBox::DoneUnit();
+  mvThemedRadioButtonTheme::DoneUnit();
+  mvThemedCheckBoxTheme::DoneUnit();
+  mvCtrlVectorDraw::DoneUnit();
+  mvThemedButton::DoneUnit();
+  mvThemedButtonTheme::DoneUnit();
+  mvThemedControlsTheme::DoneUnit();
   TesThirdSlide3::DoneUnit();
   VideoNavBar::DoneUnit();
   NavBar2::DoneUnit();
   mvFormUtils::DoneUnit();
   mvShellDialogs::DoneUnit();
+  mvCommFrameControls::DoneUnit();
+  mvStdFrameControls::DoneUnit();
   mvFrameCaption::DoneUnit();
   mvFrameControls::DoneUnit();
   MVFRAMEFORMS::DoneUnit();

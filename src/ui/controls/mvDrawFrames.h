@@ -50,6 +50,8 @@ class TDrawFrame : public TRefObject {
   virtual TTextElement* MAKETEXTELEMENT(const std::u16string& text, const TFontParams& font,
                                         int32_t length) = 0;
   virtual TFontSize GETFONTMETRICS(const TFontParams& font) = 0;
+  // The pixels per inch of the device the frame shows on; 0 when the frame knows no device.
+  virtual double GETPIXELSPERINCH() { return 0; }
   // The frame must repaint soon; it asks its handler for the rectangle then.
   virtual void INVALIDATE() = 0;
 

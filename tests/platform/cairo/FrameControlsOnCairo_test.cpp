@@ -5,14 +5,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "../../support/FrameTreeFixtures.h"
+#include "CairoControlFixtures.h"
 #include "imaging/images/mvImage.h"
 #include "platform/cairo/macBitmap.h"
 #include "platform/cairo/macDrawFrames.h"
-#include "platform/pango/macTextElement.h"
 #include "ui/controls/mvFrameCaption.h"
 #include "ui/controls/mvFrameControls.h"
 
@@ -55,16 +53,8 @@ class TBoxControl : public TFrameControl {
 
 TEST(FrameControlsOnCairo, ASmallTreeMatchesTheGoldenImage) {
   test::TFrameTree tree;
-  tree.MakeText = [](const std::u16string& text, const TFontParams& font) -> TTextElement* {
-    auto* element = new TATSUTextElement(font, 0);
-    element->SETTEXT(text);
-    return element;
-  };
-  TRef<TControlStyles> styles(new TControlStyles);
-  styles->ControlFont.Name = u"DejaVu Sans";
-  styles->ControlFont.Size = 14;
-  styles->ControlFont.Colors.Text = {20, 20, 20};
-  styles->ControlFont.Colors.BackMode = 1;
+  tree.MakeText = test::PangoText();
+  TRef<TControlStyles> styles = test::DejaVuStyles({20, 20, 20});
   TControlStyles* saved = DEFCONTROLSTYLES;
   DEFCONTROLSTYLES = styles.get();
   TRef<TImage> checker = CheckerImage();
@@ -85,30 +75,8 @@ TEST(FrameControlsOnCairo, ASmallTreeMatchesTheGoldenImage) {
     TRef<TImageContextSurface> surface(new TImageContextSurface(kWidth, kHeight));
     surface->FILLRECT({0, 0, kWidth, kHeight}, {245, 245, 245, 255});
     static_cast<test::TMemoryFrame*>(root->Frame)->PAINT(surface.get());
-    cairo_surface_flush(surface->GETTARGET());
-
-    const std::string golden =
-        std::string(SP_PLATFORM_TEST_DATA) + "/frame_controls_cairo_golden.png";
-    if (std::getenv("SP_UPDATE_GOLDEN")) {
-      ASSERT_EQ(cairo_surface_write_to_png(surface->GETTARGET(), golden.c_str()),
-                CAIRO_STATUS_SUCCESS);
-    }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
-    ASSERT_EQ(cairo_image_surface_get_width(expected), kWidth);
-    ASSERT_EQ(cairo_image_surface_get_height(expected), kHeight);
-    cairo_surface_flush(expected);
-    const uint8_t* data = cairo_image_surface_get_data(expected);
-    const int stride = cairo_image_surface_get_stride(expected);
-    int worst = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-      for (int32_t x = 0; x < kWidth; ++x) {
-        const uint32_t want = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-        const uint32_t got = surface->GETPIXEL(x, y);
-        for (int shift = 0; shift < 32; shift += 8)
-          worst = std::max(worst, std::abs(int((want >> shift) & 255) - int((got >> shift) & 255)));
-      }
-    cairo_surface_destroy(expected);
+    const int worst = test::GoldenDifference(surface.get(), "frame_controls_cairo_golden.png");
+    EXPECT_GE(worst, 0) << "the golden image is missing or of another size";
     EXPECT_LE(worst, 8);
   }
   TFrameControl::COLLECTGARBAGECONTROLS();

@@ -45,16 +45,6 @@ TRect ChildrenRect(TFrameControl* c) {
   return u;
 }
 
-void WatchChild(TFrameControl* child, TEventHandler* page) {
-  child->GETEVENTS()->ADD(CE_AFTERSIZE, page);
-  child->GETEVENTS()->ADD(CE_AFTERORIGIN, page);
-}
-
-void UnwatchChild(TFrameControl* child, TEventHandler* page) {
-  if (!child->Events) return;
-  child->Events->REMOVE(CE_AFTERSIZE, page);
-  child->Events->REMOVE(CE_AFTERORIGIN, page);
-}
 
 }  // namespace
 
@@ -122,17 +112,9 @@ bool TPushControl::GETCLIPRECT(TRect& r) {
   return false;
 }
 
-void TPushControl::SETMOUSEPRESSED(bool value) {
-  if (value == MousePressed) return;
-  MousePressed = value;
-  DROPIMAGE();
-}
+void TPushControl::SETMOUSEPRESSED(bool value) { STOREANDDROP(MousePressed, value); }
 
-void TPushControl::SETHOT(bool value) {
-  if (value == Hot) return;
-  Hot = value;
-  DROPIMAGE();
-}
+void TPushControl::SETHOT(bool value) { STOREANDDROP(Hot, value); }
 
 void TPushControl::SETPUSHVISIBLE(bool value) {
   if (value == Visible) return;
@@ -294,17 +276,9 @@ TFontParams TThemedTabButton::GETCONTROLFONT() {
   return font;
 }
 
-void TThemedTabButton::SETCUT(TTABCUTOFF value) {
-  if (value == Cut) return;
-  Cut = value;
-  DROPIMAGE();
-}
+void TThemedTabButton::SETCUT(TTABCUTOFF value) { STOREANDDROP(Cut, value); }
 
-void TThemedTabButton::SETPOSITION(TTABPOSITION value) {
-  if (value == Position) return;
-  Position = value;
-  DROPIMAGE();
-}
+void TThemedTabButton::SETPOSITION(TTABPOSITION value) { STOREANDDROP(Position, value); }
 
 void TThemedTabButton::PLACECAPTION() {
   if (!Caption || !Theme) return;
@@ -317,12 +291,47 @@ void TThemedTabButton::PLACECAPTION() {
   if (Page && Page->TabControl) Page->TabControl->UPDATECAPTIONCLIP(Page);
 }
 
+// ----- TThemedPageBase ------------------------------------------------------------------------------
+
+TThemedPageBase::TThemedPageBase(TThemedTabControl* tabControl, TDrawFrame* frame)
+    : TFramePage(frame), TabControl(tabControl) {
+  if (Frame) Frame->SETCLIPENABLED(true);
+}
+
+void TThemedPageBase::DOADDCHILDNOTIFY(TFrameControl* child) {
+  if (child) {
+    child->GETEVENTS()->ADD(CE_AFTERSIZE, this);
+    child->GETEVENTS()->ADD(CE_AFTERORIGIN, this);
+  }
+  TFramePage::DOADDCHILDNOTIFY(child);
+}
+
+void TThemedPageBase::DOREMOVECHILDNOTIFY(TFrameControl* child) {
+  if (child && child->Events) {
+    child->Events->REMOVE(CE_AFTERSIZE, this);
+    child->Events->REMOVE(CE_AFTERORIGIN, this);
+  }
+  TFramePage::DOREMOVECHILDNOTIFY(child);
+  COUNTCONTENTRECT();
+  if (TabControl) TabControl->UPDATESIZETOCONTENT();
+}
+
+void TThemedPageBase::DOADJUSTSIZE(int32_t& width, int32_t& height) {
+  if (TabControl && TabControl->Theme) {
+    const TRect r = TabControl->Theme->GETCLIENTRECT(TabControl->GETSIZE(), TabControl->Location);
+    width = r.Width();
+    height = r.Height();
+  }
+  TFramePage::DOADJUSTSIZE(width, height);
+}
+
+void TThemedPageBase::COUNTCONTENTRECT() { ContentRect = ChildrenRect(this); }
+
 // ----- TThemedPage ----------------------------------------------------------------------------------
 
 TThemedPage::TThemedPage(TThemedTabControl* tabControl, TDrawFrame* frame,
                          TDrawFrame* buttonFrame)
-    : TFramePage(frame), TabControl(tabControl) {
-  if (Frame) Frame->SETCLIPENABLED(true);
+    : TThemedPageBase(tabControl, frame) {
   if (!buttonFrame) return;
   TabButton = new TThemedTabButton(buttonFrame, this, tabControl ? tabControl->Styles : nullptr);
   if (TabButton->Caption) TabButton->Caption->GETEVENTS()->ADD(CE_CHANGE, this);
@@ -335,7 +344,7 @@ void TThemedPage::DISPOSE() {
     button->Page = nullptr;
     Free(button);
   }
-  TFramePage::DISPOSE();
+  TThemedPageBase::DISPOSE();
 }
 
 void TThemedPage::EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Param) {
@@ -348,34 +357,13 @@ void TThemedPage::EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Par
       TabControl->UPDATESIZETOCONTENT();
     }
   }
-  TFramePage::EVENTPROC(Sender, EventId, Param);
+  TThemedPageBase::EVENTPROC(Sender, EventId, Param);
 }
 
 void TThemedPage::DOPAINT(TDrawSurface* surface) { (void)surface; }
 
-void TThemedPage::DOADDCHILDNOTIFY(TFrameControl* child) {
-  if (child) WatchChild(child, this);
-  TFramePage::DOADDCHILDNOTIFY(child);
-}
-
-void TThemedPage::DOREMOVECHILDNOTIFY(TFrameControl* child) {
-  if (child) UnwatchChild(child, this);
-  TFramePage::DOREMOVECHILDNOTIFY(child);
-  COUNTCONTENTRECT();
-  if (TabControl) TabControl->UPDATESIZETOCONTENT();
-}
-
-void TThemedPage::DOADJUSTSIZE(int32_t& width, int32_t& height) {
-  if (TabControl && TabControl->Theme) {
-    const TRect r = TabControl->Theme->GETCLIENTRECT(TabControl->GETSIZE(), TabControl->Location);
-    width = r.Width();
-    height = r.Height();
-  }
-  TFramePage::DOADJUSTSIZE(width, height);
-}
-
 void TThemedPage::DOAFTERSETSIZE() {
-  TFramePage::DOAFTERSETSIZE();
+  TThemedPageBase::DOAFTERSETSIZE();
   if (TabControl) TabControl->UPDATECONTENTCLIP(this);
 }
 
@@ -401,14 +389,10 @@ void TThemedPage::SETSELECTED(bool value) {
   SETENABLED(value);
 }
 
-void TThemedPage::COUNTCONTENTRECT() { ContentRect = ChildrenRect(this); }
-
 // ----- TCommonThemedPage ----------------------------------------------------------------------------
 
 TCommonThemedPage::TCommonThemedPage(TThemedTabControl* tabControl, TDrawFrame* frame)
-    : TFramePage(frame), TabControl(tabControl) {
-  if (Frame) Frame->SETCLIPENABLED(true);
-}
+    : TThemedPageBase(tabControl, frame) {}
 
 void TCommonThemedPage::EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Param) {
   if ((EventId == CE_AFTERSIZE || EventId == CE_AFTERORIGIN) && Sender != this &&
@@ -416,32 +400,13 @@ void TCommonThemedPage::EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObjec
     COUNTCONTENTRECT();
     TabControl->UPDATESIZETOCONTENT();
   }
-  TFramePage::EVENTPROC(Sender, EventId, Param);
-}
-
-void TCommonThemedPage::DOADDCHILDNOTIFY(TFrameControl* child) {
-  if (child) WatchChild(child, this);
-  TFramePage::DOADDCHILDNOTIFY(child);
-}
-
-void TCommonThemedPage::DOREMOVECHILDNOTIFY(TFrameControl* child) {
-  if (child) UnwatchChild(child, this);
-  TFramePage::DOREMOVECHILDNOTIFY(child);
-  COUNTCONTENTRECT();
-  if (TabControl) TabControl->UPDATESIZETOCONTENT();
+  TThemedPageBase::EVENTPROC(Sender, EventId, Param);
 }
 
 void TCommonThemedPage::DOADJUSTSIZE(int32_t& width, int32_t& height) {
-  if (TabControl && TabControl->Theme) {
-    const TRect r = TabControl->Theme->GETCLIENTRECT(TabControl->GETSIZE(), TabControl->Location);
-    width = r.Width();
-    height = r.Height();
-  }
-  TFramePage::DOADJUSTSIZE(width, height);
+  TThemedPageBase::DOADJUSTSIZE(width, height);
   if (Frame) Frame->SETCLIPRECT(width > 0 && height > 0 ? TRect{0, 0, width, height} : TRect{});
 }
-
-void TCommonThemedPage::COUNTCONTENTRECT() { ContentRect = ChildrenRect(this); }
 
 // ----- TThemedTabControl ----------------------------------------------------------------------------
 
@@ -500,31 +465,16 @@ void TThemedTabControl::SETLOCATION(TTABSLOCATION value) {
   REFRESH();
 }
 
-void TThemedTabControl::SETALIGMENT(TTABALIGN value) {
-  if (value == Alignment) return;
-  Alignment = value;
-  UPDATETABSLAYOUT();
-  REFRESH();
-}
+void TThemedTabControl::SETALIGMENT(TTABALIGN value) { STOREANDLAYOUT(Alignment, value); }
 
 void TThemedTabControl::SETSELECTED(TFramePage* page) {
   auto* themed = dynamic_cast<TThemedPage*>(page);
   if (themed) SWITCHSELECTEDPAGE(themed);
 }
 
-void TThemedTabControl::SETMODE(TTABLAYOUTMODE value) {
-  if (value == Mode) return;
-  Mode = value;
-  UPDATETABSLAYOUT();
-  REFRESH();
-}
+void TThemedTabControl::SETMODE(TTABLAYOUTMODE value) { STOREANDLAYOUT(Mode, value); }
 
-void TThemedTabControl::SETFIXEDWIDTH(int32_t value) {
-  if (value == FixedWidth) return;
-  FixedWidth = value;
-  UPDATETABSLAYOUT();
-  REFRESH();
-}
+void TThemedTabControl::SETFIXEDWIDTH(int32_t value) { STOREANDLAYOUT(FixedWidth, value); }
 
 void TThemedTabControl::SETCONTENTALIGN(TTABCONTENTALIGN value) {
   if (value == ContentAlign) return;
@@ -851,35 +801,27 @@ void TThemedTabControl::DRAGTOVISIBLE(TThemedPage* page) {
   }
 }
 
-void TThemedTabControl::SCROLLLEFT() {
-  int32_t shown = -1;
-  for (int32_t i = 0; i < GETPAGESCOUNT() && shown < 0; ++i)
-    if (PAGEAT(i)->Visible && !PAGEAT(i)->Hidden && PAGEAT(i)->TabButton) shown = i;
-  if (shown < 0) return;
-  TThemedPage* target = nullptr;
-  if (PAGEAT(shown)->TabButton->Cut & TCO_START) {
-    target = PAGEAT(shown);
-  } else {
-    for (int32_t i = shown - 1; i >= 0 && !target; --i)
-      if (PAGEAT(i)->Visible && PAGEAT(i)->Hidden && PAGEAT(i)->TabButton) target = PAGEAT(i);
-  }
-  if (!target) return;
-  DRAGTOVISIBLE(target);
-  UPDATETABSLAYOUT();
-  INVALIDATERECT(TABBARRECT(false));
-}
+void TThemedTabControl::SCROLLLEFT() { SCROLLTOWARDS(false); }
 
-void TThemedTabControl::SCROLLRIGHT() {
+void TThemedTabControl::SCROLLRIGHT() { SCROLLTOWARDS(true); }
+
+void TThemedTabControl::SCROLLTOWARDS(bool toEnd) {
+  // Walks the pages from the end the row scrolls away from.
+  const int32_t count = GETPAGESCOUNT();
+  const int32_t step = toEnd ? -1 : 1;
+  const int32_t from = toEnd ? count - 1 : 0;
+  auto listed = [&](int32_t i) { return PAGEAT(i)->Visible && PAGEAT(i)->TabButton; };
   int32_t shown = -1;
-  for (int32_t i = GETPAGESCOUNT() - 1; i >= 0 && shown < 0; --i)
-    if (PAGEAT(i)->Visible && !PAGEAT(i)->Hidden && PAGEAT(i)->TabButton) shown = i;
+  for (int32_t i = from; i >= 0 && i < count && shown < 0; i += step)
+    if (listed(i) && !PAGEAT(i)->Hidden) shown = i;
   if (shown < 0) return;
+  // The outermost shown tab when it is cut on that side, else the next scrolled-out one.
   TThemedPage* target = nullptr;
-  if (PAGEAT(shown)->TabButton->Cut & TCO_END) {
+  if (PAGEAT(shown)->TabButton->Cut & (toEnd ? TCO_END : TCO_START)) {
     target = PAGEAT(shown);
   } else {
-    for (int32_t i = shown + 1; i < GETPAGESCOUNT() && !target; ++i)
-      if (PAGEAT(i)->Visible && PAGEAT(i)->Hidden && PAGEAT(i)->TabButton) target = PAGEAT(i);
+    for (int32_t i = shown - step; i >= 0 && i < count && !target; i -= step)
+      if (listed(i) && PAGEAT(i)->Hidden) target = PAGEAT(i);
   }
   if (!target) return;
   DRAGTOVISIBLE(target);

@@ -112,6 +112,13 @@ class TPushControl : public TFrameControl {
 
  protected:
   void DISPOSE() override;
+  // Stores a changed value of something the picture shows and drops the picture.
+  template <class T>
+  void STOREANDDROP(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    DROPIMAGE();
+  }
 };
 
 class TThemedTabArrow : public TPushControl {
@@ -182,7 +189,25 @@ class TThemedTabButton : public TPushControl {
   int32_t AssignedWidth = 0;
 };
 
-class TThemedPage : public TFramePage {
+// What the pages and the common page share: they watch their children's size and origin, know
+// the union of their children's rectangles, and have the size of the theme's client rectangle.
+class TThemedPageBase : public TFramePage {
+ public:
+  TThemedPageBase(TThemedTabControl* tabControl, TDrawFrame* frame);
+
+  void DOADDCHILDNOTIFY(TFrameControl* child) override;
+  // The child no longer counts in the content, nor in the control's size.
+  void DOREMOVECHILDNOTIFY(TFrameControl* child) override;
+  void DOADJUSTSIZE(int32_t& width, int32_t& height) override;
+
+  // The union of the children's rectangles.
+  void COUNTCONTENTRECT();
+
+  TThemedTabControl* TabControl;
+  TRect ContentRect;
+};
+
+class TThemedPage : public TThemedPageBase {
  public:
   // The page on frame, its tab button on buttonFrame (a frame of the tab control).
   TThemedPage(TThemedTabControl* tabControl, TDrawFrame* frame, TDrawFrame* buttonFrame);
@@ -192,11 +217,6 @@ class TThemedPage : public TFramePage {
   void EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Param) override;
   // Nothing of its own: its children paint.
   void DOPAINT(TDrawSurface* surface) override;
-  // Watches the child's size and origin.
-  void DOADDCHILDNOTIFY(TFrameControl* child) override;
-  void DOREMOVECHILDNOTIFY(TFrameControl* child) override;
-  // A page always has the size of the theme's client rectangle.
-  void DOADJUSTSIZE(int32_t& width, int32_t& height) override;
   void DOAFTERSETSIZE() override;
 
   TFrameControl* GETCAPTIONCONTROL() override;
@@ -207,29 +227,23 @@ class TThemedPage : public TFramePage {
   // Stores the flag, remakes the tab's picture, moves and restyles its caption, and enables
   // the page exactly while it is selected.
   void SETSELECTED(bool value);
-  // The union of the children's rectangles.
-  void COUNTCONTENTRECT();
 
-  TThemedTabControl* TabControl;
   TThemedTabButton* TabButton = nullptr;
   bool Visible = true;
   // The tab lies outside the strip after scrolling.
   bool Hidden = false;
   bool Selected = false;
-  TRect ContentRect;
 
  protected:
   // Leaves the tab control (which lays its tabs out again) and frees the tab button.
   void DISPOSE() override;
 };
 
-class TCommonThemedPage : public TFramePage {
+class TCommonThemedPage : public TThemedPageBase {
  public:
   TCommonThemedPage(TThemedTabControl* tabControl, TDrawFrame* frame);
 
   void EVENTPROC(TRefObject* Sender, int32_t EventId, TRefObject* Param) override;
-  void DOADDCHILDNOTIFY(TFrameControl* child) override;
-  void DOREMOVECHILDNOTIFY(TFrameControl* child) override;
   // The theme's client rectangle; the frame is clipped to it.
   void DOADJUSTSIZE(int32_t& width, int32_t& height) override;
 
@@ -237,11 +251,6 @@ class TCommonThemedPage : public TFramePage {
   TFrameCaption* GETCAPTION() override { return nullptr; }
   bool GETVISIBLE() override { return true; }
   void SETVISIBLE(bool value) override { (void)value; }
-
-  void COUNTCONTENTRECT();
-
-  TThemedTabControl* TabControl;
-  TRect ContentRect;
 };
 
 class TThemedTabControl : public TFrameTabControl {
@@ -294,6 +303,8 @@ class TThemedTabControl : public TFrameTabControl {
   void DRAGTOVISIBLE(TThemedPage* page);
   void SCROLLLEFT();
   void SCROLLRIGHT();
+  // Brings the next cut or scrolled-out tab towards the end (or the start) into view.
+  void SCROLLTOWARDS(bool toEnd);
   // The tab's width in the standard layout: the fixed width when set, else the required one.
   int32_t NATURALWIDTH(TThemedTabButton* button);
   void ADJUSTTABSIZE(TThemedTabButton* button, int32_t& width, int32_t& height);
@@ -333,6 +344,14 @@ class TThemedTabControl : public TFrameTabControl {
 
  protected:
   void DISPOSE() override;
+  // Stores a changed layout setting, lays the tabs out and repaints.
+  template <class T>
+  void STOREANDLAYOUT(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    UPDATETABSLAYOUT();
+    REFRESH();
+  }
 };
 
 // Makes a themed tab control for styles (DEFCONTROLSTYLES when nil) that carry a tab theme,

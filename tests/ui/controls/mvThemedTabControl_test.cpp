@@ -209,6 +209,8 @@ TEST_F(ThemedTabControl, StandardLayoutPlacesTabsAtTheirNaturalWidths) {
       {"fixed width", {3, 5, 1}, 0, 60, 0, {{0, 60, 0, 4}, {60, 60, 0, 1}, {120, 60, 0, 2}}, false},
       {"start inset", {3, 5, 1}, 0, 0, 5, {{5, 50, 0, 0}, {55, 70, 0, 1}, {125, 30, 0, 2}}, false},
       {"exactly full", {13, 13}, 0, 0, 0, {{0, 150, 0, 4}, {150, 150, 0, 5}}, false},
+      {"single", {3}, 0, 0, 0, {{0, 50, 0, 3}}, false},
+      {"single and too wide", {30}, 0, 0, 0, {{0, 320, 2, 3}}, true},
       {"overflowing",
        {8, 8, 8, 8},
        0,
@@ -241,8 +243,7 @@ TEST_F(ThemedTabControl, StandardLayoutPlacesTabsAtTheirNaturalWidths) {
       EXPECT_EQ(tabs->Arrows[0]->GETORIGIN(), (TPoint{280, 0}));
       EXPECT_EQ(tabs->Arrows[1]->GETORIGIN(), (TPoint{260, 0}));
     }
-    for (TThemedPage* page : std::vector<TThemedPage*>{tabs->PAGEAT(0), tabs->PAGEAT(1)})
-      EXPECT_EQ(page->TabButton->GETORIGIN().Y, 0) << "tabs end at the strip's bottom";
+    EXPECT_EQ(tabs->PAGEAT(0)->TabButton->GETORIGIN().Y, 0) << "tabs end at the strip's bottom";
     Free(tabs);
   }
 }

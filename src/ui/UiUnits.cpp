@@ -14,6 +14,7 @@
 #include "ui/controls/mvThemedControlsTheme.h"
 #include "ui/controls/mvThemedRadioButton.h"
 #include "ui/controls/mvThemedRadioButtonTheme.h"
+#include "ui/controls/mvThemedTabControl.h"
 #include "ui/dialogs/mvShellDialogs.h"
 #include "ui/forms/mvFormUtils.h"
 #include "ui/navigation/NavBar2.h"
@@ -42,9 +43,11 @@ void InitializeUiUnits() {
   mvThemedRadioButtonTheme::InitUnit();
   mvThemedCheckBox::InitUnit();
   mvThemedRadioButton::InitUnit();
+  mvThemedTabControl::InitUnit();
 }
 
 void FinalizeUiUnits() {
+  mvThemedTabControl::DoneUnit();
   mvThemedRadioButton::DoneUnit();
   mvThemedCheckBox::DoneUnit();
   mvThemedRadioButtonTheme::DoneUnit();

@@ -14,6 +14,20 @@ void TDrawFrame::SETCLIPENABLED(bool enabled) {
   CLIPCHANGED();
 }
 
+TDrawFrame* TDrawFrame::INSERTFRAME(TDrawFrame* next) {
+  TDrawFrame* f = ADDFRAME();
+  if (!f || !next || next == f || next->Parent != this || f->Parent != this) return f;
+  // Out of the end of the sibling chain...
+  (f->Prev ? f->Prev->Next : FirstChild) = f->Next;
+  (f->Next ? f->Next->Prev : LastChild) = f->Prev;
+  // ...and in just before next.
+  f->Next = next;
+  f->Prev = next->Prev;
+  (next->Prev ? next->Prev->Next : FirstChild) = f;
+  next->Prev = f;
+  return f;
+}
+
 void TFrameHandler::SETFRAME(TDrawFrame* frame) {
   if (frame == Frame) return;
   if (Frame) Frame->ATTACHHANDLER(nullptr);

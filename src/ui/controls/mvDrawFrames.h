@@ -46,6 +46,10 @@ class TDrawFrame : public TRefObject {
   virtual void DOSETORIGIN(TPoint origin) = 0;
   // A new child frame, the last in paint order.
   virtual TDrawFrame* ADDFRAME() = 0;
+  // A new child frame painted just below next (a child of this frame); the last in paint order
+  // when next is nil or not a child. The base relinks what ADDFRAME made; a frame class that
+  // keeps its tree elsewhere overrides it.
+  virtual TDrawFrame* INSERTFRAME(TDrawFrame* next);
   // A new text element of the first length characters of text; the caller owns it.
   virtual TTextElement* MAKETEXTELEMENT(const std::u16string& text, const TFontParams& font,
                                         int32_t length) = 0;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "imaging/images/mvImage.h"
 #include "platform/cairo/macBitmap.h"
 
 namespace sp {
@@ -260,6 +261,13 @@ TMacBitmap* DRAWTHEMEDBUTTON(TSize size, const TThemeDrawInfo& info, TPoint& off
       case TThemePart::TabArrow: DrawTabArrow(cr, size, info); break;
     }
   });
+}
+
+TImage* IMAGEFROMTHEMEBITMAP(TMacBitmap* bitmap, const std::u16string& name) {
+  if (!bitmap) return nullptr;
+  TImage* image = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(bitmap, true, name) : nullptr;
+  if (!image) Free(bitmap);
+  return image;
 }
 
 TMacBitmap* DRAWTHEMEDTABSTRIP(TSize size, int32_t stripHeight) {

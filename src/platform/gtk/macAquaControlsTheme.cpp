@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace sp {
 
 TAquaThemeMetrics AQUATHEMEMETRICS;
@@ -16,7 +15,7 @@ struct TLetter {
   char16_t Letter;
 };
 
-constexpr TLetter kButtonLetters[] = {{1, u'd'}, {2, u'e'}, {4, u'f'},
+constexpr TLetter kButtonLetters[] = {{1, u'd'}, {2, u'e'},  {4, u'f'},
                                       {8, u'h'}, {16, u'p'}, {32, u'a'}};
 constexpr TLetter kTabLetters[] = {{1, u'f'}, {2, u'h'}, {4, u's'}, {8, u'a'}};
 constexpr TTABPARTSTATE kTabSelected = 4;
@@ -37,18 +36,13 @@ uint32_t FromLetters(const std::u16string& tag, const TLetter (&letters)[N]) {
   return bits;
 }
 
-GtkStateFlags operator|(GtkStateFlags a, GtkStateFlags b) {
-  return GtkStateFlags(int(a) | int(b));
-}
-
+GtkStateFlags operator|(GtkStateFlags a, GtkStateFlags b) { return GtkStateFlags(int(a) | int(b)); }
 
 }  // namespace
 
 std::u16string AQUABUTTONTAG(TButtonState state) { return ToLetters(state, kButtonLetters); }
 
-TButtonState AQUABUTTONSTATE(const std::u16string& tag) {
-  return FromLetters(tag, kButtonLetters);
-}
+TButtonState AQUABUTTONSTATE(const std::u16string& tag) { return FromLetters(tag, kButtonLetters); }
 
 TThemeDrawInfo AQUABUTTONDRAWINFO(const std::u16string& tag) {
   const TButtonState state = AQUABUTTONSTATE(tag);
@@ -81,20 +75,22 @@ TTabSibling AQUATABSIBLING(TTABPOSITION position, TTABCUTOFF cut) {
   const bool cutStart = cut & TCO_START, cutEnd = cut & TCO_END;
   switch (position) {
     case 0:
-    case 4: return cutStart ? TTabSibling::Middle : TTabSibling::First;
+    case 4:
+      return cutStart ? TTabSibling::Middle : TTabSibling::First;
     case 2:
-    case 5: return cutEnd ? TTabSibling::Middle : TTabSibling::Last;
+    case 5:
+      return cutEnd ? TTabSibling::Middle : TTabSibling::Last;
     case 3:
       if (cutStart && cutEnd) return TTabSibling::Middle;
       if (cutEnd) return TTabSibling::First;
       if (cutStart) return TTabSibling::Last;
       return TTabSibling::Only;
-    default: return TTabSibling::Middle;
+    default:
+      return TTabSibling::Middle;
   }
 }
 
-TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position,
-                               TTABCUTOFF cut) {
+TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position, TTABCUTOFF cut) {
   TTABPARTSTATE state = 0;
   TTABSLOCATION location = 0;
   AQUATABSTATE(tag, state, location);
@@ -178,8 +174,7 @@ void TAquaTabControlTheme::GETTABFONT(TFontParams&, bool) {}
 int32_t TAquaTabControlTheme::GETTABHEIGHT(TDrawFrame*) { return AQUATHEMEMETRICS.TabHeight; }
 
 TRect TAquaTabControlTheme::GETTABCLIENTRECT(TSize size) {
-  return {TABBTNCONTENTHOFFSET, TABBTNCONTENTVOFFSET, size.cx - TABBTNCONTENTHOFFSET,
-          size.cy - 1};
+  return {TABBTNCONTENTHOFFSET, TABBTNCONTENTVOFFSET, size.cx - TABBTNCONTENTHOFFSET, size.cy - 1};
 }
 
 void TAquaTabControlTheme::GETTABCLIENTRECTOFFSET(TTABPARTSTATE, int32_t& dx, int32_t& dy) {
@@ -207,13 +202,11 @@ TRect TAquaTabControlTheme::GETARROWBOUNDS(TTABSLOCATION location, int32_t arrow
   return {x, middle - 6, x + 10, middle + 6};
 }
 
-std::u16string TAquaTabControlTheme::GETDRAWIMAGETAG(TTABPARTSTATE state,
-                                                     TTABSLOCATION location) {
+std::u16string TAquaTabControlTheme::GETDRAWIMAGETAG(TTABPARTSTATE state, TTABSLOCATION location) {
   return AQUATABTAG(state, location);
 }
 
-TImage* TAquaTabControlTheme::GETDRAWIMAGE(const std::u16string& tag, TSize size,
-                                           TPoint& offset) {
+TImage* TAquaTabControlTheme::GETDRAWIMAGE(const std::u16string& tag, TSize size, TPoint& offset) {
   offset = {0, 0};
   if (size.cx <= 0 || size.cy <= 0) return nullptr;
   return IMAGEFROMTHEMEBITMAP(DRAWTHEMEDTABSTRIP(size, PANEOFFSET()), tag);
@@ -222,10 +215,9 @@ TImage* TAquaTabControlTheme::GETDRAWIMAGE(const std::u16string& tag, TSize size
 TImage* TAquaTabControlTheme::GETARROWIMAGE(const std::u16string& tag, int32_t arrow,
                                             TPoint& offset) {
   TPoint drawnAt;
-  TImage* image = IMAGEFROMTHEMEBITMAP(
-      DRAWTHEMEDBUTTON(macAquaControlsTheme::ARROWIMAGESIZE, AQUAARROWDRAWINFO(tag, arrow),
-                       drawnAt),
-      tag);
+  TImage* image = IMAGEFROMTHEMEBITMAP(DRAWTHEMEDBUTTON(macAquaControlsTheme::ARROWIMAGESIZE,
+                                                        AQUAARROWDRAWINFO(tag, arrow), drawnAt),
+                                       tag);
   offset = macAquaControlsTheme::ARROWIMAGEOFFSET(arrow);
   return image;
 }
@@ -234,7 +226,8 @@ TImage* TAquaTabControlTheme::GETDRAWTABIMAGE(const std::u16string& tag, TTABPOS
                                               TSize size, TTABCUTOFF cut, TPoint& offset) {
   offset = {0, 0};
   if (size.cx <= 0 || size.cy <= 0) return nullptr;
-  return IMAGEFROMTHEMEBITMAP(DRAWTHEMEDBUTTON(size, AQUATABDRAWINFO(tag, position, cut), offset), tag);
+  return IMAGEFROMTHEMEBITMAP(DRAWTHEMEDBUTTON(size, AQUATABDRAWINFO(tag, position, cut), offset),
+                              tag);
 }
 
 TImage* TAquaTabControlTheme::GETHITTESTTABIMAGE(const std::u16string&, TTABPOSITION, TSize,

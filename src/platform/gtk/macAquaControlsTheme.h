@@ -55,8 +55,7 @@ void AQUATABSTATE(const std::u16string& tag, TTABPARTSTATE& state, TTABSLOCATION
 // A tab's place among its siblings: a side cut by the strip's edge has a neighbour beyond it.
 TTabSibling AQUATABSIBLING(TTABPOSITION position, TTABCUTOFF cut);
 // A tab as drawn: "s" selected (checked), "h" prelight, "f" focused.
-TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position,
-                               TTABCUTOFF cut);
+TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position, TTABCUTOFF cut);
 // A scroll arrow as drawn: "s" pressed (active), "h" prelight; arrow 0 points to the end.
 TThemeDrawInfo AQUAARROWDRAWINFO(const std::u16string& tag, int32_t arrow);
 

@@ -1,6 +1,5 @@
 #include "platform/gtk/macFrameButtonsTheme.h"
 
-
 namespace sp {
 
 namespace {
@@ -24,7 +23,6 @@ TCHECKBOXCONTROLSTATE ControlStateOf(const std::u16string& tag) {
   if (Has(tag, u'p')) controlState |= CBCS_PRESSED;
   return controlState;
 }
-
 
 }  // namespace
 
@@ -141,8 +139,7 @@ std::u16string TAquaRadioButtonTheme::GETDRAWIMAGETAG(bool checked,
   return AQUARADIOBUTTONTAG(checked, controlState);
 }
 
-TImage* TAquaRadioButtonTheme::GETDRAWIMAGE(const std::u16string& tag, TSize size,
-                                            TPoint& offset) {
+TImage* TAquaRadioButtonTheme::GETDRAWIMAGE(const std::u16string& tag, TSize size, TPoint& offset) {
   offset = {0, 0};
   if (size.cx == 0 || size.cy == 0) return nullptr;
   TThemeDrawInfo info;

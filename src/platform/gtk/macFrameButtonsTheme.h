@@ -50,8 +50,7 @@ class TAquaCheckBoxTheme : public TCheckBoxTheme {
   bool GETANIMATIONTIME(TCheckBoxState oldState, TCheckBoxState newState,
                         TCHECKBOXCONTROLSTATE oldControlState,
                         TCHECKBOXCONTROLSTATE newControlState, uint32_t& ms) override;
-  std::u16string GETDRAWIMAGETAG(TCheckBoxState state,
-                                 TCHECKBOXCONTROLSTATE controlState) override;
+  std::u16string GETDRAWIMAGETAG(TCheckBoxState state, TCHECKBOXCONTROLSTATE controlState) override;
   // Exactly the size, at (0, 0); nil for an empty size or without a display.
   TImage* GETDRAWIMAGE(const std::u16string& tag, TSize size, TPoint& offset) override;
   TImage* GETHITTESTIMAGE(TSize size, TPoint& offset) override;

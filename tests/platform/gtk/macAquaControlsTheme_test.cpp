@@ -26,9 +26,9 @@ TEST(AquaButtonTags, EveryStateToItsLettersAndBack) {
   const struct {
     TButtonState State;
     const char16_t* Tag;
-  } cases[] = {{0, u""},     {1, u"d"},   {2, u"e"},       {4, u"f"},     {8, u"h"},
-               {16, u"p"},   {32, u"a"},  {16 + 4, u"fp"}, {8 + 16, u"hp"},
-               {1 + 8, u"dh"}, {63, u"defhpa"}};
+  } cases[] = {{0, u""},        {1, u"d"},      {2, u"e"},      {4, u"f"},
+               {8, u"h"},       {16, u"p"},     {32, u"a"},     {16 + 4, u"fp"},
+               {8 + 16, u"hp"}, {1 + 8, u"dh"}, {63, u"defhpa"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.State);
     EXPECT_EQ(AQUABUTTONTAG(c.State), c.Tag);
@@ -78,8 +78,8 @@ TEST(AquaTabTags, EveryPartStateAtBothLocationsToItsLettersAndBack) {
     TTABPARTSTATE State;
     TTABSLOCATION Location;
     const char16_t* Tag;
-  } cases[] = {{0, 0, u""},      {0, 1, u"b"},      {1, 0, u"f"},   {2, 0, u"h"},
-               {4, 0, u"s"},     {4, 1, u"sb"},     {8, 0, u"a"},   {2 + 4, 0, u"hs"},
+  } cases[] = {{0, 0, u""},        {0, 1, u"b"},     {1, 0, u"f"}, {2, 0, u"h"},
+               {4, 0, u"s"},       {4, 1, u"sb"},    {8, 0, u"a"}, {2 + 4, 0, u"hs"},
                {2 + 4, 1, u"hsb"}, {15, 1, u"fhsab"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.Tag));
@@ -106,14 +106,9 @@ TEST(AquaTabTags, TabsAndArrowsAreDrawnWithTheirStateFlags) {
   const struct {
     const char16_t* Tag;
     int Flags;
-  } tabs[] = {{u"", kNormal},
-              {u"b", kNormal},
-              {u"s", kChecked},
-              {u"sb", kChecked},
-              {u"h", kPrelight},
-              {u"hs", kPrelight | kChecked},
-              {u"f", kFocused},
-              {u"a", kNormal}};
+  } tabs[] = {{u"", kNormal},    {u"b", kNormal},   {u"s", kChecked},
+              {u"sb", kChecked}, {u"h", kPrelight}, {u"hs", kPrelight | kChecked},
+              {u"f", kFocused},  {u"a", kNormal}};
   for (const auto& c : tabs) {
     SCOPED_TRACE(Narrow(c.Tag));
     const TThemeDrawInfo info = AQUATABDRAWINFO(c.Tag, 1, 0);
@@ -147,10 +142,10 @@ TEST(AquaTabTags, TabPositionsBecomeSiblingPlaces) {
     TTABCUTOFF Cut;
     S Sibling;
   } cases[] = {
-      {0, kNone, S::First},  {4, kNone, S::First},  {0, kStart, S::Middle}, {4, kStart, S::Middle},
-      {0, kEnd, S::First},   {1, kNone, S::Middle}, {1, kBoth, S::Middle},  {2, kNone, S::Last},
-      {5, kNone, S::Last},   {2, kEnd, S::Middle},  {5, kEnd, S::Middle},   {2, kStart, S::Last},
-      {3, kNone, S::Only},   {3, kEnd, S::First},   {3, kStart, S::Last},   {3, kBoth, S::Middle},
+      {0, kNone, S::First}, {4, kNone, S::First},  {0, kStart, S::Middle}, {4, kStart, S::Middle},
+      {0, kEnd, S::First},  {1, kNone, S::Middle}, {1, kBoth, S::Middle},  {2, kNone, S::Last},
+      {5, kNone, S::Last},  {2, kEnd, S::Middle},  {5, kEnd, S::Middle},   {2, kStart, S::Last},
+      {3, kNone, S::Only},  {3, kEnd, S::First},   {3, kStart, S::Last},   {3, kBoth, S::Middle},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Position) + " cut " + std::to_string(c.Cut));
@@ -203,13 +198,28 @@ TEST_F(AquaThemeGeometry, TheTabControlsRectanglesForShortAndTallTabs) {
     TRect PagesBelow, PagesAbove, Bar, BarWithArrows, Arrow0, Arrow1;
   } cases[] = {
       // Pages begin 27 pixels in when the tabs are shorter.
-      {22, {0, 27, 198, 150}, {0, 0, 198, 123}, {5, 0, 195, 22}, {5, 0, 160, 22},
-       {178, 5, 188, 17}, {168, 5, 178, 17}},
+      {22,
+       {0, 27, 198, 150},
+       {0, 0, 198, 123},
+       {5, 0, 195, 22},
+       {5, 0, 160, 22},
+       {178, 5, 188, 17},
+       {168, 5, 178, 17}},
       // A taller tab moves them.
-      {34, {0, 34, 198, 150}, {0, 0, 198, 116}, {5, 0, 195, 34}, {5, 0, 160, 34},
-       {178, 11, 188, 23}, {168, 11, 178, 23}},
-      {27, {0, 27, 198, 150}, {0, 0, 198, 123}, {5, 0, 195, 27}, {5, 0, 160, 27},
-       {178, 7, 188, 19}, {168, 7, 178, 19}},
+      {34,
+       {0, 34, 198, 150},
+       {0, 0, 198, 116},
+       {5, 0, 195, 34},
+       {5, 0, 160, 34},
+       {178, 11, 188, 23},
+       {168, 11, 178, 23}},
+      {27,
+       {0, 27, 198, 150},
+       {0, 0, 198, 123},
+       {5, 0, 195, 27},
+       {5, 0, 160, 27},
+       {178, 7, 188, 19},
+       {168, 7, 178, 19}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.TabHeight);

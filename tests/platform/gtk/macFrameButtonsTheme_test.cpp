@@ -18,8 +18,7 @@ constexpr int kPrelight = GTK_STATE_FLAG_PRELIGHT;
 constexpr int kChecked = GTK_STATE_FLAG_CHECKED;
 constexpr int kMixed = GTK_STATE_FLAG_INCONSISTENT;
 
-constexpr TCHECKBOXCONTROLSTATE kDisabled = CBCS_DISABLED, kHot = CBCS_HOT,
-                                kPressed = CBCS_PRESSED;
+constexpr TCHECKBOXCONTROLSTATE kDisabled = CBCS_DISABLED, kHot = CBCS_HOT, kPressed = CBCS_PRESSED;
 
 std::string Narrow(const std::u16string& s) { return WIDESTRINGTOUTF8(s); }
 

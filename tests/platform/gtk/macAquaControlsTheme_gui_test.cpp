@@ -9,8 +9,10 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "FrameTreeFixtures.h"
+#include "RecordingSurface.h"
 #include "SelfProcess.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
@@ -179,6 +181,30 @@ TEST_F(AquaControlsOnGtk, ControlsOfTheDefaultStylesGetTheDesktopThemesAndPlainO
   EXPECT_EQ(typeid(*ownButton->Theme), typeid(TButtonTheme));
   // The framework has no tab control theme of its own.
   EXPECT_EQ(ALLOCTABCONTROL(Root->ADDFRAME(), plain), nullptr);
+}
+
+TEST_F(AquaControlsOnGtk, ATabControlOfTheDefaultStylesPaintsTheStripAndItsTabs) {
+  auto* tabs = dynamic_cast<TThemedTabControl*>(ALLOCTABCONTROL(Root->ADDFRAME(), nullptr));
+  ASSERT_NE(tabs, nullptr);
+  tabs->SETSIZE(300, 200);
+  for (const char16_t* caption : {u"One", u"Two", u"Three"})
+    tabs->ADDPAGE()->GETCAPTION()->SETTEXT(caption);
+  tabs->SETSELECTED(tabs->GETPAGE(1));
+  TRef<TRecordingSurface> surface(new TRecordingSurface);
+  RootFrame->PAINT(surface.get());
+  std::vector<std::string> drawn;
+  for (const TSurfaceCall& call : surface->Of(TSurfaceCall::Image)) {
+    const auto* image = static_cast<const TImage*>(call.Object);
+    drawn.push_back(std::to_string(image->Params.Width) + "x" +
+                    std::to_string(image->Params.Height) + " " +
+                    WIDESTRINGTOUTF8(image->Params.Name));
+  }
+  // The strip first, then the tabs with the selected one last, each as wide as its caption
+  // (10 pixels a character) and the theme's 24 pixels.
+  const std::string tab = std::to_string(AQUATHEMEMETRICS.TabHeight);
+  const std::vector<std::string> want = {"300x200 ", "54x" + tab + " ", "74x" + tab + " ",
+                                         "54x" + tab + " s"};
+  EXPECT_EQ(drawn, want);
 }
 
 // The desktop's check box theme, counting the pictures it is asked for.

@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "FixedGtkTheme.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
 #include "SelfProcess.h"
@@ -265,14 +266,7 @@ TEST_F(AquaControlsOnGtk, ACaptionlessCheckBoxIsClickableAndAsksOncePerState) {
 TEST(AquaControlsTheme, OnADisplayUnderAdwaita) {
   if (InChildProcess(kRole)) GTEST_SKIP();
   TempFolder config;
-  EXPECT_EQ(RunSelf(kRole, "AquaControlsOnGtk.*",
-                    {{"GTK_THEME", "Adwaita"},
-                     {"XDG_CONFIG_HOME", config.Path()},
-                     {"GDK_SCALE", "1"},
-                     {"GDK_DPI_SCALE", "1"},
-                     {"GDK_BACKEND", "x11"},
-                     {"NO_AT_BRIDGE", "1"}}),
-            0);
+  EXPECT_EQ(RunSelf(kRole, "AquaControlsOnGtk.*", FixedThemeEnvironment(config)), 0);
 }
 
 }  // namespace

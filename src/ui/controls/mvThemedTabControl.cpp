@@ -45,7 +45,6 @@ TRect ChildrenRect(TFrameControl* c) {
   return u;
 }
 
-
 }  // namespace
 
 // ----- TFrameTabControlTheme ------------------------------------------------------------------------

@@ -167,6 +167,8 @@ TEST_F(AquaControlsOnGtk, ControlsOfTheDefaultStylesGetTheDesktopThemesAndPlainO
   EXPECT_EQ(typeid(*radio->Theme), typeid(TAquaRadioButtonTheme));
   EXPECT_EQ(typeid(*button->Theme), typeid(TAquaButtonTheme));
   EXPECT_EQ(typeid(*tabs->Theme), typeid(TAquaTabControlTheme));
+  // A new button has exactly the theme's default size: the measured button height.
+  EXPECT_EQ((TSize{button->Width, button->Height}), AQUATHEMEMETRICS.DefaultButtonSize);
   // Nothing was added to the default styles.
   EXPECT_EQ(DEFCONTROLSTYLES->Tags->GetCount(), 4);
 

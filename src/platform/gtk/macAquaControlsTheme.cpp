@@ -18,7 +18,7 @@ struct TLetter {
 constexpr TLetter kButtonLetters[] = {{1, u'd'}, {2, u'e'},  {4, u'f'},
                                       {8, u'h'}, {16, u'p'}, {32, u'a'}};
 constexpr TLetter kTabLetters[] = {{1, u'f'}, {2, u'h'}, {4, u's'}, {8, u'a'}};
-constexpr TTABPARTSTATE kTabSelected = 4;
+constexpr TTABPARTSTATE kTabFocused = 1, kTabHot = 2, kTabSelected = 4;
 
 template <size_t N>
 std::u16string ToLetters(uint32_t bits, const TLetter (&letters)[N]) {
@@ -90,31 +90,32 @@ TTabSibling AQUATABSIBLING(TTABPOSITION position, TTABCUTOFF cut) {
   }
 }
 
-TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position, TTABCUTOFF cut) {
+namespace {
+// A tab part's tag as drawn: focused, hot, and the selected bit as selectedFlag.
+TThemeDrawInfo TabPartInfo(const std::u16string& tag, TThemePart part, GtkStateFlags selectedFlag) {
   TTABPARTSTATE state = 0;
   TTABSLOCATION location = 0;
   AQUATABSTATE(tag, state, location);
   TThemeDrawInfo info;
-  INITBUTTONINFO(info, TThemePart::Tab);
+  INITBUTTONINFO(info, part);
   GtkStateFlags flags = GTK_STATE_FLAG_NORMAL;
-  if (state & 1) flags = flags | GTK_STATE_FLAG_FOCUSED;
-  if (state & 2) flags = flags | GTK_STATE_FLAG_PRELIGHT;
-  if (state & kTabSelected) flags = flags | GTK_STATE_FLAG_CHECKED;
+  if (state & kTabFocused) flags = flags | GTK_STATE_FLAG_FOCUSED;
+  if (state & kTabHot) flags = flags | GTK_STATE_FLAG_PRELIGHT;
+  if (state & kTabSelected) flags = flags | selectedFlag;
   info.State = flags;
+  return info;
+}
+}  // namespace
+
+TThemeDrawInfo AQUATABDRAWINFO(const std::u16string& tag, TTABPOSITION position, TTABCUTOFF cut) {
+  TThemeDrawInfo info = TabPartInfo(tag, TThemePart::Tab, GTK_STATE_FLAG_CHECKED);
   info.Sibling = AQUATABSIBLING(position, cut);
   return info;
 }
 
 TThemeDrawInfo AQUAARROWDRAWINFO(const std::u16string& tag, int32_t arrow) {
-  TTABPARTSTATE state = 0;
-  TTABSLOCATION location = 0;
-  AQUATABSTATE(tag, state, location);
-  TThemeDrawInfo info;
-  INITBUTTONINFO(info, TThemePart::TabArrow);
-  GtkStateFlags flags = GTK_STATE_FLAG_NORMAL;
-  if (state & 2) flags = flags | GTK_STATE_FLAG_PRELIGHT;
-  if (state & kTabSelected) flags = flags | GTK_STATE_FLAG_ACTIVE;
-  info.State = flags;
+  // An arrow's selected bit is the held press.
+  TThemeDrawInfo info = TabPartInfo(tag, TThemePart::TabArrow, GTK_STATE_FLAG_ACTIVE);
   info.Arrow = arrow == 0 ? 0 : 1;
   return info;
 }

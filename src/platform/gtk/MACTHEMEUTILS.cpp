@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "imaging/images/mvImage.h"
 #include "platform/cairo/macBitmap.h"
 
 namespace sp {
@@ -142,6 +143,11 @@ int32_t HeightHoldingALine(TNodeChain& chain, GtkStyleContext* node) {
   return content + VerticalExtras(box);
 }
 
+// The frame controls' push buttons hold a caption: GTK gives such a button the "text-button" class.
+GtkStyleContext* AddPushButton(TNodeChain& chain, GtkStateFlags state = GTK_STATE_FLAG_NORMAL) {
+  return chain.Add("button", {"text-button"}, state);
+}
+
 void AddNotebookHeader(TNodeChain& chain) {
   chain.Add("notebook", {"frame"});
   chain.Add("header", {"top"});
@@ -156,8 +162,9 @@ GtkStyleContext* AddGlyphNodes(TNodeChain& chain, TThemePart part, GtkStateFlags
 
 void DrawButton(cairo_t* cr, TSize size, const TThemeDrawInfo& info) {
   TNodeChain chain;
-  GtkStyleContext* button = info.Default ? chain.Add("button", {"default"}, info.State)
-                                         : chain.Add("button", {}, info.State);
+  GtkStyleContext* button = info.Default
+                                ? chain.Add("button", {"text-button", "default"}, info.State)
+                                : AddPushButton(chain, info.State);
   const TRect border = RenderBox(button, cr, {0, 0, size.cx, size.cy});
   if (info.State & GTK_STATE_FLAG_FOCUSED)
     gtk_render_focus(button, cr, border.Left, border.Top, border.Right - border.Left,
@@ -262,6 +269,13 @@ TMacBitmap* DRAWTHEMEDBUTTON(TSize size, const TThemeDrawInfo& info, TPoint& off
   });
 }
 
+TImage* IMAGEFROMTHEMEBITMAP(TMacBitmap* bitmap, const std::u16string& name) {
+  if (!bitmap) return nullptr;
+  TImage* image = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(bitmap, true, name) : nullptr;
+  if (!image) Free(bitmap);
+  return image;
+}
+
 TMacBitmap* DRAWTHEMEDTABSTRIP(TSize size, int32_t stripHeight) {
   return DrawIntoBitmap(size, [&](cairo_t* cr) {
     TNodeChain chain;
@@ -280,7 +294,7 @@ TMacBitmap* DRAWTHEMEDTABSTRIP(TSize size, int32_t stripHeight) {
 int32_t THEMEBUTTONHEIGHT() {
   if (!THEMEAVAILABLE()) return kFallbackButtonHeight;
   TNodeChain chain;
-  return HeightHoldingALine(chain, chain.Add("button"));
+  return HeightHoldingALine(chain, AddPushButton(chain));
 }
 
 int32_t THEMETABHEIGHT() {
@@ -293,7 +307,7 @@ int32_t THEMETABHEIGHT() {
 TRect THEMEBUTTONCONTENTINSETS() {
   if (!THEMEAVAILABLE()) return {};
   TNodeChain chain;
-  const TBoxModel box = BoxOf(chain.Add("button"));
+  const TBoxModel box = BoxOf(AddPushButton(chain));
   return {box.Margin.left + box.Border.left + box.Padding.left,
           box.Margin.top + box.Border.top + box.Padding.top,
           box.Margin.right + box.Border.right + box.Padding.right,

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/core/Types.h"
 
@@ -15,6 +16,7 @@ typedef struct _cairo cairo_t;
 
 namespace sp {
 
+class TImage;
 class TMacBitmap;
 
 // The widget node a picture is drawn as.
@@ -46,6 +48,9 @@ void INITCHECKBOXINFO(TThemeDrawInfo& info, uint8_t value, bool enabled, bool pr
 // The picture of the part at exactly size (every picture covers the rectangle it is drawn for:
 // offset (0, 0)); the caller owns it. Nil for an empty size or without a display.
 TMacBitmap* DRAWTHEMEDBUTTON(TSize size, const TThemeDrawInfo& info, TPoint& offset);
+// The bitmap made into an image named name, which owns it; nil for nil (the bitmap is freed when
+// no image can be made).
+TImage* IMAGEFROMTHEMEBITMAP(TMacBitmap* bitmap, const std::u16string& name);
 // The notebook's frame with its header over the top stripHeight pixels; the caller owns it.
 TMacBitmap* DRAWTHEMEDTABSTRIP(TSize size, int32_t stripHeight);
 

@@ -64,7 +64,7 @@ void TMacControl::DISPOSE() {
   TRefObject::DISPOSE();
 }
 
-void TMacControl::SETPARENT(TRootControl* parent) {
+void TMacControl::SETPARENT(macControls::TRootControl* parent) {
   if (!Handle || !parent || !parent->GETHANDLE()) return;
   if (gtk_widget_get_parent(Handle))
     gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(Handle)), Handle);
@@ -109,7 +109,9 @@ void TMacControl::DOCLICK() {
   if (GETENABLED() && OnClick) OnClick(this);
 }
 
+namespace macControls {
 TRootControl::TRootControl() { SETHANDLE(gtk_fixed_new()); }
+}  // namespace macControls
 
 TButton::TButton() {
   SETHANDLE(gtk_button_new());

@@ -16,6 +16,10 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace sp {
 
+namespace macControls {
+class TRootControl;
+}  // namespace macControls
+
 class TMacControl : public TRefObject {
  public:
   using TControlNotify = std::function<void(TMacControl* Sender)>;
@@ -26,7 +30,7 @@ class TMacControl : public TRefObject {
   static TMacControl* FROMHANDLE(GtkWidget* widget);
 
   // Puts the control into a root control (the window's content).
-  virtual void SETPARENT(class TRootControl* parent);
+  virtual void SETPARENT(macControls::TRootControl* parent);
   // In the parent's coordinates; right and bottom exclusive.
   virtual void SETBOUNDS(const TRect& rect);
   virtual TRect GETBOUNDS() const { return Bounds; }
@@ -56,10 +60,14 @@ class TMacControl : public TRefObject {
   bool Disposing = false;
 };
 
+namespace macControls {
+// The content of a dialog window. In the unit's namespace: the frame controls have a root
+// control of the same name, and both live in one program.
 class TRootControl : public TMacControl {
  public:
   TRootControl();
 };
+}  // namespace macControls
 
 class TButton : public TMacControl {
  public:

@@ -76,7 +76,7 @@ TRect CHANGEWIDTH(const TRect& rect, int32_t width) {
   return {rect.Left, rect.Top, rect.Left + width, rect.Bottom};
 }
 
-TCustomDialogWindow::TCustomDialogWindow() : Content(new TRootControl) {
+TCustomDialogWindow::TCustomDialogWindow() : Content(new macControls::TRootControl) {
   InstallCompactStyleOnce();
   Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(Window);
@@ -178,7 +178,7 @@ TPasswordDialogWindow* ALLOCPASSWORDDIALOG(const std::u16string& caption,
   auto* dialog = new TPasswordDialogWindow;
   dialog->SETCAPTION(caption);
   dialog->SETCLIENTSIZECENTERED(500, 102);
-  TRootControl* content = dialog->GETCONTENT();
+  macControls::TRootControl* content = dialog->GETCONTENT();
 
   dialog->Label.Reset(new TLabel);
   dialog->Label->SETCAPTION(text);

@@ -26,7 +26,7 @@ class TCustomDialogWindow : public TRefObject {
  public:
   TCustomDialogWindow();
   GtkWindow* GETHANDLE() const { return Window; }
-  TRootControl* GETCONTENT() const { return Content.get(); }
+  macControls::TRootControl* GETCONTENT() const { return Content.get(); }
   void SETCAPTION(const std::u16string& caption);
   std::u16string GETCAPTION() const;
   // The client area's size, centred on the main display.
@@ -46,7 +46,7 @@ class TCustomDialogWindow : public TRefObject {
   static int OnKeyPress(void* widget, void* event, void* self);
 
   GtkWindow* Window = nullptr;
-  TRef<TRootControl> Content;
+  TRef<macControls::TRootControl> Content;
   GMainLoop* Loop = nullptr;
 };
 

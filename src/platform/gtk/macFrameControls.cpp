@@ -2,6 +2,9 @@
 
 #include "platform/cairo/macBitmap.h"
 #include "platform/gtk/MACTHEMES.h"
+#include "platform/gtk/macAquaControlsTheme.h"
+#include "platform/gtk/macFrameButtonsTheme.h"
+#include "ui/controls/mvStdFrameControls.h"
 
 namespace sp {
 
@@ -54,12 +57,21 @@ TMacControlStyles::TMacControlStyles() {
 
 namespace macFrameControls {
 
+// The check box and radio button themes come first in the tags, so that the themed controls'
+// allocators take them over the framework's vector-drawn ones.
 void InitUnit() {
   MACCONTROLSTYLES = new TMacControlStyles;
   DEFCONTROLSTYLES = MACCONTROLSTYLES;
+  new TAquaCheckBoxTheme(MACCONTROLSTYLES);
+  new TAquaRadioButtonTheme(MACCONTROLSTYLES);
+  INITAQUATHEME(MACCONTROLSTYLES);
+  // A focused button does not become the default button.
+  DEFAULTBYFOCUS = 0;
 }
 
+// The styles free their themes with themselves.
 void DoneUnit() {
+  DEFAULTBYFOCUS = 1;
   if (DEFCONTROLSTYLES == MACCONTROLSTYLES) DEFCONTROLSTYLES = nullptr;
   FreeAndNil(MACCONTROLSTYLES);
 }

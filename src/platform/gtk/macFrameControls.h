@@ -19,6 +19,8 @@ class TMacControlStyles : public TControlStyles {
 extern TMacControlStyles* MACCONTROLSTYLES;
 
 namespace macFrameControls {
+// Makes the styles, registers the check box, radio button, button and tab control themes in
+// them, in that order, and turns DEFAULTBYFOCUS off.
 void InitUnit();
 void DoneUnit();
 }  // namespace macFrameControls

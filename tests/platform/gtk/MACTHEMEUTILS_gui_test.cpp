@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedGtkTheme.h"
 #include "SelfProcess.h"
 #include "TempFolder.h"
 #include "base/core/SysObj2.h"
@@ -231,12 +232,7 @@ TEST(GtkThemeSheet, EveryStateUnderAdwaita) {
   if (InChildProcess(kSheetRole)) GTEST_SKIP();
   TempFolder config;
   EXPECT_EQ(RunSelf(kSheetRole, "GtkThemeSheetChild.MatchesTheGoldenAndTellsStatesApart",
-                    {{"GTK_THEME", "Adwaita"},
-                     {"XDG_CONFIG_HOME", config.Path()},
-                     {"GDK_SCALE", "1"},
-                     {"GDK_DPI_SCALE", "1"},
-                     {"GDK_BACKEND", "x11"},
-                     {"NO_AT_BRIDGE", "1"}}),
+                    FixedThemeEnvironment(config)),
             0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "FixedGtkTheme.h"
 #include "SelfProcess.h"
 #include "TempFolder.h"
 #include "base/text/mvUTF8.h"
@@ -144,14 +145,6 @@ TEST(MacControlStylesChild, WithoutADisplay) {
   EXPECT_EQ(MACCONTROLSTYLES->SecondFontFill, plain.SecondFontFill);
   EXPECT_EQ(MACCONTROLSTYLES->FocusPattern->Params.Width, 8);
   EXPECT_EQ(MACCONTROLSTYLES->FocusPattern->Params.Height, 8);
-}
-
-// The environment that fixes the theme: no user settings or CSS, no scaling, X11.
-std::vector<std::pair<std::string, std::string>> FixedThemeEnvironment(const TempFolder& config,
-                                                                      const char* theme) {
-  return {{"GTK_THEME", theme},       {"XDG_CONFIG_HOME", config.Path()},
-          {"GDK_SCALE", "1"},         {"GDK_DPI_SCALE", "1"},
-          {"GDK_BACKEND", "x11"},     {"NO_AT_BRIDGE", "1"}};
 }
 
 TEST(MacControlStyles, ReadTheDesktopThemeUnderAdwaita) {

@@ -177,20 +177,24 @@ void TFrameButton::SETVSIZEMODE(TControlSizeModes mode) {
   DOCHANGE(this);
 }
 
-TFrameCaption* TFrameButton::GETCAPTION() {
-  if (Caption || !ALLOCFRAMECAPTION) return Caption;
-  TDrawFrame* frame = ADDFRAME();
+TFrameCaption* MAKEBUTTONCAPTION(TFrameControl* owner, TControlStyles* styles) {
+  if (!ALLOCFRAMECAPTION) return nullptr;
+  TDrawFrame* frame = owner->ADDFRAME();
   if (!frame) return nullptr;
-  TFrameCaption* caption = ALLOCFRAMECAPTION(frame, Styles.get());
+  TFrameCaption* caption = ALLOCFRAMECAPTION(frame, styles);
   if (!caption) {
     Free(frame);
     return nullptr;
   }
-  Caption = caption;
-  Caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
-  Caption->SETTEXTALIGN(1);
-  Caption->GETEVENTS()->ADD(CE_CHANGE, this);
-  Caption->GETEVENTS()->ADD(CE_DISPOSING, this);
+  caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
+  caption->SETTEXTALIGN(1);
+  caption->GETEVENTS()->ADD(CE_CHANGE, owner);
+  caption->GETEVENTS()->ADD(CE_DISPOSING, owner);
+  return caption;
+}
+
+TFrameCaption* TFrameButton::GETCAPTION() {
+  if (!Caption) Caption = MAKEBUTTONCAPTION(this, Styles.get());
   return Caption;
 }
 

@@ -65,6 +65,10 @@ class TButtonHandler : public TEventHandler {
   TFrameButton* FocusedButton = nullptr;
 };
 
+// A centred caption on a new child frame of owner, through ALLOCFRAMECAPTION, with the buttons'
+// text filter and its change and disposal reported to owner; nil without a frame or an allocator.
+TFrameCaption* MAKEBUTTONCAPTION(TFrameControl* owner, TControlStyles* styles);
+
 class TFrameButton : public TFrameControl {
  public:
   // TabStop on, both size modes from CSM_DEFAULT, the handler of the tree the frame lies in.

@@ -94,19 +94,7 @@ void TThemedCheckControl<TKind>::DISPOSE() {
 
 template <class TKind>
 TFrameCaption* TThemedCheckControl<TKind>::GETCAPTION() {
-  if (Caption || !ALLOCFRAMECAPTION) return Caption;
-  TDrawFrame* frame = this->ADDFRAME();
-  if (!frame) return nullptr;
-  TFrameCaption* caption = ALLOCFRAMECAPTION(frame, this->Styles.get());
-  if (!caption) {
-    Free(frame);
-    return nullptr;
-  }
-  Caption = caption;
-  Caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
-  Caption->SETTEXTALIGN(1);
-  Caption->GETEVENTS()->ADD(CE_CHANGE, this);
-  Caption->GETEVENTS()->ADD(CE_DISPOSING, this);
+  if (!Caption) Caption = MAKEBUTTONCAPTION(this, this->Styles.get());
   return Caption;
 }
 

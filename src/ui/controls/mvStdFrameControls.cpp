@@ -187,7 +187,9 @@ TFrameCaption* TFrameButton::GETCAPTION() {
     return nullptr;
   }
   Caption = caption;
-  Caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
+  // The filter the hook holds, not the hook itself: a std::function made from the hook would be
+  // set even when the hook is empty, and calling it would throw.
+  Caption->SETTEXTFILTER(static_cast<const TTextFilter&>(DEFBUTTONTEXTFILTER));
   Caption->SETTEXTALIGN(1);
   Caption->GETEVENTS()->ADD(CE_CHANGE, this);
   Caption->GETEVENTS()->ADD(CE_DISPOSING, this);

@@ -34,12 +34,7 @@ TEST(ThemedButtonsOnCairo, MainStatesMatchTheGoldenImage) {
   test::TFrameTree tree;
   tree.MakeText = test::PangoText();
   TRef<TControlStyles> styles = test::DejaVuStyles({0, 0, 0});
-  styles->FaceColor = FCOLORA(212, 208, 200, 255);
-  styles->TextColor = FCOLORA(0, 0, 0, 255);
-  styles->HighlightColor = FCOLORA(255, 255, 255, 255);
-  styles->LightColor = FCOLORA(236, 233, 216, 255);
-  styles->ShadowColor = FCOLORA(128, 128, 128, 255);
-  styles->DarkShadowColor = FCOLORA(64, 64, 64, 255);
+  test::GreyFrameColours(styles.get());
   styles->FocusPattern = DottedPattern();
   // The screens' units are not up in this runner: theme and buttons are made directly, and the
   // buttons' captions come from the caption unit's allocator for this test only.

@@ -186,7 +186,9 @@ TFrameCaption* MAKEBUTTONCAPTION(TFrameControl* owner, TControlStyles* styles) {
     Free(frame);
     return nullptr;
   }
-  caption->SETTEXTFILTER(DEFBUTTONTEXTFILTER);
+  // The filter the hook holds, not the hook itself: a std::function made from the hook would be
+  // set even when the hook is empty, and calling it would throw.
+  caption->SETTEXTFILTER(static_cast<const TTextFilter&>(DEFBUTTONTEXTFILTER));
   caption->SETTEXTALIGN(1);
   caption->GETEVENTS()->ADD(CE_CHANGE, owner);
   caption->GETEVENTS()->ADD(CE_DISPOSING, owner);

@@ -32,6 +32,16 @@ inline TRef<TControlStyles> DejaVuStyles(TFColor text) {
   return styles;
 }
 
+// The frames' colours of a grey desktop look.
+inline void GreyFrameColours(TControlStyles* styles) {
+  styles->FaceColor = FCOLORA(212, 208, 200, 255);
+  styles->TextColor = FCOLORA(0, 0, 0, 255);
+  styles->HighlightColor = FCOLORA(255, 255, 255, 255);
+  styles->LightColor = FCOLORA(236, 233, 216, 255);
+  styles->ShadowColor = FCOLORA(128, 128, 128, 255);
+  styles->DarkShadowColor = FCOLORA(64, 64, 64, 255);
+}
+
 // The largest difference of one channel between the surface and the golden file of the platform
 // tests' data folder; -1 when the golden cannot be read (or written) or differs in size.
 inline int GoldenDifference(TImageContextSurface* surface, const std::string& name) {

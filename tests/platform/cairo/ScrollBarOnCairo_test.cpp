@@ -7,9 +7,7 @@
 
 #include <string>
 
-#include "../../support/CairoGolden.h"
-#include "../../support/FrameTreeFixtures.h"
-#include "platform/cairo/macDrawFrames.h"
+#include "CairoControlFixtures.h"
 #include "ui/controls/mvFrameControls.h"
 #include "ui/controls/mvSimpleFrameScrollBar.h"
 
@@ -32,12 +30,7 @@ void PressAt(TFrameControl* bar, TPoint local) {
 TEST(ScrollBarOnCairo, HeldAndDisabledBarsMatchTheGoldenImage) {
   test::TFrameTree tree;
   TRef<TControlStyles> styles(new TControlStyles);
-  styles->FaceColor = FCOLORA(212, 208, 200, 255);
-  styles->TextColor = FCOLORA(0, 0, 0, 255);
-  styles->HighlightColor = FCOLORA(255, 255, 255, 255);
-  styles->LightColor = FCOLORA(236, 233, 216, 255);
-  styles->ShadowColor = FCOLORA(128, 128, 128, 255);
-  styles->DarkShadowColor = FCOLORA(64, 64, 64, 255);
+  test::GreyFrameColours(styles.get());
   {
     TRef<TRootControl> root(new TRootControl(new test::TMemoryFrame(&tree)));
     root->SETSIZE(kWidth, kHeight);

@@ -170,6 +170,14 @@ TEST_F(StdControls, ButtonCaptionIsFilteredCentredAndReportsItsChanges) {
   Free(caption);
   EXPECT_EQ(b->Caption, nullptr);
   EXPECT_NE(b->GETCAPTION(), nullptr);
+
+  // Without the unit's filter the text shows as it is.
+  const TTextFilter filter = DEFBUTTONTEXTFILTER;
+  DEFBUTTONTEXTFILTER = TTextFilter{};
+  TFrameCaption* unfiltered = Button(Root.get(), "plain")->GETCAPTION();
+  DEFBUTTONTEXTFILTER = filter;
+  unfiltered->SETTEXT(u"&Open");
+  EXPECT_EQ(dynamic_cast<TFixedTextElement*>(unfiltered->TextElement)->Text, u"&Open");
 }
 
 TEST_F(StdControls, ReturnAndEscapeThroughTheHandler) {

@@ -10,6 +10,8 @@
 #include "CaptureStdout.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
+#include "base/time/WPTIMEUTILS.h"
+#include "ui/controls/mvSimpleFrameScrollBar.h"
 
 namespace sp {
 namespace {
@@ -531,17 +533,51 @@ TEST_F(ThemedButton, APulseThatCannotRunIsNeverStarted) {
   }
 }
 
-TEST_F(ThemedButton, ARootFreedWhileItsDefaultButtonPulses) {
+// A left-button event handed to a control directly, as its frame would deliver it.
+void SendMouse(TFrameControl* target, TMouseAction action, TPoint local) {
+  TRef<mvInputTypes::TMouseData> mouse(new mvInputTypes::TMouseData);
+  mouse->Action = action;
+  mouse->Button = 1;
+  mouse->Pos = local;
+  mouse->AbsPos = target->CLIENTTOABSOLUTE(local.X, local.Y);
+  mouse->HitCode = target->MOUSEHITTEST(mouse.get());
+  mouse->ButtonHeld = action == 0;
+  mouse->HeldButton = action == 0 ? 1 : 0;
+  target->DOMOUSE(mouse.get());
+}
+
+// Everything that ticks or listens at once in one tree: the default button's pulse, a bar's
+// auto-repeat and another bar's thumb in the middle of a drag.
+TEST_F(ThemedButton, ARootFreedWhileItsDefaultButtonPulsesABarRepeatsAndAThumbIsDragged) {
+  mvSimpleFrameScrollBar::CLOCK = TAnimationClock::Read;
   new TPulseTheme(Styles.get());
   TThemedFrameButton* b = Button(u"OK");
   b->ButtonHandler->SETDEFAULT(b);
   b->SETFOCUS();
+  auto* repeating = new TSimpleScrollBar(Root->ADDFRAME(), Styles.get(), 1);
+  repeating->SETORIGIN(10, 100);
+  repeating->SETPARAMS(0.5f, 0.1f);
+  repeating->SETSIZE(200, 0);
+  auto* dragged = new TSimpleScrollBar(Root->ADDFRAME(), Styles.get(), 0);
+  dragged->SETORIGIN(250, 10);
+  dragged->SETPARAMS(0, 0.5f);
+  dragged->SETSIZE(0, 100);
+  SendMouse(repeating, 1, {5, 5});
+  Tick(500);
+  const float stepped = repeating->Position;
+  Tick(100);
+  ASSERT_LT(repeating->Position, stepped) << "the bar repeats";
+  SendMouse(dragged->Thumb, 1, {5, 5});
+  SendMouse(dragged->Thumb, 0, {5, 15});
+  ASSERT_TRUE(dragged->Thumb->Dragging);
   Tick(50);
   ASSERT_TRUE(Ticked());
+  EXPECT_EQ(Shown(b), "mix") << "the pulse runs";
   Root.Reset();
   TFrameControl::COLLECTGARBAGECONTROLS();
-  Tick(50);
   EXPECT_EQ(Clock.TimerEvents(), 0);
+  Tick(500);
+  mvSimpleFrameScrollBar::CLOCK = WPTIMEUTILS::TIMEGETTIME;
 }
 
 TEST_F(ThemedButton, AButtonMovedToAnotherTreeTakesThatTreesFocusHelper) {

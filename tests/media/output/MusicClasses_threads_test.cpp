@@ -117,7 +117,9 @@ TEST_F(Channels, DisposalEndsAfterItsLimitWhenTheKillerCannotFinish) {
   const auto start = std::chrono::steady_clock::now();
   channel.Reset();
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(200));
+  // The limit is counted on the whole-millisecond clock, which may have stood just short of its
+  // next tick when the wait began.
+  EXPECT_GE(took, std::chrono::milliseconds(199));
   EXPECT_LT(took, std::chrono::milliseconds(2000));
   EXPECT_EQ(Player->ChannelCount(), 0);
   Speakers.Paused.store(false);

@@ -8,6 +8,7 @@
 
 #include "AnimationClock.h"
 #include "CaptureStdout.h"
+#include "ControlTreeFixture.h"
 #include "FrameTreeFixtures.h"
 #include "RecordingSurface.h"
 #include "base/time/WPTIMEUTILS.h"
@@ -57,28 +58,17 @@ class TPulseTheme : public TButtonTheme {
 
 // Fixed-advance text (10 pixels a character), control font of size 10: the default size is
 // 76 + 18 by 10 + 12.
-class ThemedButton : public testing::Test {
+class ThemedButton : public test::ControlTreeTest {
  protected:
   void SetUp() override {
-    Styles.Reset(new TControlStyles);
-    Styles->ControlFont.Name = u"Fixed";
-    Styles->ControlFont.Size = 10;
+    ControlTreeTest::SetUp();
     Styles->FaceColor = FCOLORA(180, 170, 160, 255);
     Styles->ShadowColor = FCOLORA(120, 130, 140, 255);
-    SavedStyles = DEFCONTROLSTYLES;
-    DEFCONTROLSTYLES = Styles.get();
     SavedByFocus = DEFAULTBYFOCUS;
-    Recorder.Reset(new TEventRecorder);
     Recorder->OnEvent = [this](TRefObject*, int32_t id, TRefObject*) { Clicks += id == CE_CLICK; };
-    RootFrame = new TMemoryFrame(&Tree);
-    Root.Reset(new TRootControl(RootFrame));
-    Root->SETSIZE(300, 200);
   }
   void TearDown() override {
-    Root.Reset();
-    Recorder.Reset();
-    TFrameControl::COLLECTGARBAGECONTROLS();
-    DEFCONTROLSTYLES = SavedStyles;
+    ControlTreeTest::TearDown();
     DEFAULTBYFOCUS = SavedByFocus;
   }
   // A button through the allocator hook at (10, 10), with a caption when one is given.
@@ -115,13 +105,7 @@ class ThemedButton : public testing::Test {
   void Tick(uint32_t ms) { Clock.Tick(ms); }
 
   TAnimationClock Clock;
-  TFrameTree Tree;
-  TRef<TControlStyles> Styles;
-  TControlStyles* SavedStyles = nullptr;
   uint8_t SavedByFocus = 1;
-  TMemoryFrame* RootFrame = nullptr;
-  TRef<TRootControl> Root;
-  TRef<TEventRecorder> Recorder;
   int32_t Clicks = 0;
 };
 

@@ -33,6 +33,14 @@ class TMonitorHold {
 
 bool ValidPlane(int32_t plane) { return plane >= 0 && plane < 5; }
 
+// The columns a plane's upload covers. Whole rows go up as one block copy, which outruns a copy
+// a row while the unused columns are few; otherwise only the picture and its margin go up.
+int32_t UploadWidth(T3DTexture* texture, int32_t used) {
+  T3DSurface* level = texture->GETSURFACE(0);
+  const int32_t backing = level ? level->GETSIZE().cx : 0;
+  return backing > used && (backing - used) * 8 <= backing ? backing : used;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -101,7 +109,7 @@ TSysBitmap* T3DYUV::LOCKTEXTURE(int32_t plane) {
     T3DTexture* gpu = texture->GETTEXTURE();
     if (!gpu) return nullptr;
     // The margin goes up with the picture, so that the filters read copies of the edge.
-    const TRect area{0, 0, size.cx + EDGEMARGIN, size.cy + EDGEMARGIN};
+    const TRect area{0, 0, UploadWidth(gpu, size.cx + EDGEMARGIN), size.cy + EDGEMARGIN};
     if (!texture->LOCKTEXTURE(area, bitmap, 0) || !bitmap) return nullptr;
     sp::_ADDREF(gpu);
     Locked[plane] = gpu;

@@ -73,7 +73,7 @@ TFrameBufferSurface::TFrameBufferSurface(TFrameBufferTexture2* owner, int32_t le
       Width(width),
       Height(height),
       BytesPerPixel(BytesPerPixelOf(owner->TYPE())),
-      RowPixels(width * BytesPerPixel >= 1024 ? width + 64 / BytesPerPixel : width) {}
+      RowPixels(width) {}
 
 TPixelFormat* TFrameBufferSurface::GETPIXELFORMAT() {
   return TFrameBufferTexture2::LOCKEDFORMAT(Owner->TYPE());

@@ -59,9 +59,8 @@ class TFrameBufferSurface : public TOpenGLSurface {
   int32_t Level;
   int32_t Width, Height;
   int32_t BytesPerPixel;
-  // Backings are powers of two: rows of a kilobyte or more get 64 bytes of slack, so that the
-  // texels of one column (the margin fill's, the upload's row starts) do not all compete for
-  // the same few cache sets.
+  // Rows lie back to back, as drivers store a level, so that an update of whole rows goes up as
+  // one block copy rather than a copy a row.
   int32_t RowPixels;
   std::vector<uint8_t> Pixels;
   // Over Pixels, freed whenever the array goes; Locked is this bitmap while the level is locked.

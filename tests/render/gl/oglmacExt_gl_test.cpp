@@ -90,20 +90,19 @@ TEST(FrameBufferTexture, LockedRowsRunBottomUpAndOnlyOneLockAtATime) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 3), kBlue));
 }
 
-TEST(FrameBufferTexture, WideLevelsKeepSlackBetweenRowsAndStillUploadTheirPicture) {
+TEST(FrameBufferTexture, LevelRowsLieBackToBackAndPartialUpdatesReachTheirTexels) {
   THeadlessRenderer renderer(256, 4);
   ASSERT_TRUE(renderer.get());
   struct {
     TTextureType Type;
-    int32_t Width, RowPixels;
-  } const cases[] = {{TT_COLOR32, 128, 128}, {TT_COLOR32, 256, 272}, {TT_GRAY8, 1024, 1088},
-                     {TT_COLOR16, 512, 544}};
+    int32_t Width;
+  } const cases[] = {{TT_COLOR32, 128}, {TT_COLOR32, 256}, {TT_GRAY8, 1024}, {TT_COLOR16, 512}};
   for (const auto& c : cases) {
     TRef<T3DTexture> texture(renderer->CREATETEXTURE(c.Type, c.Width, 4, false));
     auto* surface = static_cast<TFrameBufferSurface*>(texture->GETSURFACE(0));
-    EXPECT_EQ(surface->ROWPIXELS(), c.RowPixels) << c.Width;
+    EXPECT_EQ(surface->ROWPIXELS(), c.Width);
     TSysBitmap* bmp = surface->LOCK({}, false);
-    EXPECT_EQ(bmp->SCANLINE(0), surface->DATA() + size_t(3) * c.RowPixels * surface->BYTESPERPIXEL());
+    EXPECT_EQ(bmp->SCANLINE(0), surface->DATA() + size_t(3) * c.Width * surface->BYTESPERPIXEL());
     surface->UNLOCK(bmp);
   }
   // Defined whole with a colour a row, then a rectangle on the right replaced: both reach the

@@ -37,10 +37,20 @@ thread_local EGLContext ThreadContext = EGL_NO_CONTEXT;
 thread_local bool ThreadContextKnown = false;
 
 EGLBoolean MakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
-  const EGLBoolean made = eglMakeCurrent(display, draw, read, context);
+  EGLBoolean made;
+  {
+    // Giving up a context flushes its drawing.
+    std::lock_guard driver(GLDRIVERLOCK());
+    made = eglMakeCurrent(display, draw, read, context);
+  }
   ThreadContext = context;
   ThreadContextKnown = made;
   return made;
+}
+
+void DestroyContext(EGLDisplay display, EGLContext context) {
+  std::lock_guard driver(GLDRIVERLOCK());
+  eglDestroyContext(display, context);
 }
 
 EGLContext CurrentContext() {
@@ -52,7 +62,10 @@ EGLContext CurrentContext() {
 }
 
 void ReleaseThread() {
-  eglReleaseThread();
+  {
+    std::lock_guard driver(GLDRIVERLOCK());
+    eglReleaseThread();
+  }
   ThreadContext = EGL_NO_CONTEXT;
   ThreadContextKnown = true;
 }
@@ -200,7 +213,11 @@ bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
 
 void* TCarbonGLContext::ALLOCCONTEXT(void* share) {
   eglBindAPI(EGL_OPENGL_API);
-  EGLContext context = eglCreateContext(Display, Config, share, nullptr);
+  EGLContext context;
+  {
+    std::lock_guard driver(GLDRIVERLOCK());
+    context = eglCreateContext(Display, Config, share, nullptr);
+  }
   if (context == EGL_NO_CONTEXT) {
     LogEglError("eglCreateContext");
     return nullptr;
@@ -257,7 +274,7 @@ void TCarbonGLContext::RELEASETHREAD() {
       DrawingThread = {};
     }
     // No later thread inherits this context; the share root stays for the contexts to come.
-    if (context && context != ShareRoot) eglDestroyContext(Display, context);
+    if (context && context != ShareRoot) DestroyContext(Display, context);
     std::move(Entries.begin() + i + 1, Entries.begin() + Count, Entries.begin() + i);
     Entries[Count - 1] = {};
     --Count;
@@ -308,7 +325,12 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   if (current == EGL_NO_CONTEXT) return false;
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
-  if (!eglSwapBuffers(eglGetCurrentDisplay(), surface)) {
+  EGLBoolean swapped;
+  {
+    std::lock_guard driver(GLDRIVERLOCK());
+    swapped = eglSwapBuffers(eglGetCurrentDisplay(), surface);
+  }
+  if (!swapped) {
     LogEglError("eglSwapBuffers");
     return false;
   }
@@ -511,13 +533,16 @@ void TCarbonGLContext::DELETECONTEXT() {
   for (int32_t i = 0; i < Count; ++i) {
     if (!Entries[i].Context) continue;
     rootListed = rootListed || Entries[i].Context == ShareRoot;
-    eglDestroyContext(Display, Entries[i].Context);
+    DestroyContext(Display, Entries[i].Context);
   }
-  if (ShareRoot && !rootListed) eglDestroyContext(Display, ShareRoot);
+  if (ShareRoot && !rootListed) DestroyContext(Display, ShareRoot);
   Entries.clear();
   Count = 0;
   ShareRoot = DrawingContext = nullptr;
-  if (Surface != EGL_NO_SURFACE) eglDestroySurface(Display, Surface);
+  if (Surface != EGL_NO_SURFACE) {
+    std::lock_guard driver(GLDRIVERLOCK());
+    eglDestroySurface(Display, Surface);
+  }
   Surface = EGL_NO_SURFACE;
 }
 

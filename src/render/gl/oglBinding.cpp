@@ -1,6 +1,7 @@
 #include "render/gl/oglBinding.h"
 
 #include <mutex>
+#include <type_traits>
 
 namespace sp {
 
@@ -14,18 +15,41 @@ std::mutex& LoadLock() {
   return lock;
 }
 
-template <class T>
-bool LoadEntry(T& slot, const char* name) {
+// The driver's own entry points, which GL's entries call under the lock.
+TGLApi Driver;
+
+template <auto Member, class Entry>
+struct TSerialised;
+
+template <auto Member, class Result, class... Args>
+struct TSerialised<Member, Result(APIENTRY*)(Args...)> {
+  static Result APIENTRY Call(Args... args) {
+    std::lock_guard hold(GLDRIVERLOCK());
+    return (Driver.*Member)(args...);
+  }
+};
+
+template <auto Member>
+bool LoadEntry(const char* name) {
+  using TEntry = std::remove_reference_t<decltype(GL.*Member)>;
   void* proc = GLGETPROCADDRESS ? GLGETPROCADDRESS(name) : nullptr;
+  if (!proc) return false;
   // A table already loaded keeps its pointers when a later look-up fails, and is not written
   // again with the same values while other threads call through it.
-  if (proc && slot != reinterpret_cast<T>(proc)) slot = reinterpret_cast<T>(proc);
-  return proc != nullptr;
+  if (Driver.*Member != reinterpret_cast<TEntry>(proc))
+    Driver.*Member = reinterpret_cast<TEntry>(proc);
+  if (!(GL.*Member)) GL.*Member = &TSerialised<Member, TEntry>::Call;
+  return true;
 }
 
 }  // namespace
 
-#define SP_GL_LOAD(type, member, name) ok = LoadEntry(GL.member, name) && ok;
+std::mutex& GLDRIVERLOCK() {
+  static std::mutex lock;
+  return lock;
+}
+
+#define SP_GL_LOAD(type, member, name) ok = LoadEntry<&TGLApi::member>(name) && ok;
 
 bool LOAD_GL_VERSION_1_4() {
   std::lock_guard hold(LoadLock());

@@ -3,8 +3,13 @@
 // missing entry point reports failure, and the renderer refuses to start.
 //
 // Threads: loading writes the table under a lock; the pointers do not depend on the context, so
-// once a group has loaded every thread calls them freely.
+// once a group has loaded every thread calls them freely. Each entry of the table runs the
+// driver's call under GLDRIVERLOCK: Mesa's software rasteriser looks through every context's
+// queued drawing when one thread maps a texture, while the threads owning those contexts change
+// it without a lock of their own, so calls of different threads must not overlap.
 #pragma once
+
+#include <mutex>
 
 #include "base/core/Hooks.h"
 
@@ -125,8 +130,13 @@ struct TGLApi {
 #undef SP_GL_MEMBER
 };
 
-// The process-wide table; read only after the groups loaded.
+// The process-wide table; read only after the groups loaded. Its entries serialise the driver's.
 extern TGLApi GL;
+
+// Held for the length of every call through GL, and by the context unit around the EGL calls that
+// flush or free a context's drawing (make current, swap, create and destroy). Never held while
+// waiting for another thread.
+std::mutex& GLDRIVERLOCK();
 
 // Each loads its group through GLGETPROCADDRESS; false when an entry point is missing.
 bool LOAD_GL_VERSION_1_4();

@@ -128,7 +128,10 @@ TEST(OpenGLEngine, EmptyExtensionStringStillMakesARendererAndOnlyIntelIsIntel) {
   GLGETPROCADDRESS = RealLoader;
   // The next renderer binds the driver's own entry point again.
   THeadlessRenderer again;
-  EXPECT_NE(GL.GetString, FakeGetString);
+  ASSERT_TRUE(again.get());
+  const auto* extensions = reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS));
+  ASSERT_NE(extensions, nullptr);
+  EXPECT_GT(std::strlen(extensions), 0u);
 }
 
 TEST(OpenGLEngine, MonitorIndexIsTheDisplayHoldingMostOfTheRectangle) {

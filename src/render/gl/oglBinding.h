@@ -134,8 +134,8 @@ struct TGLApi {
 extern TGLApi GL;
 
 // Held for the length of every call through GL, and by the context unit around the EGL calls that
-// flush or free a context's drawing (make current, swap, create and destroy). Never held while
-// waiting for another thread.
+// flush or free a context's drawing (make current, swap, create and destroy). A leaf: nothing
+// else is locked while it is held.
 std::mutex& GLDRIVERLOCK();
 
 // Each loads its group through GLGETPROCADDRESS; false when an entry point is missing.

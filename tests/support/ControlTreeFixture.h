@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameTreeFixtures.h"
 #include "ui/controls/mvFrameControls.h"
@@ -35,6 +37,16 @@ class ControlTreeTest : public testing::Test {
   void Name(TFrameControl* c, const std::string& name) {
     Tree.Names[c] = name;
     Recorder->WATCH(c, name);
+  }
+  // The names of the frames invalidated since the last call, in order.
+  std::vector<std::string> Invalidated() {
+    std::vector<std::string> out;
+    for (const std::string& entry : std::exchange(Tree.Log, {})) {
+      const size_t space = entry.find(' ');
+      if (entry.compare(space + 1, std::string::npos, "invalidate") == 0)
+        out.push_back(entry.substr(0, space));
+    }
+    return out;
   }
 
   TFrameTree Tree;

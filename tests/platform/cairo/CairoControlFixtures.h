@@ -11,6 +11,7 @@
 #include "../../support/FrameTreeFixtures.h"
 #include "platform/cairo/macDrawFrames.h"
 #include "platform/pango/macTextElement.h"
+#include "ui/controls/mvFrameControls.h"
 
 namespace sp::test {
 
@@ -40,6 +41,16 @@ inline void GreyFrameColours(TControlStyles* styles) {
   styles->LightColor = FCOLORA(236, 233, 216, 255);
   styles->ShadowColor = FCOLORA(128, 128, 128, 255);
   styles->DarkShadowColor = FCOLORA(64, 64, 64, 255);
+}
+
+// The control tree under root, an in-memory frame tree's root, painted on a light grey image of
+// width x height.
+inline TRef<TImageContextSurface> PaintedOnLightGrey(TFrameControl* root, int32_t width,
+                                                     int32_t height) {
+  TRef<TImageContextSurface> surface(new TImageContextSurface(width, height));
+  surface->FILLRECT({0, 0, width, height}, {245, 245, 245, 255});
+  static_cast<TMemoryFrame*>(root->Frame)->PAINT(surface.get());
+  return surface;
 }
 
 // The largest difference of one channel between the surface and the golden file of the platform

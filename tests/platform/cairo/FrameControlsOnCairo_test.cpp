@@ -72,9 +72,7 @@ TEST(FrameControlsOnCairo, ASmallTreeMatchesTheGoldenImage) {
     auto* box = new TBoxControl(caption->ADDFRAME());
     box->SETSIZE(12, 12);
 
-    TRef<TImageContextSurface> surface(new TImageContextSurface(kWidth, kHeight));
-    surface->FILLRECT({0, 0, kWidth, kHeight}, {245, 245, 245, 255});
-    static_cast<test::TMemoryFrame*>(root->Frame)->PAINT(surface.get());
+    TRef<TImageContextSurface> surface = test::PaintedOnLightGrey(root.get(), kWidth, kHeight);
     const int worst = test::GoldenDifference(surface.get(), "frame_controls_cairo_golden.png");
     EXPECT_GE(worst, 0) << "the golden image is missing or of another size";
     EXPECT_LE(worst, 8);

@@ -52,9 +52,7 @@ TEST(ScrollBarOnCairo, HeldAndDisabledBarsMatchTheGoldenImage) {
     ASSERT_EQ(horizontal->HotPart, SBP_PAGEFORWARD);
     ASSERT_EQ(vertical->HotPart, SBP_FORWARDARROW);
 
-    TRef<TImageContextSurface> surface(new TImageContextSurface(kWidth, kHeight));
-    surface->FILLRECT({0, 0, kWidth, kHeight}, {245, 245, 245, 255});
-    static_cast<test::TMemoryFrame*>(root->Frame)->PAINT(surface.get());
+    TRef<TImageContextSurface> surface = test::PaintedOnLightGrey(root.get(), kWidth, kHeight);
 
     const std::string golden = std::string(SP_PLATFORM_TEST_DATA) + "/scroll_bars_cairo_golden.png";
     const int worst = test::GoldenDifference(surface->GETTARGET(), golden);

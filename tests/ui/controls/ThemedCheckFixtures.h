@@ -65,16 +65,6 @@ class ThemedCheckTree : public ControlTreeTest {
            std::max(b.Bottom, r.Bottom)};
     return b;
   }
-  // The names of the frames invalidated since the last call.
-  std::vector<std::string> Invalidated() {
-    std::vector<std::string> out;
-    for (const std::string& entry : std::exchange(Tree.Log, {})) {
-      const size_t space = entry.find(' ');
-      if (entry.compare(space + 1, std::string::npos, "invalidate") == 0)
-        out.push_back(entry.substr(0, space));
-    }
-    return out;
-  }
 
   TAnimationClock Clock;
 };

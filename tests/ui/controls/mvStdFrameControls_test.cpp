@@ -58,16 +58,6 @@ class StdControls : public test::ControlTreeTest {
     Name(b, name);
     return b;
   }
-  // The controls invalidated since the last call, in order.
-  std::vector<std::string> Invalidated() {
-    std::vector<std::string> out;
-    for (const std::string& entry : std::exchange(Tree.Log, {})) {
-      const size_t space = entry.find(' ');
-      if (entry.compare(space + 1, std::string::npos, "invalidate") == 0)
-        out.push_back(entry.substr(0, space));
-    }
-    return out;
-  }
   // Sends a key to the root as the frames do after the focused control had it.
   TRef<TTestKeyboardData> Key(TKeyAction action, uint16_t key, TFrameControl* to = nullptr) {
     TRef<TTestKeyboardData> data(new TTestKeyboardData(action, key));
@@ -129,10 +119,14 @@ TEST(StdControlsUnit, UnsetAllocatorsReportAndAnswerNil) {
 
 TEST(StdControlsUnit, AmpersandFilter) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"&Open", u"Open"},         {u"Fish && Chips", u"Fish & Chips"},
-      {u"&&&a", u"&a"},            {u"&&&&", u"&&"},
-      {u"Save&", u"Save"},         {u"&", u""},
-      {u"", u""},                  {u"a&b&&c", u"ab&c"},
+      {u"&Open", u"Open"},
+      {u"Fish && Chips", u"Fish & Chips"},
+      {u"&&&a", u"&a"},
+      {u"&&&&", u"&&"},
+      {u"Save&", u"Save"},
+      {u"&", u""},
+      {u"", u""},
+      {u"a&b&&c", u"ab&c"},
       {u"no ampersand", u"no ampersand"},
   };
   for (const auto& [in, out] : cases)
@@ -276,8 +270,10 @@ TEST_F(StdControls, VisualDefault) {
     TFrameButton* Focused;
     bool A, B;
   };
-  const TCase cases[] = {{true, nullptr, true, false}, {true, b, false, true},
-                         {true, a, true, false},       {false, b, true, false},
+  const TCase cases[] = {{true, nullptr, true, false},
+                         {true, b, false, true},
+                         {true, a, true, false},
+                         {false, b, true, false},
                          {false, nullptr, true, false}};
   for (const TCase& t : cases) {
     DEFAULTBYFOCUS = t.ByFocus;
@@ -383,9 +379,8 @@ TEST_F(StdControls, ScrollBarParameters) {
     int32_t Changes;
   };
   const TCase cases[] = {
-      {1.5f, -0.2f, 1, 0, 1},       {1, 0, 1, 0, 0},
-      {0.25f, 0.5f, 0.25f, 0.5f, 1}, {0.25f, 0.5f, 0.25f, 0.5f, 0},
-      {NAN, INFINITY, 0, 1, 1},     {-INFINITY, 2, 0, 1, 0},
+      {1.5f, -0.2f, 1, 0, 1},        {1, 0, 1, 0, 0},          {0.25f, 0.5f, 0.25f, 0.5f, 1},
+      {0.25f, 0.5f, 0.25f, 0.5f, 0}, {NAN, INFINITY, 0, 1, 1}, {-INFINITY, 2, 0, 1, 0},
       {0, 0.75f, 0, 0.75f, 1},
   };
   for (const TCase& c : cases) {
@@ -422,8 +417,8 @@ TEST_F(StdControls, CheckBoxClickTable) {
     box->AllowMixed = row.AllowMixed;
     box->MixedBetween = row.MixedBetween;
     for (TCheckBoxState from = 0; from < 3; ++from) {
-      SCOPED_TRACE(testing::Message() << row.AllowMixed << row.MixedBetween << " from "
-                                      << int(from));
+      SCOPED_TRACE(testing::Message()
+                   << row.AllowMixed << row.MixedBetween << " from " << int(from));
       box->State = from;
       Recorder->TAKE();
       box->CLICK();
@@ -457,8 +452,11 @@ TEST_F(StdControls, SpaceClicksAnEnabledCheckBox) {
     uint16_t Key;
     bool Clicks;
   };
-  const TCase cases[] = {{true, 1, 32, true},  {true, 0, 32, false}, {true, 2, 32, false},
-                         {true, 1, 13, false}, {false, 1, 32, false}};
+  const TCase cases[] = {{true, 1, 32, true},
+                         {true, 0, 32, false},
+                         {true, 2, 32, false},
+                         {true, 1, 13, false},
+                         {false, 1, 32, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Enabled << " " << int(c.Action) << " " << c.Key);
     box->SETENABLED(c.Enabled);

@@ -276,14 +276,20 @@ TEST(MacTextElement2, AnEmptyNameAndSizeZeroUseHelveticaAt12) {
 }
 
 TEST(MacTextElement2, HelveticaAndArialResolveToAMetricTwin) {
+  // A twin is whatever installed font has the named one's advances, glyph for glyph: the same
+  // text lays out to the same widths, letter by letter, as in Liberation Sans.
+  const std::u16string text = u"Metric twins, WAVE 0123";
+  TRef<TTextElement2> liberation(new TTextElement2({u"Liberation Sans", 30, 0, {}}, text));
   for (const char16_t* name : {u"Helvetica", u"Arial"}) {
     TFontRef font = TFontFace::FindByName(name, 12, 0);
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->Family(), u"Liberation Sans");
+    EXPECT_NE(font->Family(), u"DejaVu Sans") << "fell back to the default face";
+    TRef<TTextElement2> twin(new TTextElement2({name, 30, 0, {}}, text));
+    EXPECT_EQ(twin->GETTEXTWIDTH(), liberation->GETTEXTWIDTH());
+    for (int32_t i = 1; i <= static_cast<int32_t>(text.size()); ++i) {
+      EXPECT_EQ(twin->GETWIDTHEX(i, 1), liberation->GETWIDTHEX(i, 1)) << "letter " << i;
+    }
   }
-  TRef<TTextElement2> helvetica(new TTextElement2({u"Helvetica", 30, 0, {}}, u"Metric twins"));
-  TRef<TTextElement2> liberation(new TTextElement2({u"Liberation Sans", 30, 0, {}}, u"Metric twins"));
-  EXPECT_EQ(helvetica->GETTEXTWIDTH(), liberation->GETTEXTWIDTH());
 }
 
 TEST(MacTextElement2, AStyleTheFamilyLacksIsReportedAndTheFontStays) {

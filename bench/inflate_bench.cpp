@@ -5,12 +5,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/files/wpFileStream.h"
+#include "base/streams/mvStream.h"
 #include "base/streams/wpZlibUnpack.h"
+#include "presentation/container/mvTesUnpack.h"
 
 namespace {
 
@@ -117,6 +120,46 @@ void BM_ZlibInflateLoop(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * File().Plain);
 }
 
+// A stored file of zeros one byte past the real inflate bound: what a show that claims a huge file
+// costs before it is refused (the tests reach the same path at a small bound).
+void BM_StoredFileInflatingPastTheRealBound(benchmark::State& state) {
+  static const std::string packed = [] {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    std::string out;
+    std::vector<uint8_t> piece(1 << 16);
+    for (int64_t left = sp::MAXINFLATEDSIZE + 1; left > 0;) {
+      const int64_t n = std::min<int64_t>(left, int64_t(zeros.size()));
+      left -= n;
+      z.next_in = const_cast<uint8_t*>(zeros.data());
+      z.avail_in = static_cast<uInt>(n);
+      do {
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        deflate(&z, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+        out.append(reinterpret_cast<const char*>(piece.data()), piece.size() - z.avail_out);
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+  }();
+  for (auto _ : state) {
+    auto* source = new sp::TMemoryStream;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(packed.data());
+    source->WRITE(std::span<const uint8_t>(bytes, packed.size()), static_cast<int32_t>(packed.size()));
+    bool refused = false;
+    try {
+      sp::TRef<sp::TStream> stream(sp::UNPACKSTREAM(source, 0, int64_t(packed.size()),
+                                                    sp::PM_DEFLATE, true, ""));
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    if (!refused) state.SkipWithError("not refused");
+  }
+}
+
+BENCHMARK(BM_StoredFileInflatingPastTheRealBound)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZlibInflateLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_InflateStream)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 

@@ -151,7 +151,7 @@ TStream* TPackedFileSource::GETUNMAPPEDSTREAM(const std::u16string& name) {
   try {
     TStream* stream =
         UNPACKSTREAM(Unpack->GETSRCDUP(), position, size, method, true, Unpack->GetKey(),
-                     MAXINFLATEDSIZE, POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);
+                     InflateLimit, POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);
     if (!stream || method != PM_DEFLATE) return stream;
     auto* window = new TPartialStream(stream, 0, stream->GETSIZE(), true);
     window->SETPROGRESSCALLBACK(POLLSTREAMPROGRESS, STREAMPROGRESSSTEP);

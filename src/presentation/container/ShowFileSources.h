@@ -56,6 +56,8 @@ class TPackedFileSource : public TMappedFileSource {
  public:
   TPackedFileSource(TTesUnpack* unpack, bool ownsUnpack);
   TTesUnpack* GetUnpack() const { return Unpack; }
+  // The most a stored file may inflate to; a test sets a small bound to reach it cheaply.
+  void SetInflateLimit(int64_t limit) { InflateLimit = limit; }
 
  protected:
   // A stored file read through a handle of its own. Any failure (a window outside the file,
@@ -69,6 +71,7 @@ class TPackedFileSource : public TMappedFileSource {
  private:
   TTesUnpack* Unpack;
   bool OwnsUnpack;
+  int64_t InflateLimit = MAXINFLATEDSIZE;
 };
 
 // Line parsers of the file map and the rotations.

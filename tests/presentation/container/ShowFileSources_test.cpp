@@ -92,11 +92,13 @@ TEST(RotationLines, OnlyTheFourTurnsOfQuotedNamesCount) {
 
 class PackedSourceTest : public ::testing::Test {
  protected:
-  TRef<TFileAccessor> OpenAccessor(const ContainerWriter& writer) {
+  TRef<TFileAccessor> OpenAccessor(const ContainerWriter& writer,
+                                   int64_t inflateLimit = MAXINFLATEDSIZE) {
     writer.WriteFile(Path);
     TRef<TTesUnpack> unpack(new TTesUnpack(U16(Path)));
     EXPECT_TRUE(unpack->GETOPEND());
-    TRef<TFileSource> source(new TPackedFileSource(unpack.Detach(), true));
+    TRef<TPackedFileSource> source(new TPackedFileSource(unpack.Detach(), true));
+    source->SetInflateLimit(inflateLimit);
     return TRef<TFileAccessor>(new TFileAccessor(source.get()));
   }
   test::TempFolder Folder;
@@ -161,13 +163,19 @@ std::string DeflatedZeros(int64_t count) {
 }
 
 TEST_F(PackedSourceTest, DataInflatingPastTheBoundGivesNilAndALogLine) {
+  // The real bound is 256 MiB; the same path at a bound of 1 MiB, with a file just inside it.
+  constexpr int64_t kBound = 1 << 20;
   ContainerWriter w;
-  w.Add("huge.bin", "", 1);
-  w.File(0).Packed = DeflatedZeros(MAXINFLATEDSIZE + 1);
-  auto accessor = OpenAccessor(w);
+  w.Add("huge.bin", "", 1).Add("fits.bin", "", 1);
+  w.File(0).Packed = DeflatedZeros(kBound + 1);
+  w.File(1).Packed = DeflatedZeros(kBound);
+  auto accessor = OpenAccessor(w, kBound);
   LogCapture log;
   EXPECT_FALSE(TRef<TStream>(accessor->GETSTREAM(u"huge.bin")));
   EXPECT_EQ(log.Lines.size(), 1u);
+  TRef<TStream> fits(accessor->GETSTREAM(u"fits.bin"));
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->GETSIZE(), kBound);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/threads/mvApplication.h"
 #include "base/time/WPTIMEUTILS.h"
@@ -293,6 +294,7 @@ void TTesEngine::SETACTIVE(bool value) {
     Music->SETENABLED(true);
   }
   Active = true;
+  STARTUPSTAGE("clock");
   // The interpolator is still paused: this is the music clock less the frozen show time.
   TimeBase = GETACTUALTIME();
   SETPRELOADMODE(PM_HIGH);
@@ -567,6 +569,7 @@ void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
   POSTFIRSTDRAW();
   FirstFrameSent = true;
+  STARTUPSTAGE("frame");
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/core/AssertHook.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/wpTypes.h"
 #include "engine/dialogs/mvTesDialogs.h"
@@ -476,6 +477,7 @@ bool TSlideCache::UPDATEONE(double t) {
   TDrawContainer* container = Producer->GETDRAWCONTAINER(k);
   if (!container) return false;
   if (OnPreload) OnPreload(this, container);
+  STARTUPSTAGE("slide");
   Insert(container);
   Deliver();
   return true;

@@ -235,26 +235,22 @@ double TTesEngine::GETACTUALTIME() {
   return Interpolator.PULSE(LastClockInput);
 }
 
-bool TTesEngine::READY() {
-  if (Active) return true;
-  if (ContainerCount < kWindowSize) return false;
-  const double t = GETLOADERTIME();
-  const TDrawContainer* first = Containers[0];
-  const TDrawContainer* last = Containers[static_cast<size_t>(ContainerCount - 1)];
-  return first && last && t >= first->Times.Start + first->Times.EffectIn &&
-         t <= last->Times.VisibleEnd;
-}
+bool TTesEngine::READY() { return Active || HOLDSVISIBLESLIDES(); }
 
-bool TTesEngine::READYDRAW() {
-  if (Active) return true;
+bool TTesEngine::READYDRAW() { return Active || HOLDSVISIBLESLIDES(); }
+
+// The clock may start, and a frame be drawn, as soon as the slides the show time shows are
+// prepared: the first one alone, or both while the next one's transition runs. The rest of the
+// window is prepared while they stand.
+bool TTesEngine::HOLDSVISIBLESLIDES() {
+  if (ContainerCount < 1) return false;
   const double t = GETLOADERTIME();
   const TDrawContainer* first = Containers[0];
-  if (ContainerCount == 1)
-    return first && first->Times.Start + first->Times.EffectIn <= t && t <= first->Times.End;
-  if (ContainerCount == 2)
-    return first && first->Times.Start + first->Times.EffectIn <= t &&
-           t <= first->Times.VisibleEnd && Covers(Containers[1], t);
-  return READY();
+  if (!first || t < first->Times.Start + first->Times.EffectIn || t > first->Times.VisibleEnd)
+    return false;
+  // Before its end the first slide shows alone; from then on the next one has begun.
+  if (t < first->Times.End) return true;
+  return ContainerCount >= 2 && Covers(Containers[1], t);
 }
 
 bool TTesEngine::ISMUSICREADY() {

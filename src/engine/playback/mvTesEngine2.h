@@ -109,6 +109,8 @@ class TTesEngine : public TCustomTesEngine {
   double GETACTUALTIME();
   bool READY();
   bool READYDRAW();
+  // The containers that the show time makes visible are all there.
+  bool HOLDSVISIBLESLIDES();
   bool ISMUSICREADY();
   void SETACTIVE(bool value);
   // True when the show has run beyond its duration (the time is then pinned to it).

@@ -147,7 +147,7 @@ int RUNPLAYER() {
 
   // A wrapper library that does not load leaves video and its audio unplayed, nothing more.
   FFMpegDll::DEFMPEGDLLPATH = WRAPPERPATH(bundle, executable, u"" SP_VIDEO_WRAPPER_NAME);
-  FFMpegConverter::FFMPEGINITIALIZE(FFMpegDll::DEFMPEGDLLPATH);
+  FFMpegConverter::FFMPEGINITIALIZEONUSE(FFMpegDll::DEFMPEGDLLPATH);
 
   BUNDLEPRIOR = true;
   SETDEFCOLORPROFILE(ADOBERGB, false);

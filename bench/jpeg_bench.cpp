@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 // clang-format off
@@ -17,6 +16,7 @@
 
 #include "BenchMain.h"
 #include "BilinearReference.h"
+#include "PhotoJpeg.h"
 #include "imaging/bitmaps/SysBilinearUtils.h"
 #include "imaging/loaders/jpeg/SysJpegLoader.h"
 
@@ -27,48 +27,12 @@ constexpr int32_t kWidth = 6000, kHeight = 4000;
 // The screen the road ends on.
 constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 
-// A photograph-like picture: smooth gradients with fine noise, quality 90, 4:2:0.
-std::vector<uint8_t> MakePhoto() {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(kWidth * 3);
-  std::mt19937 random(7);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int32_t y = int32_t(cinfo.next_scanline);
-    for (int32_t x = 0; x < kWidth; ++x) {
-      const int32_t noise = int32_t(random() % 24);
-      row[size_t(3 * x)] = uint8_t((x * 255 / kWidth + noise) & 255);
-      row[size_t(3 * x + 1)] = uint8_t((y * 255 / kHeight + noise) & 255);
-      row[size_t(3 * x + 2)] = uint8_t(((x + y) / 40 * 16 + noise) & 255);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
-}
-
 struct TFixture {
   TFixture() {
     bench::KeepFreedMemory();
     InitializeBaseUnits();
     InitializeImagingUnits();
-    Photo = MakePhoto();
+    Photo = bench::MakePhotoJpeg(kWidth, kHeight);
     TRef<TMemoryStream> s(new TMemoryStream);
     s->WRITE(Photo, int32_t(Photo.size()));
     s->SETPOSITION(0);

@@ -13,6 +13,7 @@
 #include "base/core/wpCommandLine.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/macFileAPI.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "engine/EngineUnits.h"
@@ -98,6 +99,7 @@ std::u16string EXECUTABLEPATH() {
 }
 
 void InitializeProgramUnits() {
+  STARTUPSTAGE("main");
   // The libraries in layer order; inside each, its units in the program's start-up order. Every
   // hook chained across libraries is installed lower library first, so the later, more specific
   // link is asked first.
@@ -136,6 +138,7 @@ void RESTORESTARTFOLDER() {
 
 int RUNPLAYER() {
   if (!INITIALIZEGTK()) return 1;
+  STARTUPSTAGE("gtk");
 
   const std::u16string executable = EXECUTABLEPATH();
   const std::u16string bundle = GETAPPBUNDLENAME();
@@ -144,7 +147,7 @@ int RUNPLAYER() {
 
   // A wrapper library that does not load leaves video and its audio unplayed, nothing more.
   FFMpegDll::DEFMPEGDLLPATH = WRAPPERPATH(bundle, executable, u"" SP_VIDEO_WRAPPER_NAME);
-  FFMpegConverter::FFMPEGINITIALIZE(FFMpegDll::DEFMPEGDLLPATH);
+  FFMpegConverter::FFMPEGINITIALIZEONUSE(FFMpegDll::DEFMPEGDLLPATH);
 
   BUNDLEPRIOR = true;
   SETDEFCOLORPROFILE(ADOBERGB, false);

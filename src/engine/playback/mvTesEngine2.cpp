@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/threads/mvApplication.h"
 #include "base/time/WPTIMEUTILS.h"
@@ -27,6 +29,9 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
+// The longest wait of the first frame for the window's expose: a window that is already shown
+// gets none.
+constexpr uint32_t kMapWaitMs = 250;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -120,6 +125,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
       ONPRELOAD(c, container);
     };
   Loader->OnThreadEnd = [this] { RELEASEDRAWTHREAD(DrawController->DRAWER()); };
+  Loader->GETTIMING()->PrepareAhead = FirstFrameSent;
 
   // Without a player the clock would never run: a show opened while playing gets one too.
   if (paused || !Music) NewMusicPlayer();
@@ -234,26 +240,22 @@ double TTesEngine::GETACTUALTIME() {
   return Interpolator.PULSE(LastClockInput);
 }
 
-bool TTesEngine::READY() {
-  if (Active) return true;
-  if (ContainerCount < kWindowSize) return false;
-  const double t = GETLOADERTIME();
-  const TDrawContainer* first = Containers[0];
-  const TDrawContainer* last = Containers[static_cast<size_t>(ContainerCount - 1)];
-  return first && last && t >= first->Times.Start + first->Times.EffectIn &&
-         t <= last->Times.VisibleEnd;
-}
+bool TTesEngine::READY() { return Active || HOLDSVISIBLESLIDES(); }
 
-bool TTesEngine::READYDRAW() {
-  if (Active) return true;
+bool TTesEngine::READYDRAW() { return Active || HOLDSVISIBLESLIDES(); }
+
+// The clock may start, and a frame be drawn, as soon as the slides the show time shows are
+// prepared: the first one alone, or both while the next one's transition runs. The rest of the
+// window is prepared while they stand.
+bool TTesEngine::HOLDSVISIBLESLIDES() {
+  if (ContainerCount < 1) return false;
   const double t = GETLOADERTIME();
   const TDrawContainer* first = Containers[0];
-  if (ContainerCount == 1)
-    return first && first->Times.Start + first->Times.EffectIn <= t && t <= first->Times.End;
-  if (ContainerCount == 2)
-    return first && first->Times.Start + first->Times.EffectIn <= t &&
-           t <= first->Times.VisibleEnd && Covers(Containers[1], t);
-  return READY();
+  if (!first || t < first->Times.Start + first->Times.EffectIn || t > first->Times.VisibleEnd)
+    return false;
+  // Before its end the first slide shows alone; from then on the next one has begun.
+  if (t < first->Times.End) return true;
+  return ContainerCount >= 2 && Covers(Containers[1], t);
 }
 
 bool TTesEngine::ISMUSICREADY() {
@@ -293,6 +295,7 @@ void TTesEngine::SETACTIVE(bool value) {
     Music->SETENABLED(true);
   }
   Active = true;
+  STARTUPSTAGE("clock");
   // The interpolator is still paused: this is the music clock less the frozen show time.
   TimeBase = GETACTUALTIME();
   SETPRELOADMODE(PM_HIGH);
@@ -503,7 +506,7 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
-    if (READYDRAW())
+    if (READYDRAW() && WindowShownForFirstFrame(state))
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
     else if (state & DCS_REFRESHED)
       DRAWITEMS(nullptr, 0, nullptr, true);
@@ -563,10 +566,27 @@ void TTesEngine::PrepareRoot() {
 
 bool TTesEngine::PaintRoot() { return DrawController->PAINT(Root.get()); }
 
+// The window is shown first and the first frame drawn once it is up, so that the frame drawn is
+// the one the user sees (drawn into a window not yet mapped, it would never show).
+bool TTesEngine::WindowShownForFirstFrame(TDrawControllerState state) {
+  if (FirstFrameSent) return true;
+  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
+  if (!MapAsked) {
+    POSTFIRSTDRAW();
+    MapAsked = true;
+    MapAskedAt = now;
+    return false;
+  }
+  return (state & DCS_REFRESHED) != 0 || now - MapAskedAt >= kMapWaitMs;
+}
+
 void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
-  POSTFIRSTDRAW();
+  if (!std::exchange(MapAsked, false)) POSTFIRSTDRAW();
   FirstFrameSent = true;
+  // The rest of the window is prepared now that the first frame stands.
+  if (Loader) Loader->GETTIMING()->PrepareAhead = true;
+  STARTUPSTAGE("frame");
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

@@ -109,6 +109,10 @@ class TTesEngine : public TCustomTesEngine {
   double GETACTUALTIME();
   bool READY();
   bool READYDRAW();
+  // The containers that the show time makes visible are all there.
+  bool HOLDSVISIBLESLIDES();
+  // True once the window is up for the first frame (asking for it the first time).
+  bool WindowShownForFirstFrame(TDrawControllerState state);
   bool ISMUSICREADY();
   void SETACTIVE(bool value);
   // True when the show has run beyond its duration (the time is then pinned to it).
@@ -192,6 +196,9 @@ class TTesEngine : public TCustomTesEngine {
   // The show time without a loader.
   double ShowTime = 0;
   bool FirstFrameSent = false;
+  // The window was asked to show for the first frame, at this TIMEGETTIME.
+  bool MapAsked = false;
+  uint32_t MapAskedAt = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

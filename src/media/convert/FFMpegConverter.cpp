@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "media/audio/WaveOutDevice.h"
 #include "media/streams/MusicTypes.h"
@@ -12,6 +14,18 @@ namespace sp {
 namespace {
 
 WavConverter::TAllocWavConverter gPreviousAllocator = nullptr;
+
+// The load FFMPEGINITIALIZEONUSE put off; guards its own two fields and the global's first write.
+std::mutex gDeferredLock;
+bool gDeferred = false;
+std::u16string gDeferredPath;
+
+// The shared binding, loaded now when its load was put off.
+TFFMpegDll* SharedDll() {
+  std::lock_guard hold(gDeferredLock);
+  if (std::exchange(gDeferred, false)) FFMpegConverter::FFMPEGINITIALIZE(gDeferredPath);
+  return FFMpegConverter::GLOBAL_FFMPEGDLL;
+}
 
 }  // namespace
 
@@ -35,7 +49,7 @@ void TFFMpegConverter::DISPOSE() {
 
 bool TFFMpegConverter::INITIALIZE(const TMediaInfo& info) {
   TWavConverter::INITIALIZE(info);
-  if (!FFMpegConverter::GLOBAL_FFMPEGDLL || Dll) return false;
+  if (!SharedDll() || Dll) return false;
   try {
     Dll = FFMpegDll::GETVIDDLL(u"");
   } catch (...) {
@@ -103,7 +117,17 @@ bool FFMPEGINITIALIZE(const std::u16string& path) {
   return GLOBAL_FFMPEGDLL != nullptr;
 }
 
+void FFMPEGINITIALIZEONUSE(const std::u16string& path) {
+  std::lock_guard hold(gDeferredLock);
+  gDeferred = !GLOBAL_FFMPEGDLL;
+  gDeferredPath = path;
+}
+
 void FFMPEGFINALIZE() {
+  {
+    std::lock_guard hold(gDeferredLock);
+    gDeferred = false;
+  }
   if (GLOBAL_FFMPEGDLL) FFMpegDll::RELEASEVIDDLL(GLOBAL_FFMPEGDLL);
 }
 
@@ -111,15 +135,16 @@ TWavConverter* ALLOCFFMPEGCONVERTER(TStream* stream, const std::u16string& name,
                                     const TMediaInfo& info) {
   if (info.Kind != kMediaWrapper)
     return gPreviousAllocator ? gPreviousAllocator(stream, name, info) : nullptr;
-  if (!GLOBAL_FFMPEGDLL) return nullptr;
+  if (!SharedDll()) return nullptr;
   TRef<TFFMpegConverter> converter(new TFFMpegConverter(stream, name));
   if (!converter->INITIALIZE(info)) return nullptr;
   return converter.Detach();
 }
 
 bool GETWRAPPERMEDIAINFO(TStream* stream, const std::u16string& name, TMediaInfo& info) {
-  TFFMpegDll* dll = GLOBAL_FFMPEGDLL;
-  if (!dll || !stream) return false;
+  if (!stream) return false;
+  TFFMpegDll* dll = SharedDll();
+  if (!dll) return false;
   // The appended letters keep the library from trusting the extension.
   PVideoData data = dll->OPENSTREAM(MusicTypes::GETRIGHTFILENAME(name) + u"qwe", stream);
   if (!data) return false;

@@ -1,8 +1,9 @@
 // The decoder of the sound of files the video wrapper library opens (video clips and the audio
 // formats only it reads), its allocator and its media-information probe.
 //
-// Threads: FFMPEGINITIALIZE and FFMPEGFINALIZE run at start-up and shut-down only; a converter is
-// used by one thread at a time.
+// Threads: FFMPEGINITIALIZE, FFMPEGINITIALIZEONUSE and FFMPEGFINALIZE run at start-up and
+// shut-down only; the deferred load runs on whichever thread first needs the binding, under a
+// lock; a converter is used by one thread at a time.
 #pragma once
 
 #include <string>
@@ -41,7 +42,10 @@ extern TFFMpegDll* GLOBAL_FFMPEGDLL;
 
 // Loads the shared binding once; true when it is loaded. A failure is swallowed.
 bool FFMPEGINITIALIZE(const std::u16string& path);
-// Releases the binding FFMPEGINITIALIZE loaded.
+// Names the library that the first converter or probe loads (as FFMPEGINITIALIZE would): the
+// wrapper and the decoders it pulls in cost the start-up of shows that never need them.
+void FFMPEGINITIALIZEONUSE(const std::u16string& path);
+// Releases the binding FFMPEGINITIALIZE loaded, and forgets a load not yet made.
 void FFMPEGFINALIZE();
 
 // Kind 10 gets a TFFMpegConverter while the binding is loaded (nil otherwise); the rest goes to

@@ -238,6 +238,9 @@ bool STARTGTK() {
   // GDK keeps only the last list it was given: once is enough.
   static bool backendChosen = false;
   if (!std::exchange(backendChosen, true)) gdk_set_allowed_backends("x11");
+  // The render layer brings up its own EGL context on the window: GDK's probing of GLX for
+  // visuals (a whole software renderer started on the main thread) only delays the first frame.
+  g_setenv("GDK_GL", "disable", FALSE);
   return gtk_init_check(nullptr, nullptr);
 }
 

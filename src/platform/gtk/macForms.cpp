@@ -7,6 +7,7 @@
 #include <array>
 
 #include "base/core/AssertHook.h"
+#include "base/log/StartupTrace.h"
 #include "platform/gtk/MACINPUTTYPES.h"
 #include "platform/gtk/SwallowedExceptions.h"
 
@@ -64,6 +65,7 @@ TMacWindow* TmacFormController::FORCEWINDOW() {
     gdk_window_set_background_pattern(native, nullptr);
 #pragma GCC diagnostic pop
   }
+  STARTUPSTAGE("window");
   POSTRESIZE();
   return Window;
 }
@@ -129,6 +131,7 @@ void TmacFormController::DOVISIBILITYCHANGE() {
   }
   TFormUpdate update = Update(FN_VISIBLE);
   update.Visible = Window->GETVISIBLE();
+  if (update.Visible) STARTUPSTAGE("mapped");
   UPDATEFORM(&update, 1);
 }
 

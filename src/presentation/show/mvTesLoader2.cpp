@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/files/WPFILEUTILS.h"
+#include "base/log/StartupTrace.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "presentation/container/ShowFileSources.h"
 #include "presentation/files/LooseFileNames.h"
@@ -75,6 +76,7 @@ TIniFile* OPENINI(TFileAccessor* accessor, const std::u16string& name) {
   } catch (const std::exception&) {
     return nullptr;
   }
+  STARTUPSTAGE("project");
   return ini.Detach();
 }
 
@@ -82,6 +84,7 @@ TFileAccessor* ALLOCPACKEDFILEACCESSOR(const std::u16string& file, std::u16strin
   TRef<TTesUnpack> unpack(new TTesUnpack(file));
   errorText = unpack->GetErrorText();
   if (!unpack->GETOPEND()) return nullptr;
+  STARTUPSTAGE("container");
   TRef<TFileSource> source(new TPackedFileSource(unpack.Detach(), true));
   return new TFileAccessor(source.get());
 }

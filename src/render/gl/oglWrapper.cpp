@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -696,6 +697,7 @@ void TSoftwareTexture::PRELOAD() {
   GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, FILTERMODE2GL(Filtering));
   LOGGLERROR("glTexParameteri");
   Uploaded = true;
+  STARTUPSTAGE("texture");
 }
 
 bool TSoftwareTexture::BINDTEXTURE() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "render/gl/OGLFBOUTILS.h"
 #include "render/gl/oglBinding.h"
@@ -293,6 +294,7 @@ void TFrameBufferTexture2::UPDATETEXDATA(const TRect& rect) {
   GL.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   GL.PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   GL.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  STARTUPSTAGE("texture");
   if (!Created) {
     GL.TexParameteri(Target, GL_TEXTURE_MAX_LEVEL, LevelsCount - 1);
     LOGGLERROR("Rebind: GL_TEXTURE_MAX_LEVEL");

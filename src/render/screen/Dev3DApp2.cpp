@@ -463,15 +463,23 @@ void TCustomColoringTexture::DISPOSE() {
 
 TShader::TShader(T3DScreen* screen, const std::string& source, TShaderType type)
     : Screen(screen), Source(source), Type(type) {
-  REGISTER();
   if (Screen) Screen->ADDDEPENDENT(this);
 }
 
 void TShader::REGISTER() {
+  std::lock_guard hold(D3DOBJECTSLOCK());
   CLEAR3DOBJECTS();
-  if (!Screen || !Screen->GETINITED()) return;
+  Pending = true;
+}
+
+T3DShader* TShader::GPUSHADER() {
+  std::lock_guard hold(D3DOBJECTSLOCK());
+  if (Shader || !Pending || !Screen || !Screen->GETINITED()) return Shader;
+  // Compiled once: a source that fails is not tried again on every frame.
+  Pending = false;
   Shader = Screen->RENDERER()->REGISTERSHADER(Source, Type);
   if (Shader) Shader->OnLost = [this](TObject*) { CLEAR3DOBJECTS(); };
+  return Shader;
 }
 
 void TShader::CLEAR3DOBJECTS() {

@@ -204,10 +204,13 @@ class TShader : public TRefObject {
  public:
   TShader(T3DScreen* screen, const std::string& source, TShaderType type);
   void CLEAR3DOBJECTS();
-  // Registers the source again with the screen's renderer.
+  // Registers the source again with the screen's renderer, on its first use: most shows need
+  // few of the shaders, and compiling them all would hold up the first frame.
   void REGISTER();
   void FORGETSCREEN() { Screen = nullptr; }
-  T3DShader* GPUSHADER() const { return Shader; }
+  // The compiled shader, compiled now when a registration waits; nil when it does not compile
+  // or the screen is not initialised. Drawing thread.
+  T3DShader* GPUSHADER();
 
  protected:
   void DISPOSE() override;
@@ -217,6 +220,8 @@ class TShader : public TRefObject {
   std::string Source;
   TShaderType Type;
   T3DShader* Shader = nullptr;
+  // A registration asked for and not yet compiled.
+  bool Pending = true;
 };
 
 class TRenderTargetWrapper : public TRefObject {

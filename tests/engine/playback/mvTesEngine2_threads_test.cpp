@@ -18,6 +18,8 @@
 #include "engine/overlay/ThirdSlideFace.h"
 #include "engine/playback/mvTesEngine2.h"
 #include "engine/slides/mvTesSlideLoader2.h"
+#include "engine/slides/mvTesSlideUtils3.h"
+#include "engine/slides/mvTesSlideUtils3.h"
 #include "media/MusicShows.h"
 #include "media/music/mvTesMusicPlayer2.h"
 #include "presentation/files/mvTesFileAccessor2.h"
@@ -394,6 +396,60 @@ TEST_F(EnginePasses, StoppingTwiceIsHarmless) {
   EXPECT_EQ(Engine->GETMUSIC(), nullptr);
   Engine->STOP();
   EXPECT_FALSE(Engine->GETBUSY());
+}
+
+// A container of the given times, without a slide, as the loader delivers it.
+TRef<TDrawContainer> Container(double start, double end, double effectIn, double nextEffect) {
+  TRef<TDrawContainer> c(new TDrawContainer);
+  c->Times = {start, end, effectIn, nextEffect, end + nextEffect};
+  return c;
+}
+
+TEST_F(EnginePasses, TheClockWaitsOnlyForTheSlidesTheShowTimeShows) {
+  // Slide 1 from 0 to 1000, slide 2 dissolving in over 300 ms from 1000 on, slide 3 after it;
+  // and the slide before a show that opens on a 300 ms transition into its first slide.
+  TRef<TDrawContainer> one = Container(0, 1000, 0, 300), two = Container(1000, 2000, 300, 0),
+                       three = Container(2000, 3000, 0, 0);
+  TRef<TDrawContainer> before = Container(-1073741823, 0, 0, 300),
+                       opening = Container(0, 1000, 300, 0);
+  struct TCase {
+    double Time;
+    std::vector<TDrawContainer*> Window;
+    bool Ready;
+  } cases[] = {
+      {0, {one.get()}, true},
+      {999, {one.get()}, true},
+      {999, {one.get(), two.get(), three.get()}, true},
+      // In the transition into slide 2 both slides are needed.
+      {1100, {one.get()}, false},
+      {1100, {one.get(), two.get()}, true},
+      // A slide that has left the screen is no window to start from.
+      {1500, {one.get()}, false},
+      {0, {before.get()}, false},
+      {0, {before.get(), opening.get()}, true},
+      {0, {}, false},
+  };
+  for (const TCase& c : cases) {
+    MakeEngine();
+    Open(ShowText({1000, 2000, 3000}, {}, "repeat"), c.Time);
+    Engine->GETEVENTLIST()->POST(TEE_SLIDELIST,
+                                 new TSlideData(c.Window.data(), int32_t(c.Window.size())));
+    Engine->GETEVENTLIST()->PROCESSEVENTS();
+    ASSERT_EQ(Engine->GETCONTAINERCOUNT(), int32_t(c.Window.size()));
+    EXPECT_EQ(Engine->READY(), c.Ready) << "at " << c.Time << " with " << c.Window.size();
+    EXPECT_EQ(Engine->READYDRAW(), c.Ready) << "at " << c.Time << " with " << c.Window.size();
+  }
+  // The engine lets go of the containers before they go.
+  Engine.Reset();
+}
+
+TEST_F(EnginePasses, ThePlayingShowFillsItsWindowOfThree) {
+  Start(ShowText({1000, 2000, 3000, 4000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
+  ASSERT_TRUE(RunTo(1500));
+  // Past slide 1 the window moves on and is full again.
+  EXPECT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
 }
 
 TEST_F(EnginePasses, AShowWithMusicPlaysWithoutAnAudioDevice) {

@@ -43,6 +43,26 @@ TEST_F(WrapperSound, WithoutTheLibraryKindTenGetsNoConverterAndTheProbeDeclines)
   EXPECT_FALSE(converter->CONVERTBUFFER(nullptr));
 }
 
+TEST_F(WrapperSound, ALoadPutOffUntilUseLoadsWithTheFirstProbeAndNotBefore) {
+  FFMpegConverter::FFMPEGINITIALIZEONUSE(u"" SP_VIDEO_WRAPPER_PATH);
+  EXPECT_EQ(FFMpegConverter::GLOBAL_FFMPEGDLL, nullptr);
+  TRef<TStream> stream = OpenClip("clip.mkv");
+  TMediaInfo info;
+  ASSERT_TRUE(TMediaInfoExtractor::GETMEDIAINFO(stream.get(), Clips.Path16("clip.mkv"), info));
+  EXPECT_EQ(info.Kind, kMediaWrapper);
+  EXPECT_NE(FFMpegConverter::GLOBAL_FFMPEGDLL, nullptr);
+}
+
+TEST_F(WrapperSound, ALoadPutOffAndThenFinalizedIsNeverMade) {
+  FFMpegConverter::FFMPEGINITIALIZEONUSE(u"" SP_VIDEO_WRAPPER_PATH);
+  FFMpegConverter::FFMPEGFINALIZE();
+  TRef<TStream> stream = OpenClip("clip.mkv");
+  TMediaInfo info;
+  TMediaInfoExtractor::GETMEDIAINFO(stream.get(), Clips.Path16("clip.mkv"), info);
+  EXPECT_NE(info.Kind, kMediaWrapper);
+  EXPECT_EQ(FFMpegConverter::GLOBAL_FFMPEGDLL, nullptr);
+}
+
 TEST_F(WrapperSound, SixChannelsComeFoldedIntoTheOutputFormat) {
   ASSERT_TRUE(FFMpegConverter::FFMPEGINITIALIZE(u"" SP_VIDEO_WRAPPER_PATH));
   TRef<TStream> stream = OpenClip("ch6.wav");

@@ -257,6 +257,15 @@ TEST_F(ScreenTest, AFailingRenderTargetReleasesManagedTexturesUpperHalfFirst) {
   EXPECT_NE(managed[1]->GPUTEXTURE(), nullptr);
 }
 
+TEST_F(ScreenTest, AShaderIsCompiledOnItsFirstUseAndOnlyThen) {
+  const int32_t before = Spy()->ShadersRegistered;
+  TRef<TShader> shader(new TShader(Screen, "void main() {}", ST_FRAGMENT));
+  EXPECT_EQ(Spy()->ShadersRegistered, before);
+  EXPECT_NE(shader->GPUSHADER(), nullptr);
+  EXPECT_NE(shader->GPUSHADER(), nullptr);
+  EXPECT_EQ(Spy()->ShadersRegistered, before + 1);
+}
+
 TEST_F(ScreenTest, DeviceChangesRecreateTheRendererAndShadersComeBackOnce) {
   int32_t made = TSpyEngine::RenderersMade;
   TRef<TShader> shader(new TShader(Screen, "void main() {}", ST_FRAGMENT));
@@ -271,8 +280,10 @@ TEST_F(ScreenTest, DeviceChangesRecreateTheRendererAndShadersComeBackOnce) {
   Screen->BEGINSCENE();
   EXPECT_EQ(TSpyEngine::RenderersMade, made + 1);
   EXPECT_EQ(Screen->DEVICERECT(), (TRect{0, 0, 400, 300}));
-  EXPECT_EQ(Spy()->ShadersRegistered, 1);
+  // The new renderer compiles the shader when it is next used.
+  EXPECT_EQ(Spy()->ShadersRegistered, 0);
   EXPECT_NE(shader->GPUSHADER(), nullptr);
+  EXPECT_EQ(Spy()->ShadersRegistered, 1);
   Screen->BEGINSCENE();
   EXPECT_EQ(Spy()->ShadersRegistered, 1);
   std::vector<std::string> lines = log.Lines();

@@ -1,0 +1,236 @@
+// From launch to the first frame: the real player started on a show, beside feh started on the
+// show's first picture, on the same X server, runs interleaved, medians. The player's stages come
+// from its start-up marks (SP_STARTUP_TRACE); both first frames are seen on the screen: the moment
+// a point of the window that the picture makes bright is no longer black (the window's ground,
+// and the player's bars beside the picture, are black).
+//
+// Run under a virtual X server with a full-HD screen:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/startup_bench
+// Shows: the demo (a 1280 x 720 window; feh shows its first picture in a window of that size) and
+// a full-screen show of one 6000 x 4000 photograph (feh full screen on the same file).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ContainerWriter.h"
+#include "PhotoJpeg.h"
+#include "ProjectTextBuilder.h"
+#include "base/core/SysObj2.h"
+#include "base/streams/mvStream.h"
+#include "presentation/container/ShowFileSources.h"
+#include "presentation/container/mvTesUnpack.h"
+// Last: Xlib's macros (None, Status, ...) would spoil the project's headers.
+#include "PlayerHarness.h"
+
+namespace sp::bench {
+namespace {
+
+using test::Clock;
+using test::TRgb;
+
+constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
+constexpr int kRuns = 5;
+constexpr int kLimitMs = 60000;
+// The stages in the order the player passes them.
+const std::vector<std::string> kStages{"main",  "gtk",     "window", "container", "project",
+                                       "slide", "texture", "clock",  "frame",     "mapped"};
+
+struct TCase {
+  std::string Show;     // the player's argument
+  std::string Picture;  // feh's file
+  std::vector<std::string> FehArgs;
+  double Fx, Fy;  // where the picture is looked for, as fractions of the window
+};
+
+constexpr TRgb kBlack{0, 0, 0};
+constexpr int kBlackTolerance = 40;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double MsSince(Clock::time_point start, Clock::time_point at) {
+  return std::chrono::duration<double, std::milli>(at - start).count();
+}
+
+std::string Scratch() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A full-screen show of one slide: the photograph fitted to the screen on black.
+std::string PhotoShow(const std::string& folder, const std::vector<uint8_t>& jpeg) {
+  test::ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", "1")
+      .Key("opt_pausewheninactive", "0")
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", "0");
+  b.Object("TheEffect", "AnEffect").Key("time", "1000").End();
+  b.Section("Times").Key("opt_slidescount", "1").Key("opt_synchpos1", "60000");
+  b.Section("Slide1").Key("slideid", "Photo").Key("bstyle", "1").Key("bcolor", "0");
+  b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
+  b.Object("Root", "Container")
+      .Object("Photo", "Image")
+      .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-000000000001}")
+      .Key("ImageName", "photo.jpg")
+      .Object("kf", "KeyPoint")
+      .Key("Time", "0")
+      .End()
+      .End()
+      .End();
+  test::ContainerWriter writer;
+  writer.Add("photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+  writer.Add("Project.tes", b.Text(), 1);
+  const std::string show = folder + "/Photo.tesshow";
+  WriteFile(show, writer.Build());
+  WriteFile(folder + "/photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+  return show;
+}
+
+// The demo's first picture, taken out of its container for feh.
+std::string DemoPicture(const std::string& show, const std::string& folder) {
+  TRef<TTesUnpack> unpack(new TTesUnpack(std::u16string(show.begin(), show.end())));
+  TRef<TFileSource> source(new TPackedFileSource(unpack.Detach(), true));
+  TRef<TStream> stream(source->GETSTREAM(u"Pictures\\Dawn.jpg"));
+  if (!stream) return {};
+  std::string bytes(size_t(stream->GETSIZE()), '\0');
+  stream->READ(std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()),
+               int32_t(bytes.size()));
+  const std::string path = folder + "/Dawn.jpg";
+  WriteFile(path, bytes);
+  return path;
+}
+
+// Waits for a viewable window of the process whose point shows the picture; the time of that
+// look from the start, or a negative value.
+double FirstFrameMs(test::TXScreen& screen, test::TPlayerProcess& process, const TCase& c) {
+  double seen = -1;
+  test::WaitUntil(
+      [&] {
+        if (process.POLL()) return true;
+        for (Window w : screen.WINDOWSOF(process.GETPID())) {
+          if (screen.PIXEL(w, c.Fx, c.Fy).Near(kBlack, kBlackTolerance)) continue;
+          seen = MsSince(process.GETSTARTED(), Clock::now());
+          return true;
+        }
+        return false;
+      },
+      kLimitMs);
+  return seen;
+}
+
+// The player's stage marks, as times from its start.
+std::map<std::string, double> Stages(const std::string& output, Clock::time_point started) {
+  const double origin =
+      std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+  std::map<std::string, double> stages;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, name;
+    double ms = 0;
+    if (words >> tag >> name >> ms && tag == "startup") stages.emplace(name, ms - origin);
+  }
+  return stages;
+}
+
+void EndProcess(test::TPlayerProcess& process) {
+  process.SIGNAL(SIGKILL);
+  process.WAIT(5000);
+}
+
+void Startup(benchmark::State& state, const TCase& c) {
+  test::TXScreen screen;
+  if (!screen.OK()) {
+    state.SkipWithError("no X display: run under xvfb-run");
+    return;
+  }
+  const std::string folder = Scratch();
+  std::vector<double> player, feh;
+  std::map<std::string, std::vector<double>> stages;
+  for (auto _ : state) {
+    for (int run = 0; run < kRuns; ++run) {
+      {
+        test::TPlayerProcess p(SP_PLAYER_PATH, {c.Show, "-log"}, {{"SP_STARTUP_TRACE", "1"}},
+                               folder + "/player.log");
+        const double ms = FirstFrameMs(screen, p, c);
+        EndProcess(p);
+        if (ms < 0) {
+          state.SkipWithError(("the player showed no frame:\n" + p.OUTPUT()).c_str());
+          return;
+        }
+        player.push_back(ms);
+        for (const auto& [name, at] : Stages(p.OUTPUT(), p.GETSTARTED()))
+          stages[name].push_back(at);
+      }
+      {
+        std::vector<std::string> args = c.FehArgs;
+        args.push_back(c.Picture);
+        test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
+        const double ms = FirstFrameMs(screen, f, c);
+        EndProcess(f);
+        if (ms < 0) {
+          state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
+          return;
+        }
+        feh.push_back(ms);
+      }
+    }
+    state.SetIterationTime(Median(player) / 1000.0);
+  }
+  state.counters["player_ms"] = Median(player);
+  state.counters["feh_ms"] = Median(feh);
+  state.counters["ratio"] = Median(player) / std::max(1.0, Median(feh));
+  for (const std::string& name : kStages)
+    if (stages.count(name)) state.counters["at_" + name] = Median(stages[name]);
+  std::filesystem::remove_all(folder);
+}
+
+void BM_Demo(benchmark::State& state) {
+  const std::string folder = Scratch();
+  TCase c;
+  c.Show = SP_DEMO_SHOW;
+  c.Picture = DemoPicture(c.Show, folder);
+  c.FehArgs = {"-g", "1280x720", "-Z", "--no-menus"};
+  // The glow above the hills, left of the sun.
+  c.Fx = 0.3;
+  c.Fy = 0.6;
+  Startup(state, c);
+}
+
+void BM_Photo24Mpx(benchmark::State& state) {
+  const std::string folder = Scratch();
+  TCase c;
+  c.Show = PhotoShow(folder, MakePhotoJpeg(kPhotoWidth, kPhotoHeight));
+  c.Picture = folder + "/photo.jpg";
+  c.FehArgs = {"-F", "-Z", "--no-menus", "--hide-pointer"};
+  c.Fx = 0.5;
+  c.Fy = 0.5;
+  Startup(state, c);
+}
+
+BENCHMARK(BM_Demo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo24Mpx)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sp::bench

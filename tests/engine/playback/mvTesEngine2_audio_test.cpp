@@ -25,6 +25,18 @@
 namespace sp {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 struct TPass {
   double Show;
   double Music;
@@ -95,10 +107,12 @@ TEST(EngineClock, TheShowTimeFollowsTheMusicClockWithoutDrift) {
               "%.2f ms, worst %.2f ms; mean first quarter %.2f ms, last quarter %.2f ms\n",
               passes.size(), passes.back().Music, median, p99, worst, early, late);
   // A pass delayed by a busy machine meets a clock that jumped; the smoothing closes such a
-  // gap within a few passes, so only the rare pass is far off.
-  EXPECT_LT(median, 12.0);
-  EXPECT_LT(p99, 60.0);
-  EXPECT_LT(std::fabs(late - early), 5.0);
+  // gap within a few passes, so only the rare pass is far off. Under ThreadSanitizer every pass
+  // runs several times slower: there the run checks the threads, and the limits are wider.
+  const double slack = kUnderThreadSanitizer ? 4.0 : 1.0;
+  EXPECT_LT(median, 12.0 * slack);
+  EXPECT_LT(p99, 60.0 * slack);
+  EXPECT_LT(std::fabs(late - early), 5.0 * slack);
 }
 
 }  // namespace

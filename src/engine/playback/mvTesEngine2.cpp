@@ -543,9 +543,12 @@ std::span<TComposedSlide* const> TTesEngine::Compose(TDrawContainer* const* cont
                                                      int32_t count) {
   SlideViews.clear();
   SlidePointers.clear();
+  // A show that does not repeat has no next pass: its first slide, already in the window when
+  // the time stands at the end, starts there but is never shown.
+  const bool onePass = Source && Source->EndAction != eaRepeat;
   for (int32_t i = 0; i < count; ++i) {
     TDrawContainer* c = containers[i];
-    if (!c) continue;
+    if (!c || (onePass && c->AbsIndex >= Source->SlidesCount)) continue;
     SlideViews.emplace_back(c, c->Slide, c->Effect.get());
   }
   for (TContainerSlide& view : SlideViews) SlidePointers.push_back(&view);

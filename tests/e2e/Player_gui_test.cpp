@@ -47,6 +47,7 @@ struct TSlide {
   // Into this slide: "quick" cuts, "dissolve" fades.
   std::string Transition = "quick";
   std::vector<TBox> Boxes = {};
+  int32_t TransitionMs = 300;
 };
 
 std::string RgbText(const TRgb& c) {
@@ -100,7 +101,7 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
         .Key("bstyle", "1")
         .Key("bcolor", IntColour(slide.Colour));
     b.Object("TheEffect", "AnEffect").Key("ref", slide.Transition);
-    if (slide.Transition != "quick") b.Key("time", "300");
+    if (slide.Transition != "quick") b.Key("time", std::to_string(slide.TransitionMs));
     b.End();
     b.Object("Root", "Container");
     for (size_t j = 0; j < slide.Boxes.size(); ++j) {
@@ -315,14 +316,78 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
   ExpectCleanEnd(0);
 }
 
-TEST_F(Player, TheShowClosesThePlayerAtItsEnd) {
-  TShowSpec spec{{{kRed, 600}, {kGreen, 600, "dissolve"}}, {{"opt_repeat", "close"}}, false, true};
-  Start({Put("Closing.tesshow", PackedShow(spec, Folder.Path()))});
+// ---- The end of the show
+
+// Short plain slides, the last one blue; each end mode, the last slide with and without a
+// transition into it.
+struct EndCase {
+  const char* Name;
+  const char* EndMode;
+  const char* IntoLast;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.Name; }
+
+TShowSpec EndingShow(const EndCase& c) {
+  TSlide first{kRed, 600, "quick"};
+  // A repeating show comes back to its first slide through the first slide's own transition.
+  if (std::string(c.EndMode) == "repeat") first = {kRed, 600, "dissolve", {}, 900};
+  return {{first, {kGreen, 600, "dissolve"}, {kBlue, 600, c.IntoLast}},
+          {{"opt_repeat", c.EndMode}},
+          false,
+          true};
+}
+
+class ShowEnd : public Player, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ShowEnd, StopHoldsTheLastSlideCloseEndsThePlayerRepeatFadesBackToTheFirst) {
+  const EndCase& c = GetParam();
+  Start({Put("Ending.tesshow", PackedShow(EndingShow(c), Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  EXPECT_TRUE(WaitColour(window, kGreen, 2000));
-  ExpectCleanEnd(0);
+  ASSERT_TRUE(WaitColour(window, kBlue, 8000));
+  const std::string mode = c.EndMode;
+  if (mode == "close") {
+    // Once, in order: the end of the show closes the window and ends the player cleanly.
+    ExpectCleanEnd(0);
+    const std::string output = Process->OUTPUT();
+    EXPECT_EQ(output.find(kEpilog), output.rfind(kEpilog)) << output;
+    return;
+  }
+  if (mode == "stop") {
+    // The blue slide lasts 600 ms: for seconds after the end it is still on the screen.
+    const auto until = Clock::now() + std::chrono::milliseconds(3600);
+    while (Clock::now() < until) {
+      const TRgb seen = Screen.PIXEL(window, 0.5, 0.5);
+      ASSERT_TRUE(seen.Near(kBlue)) << "after the end the screen shows " << seen.Text();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(Process->POLL()) << "a show that stops keeps the player open";
+    EscapeAndExpectCleanEnd(window);
+    return;
+  }
+  // Repeat: from blue through a mix of blue and red back to red.
+  bool mixed = false;
+  const bool red = WaitUntil(
+      [&] {
+        const TRgb seen = Screen.PIXEL(window, 0.5, 0.5);
+        mixed = mixed || (seen.R > 60 && seen.B > 60);
+        return seen.Near(kRed);
+      },
+      5000);
+  EXPECT_TRUE(red) << "the first slide did not come back";
+  EXPECT_TRUE(mixed) << "the first slide came back without its dissolve";
+  EscapeAndExpectCleanEnd(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShowEnd,
+                         testing::Values(EndCase{"StopAfterADissolve", "stop", "dissolve"},
+                                         EndCase{"StopAfterACut", "stop", "quick"},
+                                         EndCase{"Close", "close", "dissolve"},
+                                         EndCase{"Repeat", "repeat", "quick"}),
+                         [](const testing::TestParamInfo<EndCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   // From its last seconds: the show folder's launcher passes the start time on.

@@ -54,6 +54,15 @@ bool Covers(const TDrawContainer* c, double t) {
 
 int32_t SATURATEDMS(double ms) { return SaturateMs(WideMs(ms)); }
 
+double LOOPBACKTIME(double t, double stopTime, double loopLength) {
+  if (!(loopLength > 0)) return t;
+  // Whole loop lengths back, however far the clock ran past the loop's end.
+  const double loops = std::floor((t - stopTime) / loopLength) + 1;
+  if (loops > 0) t -= loops * loopLength;
+  while (t >= stopTime) t -= loopLength;
+  return t;
+}
+
 TTesEngine::TTesEngine(TDrawDevice* device, bool ownsDevice, bool paused, bool overlayFlag,
                        TPostEventList* clientEvents)
     : TCustomTesEngine(clientEvents != nullptr ? clientEvents : APP),
@@ -479,12 +488,7 @@ void TTesEngine::HandleStopPoint(double t) {
     SetLoaderTime(RepStop.Time);
     GETNEXTBARRIER(RepStop.Time, RepStop);
   } else {
-    // Whole loop lengths back, however far the clock ran past the loop's end.
-    double raw = t;
-    const double loops = std::floor((raw - RepStop.Time) / RepStop.LoopLength) + 1;
-    if (loops > 0) raw -= loops * RepStop.LoopLength;
-    while (raw >= RepStop.Time) raw -= RepStop.LoopLength;
-    SetLoaderTime(raw);
+    SetLoaderTime(LOOPBACKTIME(t, RepStop.Time, RepStop.LoopLength));
   }
   TimeBase = GETLOADERTIME();
   if (Music) Music->SETTIMEEX(TimeBase, RepStop.Time);
@@ -546,9 +550,12 @@ std::span<TComposedSlide* const> TTesEngine::Compose(TDrawContainer* const* cont
                                                      int32_t count) {
   SlideViews.clear();
   SlidePointers.clear();
+  // A show that does not repeat has no next pass: its first slide, already in the window when
+  // the time stands at the end, starts there but is never shown.
+  const bool onePass = Source && Source->EndAction != eaRepeat;
   for (int32_t i = 0; i < count; ++i) {
     TDrawContainer* c = containers[i];
-    if (!c) continue;
+    if (!c || (onePass && c->AbsIndex >= Source->SlidesCount)) continue;
     SlideViews.emplace_back(c, c->Slide, c->Effect.get());
   }
   for (TContainerSlide& view : SlideViews) SlidePointers.push_back(&view);

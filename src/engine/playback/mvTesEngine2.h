@@ -222,5 +222,8 @@ class TTesEngine : public TCustomTesEngine {
 
 // The number of whole ms in a show time, toward zero and pinned to the 32-bit range.
 int32_t SATURATEDMS(double ms);
+// Where the clock goes back to at a loop slide: t less as many whole loop lengths as bring it
+// below the stop time (the loop's end). A loop of no length leaves t as it is.
+double LOOPBACKTIME(double t, double stopTime, double loopLength);
 
 }  // namespace sp

@@ -41,12 +41,6 @@ void TOpenParams::DISPOSE() {
   TRefObject::DISPOSE();
 }
 
-TSlideData::TSlideData(TDrawContainer* const* items, int32_t count) {
-  SP_ASSERT(count >= 0 && count <= MAXSLIDECONTAINERS, "slide list of more than three containers");
-  Count = count < 0 ? 0 : (count > MAXSLIDECONTAINERS ? MAXSLIDECONTAINERS : count);
-  for (int32_t i = 0; i < Count; ++i) Items[i] = items[i];
-}
-
 std::u16string SLIDELISTLOGLINE(const TDrawContainer* const* items, int32_t count) {
   std::u16string line = u">>>>>>>>>>>>> slide list synched : ";
   for (int32_t i = 0; i < count; ++i) {

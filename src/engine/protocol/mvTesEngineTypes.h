@@ -24,13 +24,12 @@
 #include "base/ini/mvIni.h"
 #include "base/threads/mvTesThreads.h"
 #include "base/threads/mvThreadEventList.h"
+#include "engine/slides/SlideList.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/actions/TESACTIONTYPES.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 
 namespace sp {
-
-class TDrawContainer;
 
 // Message codes. To the main thread: 1, 2, 12, 14, 17; to the engine: 11, 13, 15, 16, 101, 102,
 // 103.
@@ -51,9 +50,6 @@ enum TTesEngineEvent : uint32_t {
 
 // Window setup modes of message 17.
 enum TTesWindowMode : int32_t { TWM_FULLSCREEN = 0, TWM_BORDER = 1, TWM_NOBORDER = 2 };
-
-// The slide window never holds more containers than this.
-constexpr int32_t MAXSLIDECONTAINERS = 3;
 
 // Engine to main thread.
 class TTesEventData : public TRefObject {
@@ -115,16 +111,6 @@ class TMouseData : public TRefObject {
 };
 
 }  // namespace mvTesEngineTypes
-
-// Code 101, sent by the loader: its current window. The containers stay the loader cache's.
-class TSlideData : public TRefObject {
- public:
-  // A count outside 0..3 is reported and clamped.
-  TSlideData(TDrawContainer* const* items, int32_t count);
-
-  std::array<TDrawContainer*, MAXSLIDECONTAINERS> Items{};
-  int32_t Count = 0;
-};
 
 // The base of the engine thread.
 class TCustomTesEngine : public TTesThread {

@@ -4,7 +4,7 @@
 #include "base/forms/ScreenInfo.h"
 #include "base/ini/mvIni.h"
 #include "base/time/WPTIMEUTILS.h"
-#include "engine/protocol/mvTesEngineTypes.h"
+#include "engine/slides/SlideList.h"
 
 namespace sp {
 

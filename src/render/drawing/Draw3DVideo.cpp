@@ -33,6 +33,9 @@ class TMonitorHold {
 
 bool ValidPlane(int32_t plane) { return plane >= 0 && plane < 5; }
 
+// A video quad is antialiased on all four edges.
+constexpr int32_t kVideoEdges = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
+
 // The columns a plane's upload covers. Whole rows go up as one block copy, which outruns a copy
 // a row while the unused columns are few; otherwise only the picture and its margin go up.
 int32_t UploadWidth(T3DTexture* texture, int32_t used) {
@@ -288,43 +291,83 @@ int32_t T3DDrawer::VIDEOSHADERFOR(bool chromaKey, int32_t field) {
   return chromaKey ? SH_COLOR_GRADE_CHROMA_DEINTER : SH_COLOR_GRADE_DEINTER;
 }
 
+// Where a video frame's quad lies, its vertex colour, and its edge grid when antialiased.
+struct T3DDrawer::TVideoQuad {
+  T3DPoint Corner;
+  T3DVector Across, Down;
+  TFColorA Colours[4];
+  bool Antialias = false;
+  TAntialiaseCoords Grid;
+  // The luma plane's source rectangle; the chroma planes' is half of it.
+  TFloatRect Luma, Chroma;
+};
+
+namespace {
+
+// A shader and its two colour-grade tables on consecutive stages for one draw: deselected and
+// cleared again when the draw ends, however it ends.
+class TGradedDraw {
+ public:
+  TGradedDraw(T3DDrawer* drawer, T3DRenderer* renderer, TShader* shader)
+      : Drawer(drawer), Renderer(renderer) {
+    Drawer->SETSHADER(shader);
+  }
+  ~TGradedDraw() {
+    Drawer->SETSHADER(nullptr);
+    if (TableStage >= 0) {
+      Renderer->SETTEXTUREONSTAGE(TableStage, nullptr);
+      Renderer->SETTEXTUREONSTAGE(TableStage + 1, nullptr);
+    }
+  }
+  TGradedDraw(const TGradedDraw&) = delete;
+  TGradedDraw& operator=(const TGradedDraw&) = delete;
+
+  void SETTABLES(int32_t stage, TBaseTexture* a, TBaseTexture* b) {
+    TableStage = stage;
+    Renderer->SETTEXTUREONSTAGE(stage, a);
+    Renderer->SETTEXTUREONSTAGE(stage + 1, b);
+  }
+
+ private:
+  T3DDrawer* Drawer;
+  T3DRenderer* Renderer;
+  int32_t TableStage = -1;
+};
+
+}  // namespace
+
 void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint center, T3DVector u,
                                 T3DVector v, const TVideoDrawParams& params) {
   auto* yuv = dynamic_cast<T3DYUV*>(frame);
   if (!yuv || !GETINITED()) return;
+  TVideoQuad quad;
   const double scaled = std::trunc(params.Opacity * 255.0 / 100.0);
   const auto a = static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
-  const TFColorA colours[4] = {{a, a, a, a}, {a, a, a, a}, {a, a, a, a}, {a, a, a, a}};
+  for (TFColorA& colour : quad.Colours) colour = {a, a, a, a};
   if (HasDrawOffset) {
     pos.X += DrawOffset.X;
     pos.Y += DrawOffset.Y;
   }
-  const TFloatRect luma = ISFLOATRECTEMPTY(params.SrcRect)
-                              ? TFloatRect{0, 0, float(yuv->Width), float(yuv->Height)}
-                              : params.SrcRect;
-  const TFloatRect chroma{luma.Left / 2, luma.Top / 2, luma.Right / 2, luma.Bottom / 2};
+  quad.Luma = ISFLOATRECTEMPTY(params.SrcRect)
+                  ? TFloatRect{0, 0, float(yuv->Width), float(yuv->Height)}
+                  : params.SrcRect;
+  const TFloatRect& luma = quad.Luma;
+  quad.Chroma = {luma.Left / 2, luma.Top / 2, luma.Right / 2, luma.Bottom / 2};
   // Placed like a picture: centre is a point of the frame in luma pixels, u and v span one such
   // pixel, and the quad covers the source rectangle.
-  const T3DPoint corner = _3DPOINTMOVE(
+  quad.Corner = _3DPOINTMOVE(
       pos, _3DVECTORSUMEX(u, v, double(luma.Left) - center.X, double(luma.Top) - center.Y));
-  const T3DVector across = _3DVECTORSCALE(u, FLOATRECTWIDTH(luma));
-  const T3DVector down = _3DVECTORSCALE(v, FLOATRECTHEIGHT(luma));
-  UPDATEBLURAROUNDBOX(corner, across, down);
-  const int32_t all = AAE_LEFT | AAE_TOP | AAE_RIGHT | AAE_BOTTOM;
-  TAntialiaseCoords grid;
-  if (params.Antialias) Screen->CALCANTIALIASECOORDS(corner, across, down, Camera, all, grid);
-  auto drawStages = [&](std::span<const TQuadStage> stages, bool antialias) {
-    if (antialias)
-      Screen->DRAWANTIALIASECOORDS(all, colours, grid, stages);
-    else
-      Screen->DRAWCOLOREDQUAD(corner, across, down, colours, stages);
-  };
-  T3DRenderer* renderer = Screen->RENDERER();
-  const bool shaders = CANUSESHADER();
+  quad.Across = _3DVECTORSCALE(u, FLOATRECTWIDTH(luma));
+  quad.Down = _3DVECTORSCALE(v, FLOATRECTHEIGHT(luma));
+  UPDATEBLURAROUNDBOX(quad.Corner, quad.Across, quad.Down);
+  quad.Antialias = params.Antialias;
+  if (quad.Antialias)
+    Screen->CALCANTIALIASECOORDS(quad.Corner, quad.Across, quad.Down, Camera, kVideoEdges,
+                                 quad.Grid);
 
   // The upload on binding and the decoder's writes take turns on the frame's monitor.
   TMonitorHold hold(yuv);
-  if (yuv->RELEASED() || !renderer) return;
+  if (yuv->RELEASED() || !Screen->RENDERER()) return;
   {
     // GPU objects lost in a device change come back here, where the slide loader may be making
     // textures of other frames at the same time.
@@ -332,71 +375,76 @@ void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint cent
     for (int32_t plane = 0; plane < 5; ++plane)
       if (TYUVPlaneTexture* texture = yuv->PLANE(plane)) texture->GETTEXTURE();
   }
+  if (yuv->RGBA)
+    DrawRgbaFrame(yuv, quad, params);
+  else if (!yuv->Grey && CANUSESHADER())
+    DrawYuvFrame(yuv, quad, params);
+  else
+    DrawGreyFrame(yuv, quad);
+}
 
-  if (!yuv->RGBA && !yuv->Grey && shaders) {
-    const int32_t index = VIDEOSHADERFOR(params.ChromaKey, params.Field);
-    if (index < 0) return;
-    TShader* shader = Shaders[index];
-    TYUVPlaneTexture* y = yuv->PLANE(T3DYUV::PLANE_Y);
-    TYUVPlaneTexture* pu = yuv->PLANE(T3DYUV::PLANE_U);
-    TYUVPlaneTexture* pv = yuv->PLANE(T3DYUV::PLANE_V);
-    if (!shader || !shader->GPUSHADER() || !y || !pu || !pv) return;
-    TCustomColorGradeTexture* gradeA = GETCUSTOMGRADETEXTURE(params.ColorGrade.GradeA);
-    TCustomColorGradeTexture* gradeB = GETCUSTOMGRADETEXTURE(params.ColorGrade.GradeB);
-    if (!gradeA) gradeA = gradeB;
-    if (!gradeB) gradeB = gradeA;
-    // Without tables of its own the frame is converted by the plain video table.
-    if (!gradeA) gradeA = gradeB = VideoIdentityTable();
-    TBaseTexture* tableA = gradeA->GETTEXTURE();
-    TBaseTexture* tableB = gradeB->GETTEXTURE();
-    if (!tableA || !tableB) return;
-    SETSHADER(shader);
-    const float blend = params.ColorGrade.Blend;
-    renderer->SETSHADERCONSTANTF(0, &blend, 1, 1);
-    const float height = static_cast<float>(y->BACKINGHEIGHT());
-    const float lines[2] = {height, height > 0 ? 1 / height : 0};
-    renderer->SETSHADERCONSTANTF(1, lines, 2, 1);
-    if (params.Field != 0) {
-      const float fields[2] = {params.Field == 2 ? 1.0f : 0.0f, params.Field == 2 ? -1.0f : 0.0f};
-      renderer->SETSHADERCONSTANTF(2, fields, 2, 1);
-    }
-    if (params.ChromaKey) {
-      const float tolerance = params.KeyTolerance;
-      const float key[2] = {tolerance, tolerance > 0 ? 1 / tolerance : 0};
-      renderer->SETSHADERCONSTANTF(3, key, 2, 1);
-      const float keyColour[2] = {params.KeyColor[1], params.KeyColor[2]};
-      renderer->SETSHADERCONSTANTF(4, keyColour, 2, 1);
-    }
-    renderer->SETTEXTUREONSTAGE(3, tableA);
-    renderer->SETTEXTUREONSTAGE(4, tableB);
-    const TQuadStage stages[3] = {{y, luma}, {pu, chroma}, {pv, chroma}};
-    auto done = [&] {
-      SETSHADER(nullptr);
-      renderer->SETTEXTUREONSTAGE(3, nullptr);
-      renderer->SETTEXTUREONSTAGE(4, nullptr);
-    };
-    try {
-      drawStages(stages, params.Antialias);
-    } catch (...) {
-      done();
-      throw;
-    }
-    done();
-    return;
+void T3DDrawer::DrawVideoStages(const TVideoQuad& quad, std::span<const TQuadStage> stages,
+                                bool antialias) {
+  if (antialias)
+    Screen->DRAWANTIALIASECOORDS(kVideoEdges, quad.Colours, quad.Grid, stages);
+  else
+    Screen->DRAWCOLOREDQUAD(quad.Corner, quad.Across, quad.Down, quad.Colours, stages);
+}
+
+void T3DDrawer::DrawYuvFrame(T3DYUV* yuv, const TVideoQuad& quad,
+                             const TVideoDrawParams& params) {
+  const int32_t index = VIDEOSHADERFOR(params.ChromaKey, params.Field);
+  if (index < 0) return;
+  TShader* shader = Shaders[index];
+  TYUVPlaneTexture* y = yuv->PLANE(T3DYUV::PLANE_Y);
+  TYUVPlaneTexture* pu = yuv->PLANE(T3DYUV::PLANE_U);
+  TYUVPlaneTexture* pv = yuv->PLANE(T3DYUV::PLANE_V);
+  if (!shader || !shader->GPUSHADER() || !y || !pu || !pv) return;
+  TCustomColorGradeTexture* gradeA = GETCUSTOMGRADETEXTURE(params.ColorGrade.GradeA);
+  TCustomColorGradeTexture* gradeB = GETCUSTOMGRADETEXTURE(params.ColorGrade.GradeB);
+  if (!gradeA) gradeA = gradeB;
+  if (!gradeB) gradeB = gradeA;
+  // Without tables of its own the frame is converted by the plain video table.
+  if (!gradeA) gradeA = gradeB = VideoIdentityTable();
+  TBaseTexture* tableA = gradeA->GETTEXTURE();
+  TBaseTexture* tableB = gradeB->GETTEXTURE();
+  if (!tableA || !tableB) return;
+  T3DRenderer* renderer = Screen->RENDERER();
+  TGradedDraw graded(this, renderer, shader);
+  const float blend = params.ColorGrade.Blend;
+  renderer->SETSHADERCONSTANTF(0, &blend, 1, 1);
+  const float height = static_cast<float>(y->BACKINGHEIGHT());
+  const float lines[2] = {height, height > 0 ? 1 / height : 0};
+  renderer->SETSHADERCONSTANTF(1, lines, 2, 1);
+  if (params.Field != 0) {
+    const float fields[2] = {params.Field == 2 ? 1.0f : 0.0f, params.Field == 2 ? -1.0f : 0.0f};
+    renderer->SETSHADERCONSTANTF(2, fields, 2, 1);
   }
-
-  if (!yuv->RGBA) {
-    // Without colour conversion the decoder writes a grey picture; it is drawn plainly.
-    if (TYUVPlaneTexture* grey = yuv->PLANE(T3DYUV::PLANE_GREY)) {
-      const TQuadStage stage{grey, luma};
-      drawStages({&stage, 1}, false);
-    }
-    return;
+  if (params.ChromaKey) {
+    const float tolerance = params.KeyTolerance;
+    const float key[2] = {tolerance, tolerance > 0 ? 1 / tolerance : 0};
+    renderer->SETSHADERCONSTANTF(3, key, 2, 1);
+    const float keyColour[2] = {params.KeyColor[1], params.KeyColor[2]};
+    renderer->SETSHADERCONSTANTF(4, keyColour, 2, 1);
   }
+  graded.SETTABLES(3, tableA, tableB);
+  const TQuadStage stages[3] = {{y, quad.Luma}, {pu, quad.Chroma}, {pv, quad.Chroma}};
+  DrawVideoStages(quad, stages, quad.Antialias);
+}
 
+void T3DDrawer::DrawGreyFrame(T3DYUV* yuv, const TVideoQuad& quad) {
+  // Without colour conversion the decoder writes a grey picture; it is drawn plainly.
+  TYUVPlaneTexture* grey = yuv->PLANE(T3DYUV::PLANE_GREY);
+  if (!grey) return;
+  const TQuadStage stage{grey, quad.Luma};
+  DrawVideoStages(quad, {&stage, 1}, false);
+}
+
+void T3DDrawer::DrawRgbaFrame(T3DYUV* yuv, const TVideoQuad& quad,
+                              const TVideoDrawParams& params) {
   TYUVPlaneTexture* rgba = yuv->PLANE(T3DYUV::PLANE_RGBA);
   if (!rgba) return;
-  const TQuadStage stage{rgba, luma};
+  const TQuadStage stage{rgba, quad.Luma};
   const uint8_t kind = params.ColorGrade.Kind;
   TShader* shader = kind == 1   ? Shaders[SH_COLOR_GRADING]
                     : kind == 2 ? Shaders[SH_COLOR_GRADE_LINEAR]
@@ -408,27 +456,16 @@ void T3DDrawer::DRAWVIDEOOBJECT(TYUVImage* frame, T3DPoint pos, TFloatPoint cent
   TBaseTexture* tableA = gradeA ? gradeA->GETTEXTURE() : nullptr;
   TBaseTexture* tableB = gradeB ? gradeB->GETTEXTURE() : nullptr;
   // An RGB frame without grading, or without shaders or tables, is an ordinary picture.
-  if (!shader || !shader->GPUSHADER() || !shaders || !tableA || !tableB) {
-    drawStages({&stage, 1}, params.Antialias);
+  if (!shader || !shader->GPUSHADER() || !CANUSESHADER() || !tableA || !tableB) {
+    DrawVideoStages(quad, {&stage, 1}, quad.Antialias);
     return;
   }
-  SETSHADER(shader);
-  renderer->SETTEXTUREONSTAGE(1, tableA);
-  renderer->SETTEXTUREONSTAGE(2, tableB);
+  T3DRenderer* renderer = Screen->RENDERER();
+  TGradedDraw graded(this, renderer, shader);
+  graded.SETTABLES(1, tableA, tableB);
   const float blend = params.ColorGrade.Blend;
   renderer->SETSHADERCONSTANTF(0, &blend, 1, 1);
-  auto done = [&] {
-    SETSHADER(nullptr);
-    renderer->SETTEXTUREONSTAGE(1, nullptr);
-    renderer->SETTEXTUREONSTAGE(2, nullptr);
-  };
-  try {
-    drawStages({&stage, 1}, params.Antialias);
-  } catch (...) {
-    done();
-    throw;
-  }
-  done();
+  DrawVideoStages(quad, {&stage, 1}, quad.Antialias);
 }
 
 }  // namespace sp

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,7 @@ class TRenderTargetTexture;
 class TEffController;
 class TTransitionFilter;
 class TCustomColorGradeTexture;
+class T3DYUV;
 
 // The GPU side of transitions as the drawer drives it; the engine implements it.
 class TCustomD3DEffecter : public TRefObject {
@@ -258,6 +260,15 @@ class T3DDrawer : public TDeviceDrawer {
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.
   TCustomColorGradeTexture* VideoIdentityTable();
+  // A video frame by its kind, under the frame's monitor: three planes converted by a video
+  // shader, the grey picture of a GPU without shaders, or a 32-bit picture (colour graded when
+  // asked).
+  struct TVideoQuad;
+  void DrawYuvFrame(T3DYUV* yuv, const TVideoQuad& quad, const TVideoDrawParams& params);
+  void DrawGreyFrame(T3DYUV* yuv, const TVideoQuad& quad);
+  void DrawRgbaFrame(T3DYUV* yuv, const TVideoQuad& quad, const TVideoDrawParams& params);
+  void DrawVideoStages(const TVideoQuad& quad, std::span<const TQuadStage> stages,
+                       bool antialias);
   // Makes the passes' pools and sizes them to the viewport and its half.
   void SizePassPools();
   // Restores the clip state and the current target's matrices in the order the target needs.

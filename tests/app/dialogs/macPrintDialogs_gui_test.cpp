@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "platform/printing/macPrinter.h"
 #include "ui/dialogs/TesDialogUtils2.h"
 #include "ui/dialogs/mvPrintDialogs.h"
+#include "ui/dialogs/mvShellDialogs.h"
+// Last: Xlib's macros (None among them) would clash with the names of the headers above.
+#include "ModalWindowDriver.h"
 
 namespace sp {
 namespace {
@@ -218,6 +222,102 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return name;
     });
+
+// The print window GTK shows, before the scripted dialogs take its place.
+struct GtkPrintWindow {
+  const mvShellDialogs::TAllocMultibuttonProc Maker =
+      static_cast<const mvShellDialogs::TAllocMultibuttonProc&>(
+          mvShellDialogs::ALLOCMULTIBUTTONDIALOG);
+};
+
+// The real print window, ticked and clicked through the X server as a user does; the print
+// dialog after it stays scripted (it prints to a PDF file).
+class RealPrintWindow : public GtkPrintWindow,
+                        public test::ShellShowTest,
+                        public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FilePrinterOnly();
+    mvShellDialogs::ALLOCMULTIBUTTONDIALOG = Maker;
+  }
+};
+
+// The first widget inside the window that matches.
+GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child && !found; child = child->next)
+    found = FindWidget(GTK_WIDGET(child->data), match);
+  g_list_free(children);
+  return found;
+}
+
+// Clicks the middle of a widget of the window.
+void ClickOn(GtkWindow* window, GtkWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  int x = 0, y = 0, left = 0, top = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+  gtk_widget_translate_coordinates(widget, GTK_WIDGET(window), 0, 0, &left, &top);
+  test::ClickAt(x + left + gtk_widget_get_allocated_width(widget) / 2,
+                y + top + gtk_widget_get_allocated_height(widget) / 2);
+}
+
+TEST_P(RealPrintWindow, OnlyMainImageTickedByTheUserPrintsTheSlidesOwnPicture) {
+  const bool tick = GetParam();
+  const std::string pdf = Folder.Path() + "/out.pdf";
+  Folder.Put("pic.gif", QuadrantGif(30, 10));
+  ProjectTextBuilder project;
+  project.Section("Main");
+  project.Section("Slide1").Key("picture", Folder.Path() + "/pic.gif");
+  OpenShow(project);
+  TRef<TImage> snapshot = QuadrantSnapshot(8, 8);
+  TDialogAnswer print;
+  print.Files = {UTF8TOWIDESTRING(pdf)};
+  Dialogs.ANSWER(print);
+
+  test::WhenShown user(
+      tick ? "print-window-ticked" : "print-window",
+      [](GtkWindow* w) { return g_strcmp0(gtk_window_get_title(w), "Print") == 0; },
+      [tick](GtkWindow* window) {
+        GtkWidget* box = FindWidget(GTK_WIDGET(window), [](GtkWidget* w) {
+          return GTK_IS_CHECK_BUTTON(w) &&
+                 g_strcmp0(gtk_button_get_label(GTK_BUTTON(w)), "Only Main Image") == 0;
+        });
+        GtkWidget* button = FindWidget(GTK_WIDGET(window), [](GtkWidget* w) {
+          return GTK_IS_BUTTON(w) && !GTK_IS_TOGGLE_BUTTON(w) &&
+                 g_strcmp0(gtk_button_get_label(GTK_BUTTON(w)), "Print") == 0;
+        });
+        if (tick) ClickOn(window, box);
+        ClickOn(window, button);
+        // The print runs inside the click; the window is closed once it has.
+        g_timeout_add(
+            500,
+            [](gpointer) -> gboolean {
+              test::Key(XK_Escape);
+              return G_SOURCE_REMOVE;
+            },
+            nullptr);
+      });
+  test::CaptureStdout capture;
+  TESPRINTDIALOG(nullptr, snapshot.get(), 0);
+  capture.Finish();
+  EXPECT_TRUE(user.Acted);
+  EXPECT_FALSE(user.TimedOut);
+  ASSERT_EQ(Dialogs.Records.size(), 1u) << "the print dialog alone is scripted";
+  EXPECT_EQ(Dialogs.Records[0].Kind, "print");
+  // The slide's own 30 x 10 picture when ticked, the 8 x 8 snapshot otherwise.
+  const std::vector<test::TPdfImageSize> images = test::ReadPdfImageSizes(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Width, tick ? 30 : 8);
+  EXPECT_EQ(images[0].Height, tick ? 10 : 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealPrintWindow, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Ticked" : "Unticked");
+                         });
 
 TEST(PrinterSession, TwoPagesThroughEndPageAndBeginPage) {
   FilePrinterOnly();

@@ -467,21 +467,5 @@ TEST_F(ProtocolTest, SlideListReplacesTheEnginesContainersAndIsLogged) {
   EXPECT_EQ(Engine->GETCONTAINER(1), nullptr);
 }
 
-TEST(SlideData, CountOutsideTheWindowIsReportedAndClamped) {
-  TRef<TDrawContainer> c[5] = {Container(0, 1), Container(1, 2), Container(2, 3), Container(3, 4),
-                               Container(4, 5)};
-  TDrawContainer* items[5] = {c[0].get(), c[1].get(), c[2].get(), c[3].get(), c[4].get()};
-  CaptureStdout out;
-  TRef<TSlideData> many(new TSlideData(items, 5));
-  TRef<TSlideData> negative(new TSlideData(items, -1));
-  const std::string printed = out.Finish();
-  EXPECT_EQ(many->Count, 3);
-  EXPECT_EQ(many->Items[2], items[2]);
-  EXPECT_EQ(negative->Count, 0);
-  EXPECT_NE(printed.find("Assertion: "), std::string::npos);
-  TRef<TSlideData> none(new TSlideData(nullptr, 0));
-  EXPECT_EQ(none->Count, 0);
-}
-
 }  // namespace
 }  // namespace sp::test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "CompositeFixtures.h"
 #include "FakeSpeakers.h"
@@ -13,6 +15,7 @@
 #include "TempFolder.h"
 #include "WaitFor.h"
 #include "base/text/PathCase.h"
+#include "base/time/WPTIMEUTILS.h"
 #include "media/output/ChannelKiller.h"
 
 namespace sp {
@@ -158,6 +161,46 @@ public:
   TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx&) override { return nullptr; }
   TTimerChannel* CREATETIMER() override { return nullptr; }
 };
+
+// A sound asked to play some time before its first data goes out (opening and positioning it
+// took that long) starts that much further in, and its position says so.
+TEST_F(Channels, AStartMadeLateCatchesUpWithTheClockItWasAskedBy) {
+  // Stereo frames that each hold their own index / 8: what is heard tells where in the source
+  // it lies.
+  constexpr int kFrames = 44100 * 2;
+  test::Samples frames(kFrames * 2);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
+  const std::string path = Folder.Path() + "/ramp.wav";
+  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
+  ASSERT_TRUE(channel);
+  TMusicChannel* instance = channel->GETLASTCHANNEL();
+  ASSERT_NE(instance, nullptr);
+  const size_t source = Speakers.SourceCount() - 1;
+  constexpr uint32_t kLate = 200;
+  instance->PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME() - kLate);
+  instance->PLAY(10);
+  // 300 ms heard, then the card stalls so that what was heard and the position agree.
+  ASSERT_TRUE(WaitFor([&] { return Speakers.Played(source).size() >= 4 * 44100 * 3 / 10; }));
+  Speakers.Paused = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::vector<uint8_t> heard = Speakers.Played(source);
+  const int32_t position = channel->GETPOSITION();
+  Speakers.Paused = false;
+
+  const size_t played = heard.size() / 4;
+  ASSERT_GT(played, 441u);
+  int16_t last = 0;
+  std::memcpy(&last, heard.data() + (played - 1) * 4, sizeof last);
+  // Where the last frame heard lies in the source, and how far in the sound started.
+  const double lastAtMs = last * 8 / 44.1;
+  const double skippedMs = lastAtMs - (played - 1) / 44.1;
+  EXPECT_GE(skippedMs, kLate - 2.0);
+  // No further than the first data reaches (four buffers, some 370 ms).
+  EXPECT_LE(skippedMs, 372);
+  EXPECT_NEAR(position, lastAtMs, 6);
+  channel->STOP(10);
+}
 
 TEST_F(Channels, WithoutAnOpenDeviceThereIsNoClockAndNoChannel) {
   TRef<TMusicPlayerClass> silent(new TMusicPlayerClass(new ClosedDevice));

@@ -1,3 +1,4 @@
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -163,16 +164,22 @@ TEST(GLContext, FullScreenAskedOffTheDrawingThreadWaitsForItsNextScene) {
   POSTOPENGLEVENT() = nullptr;
 }
 
-TEST(GLContext, ThreadRendersIntoATextureAndBackIntoTheWindow) {
-  THeadlessRenderer renderer(65, 17);
-  ASSERT_TRUE(renderer.get());
-  TCarbonGLContext* context = ContextOf(renderer.get());
-  renderer->BEGINSCENE();
+// An empty 4 x 4 texture to render into.
+GLuint NewTargetTexture() {
   GLuint name = 0;
   GL.GenTextures(1, &name);
   GL.BindTexture(GL_TEXTURE_2D, name);
   GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   GL.BindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
+TEST(GLContext, ThreadRendersIntoATextureAndBackIntoTheWindow) {
+  THeadlessRenderer renderer(65, 17);
+  ASSERT_TRUE(renderer.get());
+  TCarbonGLContext* context = ContextOf(renderer.get());
+  renderer->BEGINSCENE();
+  GLuint name = NewTargetTexture();
   test::TLogCapture log;
   ASSERT_TRUE(context->SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(name)));
   GL.ClearColor(0, 1, 0, 1);
@@ -199,6 +206,84 @@ TEST(GLContext, ThreadRendersIntoATextureAndBackIntoTheWindow) {
   std::thread stranger([&] { rendered = context->SETTEXTURETARGET(GL_TEXTURE_2D, 1); });
   stranger.join();
   EXPECT_FALSE(rendered);
+}
+
+// What a thread made for itself in the GL context: its frame buffer (bound) and the scratch
+// texture its preloads draw into (attached to that frame buffer).
+struct TThreadObjects {
+  GLuint Framebuffer = 0;
+  GLuint Scratch = 0;
+};
+
+// Renders into target, preloads it, and tells the objects that took.
+TThreadObjects UseFramebufferAndScratch(TCarbonGLContext* context, GLuint target) {
+  TThreadObjects made;
+  EXPECT_TRUE(context->SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(target)));
+  GLint bound = 0;
+  GL.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+  made.Framebuffer = static_cast<GLuint>(bound);
+  EXPECT_TRUE(context->SETTEXTURETARGET(0, 0));
+  context->PERFORMPRELOAD(1, 1, static_cast<int32_t>(target), GL_TEXTURE_2D);
+  auto attachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC>(
+      GLGETPROCADDRESS("glGetFramebufferAttachmentParameterivEXT"));
+  GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, made.Framebuffer);
+  GLint scratch = 0;
+  attachment(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &scratch);
+  GL.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  made.Scratch = static_cast<GLuint>(scratch);
+  EXPECT_NE(made.Framebuffer, 0u);
+  EXPECT_NE(made.Scratch, 0u);
+  EXPECT_NE(made.Scratch, target);
+  return made;
+}
+
+bool IsTexture(GLuint name) {
+  return reinterpret_cast<decltype(&::glIsTexture)>(GLGETPROCADDRESS("glIsTexture"))(name);
+}
+bool IsFramebuffer(GLuint name) {
+  return reinterpret_cast<PFNGLISFRAMEBUFFEREXTPROC>(GLGETPROCADDRESS("glIsFramebufferEXT"))(name);
+}
+
+// Textures live on in the share group after their thread's context goes, and the first context
+// (the share root, whose thread may end too) is kept for the threads to come: whatever an ending
+// thread made for itself must go with it.
+TEST(GLContext, AnEndingThreadFreesItsFramebufferAndScratchTexture) {
+  THeadlessRenderer renderer(66, 17);
+  ASSERT_TRUE(renderer.get());
+  TCarbonGLContext* context = ContextOf(renderer.get());
+  renderer->BEGINSCENE();
+  renderer->ENDSCENE();
+  GLuint target = NewTargetTexture();
+
+  // A worker on a context of its own.
+  TThreadObjects worker;
+  std::thread([&] {
+    ASSERT_TRUE(context->STARTTHREAD());
+    worker = UseFramebufferAndScratch(context, target);
+    context->RELEASETHREAD();
+  }).join();
+  EXPECT_FALSE(IsTexture(worker.Scratch));
+
+  // This thread holds the share root; it ends its use, and the root is looked into from a
+  // thread of the test's own.
+  void* root = context->THREADCONTEXT();
+  EGLDisplay display = eglGetCurrentDisplay();
+  const TThreadObjects first = UseFramebufferAndScratch(context, target);
+  context->RELEASETHREAD();
+  bool framebufferLeft = true, scratchLeft = true;
+  std::thread([&] {
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, root));
+    framebufferLeft = IsFramebuffer(first.Framebuffer);
+    scratchLeft = IsTexture(first.Scratch);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+  }).join();
+  EXPECT_FALSE(framebufferLeft);
+  EXPECT_FALSE(scratchLeft);
+
+  ASSERT_TRUE(context->STARTTHREAD());
+  GL.DeleteTextures(1, &target);
 }
 
 TEST(GLContext, ScreenRequestsCarryTheirParameters) {

@@ -31,12 +31,15 @@ void TChannelKiller::ONEVENT(uint32_t eventId, TRefObject* data) {
 }
 
 void TChannelKiller::Kill(TRef<TMusicChannel> instance) {
-  {
-    std::lock_guard<std::mutex> hold(ChannelKiller::OWNERLOCK());
-    if (TChannelMusic* owner = instance->Owner) owner->KILLCHANNEL(instance.get());
-  }
-  // The last reference usually goes here, outside the lock: freeing waits for the play thread.
+  std::lock_guard<std::mutex> hold(ChannelKiller::OWNERLOCK());
+  TChannelMusic* owner = instance->Owner;
+  if (!owner) return;  // cut loose by its channel: this reference is the last
+  // The channel's reference is left as the last one, so that the instance is freed inside
+  // KILLCHANNEL: a channel's disposal waits for that, and nothing of the instance (its decoder
+  // reaches back to the music player) outlives the channel and the player behind it.
+  TMusicChannel* held = instance.get();
   instance.Reset();
+  owner->KILLCHANNEL(held);
 }
 
 void TChannelKiller::KillEnded() {

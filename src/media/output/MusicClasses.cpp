@@ -211,8 +211,9 @@ void TChannelMusic::KILLCHANNEL(TMusicChannel* instance) {
                             [instance](const TRef<TMusicChannel>& i) { return i.get() == instance; });
   if (!SP_ASSERT(found != Instances.end(), "TChannelMusic.KillChannel: unknown instance")) return;
   LastPosition = instance->GETPOSITION();
-  // The killer frees it after this: the instance must not reach back to the channel then.
   instance->Owner = nullptr;
+  // The last reference: the instance goes on the way out, under the lock, so that a disposal
+  // that sees the list empty knows its instances are gone, not just taken.
   TRef<TMusicChannel> held = std::move(*found);
   Instances.erase(found);
   if (instance->GetSourceEnded() && OnEnd) OnEnd(this);

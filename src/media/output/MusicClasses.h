@@ -91,7 +91,8 @@ public:
   bool PLAY(int32_t fadeMs) override;
   bool STOP(int32_t fadeMs) override;
   bool ISPLAYED() override;
-  // The killer's report that an instance was heard to its end; the instance leaves the channel.
+  // The killer's report that an instance was heard to its end; the instance leaves the channel
+  // and is freed here when the killer has given its own reference up.
   void KILLCHANNEL(TMusicChannel* instance);
   TMusicChannel* ADDNEWCHANNEL();
   TMusicChannel* GETLASTCHANNEL();

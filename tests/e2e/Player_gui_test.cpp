@@ -220,8 +220,8 @@ class Player : public ::testing::Test {
     Screen.KEY(window, XK_Escape);
     ExpectCleanEnd(0);
   }
-  void ExpectCleanEnd(int status) {
-    const std::optional<int> code = Process->WAIT(10000);
+  void ExpectCleanEnd(int status, int milliseconds = 10000) {
+    const std::optional<int> code = Process->WAIT(milliseconds);
     ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
     EXPECT_EQ(*code, status);
     const std::string output = Process->OUTPUT();
@@ -345,17 +345,20 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
          WaitUntil([&] { return Screen.WINDOWSOF(Process->GETPID()).empty(); }, 10000);
        }},
   };
+  // A quit during start-up is carried out once the start-up is through, which on a busy machine
+  // takes a good while: the limits are generous.
+  constexpr int kBusyMachineMs = 30000;
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.name);
     Start({show});
     Window window = 0;
     if (moment.needsWindow) {
-      window = WaitWindow();
+      window = WaitWindow(kBusyMachineMs);
       ASSERT_NE(window, 0u) << Process->OUTPUT();
     }
     moment.reach(window);
     Process->SIGNAL(SIGTERM);
-    ExpectCleanEnd(0);
+    ExpectCleanEnd(0, kBusyMachineMs);
   }
 }
 

@@ -31,15 +31,12 @@ void TChannelKiller::ONEVENT(uint32_t eventId, TRefObject* data) {
 }
 
 void TChannelKiller::Kill(TRef<TMusicChannel> instance) {
+  // Held until the instance is freed (its decoder reaches back to the music player): a channel's
+  // disposal takes this lock once its list is empty, and so never lets its player go while an
+  // instance it had is still being freed. The channel's own lock is not held meanwhile.
   std::lock_guard<std::mutex> hold(ChannelKiller::OWNERLOCK());
-  TChannelMusic* owner = instance->Owner;
-  if (!owner) return;  // cut loose by its channel: this reference is the last
-  // The channel's reference is left as the last one, so that the instance is freed inside
-  // KILLCHANNEL: a channel's disposal waits for that, and nothing of the instance (its decoder
-  // reaches back to the music player) outlives the channel and the player behind it.
-  TMusicChannel* held = instance.get();
+  if (TChannelMusic* owner = instance->Owner) owner->KILLCHANNEL(instance.get());
   instance.Reset();
-  owner->KILLCHANNEL(held);
 }
 
 void TChannelKiller::KillEnded() {

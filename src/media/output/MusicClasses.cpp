@@ -211,9 +211,8 @@ void TChannelMusic::KILLCHANNEL(TMusicChannel* instance) {
                             [instance](const TRef<TMusicChannel>& i) { return i.get() == instance; });
   if (!SP_ASSERT(found != Instances.end(), "TChannelMusic.KillChannel: unknown instance")) return;
   LastPosition = instance->GETPOSITION();
+  // The killer frees it after this: the instance must not reach back to the channel then.
   instance->Owner = nullptr;
-  // The last reference: the instance goes on the way out, under the lock, so that a disposal
-  // that sees the list empty knows its instances are gone, not just taken.
   TRef<TMusicChannel> held = std::move(*found);
   Instances.erase(found);
   if (instance->GetSourceEnded() && OnEnd) OnEnd(this);
@@ -248,19 +247,21 @@ void TChannelMusic::DISPOSE() {
   const auto limit = static_cast<uint32_t>(std::max(0, ChannelKiller::DISPOSALWAITLIMIT.load()));
   while (InstanceCount() > 0 && WPTIMEUTILS::TIMEGETTIME() - start < limit)
     WPTIMEUTILS::SLEEP(10);
-  if (InstanceCount() > 0) {
-    SP_ASSERT(false, "TChannelMusic.Destroy: instances still playing");
-    std::vector<TRef<TMusicChannel>> unclaimed;
-    {
-      std::lock_guard<std::mutex> owners(ChannelKiller::OWNERLOCK());
-      TCriticalSectionHold hold(*Lock);
+  std::vector<TRef<TMusicChannel>> unclaimed;
+  {
+    // The killer frees an instance it took from the list before it lets go of this lock: once
+    // the lock is ours, none of this channel's instances is still being freed.
+    std::lock_guard<std::mutex> owners(ChannelKiller::OWNERLOCK());
+    TCriticalSectionHold hold(*Lock);
+    if (!Instances.empty()) {
+      SP_ASSERT(false, "TChannelMusic.Destroy: instances still playing");
       for (auto& instance : Instances)
         if (!instance->DETACH()) unclaimed.push_back(instance);
       Instances.clear();
     }
-    // Instances the killer never got (their play thread stalled or ended) are freed here.
-    unclaimed.clear();
   }
+  // Instances the killer never got (their play thread stalled or ended) are freed here.
+  unclaimed.clear();
   if (Owner) Owner->RELEASECHANNEL(this);
   TCustomChannel::DISPOSE();
 }

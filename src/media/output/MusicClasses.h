@@ -91,8 +91,7 @@ public:
   bool PLAY(int32_t fadeMs) override;
   bool STOP(int32_t fadeMs) override;
   bool ISPLAYED() override;
-  // The killer's report that an instance was heard to its end; the instance leaves the channel
-  // and is freed here when the killer has given its own reference up.
+  // The killer's report that an instance was heard to its end; the instance leaves the channel.
   void KILLCHANNEL(TMusicChannel* instance);
   TMusicChannel* ADDNEWCHANNEL();
   TMusicChannel* GETLASTCHANNEL();

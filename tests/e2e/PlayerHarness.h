@@ -133,6 +133,16 @@ class TPlayerProcess {
     return true;
   }
   void SIGNAL(int signal) const { kill(Pid, signal); }
+  // True once the process has a handler of its own for the signal (its SigCgt mask). Before
+  // that, which is before the program's first statement, the signal's default action applies.
+  bool CATCHES(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("SigCgt:", 0) == 0)
+        return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+  }
 
   std::string OUTPUT() const {
     std::ifstream in(OutputFile, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -220,8 +221,8 @@ class Player : public ::testing::Test {
     Screen.KEY(window, XK_Escape);
     ExpectCleanEnd(0);
   }
-  void ExpectCleanEnd(int status) {
-    const std::optional<int> code = Process->WAIT(10000);
+  void ExpectCleanEnd(int status, int milliseconds = 10000) {
+    const std::optional<int> code = Process->WAIT(milliseconds);
     ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
     EXPECT_EQ(*code, status);
     const std::string output = Process->OUTPUT();
@@ -307,13 +308,59 @@ TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
   ExpectCleanEnd(1);
 }
 
+// Whenever it comes, SIGTERM ends the player as Esc does: status 0, the epilog, no leak. The
+// moments: as soon as the program catches it (its units are still coming up), while the first
+// slide plays, in the middle of a dissolve, just after Esc (the engine and the sound are being
+// stopped), and once the window has gone (the units are being finalised).
 TEST_F(Player, SigtermEndsThePlayerInOrder) {
-  Start({Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()))});
-  const Window window = WaitWindow();
-  ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kRed));
-  Process->SIGNAL(SIGTERM);
-  ExpectCleanEnd(0);
+  const std::string show = Put("Colours.tesshow", PackedShow(FourColours(), Folder.Path()));
+  struct Moment {
+    const char* name;
+    std::function<void(Window)> reach;  // gets 0 for the moment before the window
+    bool needsWindow = true;
+  };
+  const Moment moments[] = {
+      {"start-up",
+       [&](Window) {
+         ASSERT_TRUE(WaitUntil([&] { return Process->CATCHES(SIGTERM) || Process->POLL(); },
+                               10000));
+       },
+       false},
+      {"playing", [&](Window window) { ASSERT_TRUE(WaitColour(window, kRed)); }},
+      {"dissolve",
+       [&](Window window) {
+         ASSERT_TRUE(WaitColour(window, kRed));
+         Screen.KEY(window, XK_Right);
+         // Mid-way the middle shows neither colour; a slow machine may be past it already.
+         WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, 1000);
+       }},
+      {"closing",
+       [&](Window window) {
+         ASSERT_TRUE(WaitColour(window, kRed));
+         Screen.KEY(window, XK_Escape);
+       }},
+      {"finalising",
+       [&](Window window) {
+         ASSERT_TRUE(WaitColour(window, kRed));
+         Screen.KEY(window, XK_Escape);
+         WaitUntil([&] { return Screen.WINDOWSOF(Process->GETPID()).empty(); }, 10000);
+       }},
+  };
+  // A quit during start-up is carried out once the start-up is through, which on a busy machine
+  // takes a good while: the limits are generous.
+  constexpr int kBusyMachineMs = 30000;
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    Start({show});
+    Window window = 0;
+    if (moment.needsWindow) {
+      window = WaitWindow(kBusyMachineMs);
+      ASSERT_NE(window, 0u) << Process->OUTPUT();
+    }
+    moment.reach(window);
+    Process->SIGNAL(SIGTERM);
+    ExpectCleanEnd(0, kBusyMachineMs);
+  }
 }
 
 // ---- The end of the show

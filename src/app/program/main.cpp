@@ -1,7 +1,10 @@
-// The player's executable: every unit up, the program, every unit down.
+// The player's executable: the quit signals caught, every unit up, the program, every unit down.
 #include "app/entry/Ravelin5.h"
+#include "platform/gtk/macApplication.h"
 
 int main() {
+  // First of all: a quit signal during start-up or finalisation ends the player in order too.
+  sp::CATCHQUITSIGNALS();
   sp::Ravelin5::InitializeProgramUnits();
   const int status = sp::Ravelin5::RUNPLAYER();
   sp::Ravelin5::FinalizeProgramUnits();

@@ -3,7 +3,8 @@
 //
 // Threads: ADDCHANNEL from any thread (the play threads hand instances over); the killer's own
 // thread handles its queue and Pending. OWNERLOCK guards every instance's Owner link: the killer
-// holds it while it calls a channel, a channel's disposal while it cuts its instances loose.
+// holds it while it calls a channel and frees the instance, a channel's disposal while it cuts
+// its instances loose, after which none of them is still being freed.
 #pragma once
 
 #include <atomic>

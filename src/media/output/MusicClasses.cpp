@@ -247,19 +247,21 @@ void TChannelMusic::DISPOSE() {
   const auto limit = static_cast<uint32_t>(std::max(0, ChannelKiller::DISPOSALWAITLIMIT.load()));
   while (InstanceCount() > 0 && WPTIMEUTILS::TIMEGETTIME() - start < limit)
     WPTIMEUTILS::SLEEP(10);
-  if (InstanceCount() > 0) {
-    SP_ASSERT(false, "TChannelMusic.Destroy: instances still playing");
-    std::vector<TRef<TMusicChannel>> unclaimed;
-    {
-      std::lock_guard<std::mutex> owners(ChannelKiller::OWNERLOCK());
-      TCriticalSectionHold hold(*Lock);
+  std::vector<TRef<TMusicChannel>> unclaimed;
+  {
+    // The killer frees an instance it took from the list before it lets go of this lock: once
+    // the lock is ours, none of this channel's instances is still being freed.
+    std::lock_guard<std::mutex> owners(ChannelKiller::OWNERLOCK());
+    TCriticalSectionHold hold(*Lock);
+    if (!Instances.empty()) {
+      SP_ASSERT(false, "TChannelMusic.Destroy: instances still playing");
       for (auto& instance : Instances)
         if (!instance->DETACH()) unclaimed.push_back(instance);
       Instances.clear();
     }
-    // Instances the killer never got (their play thread stalled or ended) are freed here.
-    unclaimed.clear();
   }
+  // Instances the killer never got (their play thread stalled or ended) are freed here.
+  unclaimed.clear();
   if (Owner) Owner->RELEASECHANNEL(this);
   TCustomChannel::DISPOSE();
 }

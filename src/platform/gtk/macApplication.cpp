@@ -24,6 +24,9 @@ constexpr int kQuitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 // Innermost running modal loop; main thread only.
 TModalLoop* gModalLoops = nullptr;
 
+// A quit signal that came while there was no application object; main thread only.
+bool gQuitBeforeApplication = false;
+
 gboolean PerformPostedProc(gpointer) {
   try {
     if (MACAPP) MACAPP->PERFORMNEXT();
@@ -35,7 +38,10 @@ gboolean PerformPostedProc(gpointer) {
 
 gboolean QuitSignalProc(gpointer) {
   try {
-    if (MACAPP) MACAPP->DOQUIT();
+    if (MACAPP)
+      MACAPP->DOQUIT();
+    else
+      gQuitBeforeApplication = true;
   } catch (...) {
     LOGSWALLOWEDEXCEPTION("TmacApplication", "the quit signal");
   }
@@ -58,8 +64,11 @@ void WakeMainLoop() {
 TmacApplication::TmacApplication()
     : MainThread(std::this_thread::get_id()), PendingLock(new TMutex), ExitLocks(new TList) {
   MACAPP = this;
-  for (int i = 0; i < 3; ++i)
-    SignalSources[i] = g_unix_signal_add(kQuitSignals[i], QuitSignalProc, nullptr);
+  CATCHQUITSIGNALS();
+  // A quit asked during start-up is carried out once the loop runs, through the quit handler
+  // that is set by then.
+  if (std::exchange(gQuitBeforeApplication, false))
+    QuitIdle = g_idle_add_full(G_PRIORITY_DEFAULT, QuitIdleProc, nullptr, nullptr);
 }
 
 void TmacApplication::Enqueue(TMacAppEvent* Message) {
@@ -188,8 +197,6 @@ void TmacApplication::RunQuitHandler() {
 }
 
 void TmacApplication::DISPOSE() {
-  for (uint32_t& source : SignalSources)
-    if (source != 0) g_source_remove(std::exchange(source, 0));
   if (QuitIdle != 0) g_source_remove(std::exchange(QuitIdle, 0));
   if (MACAPP == this) MACAPP = nullptr;
   std::deque<TMacAppEvent*> left;
@@ -228,6 +235,16 @@ bool TModalLoop::CANCELALL() {
     any = true;
   }
   return any;
+}
+
+void CATCHQUITSIGNALS() {
+  // Never removed: removing the last source puts the signal's default action back, and a quit
+  // during the units' finalisation would then end the program half-way.
+  static const bool caught = [] {
+    for (int signal : kQuitSignals) g_unix_signal_add(signal, QuitSignalProc, nullptr);
+    return true;
+  }();
+  (void)caught;
 }
 
 void CREATEMVAPPLICATION() {

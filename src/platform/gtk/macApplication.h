@@ -32,7 +32,8 @@ class TmacApplication : public TApplication {
  public:
   using TQuitHandler = std::function<void(TmacApplication* Sender)>;
 
-  // Becomes APP and MACAPP, and takes the quit signals on the main context.
+  // Becomes APP and MACAPP, and takes the quit signals on the main context; a quit signal that
+  // came before it is carried out once the loop runs.
   TmacApplication();
 
   void POST(uint32_t EventId, TRefObject* Data) override;
@@ -94,7 +95,6 @@ class TmacApplication : public TApplication {
   TRef<TList> ExitLocks;
   GMainLoop* Loop = nullptr;  // RUN's loop while it runs
   TQuitHandler QuitHandler;
-  uint32_t SignalSources[3] = {};
   uint32_t QuitIdle = 0;  // the deferred quit handler's idle source
 };
 
@@ -128,6 +128,11 @@ inline uint32_t APPTIME = 0;
 
 // Creates the application object unless one exists.
 void CREATEMVAPPLICATION();
+// Takes SIGTERM, SIGINT and SIGHUP on the main context from now until the process ends; once,
+// main thread only. The program calls it first, so that a quit during start-up or the units'
+// finalisation is not the signal's default end. With no application object a quit is kept for
+// the next one.
+void CATCHQUITSIGNALS();
 
 // Brings GTK up on GDK's X11 back end (the render layer draws into X windows), once; main thread
 // only. Without a display it says so on standard error and answers false.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "TempFolder.h"
 #include "WaitFor.h"
 #include "base/text/PathCase.h"
+#include "base/files/wpFileStream.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "media/output/ChannelKiller.h"
 
@@ -70,6 +72,30 @@ TEST_F(Channels, PlayAndStopRunTheInstanceToTheKiller) {
   channel.Reset();
   EXPECT_EQ(Player->ChannelCount(), 0);
   EXPECT_EQ(ChannelKiller::PENDINGCOUNT(), 0);
+}
+
+// The music player, and the stream callbacks an instance's decoder reaches it through, may go as
+// soon as the channel's disposal returns: by then every instance must be freed, not just taken by
+// the killer. A slow stream release holds the killer in the middle of freeing the instance.
+TEST_F(Channels, DisposalReturnsOnlyOnceTheKillerHasFreedTheInstances) {
+  std::atomic<int> opened{0}, released{0};
+  Player->SETONGETSTREAM([&opened](TObject*, const std::u16string& name) {
+    ++opened;
+    return TRef<TStream>(new TFileStream(name, 0, 2, 2));
+  });
+  Player->SETONRELEASESTREAM([&released](TObject*, TStream* stream) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Free(stream);
+    ++released;
+  });
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  channel.Reset();
+  EXPECT_EQ(released.load(), opened.load());
+  Player.Reset();
+  EXPECT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
 }
 
 TEST_F(Channels, AnInstanceThatRanOutIsDisposedAfterItsEndDelay) {

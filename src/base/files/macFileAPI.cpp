@@ -201,9 +201,13 @@ void DoneUnit() { INITIALPATH.clear(); }
 
 // ---- TFileAPI
 
-int32_t TFileAPI::OPENFORK(const TFileRef& ref, const std::u16string&, uint8_t, int32_t& fork) {
-  int fd = open(ref.PosixPath.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
+int32_t TFileAPI::OPENFORK(const TFileRef& ref, const std::u16string&, uint8_t permission,
+                           int32_t& fork) {
+  // A reader never asks for writing: a file it was not meant to change stays untouched.
+  int fd = -1;
+  if (permission != FSRDPERM) fd = open(ref.PosixPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (permission == FSRDPERM ||
+      (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR)))
     fd = open(ref.PosixPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -errno;
   struct stat st{};

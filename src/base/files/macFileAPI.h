@@ -81,7 +81,11 @@ void DoneUnit();
 class TFileAPI {
 public:
   static constexpr int32_t CLOSEDFORK = -1;
-  // Opens the data fork with whatever access the system allows; folders are refused.
+  // Permissions of OPENFORK: whatever access the system allows (writing when it can), or reading
+  // only.
+  static constexpr uint8_t FSCURPERM = 0;
+  static constexpr uint8_t FSRDPERM = 1;
+  // Opens the data fork with the permission asked; folders are refused.
   static int32_t OPENFORK(const TFileRef& ref, const std::u16string& forkName, uint8_t permission,
                           int32_t& fork);
   static int32_t CLOSEFORK(int32_t fork);

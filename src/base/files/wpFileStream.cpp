@@ -28,7 +28,7 @@ void TFileStream::DISPOSE() {
   TStream::DISPOSE();
 }
 
-void TFileStream::OPENFILE(const std::u16string& name, TFILEACCESSMODE, TFILEDENYMODE,
+void TFileStream::OPENFILE(const std::u16string& name, TFILEACCESSMODE access, TFILEDENYMODE,
                            TFILEOPENMODE openMode) {
   if (Fork != TFileAPI::CLOSEDFORK) CLOSEFILE();
   FullName = RELATIVETOFULLPATH(name);
@@ -39,9 +39,10 @@ void TFileStream::OPENFILE(const std::u16string& name, TFILEACCESSMODE, TFILEDEN
   bool createIfMissing = openMode != kOpenExisting;
   bool replace = openMode == kReplace || openMode == kLastOpenMode;
   if (replace && exists) DELETEFILE(ref);
-  int32_t status = TFileAPI::OPENFORK(ref, u"", 0, Fork);
+  const uint8_t permission = access == kReadAccess ? TFileAPI::FSRDPERM : TFileAPI::FSCURPERM;
+  int32_t status = TFileAPI::OPENFORK(ref, u"", permission, Fork);
   if (status != 0 && createIfMissing && CREATEFORKEDFILE(FullName, ref))
-    status = TFileAPI::OPENFORK(ref, u"", 0, Fork);
+    status = TFileAPI::OPENFORK(ref, u"", permission, Fork);
   if (status != 0) {
     Fork = TFileAPI::CLOSEDFORK;
     throw EFileOpenError("cannot open file: " + PathCase::TOUTF8(FullName));

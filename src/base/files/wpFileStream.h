@@ -13,7 +13,8 @@ namespace sp {
 SP_DECLARE_EXCEPTION(EFileError, TCommonException);
 SP_DECLARE_EXCEPTION(EFileOpenError, EFileError);
 
-// 0 for reading, 2 for writing (1 occurs too); it does not change how a file is opened.
+// 0 for reading: the file is opened read-only; 2 for writing (1 occurs too): opened for writing
+// when the system allows it, else read-only.
 using TFILEACCESSMODE = uint8_t;
 // 0 or 2; no effect.
 using TFILEDENYMODE = uint8_t;

@@ -54,9 +54,10 @@ void TDropShadow::DRAW(TBitmap* bitmap) {
   if (!SP_ASSERT(bpp == 1 || bpp == 4, "") || bitmap->Width < 1 || bitmap->Height < 1) return;
   // Below 1 the reduction would enlarge the picture instead: such sizes count as no blur.
   if (!(Factor >= 1)) Factor = 1;
-  // Only absurd blur sizes are cut: the frame may not push the result past MAXBLURREDSIDE.
+  // Only blurs wider than the picture are cut: beyond its own size a blur spreads the alpha into
+  // a haze that fades from sight, while its frame would grow the picture without end.
   const int32_t side = std::max(bitmap->Width, bitmap->Height);
-  const double maxFrame = std::max((MAXBLURREDSIDE - side) / 2, 3);
+  const double maxFrame = std::max(std::min(side, (MAXBLURREDSIDE - side) / 2), 3);
   Factor = std::min(Factor, maxFrame / 2.5);
   const auto m = static_cast<int32_t>(std::ceil(2.5 * Factor));
   TRef<TSysBitmap> e = ExtendedAlpha(bitmap, m);

@@ -11,7 +11,8 @@
 
 namespace sp {
 
-// The blurred picture's sides stay within this, whatever blur size is asked.
+// The blurred picture's sides stay within this, whatever blur size is asked; and within three
+// times the picture's own larger side (a frame of that side all round).
 inline constexpr int32_t MAXBLURREDSIDE = 10000;
 
 class TDropShadow : public TRefObject {

@@ -5,6 +5,7 @@
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "base/text/wpStringUtils.h"
+#include "presentation/files/LooseFileNames.h"
 
 namespace sp {
 
@@ -129,13 +130,16 @@ TStream* TMappedFileSource::MAPPEDSTREAM(const std::u16string& name,
 }
 
 TStream* TMappedFileSource::GETUNMAPPEDSTREAM(const std::u16string& name) {
-  return OPENLOOSEFILE(FILEPATHMODIFIER(name));
+  return OPENLOOSEFILE(FILEPATHMODIFIER(name), ShowFolder);
 }
 
 // ---- TPackedFileSource
 
 TPackedFileSource::TPackedFileSource(TTesUnpack* unpack, bool ownsUnpack)
-    : Unpack(unpack), OwnsUnpack(ownsUnpack) {}
+    : Unpack(unpack), OwnsUnpack(ownsUnpack) {
+  // The files a packed show reads from disk lie beside the container.
+  if (Unpack) ShowFolder = SHOWFOLDER(Unpack->GetFileName());
+}
 
 void TPackedFileSource::DISPOSE() {
   if (OwnsUnpack) FreeAndNil(Unpack);

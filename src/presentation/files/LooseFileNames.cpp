@@ -2,6 +2,7 @@
 
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/macFileAPI.h"
+#include "base/log/wpLog.h"
 #include "base/text/mvCaseFolding.h"
 
 namespace sp {
@@ -30,6 +31,11 @@ std::u16string FindInFolder(const std::u16string& folder, const std::u16string& 
   }
   CLOSEITERATOR(iterator);
   return found;
+}
+
+// The object's path with '..' and symbolic links resolved; empty when it does not exist.
+std::u16string RealPath(const std::u16string& path) {
+  return RESOLVEFULLNAME(TFileRef{GETMACOSPOSIXNAME(RELATIVETOFULLPATH(SLASHEDNAME(path)))});
 }
 
 }  // namespace
@@ -70,6 +76,28 @@ std::u16string FINDLOOSEFILE(std::u16string_view name) {
     path = std::move(next);
   }
   return FILEEXISTS(path) ? path : std::u16string();
+}
+
+std::u16string SHOWFOLDER(std::u16string_view showFile) {
+  const std::u16string folder = EXTRACTFILEPATH(RELATIVETOFULLPATH(SLASHEDNAME(showFile)), false);
+  // A bare name lies in the folder that relative names start from.
+  return folder.empty() ? u"." : folder;
+}
+
+bool ISINFOLDER(const std::u16string& file, const std::u16string& folder) {
+  const std::u16string realFolder = RealPath(folder);
+  const std::u16string realFile = RealPath(file);
+  if (realFolder.empty() || realFile.empty()) return false;
+  if (realFolder == u"/") return true;
+  return realFile.size() > realFolder.size() && realFile.starts_with(realFolder) &&
+         realFile[realFolder.size()] == u'/';
+}
+
+std::u16string FINDSHOWFILE(std::u16string_view name, const std::u16string& showFolder) {
+  std::u16string found = FINDLOOSEFILE(name);
+  if (found.empty() || showFolder.empty() || ISINFOLDER(found, showFolder)) return found;
+  LOG()->STR(u"File outside the show's folder refused: " + std::u16string(name));
+  return {};
 }
 
 }  // namespace sp

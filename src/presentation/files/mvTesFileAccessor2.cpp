@@ -238,8 +238,8 @@ int32_t TFileStreamEx::READ(std::span<uint8_t> buffer, int32_t offset, int32_t c
   }
 }
 
-TFileStream* OPENLOOSEFILE(const std::u16string& name) {
-  const std::u16string found = FINDLOOSEFILE(name);
+TFileStream* OPENLOOSEFILE(const std::u16string& name, const std::u16string& showFolder) {
+  const std::u16string found = FINDSHOWFILE(name, showFolder);
   if (found.empty()) return nullptr;
   try {
     return new TFileStreamEx(found, 0, 2, 2);
@@ -250,7 +250,7 @@ TFileStream* OPENLOOSEFILE(const std::u16string& name) {
 
 TStream* TRealFileSource::GETSTREAMINT(const std::u16string& name) {
   if (name.find(u'|') != std::u16string::npos) return GETSTREAMINT(REMPAR(name));
-  return OPENLOOSEFILE(FILEPATHMODIFIER(name));
+  return OPENLOOSEFILE(FILEPATHMODIFIER(name), ShowFolder);
 }
 
 // ---- The accessor
@@ -267,12 +267,14 @@ TStream* TFileAccessor::GETSTREAM(const std::u16string& name) {
 }
 
 bool TFileAccessor::FINDDIRECTFILE(std::u16string& name) const {
-  std::u16string found = FINDLOOSEFILE(name);
-  if (found.empty()) found = FINDLOOSEFILE(FILEPATHMODIFIER(name));
+  const std::u16string& folder = Source->ShowFolder;
+  std::u16string found = FINDSHOWFILE(name, folder);
+  if (found.empty()) found = FINDSHOWFILE(FILEPATHMODIFIER(name), folder);
   if (found.empty() && !BasePath.empty()) {
     const size_t cut = name.find_last_of(u"\\/");
     const std::u16string filePart = cut == std::u16string::npos ? name : name.substr(cut + 1);
-    if (!filePart.empty()) found = FINDLOOSEFILE(SMARTCONCATPATH(SLASHEDNAME(BasePath), filePart));
+    if (!filePart.empty())
+      found = FINDSHOWFILE(SMARTCONCATPATH(SLASHEDNAME(BasePath), filePart), folder);
   }
   if (found.empty()) return false;
   name = found;
@@ -282,7 +284,7 @@ bool TFileAccessor::FINDDIRECTFILE(std::u16string& name) const {
 TStream* TFileAccessor::GETSTREAMDIRECT(const std::u16string& name) {
   std::u16string found = name;
   if (!FINDDIRECTFILE(found)) return nullptr;
-  return OPENLOOSEFILE(found);
+  return OPENLOOSEFILE(found, Source->ShowFolder);
 }
 
 TImage* TFileAccessor::GETIMAGE(const std::u16string& name) {

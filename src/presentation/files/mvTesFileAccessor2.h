@@ -54,6 +54,9 @@ class TFileSource : public TRefObject {
 
   // Set once, before the source is shared between threads.
   TSourceLoadFilter LoadFilter;
+  // The folder of the show: its loose files are read only from there or below. Empty for plain
+  // disk files, which may lie anywhere. Set once, before the source is shared.
+  std::u16string ShowFolder;
 
  protected:
   // The source's own stream for the name, or nil; called under Lock.
@@ -110,8 +113,9 @@ class TFileStreamEx : public TFileStream {
 void POLLSTREAMPROGRESS(TPartialStream* sender);
 inline constexpr int32_t STREAMPROGRESSSTEP = 32768;
 
-// An existing loose file opened read-only, or nil.
-TFileStream* OPENLOOSEFILE(const std::u16string& name);
+// An existing loose file opened read-only, or nil; nil too for a file outside showFolder when one
+// is given (FINDSHOWFILE).
+TFileStream* OPENLOOSEFILE(const std::u16string& name, const std::u16string& showFolder = {});
 
 class TFileAccessor : public TRefObject, public TImageSource {
  public:
@@ -121,8 +125,8 @@ class TFileAccessor : public TRefObject, public TImageSource {
   TStream* GETSTREAM(const std::u16string& name);
   // A disk file found by FINDDIRECTFILE, opened read-only; nil when none.
   TStream* GETSTREAMDIRECT(const std::u16string& name);
-  // True when the file exists as named, path-modified, or by its file part in BasePath; name
-  // becomes the path found.
+  // True when the file exists as named, path-modified, or by its file part in BasePath, and lies
+  // in the source's show folder; name becomes the path found.
   bool FINDDIRECTFILE(std::u16string& name) const;
   // The shared decoded picture (a placeholder when it is missing or broken); caller releases.
   TImage* GETIMAGE(const std::u16string& name) override;

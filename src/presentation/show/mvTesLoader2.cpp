@@ -114,7 +114,11 @@ TTesShowLocator* GETEXESHOW(const std::u16string& programFile, std::u16string& e
 }
 
 TTesShowLocator* GETFILESHOW(const std::u16string& projectFile) {
-  TRef<TTesShowLocator> locator(new TTesShowLocator(ALLOCMAPPEDFILEACCESSOR(), true, projectFile));
+  TFileAccessor* accessor = ALLOCMAPPEDFILEACCESSOR();
+  // A loose show reads the files of its project's folder and below.
+  const std::u16string found = FINDLOOSEFILE(projectFile);
+  accessor->GetSource()->ShowFolder = SHOWFOLDER(found.empty() ? projectFile : found);
+  TRef<TTesShowLocator> locator(new TTesShowLocator(accessor, true, projectFile));
   if (!locator->Ini) return nullptr;
   locator->GETSOURCE();
   const std::u16string exe = locator->Ini->READSTRING(u"Main", u"opt_exefn", u"");

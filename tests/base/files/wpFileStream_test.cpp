@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "OpenFileModes.h"
 #include "TempFolder.h"
 #include "base/files/WPFILEUTILS.h"
 
 namespace sp {
 namespace {
 
+using test::OpenAccessModes;
 using test::TempFolder;
 
 // Files of a test live in a temporary folder that stands as the program's start folder.
@@ -176,6 +178,34 @@ TEST_F(FileStreamTest, ReadFileAndWriteFile) {
   EXPECT_EQ(replacing->GETSIZE(), 0);
   EXPECT_FALSE(wpFileStream::WRITEFILE(Full("dir"), true));
   EXPECT_FALSE(wpFileStream::WRITEFILE(Full("nowhere/b.txt"), false));
+}
+
+// Readers open read-only, whatever the file's mode and whoever runs them; only writers ask to
+// write.
+TEST_F(FileStreamTest, ReadersOpenReadOnlyAndWritersForWriting) {
+  Folder.Put("a.txt", "alpha");
+  const std::string path = Folder.Path() + "/a.txt";
+  using Modes = std::vector<int>;
+  for (TFILEOPENMODE mode : {0, 2}) {
+    auto reader = MakeRef<TFileStream>(Full("a.txt"), 0, 2, mode);
+    EXPECT_EQ(OpenAccessModes(path), Modes{O_RDONLY}) << "open mode " << int(mode);
+  }
+  {
+    auto reading = mvStream::READFILE(Full("a.txt"));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(OpenAccessModes(path), Modes{O_RDONLY});
+    EXPECT_EQ(ReadAll(*reading), "alpha");
+  }
+  {
+    // A missing file that the open mode creates is read-only to a reader too.
+    auto created = MakeRef<TFileStream>(Full("new.txt"), 0, 2, 0);
+    EXPECT_EQ(OpenAccessModes(Folder.Path() + "/new.txt"), Modes{O_RDONLY});
+  }
+  auto writing = mvStream::WRITEFILE(Full("a.txt"), false);
+  ASSERT_TRUE(writing);
+  EXPECT_EQ(OpenAccessModes(path), Modes{O_RDWR});
+  writing.Reset();
+  EXPECT_TRUE(OpenAccessModes(path).empty());
 }
 
 }  // namespace

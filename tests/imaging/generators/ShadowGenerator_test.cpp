@@ -257,14 +257,29 @@ TEST(ShadowPicture, BlurredBoxIsWhiteAndLargerByTheFrame) {
   EXPECT_NE(test::PixelA(contoured->GETORIGINALBITMAP(), 13, 13).A, centre.A);
 }
 
-TEST(ShadowPicture, AbsurdBlurKeepsTheResultWithinItsLimit) {
+TEST(ShadowPicture, AbsurdBlurKeepsTheResultWithinItsLimits) {
   // Stopping at once keeps the test quick: the sizes are settled before any pixel work.
   TRef<TDropShadow> d(new TDropShadow([](TObject*, bool& stop) { stop = true; }));
-  TRef<TSysBitmap> dot(ALLOCSYSBITMAP(2, 2, PF_ALPHA8));
-  d->SETSIZE(1e30);
-  d->DRAW(dot.get());
-  EXPECT_LE(d->Result->Width, MAXBLURREDSIDE);
-  EXPECT_LE(d->Result->Height, MAXBLURREDSIDE);
+  struct Case {
+    int32_t Width, Height;
+    int32_t MaxWidth, MaxHeight;
+  };
+  // The frame is at most the larger side (at least 3), and the whole within MAXBLURREDSIDE.
+  const Case cases[] = {{2, 2, 8, 8}, {1000, 700, 3000, 2700}, {6000, 100, MAXBLURREDSIDE, 4100}};
+  for (const Case& c : cases)
+    for (double size : {1e30, 1e6}) {
+      TRef<TSysBitmap> picture(ALLOCSYSBITMAP(c.Width, c.Height, PF_ALPHA8));
+      d->SETSIZE(size);
+      d->DRAW(picture.get());
+      // The frame may round up by a pixel on each side.
+      EXPECT_LE(d->Result->Width, c.MaxWidth + 2) << c.Width << " " << size;
+      EXPECT_LE(d->Result->Height, c.MaxHeight + 2) << c.Width << " " << size;
+    }
+  // A blur within the picture's size keeps its whole frame.
+  TRef<TSysBitmap> picture(ALLOCSYSBITMAP(100, 100, PF_ALPHA8));
+  d->SETSIZE(19);  // factor 20, frame 50
+  d->DRAW(picture.get());
+  EXPECT_EQ(d->Result->Width, 200);
 }
 
 TEST(ShadowHandle, FetchesItsPictureByIdentifier) {

@@ -14,6 +14,7 @@
 #include "ImageCacheFixtures.h"
 #include "RecordingDrawer.h"
 #include "SlideFixtures.h"
+#include "TempFolder.h"
 #include "VideoClips.h"
 #include "base/text/mvUTF8.h"
 #include "media/video/FFMpegDll.h"
@@ -331,6 +332,32 @@ TEST_F(VideoObjectTest, MissingAndBrokenFilesDrawTheirPlaceholder) {
     ASSERT_FALSE(images.empty());
     EXPECT_EQ(images.back().Image, video->Placeholder.get());
     EXPECT_TRUE(Drawer->Find(TDrawCallKind::Video).empty());
+  }
+}
+
+// A video read from disk comes only from the show's folder or below; a name that leads
+// elsewhere shows the placeholder of a missing video.
+TEST_F(VideoObjectTest, VideosFromDiskComeOnlyFromTheShowsFolder) {
+  test::TempFolder folder;
+  folder.Put("outside.gif", TwentyFrames());
+  folder.Put("Show/beside.gif", TwentyFrames());
+  Source->ShowFolder = UTF8TOWIDESTRING(folder.Path() + "/Show");
+  Stage.Host->GetFileAccessor()->BasePath = Source->ShowFolder + u"/";
+  const std::pair<std::string, uint8_t> cases[] = {
+      {"/etc/passwd", 2},
+      {folder.Path() + "/outside.gif", 2},
+      {folder.Path() + "/Show/../outside.gif", 2},
+      {folder.Path() + "/Show/beside.gif", 0},
+      // Written on the authoring machine: found by its file part beside the show.
+      {"C:\\Shows\\beside.gif", 0},
+  };
+  for (const auto& [name, state] : cases) {
+    SCOPED_TRACE(name);
+    const std::string key = "FileName=" + name;
+    TTesVideo* video = LoadVideo({"LoadFromDisk=1", key});
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Wrapper->OpenState, state);
+    EXPECT_EQ(bool(video->Placeholder), state != 0);
   }
 }
 

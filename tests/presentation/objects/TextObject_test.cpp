@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -263,6 +264,18 @@ TEST_F(TextTest, HugeScalesAreHalvedWithinTheCaps) {
     EXPECT_LE(text->ImageSize.cx, 30002);
     EXPECT_LE(int64_t(text->ImageSize.cx) * text->ImageSize.cy, 10100000);
   }
+}
+
+TEST_F(TextTest, AHugeScaleAndShadowKeepTheirPicturesWithinBounds) {
+  TTesText* text = LoadText({"Text=AB", "ShadowEnable=1", "ShadowSize=100000"},
+                            KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}));
+  ASSERT_TRUE(text && text->Image && text->Shadow && text->Shadow->Image);
+  EXPECT_LE(int64_t(text->ImageSize.cx) * text->ImageSize.cy, MAXTEXTRASTERPIXELS);
+  // The blur's frame is at most the silhouette's larger side, and the silhouette no larger than
+  // the text's picture.
+  const int32_t side = std::max(text->ImageSize.cx, text->ImageSize.cy);
+  EXPECT_LE(text->Shadow->Image->Params.Width, text->ImageSize.cx + 2 * side + 2);
+  EXPECT_LE(text->Shadow->Image->Params.Height, text->ImageSize.cy + 2 * side + 2);
 }
 
 TEST_F(TextTest, ANaturalHeightOfZeroOrAScaleBeyondSinglesDrawsNothing) {

@@ -1,5 +1,6 @@
 #include "presentation/show/mvTesLoader2.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "ContainerWriter.h"
 #include "GfxWriter.h"
 #include "ImageCacheFixtures.h"
+#include "OpenFileModes.h"
 #include "ProjectTextBuilder.h"
 #include "ShowFixtures.h"
 #include "TempFolder.h"
@@ -20,6 +22,7 @@
 namespace sp {
 namespace {
 
+using test::OpenAccessModes;
 using test::ReadAll;
 using test::U16;
 
@@ -117,6 +120,39 @@ TEST_F(LocatorTest, LooseShowFindsItsFilesWhateverTheSeparatorsAndLetterCase) {
   EXPECT_EQ(ReadNamed(show.get(), U16(root + "\\show\\images\\photo.jpg")), "loose bytes");
   EXPECT_EQ(ReadNamed(show.get(), U16(root + "/Show/clip.mp4|3")), "clip");
   EXPECT_FALSE(TRef<TTesShowLocator>(GETFILESHOW(U16(root + "/Show/none.tes"))));
+}
+
+// A show reads from disk only in its own folder and below; every file it reads is opened
+// read-only.
+TEST_F(LocatorTest, ShowsReadOnlyTheirOwnFolderAndOnlyForReading) {
+  const std::string root = Folder.Path();
+  using Modes = std::vector<int>;
+  Folder.Put("secret.txt", "secret");
+  Folder.Put("Packed/clip.mp4", "clip");
+  Folder.Put("Loose/Images/Photo.jpg", "photo");
+  Folder.Put("Loose/Project.tes", ProjectTextBuilder().Section("Main").Text());
+  ContainerWriter w;
+  w.Add("Project.tes", Project());
+  Path = root + "/Packed/show.dat";
+  std::u16string error;
+  auto packed = OpenPacked(w, error);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(OpenAccessModes(Path), Modes{O_RDONLY});
+  for (const char* name : {"/etc/passwd", "../secret.txt", "C:\\Shows\\..\\secret.txt"})
+    EXPECT_FALSE(TRef<TStream>(packed->Accessor->GETSTREAMDIRECT(U16(name)))) << name;
+  {
+    TRef<TStream> clip(packed->Accessor->GETSTREAMDIRECT(u"C:\\Shows\\clip.mp4"));
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(OpenAccessModes(root + "/Packed/clip.mp4"), Modes{O_RDONLY});
+  }
+
+  TRef<TTesShowLocator> loose(GETFILESHOW(U16(root + "/loose/project.tes")));
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(ReadNamed(loose.get(), U16(root + "/Loose/images/photo.jpg")), "photo");
+  EXPECT_EQ(ReadNamed(loose.get(), u"/etc/passwd"), "<none>");
+  EXPECT_EQ(ReadNamed(loose.get(), U16(root + "/Loose/../secret.txt")), "<none>");
+  TRef<TStream> photo(loose->Accessor->GETSTREAM(U16(root + "/Loose/Images/Photo.jpg")));
+  EXPECT_EQ(OpenAccessModes(root + "/Loose/Images/Photo.jpg"), Modes{O_RDONLY});
 }
 
 TEST_F(LocatorTest, PathModifiersOfALooseProjectReplaceTheWholeList) {

@@ -33,6 +33,8 @@ namespace {
 constexpr uint32_t kMouseGateMs = 1000;
 // Time the stopped engine is given to let go of the screen before the loop ends.
 constexpr int32_t kStopWaitMs = 300;
+// A closing player waits no longer than this for an engine busy with a long frame.
+constexpr uint32_t kEngineStopLimitMs = 700;
 constexpr int32_t kWheelStepMs = 700;
 // The modifier with which the wheel steps slides instead of scrolling time.
 constexpr TShiftState kWheelSlideShift = 8;
@@ -102,10 +104,11 @@ std::string TMainFormPlayback::GETHOVERCLASSNAME(TTesShowViewer* viewer) {
   return viewer && viewer->GETENGINE() ? viewer->GETENGINE()->GETHOVERCLASSNAME() : std::string();
 }
 
-void TMainFormPlayback::STOPENGINE(TTesShowViewer* viewer, int32_t waitMs) {
-  if (!viewer || !viewer->GETENGINE()) return;
-  viewer->GETENGINE()->STOP();
+bool TMainFormPlayback::STOPENGINE(TTesShowViewer* viewer, int32_t waitMs) {
+  if (!viewer || !viewer->GETENGINE()) return true;
+  const bool stopped = viewer->GETENGINE()->STOPWITHIN(kEngineStopLimitMs);
   WPTIMEUTILS::SLEEP(static_cast<uint32_t>(std::max(waitMs, 0)));
+  return stopped;
 }
 
 uint32_t TMainFormPlayback::CLOCK() { return WPTIMEUTILS::TIMEGETTIME(); }
@@ -703,7 +706,10 @@ void TMainForm::CLOSEQUERY(TMvCloseAction& action) {
     Viewer->OnSnapshot = nullptr;
   }
   action = 1;
-  Playback->STOPENGINE(Viewer.get(), kStopWaitMs);
+  if (!Playback->STOPENGINE(Viewer.get(), kStopWaitMs)) {
+    LOG()->STR(u"TMainForm.CloseQuery: the engine did not stop in time");
+    EngineAbandoned = true;
+  }
   if (APP) APP->TERMINATE();
 }
 

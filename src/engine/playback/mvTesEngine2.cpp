@@ -186,6 +186,28 @@ void TTesEngine::STOP() {
   STOPLOADERWAIT(true, true);
 }
 
+bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
+  if (Stopped) return true;
+  const uint32_t started = WPTIMEUTILS::TIMEGETTIME();
+  const auto left = [&] {
+    const uint32_t spent = WPTIMEUTILS::TIMEGETTIME() - started;
+    return spent < limitMs ? limitMs - spent : 0u;
+  };
+  TCustomTesEngine::ABORT();
+  if (!WAITTHREADEXIT(limitMs)) return false;
+  // The loader is the engine thread's until that has ended.
+  if (Loader) {
+    Loader->ABORT();
+    // A loader blocked in sending its slide list ends only once the list was handled.
+    while (!Loader->WAITTHREADEXIT(3)) {
+      GETEVENTLIST()->PROCESSEVENTS();
+      if (left() == 0) return false;
+    }
+  }
+  STOP();
+  return true;
+}
+
 void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
   if (Loader) {
     Loader->ABORT();

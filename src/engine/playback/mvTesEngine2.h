@@ -76,6 +76,10 @@ class TTesEngine : public TCustomTesEngine {
   void OPEN(TFileAccessor* accessor, TIniFile* ini, bool flag1, bool flag2, double positionMs);
   // Idempotent: the second call does nothing.
   void STOP() override;
+  // STOP for a program that is closing: the engine and its loader get at most limitMs to end.
+  // False when they did not; they are then left running, asked to stop, and the engine must not
+  // be freed (its disposal would wait for them without end).
+  bool STOPWITHIN(uint32_t limitMs);
 
   // Main thread: a dialog is open over the show.
   bool ISDIALOGMODE() const { return DialogOpen.load(); }

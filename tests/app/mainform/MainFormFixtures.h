@@ -92,7 +92,10 @@ class TFakePlayback : public TMainFormPlayback {
   }
   bool GETHOVERHASACTION(TTesShowViewer*) override { return HoverHasAction; }
   std::string GETHOVERCLASSNAME(TTesShowViewer*) override { return HoverClass; }
-  void STOPENGINE(TTesShowViewer*, int32_t waitMs) override { Stops.push_back(waitMs); }
+  bool STOPENGINE(TTesShowViewer*, int32_t waitMs) override {
+    Stops.push_back(waitMs);
+    return EngineStops;
+  }
   uint32_t CLOCK() override { return Now; }
 
   bool Running = true;
@@ -102,6 +105,8 @@ class TFakePlayback : public TMainFormPlayback {
   bool HoverHasAction = false;
   std::string HoverClass;
   std::vector<int32_t> Stops;
+  // What STOPENGINE answers: false as for an engine busy with a long frame.
+  bool EngineStops = true;
   uint32_t Now = 5000;
 };
 

@@ -336,8 +336,8 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
 
 // ---- A player that always answers
 
-// Two long slides, the second of full-slide boxes drawn over each other: enough of them keep
-// the engine in one frame for many seconds.
+// Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each
+// missing one is reported): enough of them keep the engine in one frame for many seconds.
 std::string SlowSecondSlideShow(int boxes) {
   std::string text = ProjectText({{{kRed, 60000}, {kGreen, 60000}}}, 0);
   ProjectTextBuilder b;
@@ -357,6 +357,12 @@ std::string SlowSecondSlideShow(int boxes) {
   return writer.Build();
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
   Start({Put("Slow.tesshow", SlowSecondSlideShow(kSlowSlideBoxes))});
   const Window window = WaitWindow(30000);
@@ -374,6 +380,8 @@ TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
   EXPECT_EQ(*code, 0);
   const std::string output = Process->OUTPUT();
   EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+  // A few lines for the missing GUIDs, not one a box.
+  EXPECT_LT(CountOf(output, "TesObject GUID not Assigned"), 10u);
 }
 
 // ---- Finding the show

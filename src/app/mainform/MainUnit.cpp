@@ -335,7 +335,12 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     BLOCKSCREENSAVER();
   }
 
-  Viewer->OPEN(show->Accessor, ini, 0);
+  if (!Viewer->OPEN(show->Accessor, ini, 0)) {
+    // Nothing plays: the show is let go, so that closing ends the program as after a failed open.
+    TESERRORMESSAGE(this, std::u16string(PLAYBACKSTARTERROR) + u"\r" + Quoted(fileName));
+    Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
+    return false;
+  }
   if (position > 0 || positionIsTime)
     Viewer->SETPOSITION(positionIsTime ? position : GETSLIDEPOSITION(position));
   if (wasPlaying) Viewer->SETPAUSE(false);
@@ -407,6 +412,8 @@ bool TMainForm::PERFORMTESACTION(const TTesActionInfo& info) {
   const int32_t position = Viewer->GETPOSITION();
   switch (info.Action) {
     case 1:
+      // The engine's own exit carries the reason it cannot play.
+      if (!info.TextParam.empty()) TESERRORMESSAGE(this, info.TextParam);
       ExitFromShow = true;
       CLOSE();
       return true;

@@ -113,6 +113,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   if (!source) return;
 
   Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
+  StartFailureReported = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
   if (TSlideCache* cache = Loader->GETCACHE())
@@ -175,7 +176,7 @@ void TTesEngine::NewMusicPlayer() {
   Music.Reset();
   if (!Source) return;
   Music.Reset(new TTesMusicPlayer(Source, false));
-  Music->START();
+  if (!Music->START()) ReportStartFailure(u"TTesEngine: the music player's threads did not start");
   Music->SETENABLED(false);
 }
 
@@ -445,7 +446,20 @@ bool TTesEngine::HandleQueue() {
 }
 
 void TTesEngine::StartLoader() {
-  if (Loader && !Loader->GETSTARTED()) Loader->START();
+  if (!Loader || Loader->GETSTARTED() || StartFailureReported) return;
+  if (!Loader->START()) ReportStartFailure(u"TTesEngine: the slide loader thread did not start");
+}
+
+void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
+  // Without its loader or its clock the show never plays nor shows a first frame: the player is
+  // told to end, with the reason to show, instead of waiting for ever.
+  LOG()->STR(logLine);
+  if (StartFailureReported) return;
+  StartFailureReported = true;
+  TTesActionInfo exit;
+  exit.Action = 1;
+  exit.TextParam = std::u16string(PLAYBACKSTARTERROR);
+  SENDTESACTION(exit);
 }
 
 bool TTesEngine::DecideActive(TDrawControllerState state) {

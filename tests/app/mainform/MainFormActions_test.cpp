@@ -267,6 +267,22 @@ TEST_F(MainFormActions, ACloseEndsTheLoopEvenWhenTheEngineDoesNotStop) {
   }
 }
 
+// The engine's own exit (its slide loader could not start) carries the reason: it is shown
+// before the player closes. A show's exit carries none and shows nothing.
+TEST_F(MainFormActions, AnExitWithAReasonShowsItThenCloses) {
+  for (const std::u16string reason : {u"", u"Can`t Start Show"}) {
+    SCOPED_TRACE(reason.empty() ? "the show's exit" : "the engine's exit");
+    StartAt();
+    Dialogs.LOADSCRIPT("ok");
+    Dialogs.Records.clear();
+    EXPECT_TRUE(Perform(1, 0, reason));
+    EXPECT_EQ(DialogTexts(), reason.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"message: Can`t Start Show"});
+    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    Form.Reset();
+  }
+}
+
 TEST_F(MainFormActions, OnlyAClosingShowEndsAtItsEnd) {
   for (const char* mode : {"repeat", "stop", "close"}) {
     SCOPED_TRACE(mode);

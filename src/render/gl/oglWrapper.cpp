@@ -16,8 +16,8 @@ namespace sp {
 
 namespace {
 
-// Address space a shader compile or a frame's drawing may take inside the driver. The driver
-// does not check its allocations there: run short of memory, it crashes instead of failing.
+// Address space a context, a shader compile or a frame's drawing may take inside the driver. The
+// driver does not check its allocations there: run short of memory, it crashes instead of failing.
 constexpr size_t kDriverHeadroom = size_t{64} << 20;
 
 // True when the process may still map that much more (an address-space limit counts every
@@ -159,8 +159,10 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
 
   TRect rect = device->GETRECT();
   TNativeWindow window = device->GETWINDOW();
-  renderer->Context =
-      ALLOCGLCONTEXT ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()}) : nullptr;
+  // Making a context runs the driver's start-up, which does not survive running out of memory.
+  renderer->Context = ALLOCGLCONTEXT && HasAddressSpaceFor(kDriverHeadroom)
+                          ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()})
+                          : nullptr;
   if (!renderer->Context || !renderer->Context->STARTTHREAD()) {
     LOG()->STR(u"OpenGL context cannot be made");
     Free(renderer);

@@ -2,13 +2,12 @@
 // file its directory lists read through the accessor, as a stream and as a picture. A damaged
 // container must give one of the reader's error texts; a stored file of method 0 must read as
 // exactly the bytes of its window.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "FuzzSetup.h"
+#include "ShowFileFuzz.h"
 #include "base/text/mvUTF8.h"
 #include "presentation/container/ShowFileSources.h"
 #include "presentation/show/mvTesLoader2.h"
@@ -20,8 +19,6 @@ using namespace sp;
 
 namespace {
 
-std::string gPath;
-
 // Reads the stream to its end (bounded), the bytes read.
 std::string ReadAll(TStream* stream) {
   std::string out;
@@ -29,13 +26,6 @@ std::string ReadAll(TStream* stream) {
   for (int32_t got; out.size() < (64u << 20) && (got = stream->READ(buffer, 65536)) > 0;)
     out.append(buffer.begin(), buffer.begin() + got);
   return out;
-}
-
-void WriteInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(gPath.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
 }
 
 void ReadEveryStoredFile(TTesShowLocator* show, const uint8_t* data, size_t size) {
@@ -68,27 +58,12 @@ void ReadEveryStoredFile(TTesShowLocator* show, const uint8_t* data, size_t size
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::InitializePresentationOnce();
-  static char folder[] = "/tmp/show_container_fuzz-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  gPath = std::string(folder) + "/show.app";
-  // The scratch file goes with the process.
-  std::atexit([] {
-    unlink(gPath.c_str());
-    rmdir(folder);
-  });
+  fuzz::MakeScratchShowFolder("show_container_fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteInput(data, size);
-  std::u16string error;
-  TRef<TTesShowLocator> show(GETEXESHOW(UTF8TOWIDESTRING(gPath), error));
-  if (!show) {
-    CHECK(error.empty() || error == SLIDESHOWDAMAGED || error == SLIDESHOWMODIFIED ||
-          error == EXESHOWOPENERROR);
-    return 0;
-  }
-  CHECK(error.empty());
-  ReadEveryStoredFile(show.get(), data, size);
+  TRef<TTesShowLocator> show(fuzz::OpenInputAsShow(data, size));
+  if (show) ReadEveryStoredFile(show.get(), data, size);
   return 0;
 }

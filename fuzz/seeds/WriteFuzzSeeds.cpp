@@ -115,8 +115,53 @@ std::map<std::string, std::string> ContainerSeeds() {
   return seeds;
 }
 
-}  // namespace
-}  // namespace sp
+// Whole shows: two slides of a picture from the container, a box and a text, the second coming in
+// with a dissolve; one stored plainly, one with the project text deflated and a GIF picture.
+std::map<std::string, std::string> WholeShowSeeds() {
+  auto slide = [](ProjectTextBuilder& b, int number, const std::string& picture,
+                  const std::string& transition) -> ProjectTextBuilder& {
+    b.Section("Slide" + std::to_string(number)).Key("bstyle", "1").Key("bcolor", "255");
+    b.Object("TheEffect", "AnEffect").Key("ref", transition).Key("time", "300").End();
+    return b.Object("Root", "Container")
+        .Object("photo", "Image")
+        .Key("GUID", "p" + std::to_string(number))
+        .Key("ImageName", picture)
+        .Object("kf", "KeyPoint").Key("Time", "0").Key("ScaleX", "50").End()
+        .Object("kf", "KeyPoint").Key("Time", "900").Key("Opacity", "40").End()
+        .End()
+        .Object("box", "Box")
+        .Key("GUID", "b" + std::to_string(number))
+        .Key("Size", "160,120")
+        .Key("Color1", "10,200,30")
+        .Object("kf", "KeyPoint").Key("Time", "0").Key("Position", "20,-20").End()
+        .End()
+        .Object("words", "Text")
+        .Key("GUID", "t" + std::to_string(number))
+        .Key("Text", "Hi")
+        .Object("kf", "KeyPoint").Key("Time", "0").End()
+        .End()
+        .End();
+  };
+  auto project = [&](const std::string& picture) {
+    ProjectTextBuilder b;
+    b.Section("Main").Key("TesVersion", "7.1").Key("opt_scr_width", "320")
+        .Key("opt_scr_height", "240");
+    b.Section("Times").Key("opt_slidescount", "2").Key("opt_synchpos1", "1000")
+        .Key("opt_synchpos2", "2000");
+    slide(b, 1, picture, "quick");
+    slide(b, 2, picture, "dissolve");
+    return b.Text();
+  };
+  std::map<std::string, std::string> seeds;
+  ContainerWriter plain;
+  plain.Add("Project.tes", project("pic.bmp")).Add("pic.bmp", BmpSeeds()["pal8.bmp"]);
+  seeds["pictures.show"] = plain.Build();
+  ContainerWriter packed;
+  packed.Add("Project.tes", project("a.gif"), 1).Add("a.gif", GifSeeds()["still.gif"], 1);
+  seeds["deflated.show"] = packed.Build();
+  return seeds;
+}
+
 // Animations for the GIF frame source: past a key frame, with chains of disposals, frames reaching
 // off the screen, zero delays and a counted loop. The last bytes choose the order of the jumps.
 std::map<std::string, std::string> GifSourceSeeds() {
@@ -138,6 +183,8 @@ std::map<std::string, std::string> GifSourceSeeds() {
   return {{"chain.gif", WriteGif(chain) + "\x05\x0b\x02\x0d"}, {"counted.gif", WriteGif(counted)}};
 }
 
+}  // namespace
+}  // namespace sp
 
 int main(int argc, char** argv) {
   using namespace sp;
@@ -149,7 +196,8 @@ int main(int argc, char** argv) {
   for (auto [dir, seeds] : {std::pair{"bmp_loader", BmpSeeds()}, std::pair{"gif_loader", GifSeeds()},
                              std::pair{"gif_source", GifSourceSeeds()},
                              std::pair{"gfx_loader", GfxSeeds()},
-                             std::pair{"show_container", ContainerSeeds()}}) {
+                             std::pair{"show_container", ContainerSeeds()},
+                             std::pair{"whole_show", WholeShowSeeds()}}) {
     std::filesystem::path folder = std::filesystem::path(root) / dir;
     std::filesystem::create_directories(folder);
     for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;

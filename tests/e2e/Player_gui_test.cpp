@@ -65,6 +65,8 @@ struct TShowSpec {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// Boxes of the slide that keeps the engine in one frame for many seconds.
+constexpr int kSlowSlideBoxes = 20000;
 
 std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
   ProjectTextBuilder b;
@@ -442,6 +444,56 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ExpectCleanEnd(0);
+}
+
+// ---- A player that always answers
+
+// Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each
+// missing one is reported): enough of them keep the engine in one frame for many seconds.
+std::string SlowSecondSlideShow(int boxes) {
+  std::string text = ProjectText({{{kRed, 60000}, {kGreen, 60000}}}, 0);
+  ProjectTextBuilder b;
+  b.Object("Root", "Container");
+  for (int i = 0; i < boxes; ++i)
+    b.Object("Box", "Box")
+        .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
+        .Key("Color1", RgbText(i % 2 ? kBlue : kYellow))
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .End()
+        .End();
+  b.End();
+  text += "[Slide2]\r\n" + b.Text();
+  ContainerWriter writer;
+  writer.Add("Project.tes", text, 1);
+  return writer.Build();
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
+  Start({Put("Slow.tesshow", SlowSecondSlideShow(kSlowSlideBoxes))});
+  const Window window = WaitWindow(30000);
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed));
+  Screen.KEY(window, XK_Right);
+  // The engine is well inside the slide's first frame.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  const auto asked = Clock::now();
+  Screen.KEY(window, XK_Escape);
+  const std::optional<int> code = Process->WAIT(2000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+  ASSERT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
+  EXPECT_EQ(*code, 0);
+  const std::string output = Process->OUTPUT();
+  EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+  // A few lines for the missing GUIDs, not one a box.
+  EXPECT_LT(CountOf(output, "TesObject GUID not Assigned"), 10u);
 }
 
 // ---- Finding the show

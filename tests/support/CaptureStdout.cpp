@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/core/AssertionRepeats.h"
+
 namespace sp::test {
 
 CaptureStdout::CaptureStdout() {
   std::fflush(stdout);
+  // What the test reads starts afresh: a line it causes again is written again.
+  FORGETLASTASSERTION();
   char name[] = "/tmp/sp-capture-XXXXXX";
   FileFd = mkstemp(name);
   if (FileFd < 0) throw std::runtime_error("cannot create capture file");

@@ -136,6 +136,19 @@ void RESTORESTARTFOLDER() {
   PROGRAMSTARTPATH = folder;
 }
 
+namespace {
+
+[[noreturn]] void ENDWITHENGINERUNNING(int exitCode) {
+  // The engine's thread still uses the form, the units and the driver: nothing of them may be
+  // freed under it. The log is finished and closed; the operating system takes the rest.
+  MACAPP->SETQUITHANDLER(nullptr);
+  LOG()->STDEPILOG();
+  RESETLOG();
+  _exit(exitCode);
+}
+
+}  // namespace
+
 int RUNPLAYER() {
   if (!INITIALIZEGTK()) return 1;
   STARTUPSTAGE("gtk");
@@ -180,6 +193,7 @@ int RUNPLAYER() {
   int exitCode = 1;
   if (MAINFORM) {
     if (mvTesLoader2::CURRENTSHOW.load()) exitCode = MAINFORM->GETEXITCODE();
+    if (MAINFORM->GETENGINEABANDONED()) ENDWITHENGINERUNNING(exitCode);
     Free(std::exchange(MAINFORM, nullptr));
   }
   MACAPP->SETQUITHANDLER(nullptr);

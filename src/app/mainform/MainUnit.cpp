@@ -33,6 +33,8 @@ namespace {
 constexpr uint32_t kMouseGateMs = 1000;
 // Time the stopped engine is given to let go of the screen before the loop ends.
 constexpr int32_t kStopWaitMs = 300;
+// A closing player waits no longer than this for an engine busy with a long frame.
+constexpr uint32_t kEngineStopLimitMs = 700;
 constexpr int32_t kWheelStepMs = 700;
 // The modifier with which the wheel steps slides instead of scrolling time.
 constexpr TShiftState kWheelSlideShift = 8;
@@ -102,10 +104,11 @@ std::string TMainFormPlayback::GETHOVERCLASSNAME(TTesShowViewer* viewer) {
   return viewer && viewer->GETENGINE() ? viewer->GETENGINE()->GETHOVERCLASSNAME() : std::string();
 }
 
-void TMainFormPlayback::STOPENGINE(TTesShowViewer* viewer, int32_t waitMs) {
-  if (!viewer || !viewer->GETENGINE()) return;
-  viewer->GETENGINE()->STOP();
+bool TMainFormPlayback::STOPENGINE(TTesShowViewer* viewer, int32_t waitMs) {
+  if (!viewer || !viewer->GETENGINE()) return true;
+  const bool stopped = viewer->GETENGINE()->STOPWITHIN(kEngineStopLimitMs);
   WPTIMEUTILS::SLEEP(static_cast<uint32_t>(std::max(waitMs, 0)));
+  return stopped;
 }
 
 uint32_t TMainFormPlayback::CLOCK() { return WPTIMEUTILS::TIMEGETTIME(); }
@@ -332,7 +335,12 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     BLOCKSCREENSAVER();
   }
 
-  Viewer->OPEN(show->Accessor, ini, 0);
+  if (!Viewer->OPEN(show->Accessor, ini, 0)) {
+    // Nothing plays: the show is let go, so that closing ends the program as after a failed open.
+    TESERRORMESSAGE(this, std::u16string(PLAYBACKSTARTERROR) + u"\r" + Quoted(fileName));
+    Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
+    return false;
+  }
   if (position > 0 || positionIsTime)
     Viewer->SETPOSITION(positionIsTime ? position : GETSLIDEPOSITION(position));
   if (wasPlaying) Viewer->SETPAUSE(false);
@@ -404,6 +412,8 @@ bool TMainForm::PERFORMTESACTION(const TTesActionInfo& info) {
   const int32_t position = Viewer->GETPOSITION();
   switch (info.Action) {
     case 1:
+      // The engine's own exit carries the reason it cannot play.
+      if (!info.TextParam.empty()) TESERRORMESSAGE(this, info.TextParam);
       ExitFromShow = true;
       CLOSE();
       return true;
@@ -703,7 +713,10 @@ void TMainForm::CLOSEQUERY(TMvCloseAction& action) {
     Viewer->OnSnapshot = nullptr;
   }
   action = 1;
-  Playback->STOPENGINE(Viewer.get(), kStopWaitMs);
+  if (!Playback->STOPENGINE(Viewer.get(), kStopWaitMs)) {
+    LOG()->STR(u"TMainForm.CloseQuery: the engine did not stop in time");
+    EngineAbandoned = true;
+  }
   if (APP) APP->TERMINATE();
 }
 

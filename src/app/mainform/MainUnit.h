@@ -47,8 +47,9 @@ class TMainFormPlayback {
   virtual void RELEASEHALT(TTesShowViewer* viewer);
   virtual bool GETHOVERHASACTION(TTesShowViewer* viewer);
   virtual std::string GETHOVERCLASSNAME(TTesShowViewer* viewer);
-  // Stops the engine when there is one, then gives it waitMs to let go of the screen.
-  virtual void STOPENGINE(TTesShowViewer* viewer, int32_t waitMs);
+  // Stops the engine when there is one, then gives it waitMs to let go of the screen. False when
+  // the engine did not end in time: it is left running and must not be freed.
+  virtual bool STOPENGINE(TTesShowViewer* viewer, int32_t waitMs);
   // The program's 32-bit millisecond clock.
   virtual uint32_t CLOCK();
 };
@@ -100,6 +101,8 @@ class TMainForm : public TMvForm {
   bool GETSTARTUPMODE() const { return StartupMode; }
   // The process's exit status: 1 after the close action of the start-up mode's Enter.
   int32_t GETEXITCODE() const { return ExitCode; }
+  // The close left an engine that did not stop in time: freeing the form would wait for it.
+  bool GETENGINEABANDONED() const { return EngineAbandoned; }
   const std::vector<TRef<TRunStackItem>>& GETRETURNSTACK() const { return ReturnStack; }
 
  protected:
@@ -130,6 +133,7 @@ class TMainForm : public TMvForm {
   std::vector<TRef<TRunStackItem>> ReturnStack;
   bool StartupMode = false;
   bool Closing = false;
+  bool EngineAbandoned = false;
   uint32_t InputEnabledAt = 0;
   // Mouse input stays dropped until the first second after creation has passed; then for good.
   bool MouseGateOpen = false;

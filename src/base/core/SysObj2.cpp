@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <typeinfo>
 
+#include "base/core/AssertionRepeats.h"
 #include "base/threads/SysLock.h"
 
 namespace sp {
@@ -39,6 +42,21 @@ std::string Hex8(uint32_t value) {
   return buf;
 }
 
+// The assertion line written last and how often it came in a row.
+std::mutex gLastAssertionLock;
+std::string gLastAssertion;
+int gLastAssertionRepeats = 0;
+
+// True while the line has not yet come kAssertionRepeatsWritten times in a row.
+bool ShouldWriteAssertion(const std::string& line) {
+  std::lock_guard<std::mutex> hold(gLastAssertionLock);
+  if (line != gLastAssertion) {
+    gLastAssertion = line;
+    gLastAssertionRepeats = 0;
+  }
+  return ++gLastAssertionRepeats <= kAssertionRepeatsWritten;
+}
+
 }  // namespace
 
 void WriteStdOut(std::string_view text) {
@@ -58,7 +76,7 @@ void MACASSERT(std::string_view message, std::string_view fileName, int line, ui
   out += " addr ";
   out += Hex8(static_cast<uint32_t>(addr));
   out += '\n';
-  WriteStdOut(out);
+  if (ShouldWriteAssertion(out)) WriteStdOut(out);
 }
 
 TCLASSLISTROOT& CLASSLIST() { return gClassList; }
@@ -210,6 +228,12 @@ void CHECKCLASSESLIST(const TCLASSLISTROOT& Root) {
   if (overflow) text += "...";
   if (text.empty()) return;
   MACASSERT(text, "Objects Leaks", 0, 0x30);
+}
+
+void FORGETLASTASSERTION() {
+  std::lock_guard<std::mutex> hold(gLastAssertionLock);
+  gLastAssertion.clear();
+  gLastAssertionRepeats = 0;
 }
 
 int32_t COCREATEGUID(TGUID& guid) {

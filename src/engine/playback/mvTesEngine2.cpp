@@ -127,6 +127,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   if (!source) return;
 
   Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
+  StartFailureReported = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
   if (TSlideCache* cache = Loader->GETCACHE())
@@ -190,7 +191,7 @@ void TTesEngine::NewMusicPlayer() {
   Music.Reset();
   if (!Source) return;
   Music.Reset(new TTesMusicPlayer(Source, false));
-  Music->START();
+  if (!Music->START()) ReportStartFailure(u"TTesEngine: the music player's threads did not start");
   Music->SETENABLED(false);
 }
 
@@ -199,6 +200,28 @@ void TTesEngine::STOP() {
   Stopped = true;
   TCustomTesEngine::STOP();
   STOPLOADERWAIT(true, true);
+}
+
+bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
+  if (Stopped) return true;
+  const uint32_t started = WPTIMEUTILS::TIMEGETTIME();
+  const auto left = [&] {
+    const uint32_t spent = WPTIMEUTILS::TIMEGETTIME() - started;
+    return spent < limitMs ? limitMs - spent : 0u;
+  };
+  TCustomTesEngine::ABORT();
+  if (!WAITTHREADEXIT(limitMs)) return false;
+  // The loader is the engine thread's until that has ended.
+  if (Loader) {
+    Loader->ABORT();
+    // A loader blocked in sending its slide list ends only once the list was handled.
+    while (!Loader->WAITTHREADEXIT(3)) {
+      GETEVENTLIST()->PROCESSEVENTS();
+      if (left() == 0) return false;
+    }
+  }
+  STOP();
+  return true;
 }
 
 void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
@@ -435,7 +458,20 @@ bool TTesEngine::HandleQueue() {
 }
 
 void TTesEngine::StartLoader() {
-  if (Loader && !Loader->GETSTARTED()) Loader->START();
+  if (!Loader || Loader->GETSTARTED() || StartFailureReported) return;
+  if (!Loader->START()) ReportStartFailure(u"TTesEngine: the slide loader thread did not start");
+}
+
+void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
+  // Without its loader or its clock the show never plays nor shows a first frame: the player is
+  // told to end, with the reason to show, instead of waiting for ever.
+  LOG()->STR(logLine);
+  if (StartFailureReported) return;
+  StartFailureReported = true;
+  TTesActionInfo exit;
+  exit.Action = 1;
+  exit.TextParam = std::u16string(PLAYBACKSTARTERROR);
+  SENDTESACTION(exit);
 }
 
 bool TTesEngine::DecideActive(TDrawControllerState state) {

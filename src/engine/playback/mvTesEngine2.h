@@ -17,6 +17,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/SysObj2.h"
@@ -63,6 +64,8 @@ inline constexpr double NOPOINTTIME = 3.4e38;
 inline constexpr int32_t NOPOINTINDEX = 2147483646;
 // LastReportedPosition forcing the next report.
 inline constexpr int64_t FORCEREPORT = -2147483647;
+// The message of a show that cannot play: a thread of its playback did not start.
+inline constexpr std::u16string_view PLAYBACKSTARTERROR = u"Can`t Start Show";
 
 class TTesEngine : public TCustomTesEngine {
  public:
@@ -76,6 +79,10 @@ class TTesEngine : public TCustomTesEngine {
   void OPEN(TFileAccessor* accessor, TIniFile* ini, bool flag1, bool flag2, double positionMs);
   // Idempotent: the second call does nothing.
   void STOP() override;
+  // STOP for a program that is closing: the engine and its loader get at most limitMs to end.
+  // False when they did not; they are then left running, asked to stop, and the engine must not
+  // be freed (its disposal would wait for them without end).
+  bool STOPWITHIN(uint32_t limitMs);
 
   // Main thread: a dialog is open over the show.
   bool ISDIALOGMODE() const { return DialogOpen.load(); }
@@ -162,6 +169,7 @@ class TTesEngine : public TCustomTesEngine {
   void SyncVolume();
   bool HandleQueue();
   void StartLoader();
+  void ReportStartFailure(std::u16string_view logLine);
   bool DecideActive(TDrawControllerState state);
   void HandleDeviceReinit(TDrawControllerState state, bool& newActive);
   void HandleStopPoint(double t);
@@ -207,6 +215,8 @@ class TTesEngine : public TCustomTesEngine {
   float Volume = 1.0f;
   uint32_t LastPassClock = 0;
   bool Stopped = false;
+  // A thread of this open's playback did not start, and the player was told.
+  bool StartFailureReported = false;
   // The composition's view of the containers, rebuilt for each frame.
   std::vector<TContainerSlide> SlideViews;
   std::vector<TComposedSlide*> SlidePointers;

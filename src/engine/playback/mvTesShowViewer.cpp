@@ -7,6 +7,7 @@
 #include "base/core/AssertHook.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/ini/mvIni.h"
+#include "base/log/wpLog.h"
 #include "base/threads/SysLock.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "imaging/images/mvImage.h"
@@ -128,10 +129,10 @@ TTesEngine* TTesShowViewer::NEWENGINE(TSysDevice* device) {
   return new TTesEngine(device, true, true, false, ClientEvents.get());
 }
 
-void TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs) {
-  if (!SP_ASSERT(accessor && ini, "TTesShowViewer.Open without accessor or project")) return;
+bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs) {
+  if (!SP_ASSERT(accessor && ini, "TTesShowViewer.Open without accessor or project")) return false;
   INIT(ini);
-  if (!Engine) return;
+  if (!Engine) return false;
 
   // The engine reads on its own threads: it gets objects nobody else touches.
   TFileAccessor* ownAccessor = nullptr;
@@ -148,8 +149,10 @@ void TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
   if (!Engine->GETSTARTED()) {
     // The engine takes both copies over.
     Engine->OPEN(ownAccessor, ownIni, true, true, positionMs);
-    Engine->START();
-    return;
+    // Without its thread (no memory for its stack) the show would never play nor answer.
+    if (Engine->START()) return true;
+    LOG()->STR(u"TTesShowViewer.Open: the engine thread did not start");
+    return false;
   }
   auto* request = new TOpenParams;
   request->OpenId = Engine->NEXTOPENID();
@@ -157,6 +160,7 @@ void TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
   request->Ini = ownIni;
   request->Position = positionMs;
   Engine->GETEVENTLIST()->POST(TEE_OPEN, request);
+  return true;
 }
 
 void TTesShowViewer::SETPAUSE(bool value) {

@@ -75,8 +75,9 @@ class TTesShowViewer : public TRefObject {
   virtual void SETENABLEDREPSTOP(bool value);
   // Makes the device and the engine once; with ini, sizes the window for the show at once.
   void INIT(TIniFile* ini);
-  // The engine gets copies of the accessor and the project text; the caller keeps its own.
-  virtual void OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
+  // The engine gets copies of the accessor and the project text; the caller keeps its own. False
+  // when the show cannot play: the engine could not be made or its thread did not start.
+  virtual bool OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
   // The pause and position requests need the engine (a show opened first).
   virtual void SETPAUSE(bool value);
   virtual void SETPOSITION(int32_t ms);

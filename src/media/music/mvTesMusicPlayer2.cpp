@@ -331,7 +331,8 @@ void TTesMusicPlayer::DISPOSE() {
 }
 
 bool TTesMusicPlayer::START() {
-  if (Loader) Loader->START();
+  // A clock whose loader cannot run would never report ready.
+  if (Loader && !Loader->START()) return false;
   return TTesThread::START();
 }
 

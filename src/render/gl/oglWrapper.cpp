@@ -1,5 +1,7 @@
 #include "render/gl/oglWrapper.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,20 @@
 namespace sp {
 
 namespace {
+
+// Address space a context, a shader compile or a frame's drawing may take inside the driver. The
+// driver does not check its allocations there: run short of memory, it crashes instead of failing.
+constexpr size_t kDriverHeadroom = size_t{64} << 20;
+
+// True when the process may still map that much more (an address-space limit counts every
+// mapping); nothing is touched or kept.
+bool HasAddressSpaceFor(size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return false;
+  munmap(block, bytes);
+  return true;
+}
 
 constexpr GLenum WRAPMODES[3] = {GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
 constexpr GLenum FILTERMODES[4] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST,
@@ -144,8 +160,10 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
 
   TRect rect = device->GETRECT();
   TNativeWindow window = device->GETWINDOW();
-  renderer->Context =
-      ALLOCGLCONTEXT ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()}) : nullptr;
+  // Making a context runs the driver's start-up, which does not survive running out of memory.
+  renderer->Context = ALLOCGLCONTEXT && HasAddressSpaceFor(kDriverHeadroom)
+                          ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()})
+                          : nullptr;
   if (!renderer->Context || !renderer->Context->STARTTHREAD()) {
     LOG()->STR(u"OpenGL context cannot be made");
     Free(renderer);
@@ -223,6 +241,11 @@ void TOpenGLRenderer::ENABLEGLDEFAULTS() {
 }
 
 bool TOpenGLRenderer::BEGINSCENE() {
+  const bool room = HasAddressSpaceFor(kDriverHeadroom);
+  if (room != RoomToDraw)
+    LOG()->STR(room ? u"TOpenGLRenderer: memory again, frames are drawn"
+                    : u"TOpenGLRenderer: no memory to spare, frames are skipped");
+  RoomToDraw = room;
   MAKECURRENT();
   if (Context) Context->SETDRAWINGTHREAD();
   LOGGLERROR("TOpenGLRenderer. PRE BeginScene");
@@ -400,7 +423,7 @@ void TOpenGLRenderer::SetBlendState(bool premultiplied) {
 bool TOpenGLRenderer::DRAWPRIMITIVE(T3DTexture* const* textures, int32_t count, T3DVertexList* list,
                                     TDrawFlags flags) {
   auto* vertices = dynamic_cast<TOpenGLVertexList*>(list);
-  if (!vertices) return false;
+  if (!vertices || !RoomToDraw) return false;
   count = textures ? std::clamp(count, 0, 8) : 0;
   bool premultiplied = false;
   if (flags & DF_TEXTURED)
@@ -498,8 +521,15 @@ bool TOpenGLRenderer::SETBLENDOPERATION(TBlendOperation op) {
 }
 
 T3DShader* TOpenGLRenderer::REGISTERSHADER(const std::string& source, TShaderType kind) {
-  MAKECURRENT();
+  if (!MAKECURRENT() || !HasAddressSpaceFor(kDriverHeadroom)) {
+    LOG()->STR(u"TOpenGLRenderer.RegisterShader: no context or no memory for the compile");
+    return nullptr;
+  }
   auto* shader = new TGLShader(kind);
+  if (!shader->GETHANDLE()) {
+    Free(shader);
+    return nullptr;
+  }
   if (!shader->COMPILE(source)) {
     WriteStdOut(shader->LOG() + "\n");
     Free(shader);

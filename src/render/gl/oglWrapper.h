@@ -165,6 +165,8 @@ class TOpenGLRenderer : public T3DRenderer {
   TOpenGLSurface* BackBuffer = nullptr;
   TOpenGLSurface* Target = nullptr;
   TGLShaderProgram* Program = nullptr;
+  // The scene began with memory to spare for the driver; without it nothing is drawn.
+  bool RoomToDraw = true;
   TBackBufferFactory BackBufferFactory = nullptr;
   TTextureFactory TextureFactory = nullptr;
   TVertexListFactory VertexListFactory = nullptr;

@@ -248,6 +248,41 @@ TEST_F(MainFormActions, ClosingRunsWhatTheShowAsksForAtItsExit) {
   }
 }
 
+// An engine that does not answer within its time (a frame taking minutes) does not keep the
+// player open: the close ends the loop all the same, and the form says the engine is left.
+TEST_F(MainFormActions, ACloseEndsTheLoopEvenWhenTheEngineDoesNotStop) {
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  for (const bool stops : {true, false}) {
+    SCOPED_TRACE(stops ? "the engine stops" : "the engine is busy");
+    app->Terminates = 0;
+    Playback.EngineStops = stops;
+    StartAt();
+    Perform(1);
+    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    EXPECT_EQ(Playback.Stops, std::vector<int32_t>{300});
+    EXPECT_EQ(app->Terminates, 1);
+    EXPECT_EQ(Form->GETENGINEABANDONED(), !stops);
+    Playback.Stops.clear();
+    Form.Reset();
+  }
+}
+
+// The engine's own exit (its slide loader could not start) carries the reason: it is shown
+// before the player closes. A show's exit carries none and shows nothing.
+TEST_F(MainFormActions, AnExitWithAReasonShowsItThenCloses) {
+  for (const std::u16string reason : {u"", u"Can`t Start Show"}) {
+    SCOPED_TRACE(reason.empty() ? "the show's exit" : "the engine's exit");
+    StartAt();
+    Dialogs.LOADSCRIPT("ok");
+    Dialogs.Records.clear();
+    EXPECT_TRUE(Perform(1, 0, reason));
+    EXPECT_EQ(DialogTexts(), reason.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"message: Can`t Start Show"});
+    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    Form.Reset();
+  }
+}
+
 TEST_F(MainFormActions, OnlyAClosingShowEndsAtItsEnd) {
   for (const char* mode : {"repeat", "stop", "close"}) {
     SCOPED_TRACE(mode);

@@ -40,11 +40,14 @@ class TRecordingViewer : public TTesShowViewer {
   using TTesShowViewer::TTesShowViewer;
 
   void SETENABLEDREPSTOP(bool value) override { RepStop = value; }
-  void OPEN(TFileAccessor*, TIniFile* ini, int32_t positionMs) override {
+  bool OPEN(TFileAccessor*, TIniFile* ini, int32_t positionMs) override {
     Calls.push_back("open " + Narrow(ini->READSTRING(u"Main", u"TesVersion", u"")) + " " +
                     std::to_string(positionMs));
     Position = positionMs;
+    return Opens;
   }
+  // What OPEN answers: false as when the engine's thread cannot start.
+  bool Opens = true;
   void SETPAUSE(bool value) override {
     if (value == Paused) return;
     Paused = value;
@@ -82,7 +85,11 @@ class TRecordingViewer : public TTesShowViewer {
 
 class TFakePlayback : public TMainFormPlayback {
  public:
-  TTesShowViewer* NEWVIEWER(TMvForm* form) override { return new TRecordingViewer(form); }
+  TTesShowViewer* NEWVIEWER(TMvForm* form) override {
+    auto* viewer = new TRecordingViewer(form);
+    viewer->Opens = ViewerOpens;
+    return viewer;
+  }
   bool ENGINERUNNING(TTesShowViewer*) override { return Running; }
   bool ISDIALOGMODE(TTesShowViewer*) override { return DialogOpen; }
   bool GETHALTED(TTesShowViewer*) override { return Halted; }
@@ -92,9 +99,14 @@ class TFakePlayback : public TMainFormPlayback {
   }
   bool GETHOVERHASACTION(TTesShowViewer*) override { return HoverHasAction; }
   std::string GETHOVERCLASSNAME(TTesShowViewer*) override { return HoverClass; }
-  void STOPENGINE(TTesShowViewer*, int32_t waitMs) override { Stops.push_back(waitMs); }
+  bool STOPENGINE(TTesShowViewer*, int32_t waitMs) override {
+    Stops.push_back(waitMs);
+    return EngineStops;
+  }
   uint32_t CLOCK() override { return Now; }
 
+  // What the viewers made answer to OPEN.
+  bool ViewerOpens = true;
   bool Running = true;
   bool DialogOpen = false;
   bool Halted = false;
@@ -102,6 +114,8 @@ class TFakePlayback : public TMainFormPlayback {
   bool HoverHasAction = false;
   std::string HoverClass;
   std::vector<int32_t> Stops;
+  // What STOPENGINE answers: false as for an engine busy with a long frame.
+  bool EngineStops = true;
   uint32_t Now = 5000;
 };
 

@@ -180,6 +180,22 @@ TEST_F(MainFormTest, ARefusedPasswordKeepsThePreviousShowAndItsPauseState) {
   EXPECT_EQ(Dialogs.Records.size(), 3u);
 }
 
+// A show whose engine cannot start (no memory for its thread) is named in a message and let go;
+// the form closes, which ends the program without a show.
+TEST_F(MainFormTest, AShowThatCannotStartIsReportedAndThePlayerCloses) {
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  Folder.Put("Demo.tesshow", PackedShow(ShowText("v")));
+  Playback.ViewerOpens = false;
+  Dialogs.LOADSCRIPT("ok");
+  Start({"Demo.tesshow"});
+  EXPECT_EQ(DialogTexts(),
+            std::vector<std::string>{"message: Can`t Start Show\r\"" + Dir() + "Demo.tesshow\""});
+  EXPECT_EQ(Show(), nullptr);
+  EXPECT_EQ(Controller()->Answers.size(), 1u);
+  EXPECT_EQ(app->Terminates, 1);
+  EXPECT_EQ(Viewer()->GETPAUSED(), true);
+}
+
 TEST_F(MainFormTest, OpeningAppliesTheShowsOptions) {
   Folder.Put("Demo.tesshow", PackedShow(ShowText(
                                  "v", {{"opt_lockwheel", "1"}, {"opt_scr_caption", "Holiday"},

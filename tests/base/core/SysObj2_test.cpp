@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaptureStdout.h"
+#include "base/core/AssertionRepeats.h"
 
 namespace sp {
 namespace {
@@ -216,6 +217,21 @@ TEST(Assertion, LineFormat) {
   CaptureStdout out;
   MACASSERT("boom", "mvLists", 42, 0xABC);
   EXPECT_EQ(out.Finish(), "Assertion: boom at mvLists line:42 addr 00000ABC\n");
+}
+
+// A check failing for each of thousands of objects writes its line a few times, not once an
+// object; another line in between lets it be written again.
+TEST(Assertion, ARepeatedLineIsWrittenAFewTimesOnly) {
+  CaptureStdout out;
+  for (int i = 0; i < 1000; ++i) MACASSERT("no GUID", "props", 7, 0x10);
+  MACASSERT("other", "props", 9, 0x10);
+  MACASSERT("no GUID", "props", 7, 0x10);
+  MACASSERT("no GUID", "props", 8, 0x10);
+  const std::string repeated = "Assertion: no GUID at props line:7 addr 00000010\n";
+  std::string expected;
+  for (int i = 0; i < kAssertionRepeatsWritten; ++i) expected += repeated;
+  EXPECT_EQ(out.Finish(), expected + "Assertion: other at props line:9 addr 00000010\n" + repeated +
+                              "Assertion: no GUID at props line:8 addr 00000010\n");
 }
 
 TEST(Assertion, MacroReportsAndAnswersFalse) {

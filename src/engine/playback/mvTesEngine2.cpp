@@ -563,6 +563,17 @@ void TTesEngine::PrepareRoot() {
 
 bool TTesEngine::PaintRoot() { return DrawController->PAINT(Root.get()); }
 
+void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t count) {
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (!drawer || drawer->EFFECTER()) return;
+  // After a frame, not in a transition's first: a slide of the window comes in with one.
+  for (int32_t i = 0; i < count; ++i)
+    if (containers[i] && containers[i]->Effect) {
+      drawer->PREPARETRANSITIONBUFFERS();
+      return;
+    }
+}
+
 void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
   POSTFIRSTDRAW();
@@ -578,6 +589,7 @@ bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TTh
   try {
     const bool painted = PaintRoot();
     PostFirstFrame();
+    PrepareTransitions(containers, count);
     return painted;
   } catch (...) {
     LOG()->STR(u"TTesEngine.DrawItems: frame not painted");

@@ -623,6 +623,17 @@ bool TTesEngine::WindowShownForFirstFrame(TDrawControllerState state) {
   return (state & DCS_REFRESHED) != 0 || now - MapAskedAt >= kMapWaitMs;
 }
 
+void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t count) {
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (!drawer || drawer->EFFECTER()) return;
+  // After a frame, not in a transition's first: a slide of the window comes in with one.
+  for (int32_t i = 0; i < count; ++i)
+    if (containers[i] && containers[i]->Effect) {
+      drawer->PREPARETRANSITIONBUFFERS();
+      return;
+    }
+}
+
 void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
   if (!std::exchange(MapAsked, false)) POSTFIRSTDRAW();
@@ -641,6 +652,7 @@ bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TTh
   try {
     const bool painted = PaintRoot();
     PostFirstFrame();
+    PrepareTransitions(containers, count);
     return painted;
   } catch (...) {
     LOG()->STR(u"TTesEngine.DrawItems: frame not painted");

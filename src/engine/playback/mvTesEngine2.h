@@ -184,6 +184,8 @@ class TTesEngine : public TCustomTesEngine {
   std::span<TComposedSlide* const> Compose(TDrawContainer* const* containers, int32_t count);
   void PrepareRoot();
   bool PaintRoot();
+  // Makes the transition's off-screen buffers when a slide of the window has a transition.
+  void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
   void PostFirstFrame();
   int32_t DurationMs() const;
 

@@ -20,11 +20,14 @@ namespace {
 
 // Guards FCUSTEFFPRODUCER: the loader's producer may go on another thread than the engine's.
 std::mutex ProducerLock;
+// Held while an effect slide is built on the cached producer.
+std::mutex BuildLock;
 TSlideProducer* FCUSTEFFPRODUCER = nullptr;
 
 TGetSlideFilterProc PreviousSlideFilter = nullptr;
 TIsCustomEffectSlideFunc PreviousIsCustomEffectSlide = nullptr;
 TSlideHostReleaseProc PreviousHostRelease = nullptr;
+TCustomEffectFilterFunc PreviousCustomEffectFilter = nullptr;
 
 // Effect slides are the ones the cached producer makes: their pictures of index 1 and 2 then
 // ask for the transition's buffers, not for effect resources.
@@ -194,6 +197,9 @@ TDrawFilter* GETREALSLIDEFILTER(TDrawItem* item, TIniSection* section, bool) {
   auto* slide = dynamic_cast<TTesSlide*>(item);
   auto* owner = slide ? dynamic_cast<TSlideProducer*>(slide->Creator) : nullptr;
   if (!slide || !slide->Host || !owner || !section) return new TAlphaFilter;
+  // The loader builds effect slides ahead and the engine when one was not: one at a time, as
+  // they share the producer.
+  std::lock_guard building(BuildLock);
   TSlideProducer* producer = GETCUSTOMEFFPRODUCER(owner->GETSOURCE(), slide->Host);
   if (!producer) return new TAlphaFilter;
   const bool cover = TOBOOL(section->FINDIDENT(u"CoverMode"), true);
@@ -211,6 +217,18 @@ TDrawFilter* GETREALSLIDEFILTER(TDrawItem* item, TIniSection* section, bool) {
   if (!effectSlide) return new TAlphaFilter;
   auto* filter = new TRealSlideFilter(section);
   filter->SETEFFECTSLIDE(effectSlide);
+  return filter;
+}
+
+TTransitionFilter* MAKECUSTOMEFFECTFILTER(TTesSlide* slide, TTesEffect* effect,
+                                          TDeviceDrawer* drawer, double length) {
+  if (!drawer || !GETTRANSITIONFILTER) return nullptr;
+  const TRect viewport = drawer->GETVIEWPORT();
+  TTransitionFilter* filter = GETTRANSITIONFILTER(viewport, effect, length, 0, slide, false);
+  if (!filter) return nullptr;
+  filter->SetOutRect(viewport);
+  // The effect slide's pictures go up now, on the thread that prepares the slide.
+  if (auto* face = dynamic_cast<TSlideEffectFace*>(filter)) face->PRELOAD(drawer);
   return filter;
 }
 
@@ -237,10 +255,13 @@ void InitUnit() {
   ISCUSTOMEFFECTSLIDE = IsCustomEffectSlide;
   PreviousHostRelease = SLIDEHOSTRELEASE;
   SLIDEHOSTRELEASE = HostReleased;
+  PreviousCustomEffectFilter = CUSTOMEFFECTFILTER;
+  CUSTOMEFFECTFILTER = MAKECUSTOMEFFECTFILTER;
 }
 
 void DoneUnit() {
   DROPPRODUCER();
+  CUSTOMEFFECTFILTER = PreviousCustomEffectFilter;
   SLIDEHOSTRELEASE = PreviousHostRelease;
   ISCUSTOMEFFECTSLIDE = PreviousIsCustomEffectSlide;
   GETSLIDEFILTER = PreviousSlideFilter;

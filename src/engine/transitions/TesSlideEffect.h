@@ -86,6 +86,11 @@ TSlideProducer* GETCUSTOMEFFPRODUCER(TTesSource* source, TTesSlideHost* host);
 // The filter of a custom transition for the outgoing item: a dissolve when the item is not a
 // slide made by a slide producer, or when there is no section.
 TDrawFilter* GETREALSLIDEFILTER(TDrawItem* item, TIniSection* section, bool flag);
+// The CUSTOMEFFECTFILTER of the engine: the transition filter of slide's incoming custom
+// transition for the drawer's viewport, with its effect slide preloaded for the drawer. Runs on
+// the thread that prepares the slide, so that the transition's first frame finds it made.
+TTransitionFilter* MAKECUSTOMEFFECTFILTER(TTesSlide* slide, TTesEffect* effect,
+                                          TDeviceDrawer* drawer, double length);
 
 namespace TesSlideEffect {
 // The cached producer, for inspection; nil when there is none.

@@ -83,7 +83,7 @@ class TTesFilter : public TFilterParams {
   double Smooth = 0;
   // Milliseconds since the incoming slide's start.
   double Time = 0;
-  // Made by the drawer on first use; owned.
+  // Taken from the incoming slide, which made it ahead, or made by the drawer on first use; owned.
   TTransitionFilter* Filter = nullptr;
 
  protected:

@@ -1079,7 +1079,7 @@ void TTesSlide::PRELOAD(TDeviceDrawer* drawer) {
   } catch (...) {
   }
   if (Effect && Effect->Kind == ekCustom && !EffectFilter && CUSTOMEFFECTFILTER)
-    EffectFilter = CUSTOMEFFECTFILTER(this, Effect, drawer->GETVIEWPORT(), EffectInLength);
+    EffectFilter = CUSTOMEFFECTFILTER(this, Effect, drawer, EffectInLength);
   PreloadedFor = drawer;
 }
 

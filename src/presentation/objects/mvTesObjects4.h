@@ -83,11 +83,13 @@ using TFindMainObjectFunc = TTesObject* (*)(TTesObject* object, std::u16string& 
 extern constinit THook<TFindMainObjectFunc> FINDMAINOBJECT;
 
 // The custom transition's share of a slide, which belongs to the engine. CUSTOMEFFECTFILTER makes
-// the draw filter of a slide whose incoming transition is the custom kind (the slide owns it);
+// the draw filter of a slide whose incoming transition is the custom kind, for the drawer's
+// viewport, with its effect slide prepared for the drawer (the slide owns it until the drawer
+// takes it at the transition's first frame);
 // ISCUSTOMEFFECTSLIDE tells whether a slide is being drawn as the picture of a custom transition.
 // Both are empty until the engine starts.
 using TCustomEffectFilterFunc = TTransitionFilter* (*)(TTesSlide* slide, TTesEffect* effect,
-                                                       const TRect& viewport, double length);
+                                                       TDeviceDrawer* drawer, double length);
 extern constinit THook<TCustomEffectFilterFunc> CUSTOMEFFECTFILTER;
 using TIsCustomEffectSlideFunc = bool (*)(TTesSlide* slide);
 extern constinit THook<TIsCustomEffectSlideFunc> ISCUSTOMEFFECTSLIDE;
@@ -487,6 +489,8 @@ class TTesSlide : public TTesObject {
   // Once per drawer: coordinates, the background picture, the tree; failures are swallowed.
   void PRELOAD(TDeviceDrawer* drawer) override;
   void UNLOAD(TDeviceDrawer* drawer) override;
+  // The custom transition's filter made at preload, handed over to the caller; nil when none.
+  TTransitionFilter* TAKEEFFECTFILTER() { return std::exchange(EffectFilter, nullptr); }
   // The background (unless objects only), then the objects; under a custom transition the
   // objects before the first splitter are left out.
   void DRAWTO(TDeviceDrawer* drawer) override;

@@ -321,6 +321,10 @@ TEffController* T3DDrawer::GETEFFCONTROLLER(TDrawItem* item, bool expandEdges) {
 
 void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
   auto* tes = dynamic_cast<TTesFilter*>(params);
+  // The incoming slide's loader may have made the filter already (the custom transition's).
+  if (tes && !tes->Filter && tes->Effect)
+    if (auto* incoming = dynamic_cast<TTesSlide*>(second))
+      if ((tes->Filter = incoming->TAKEEFFECTFILTER())) tes->Filter->SetOutRect(GETVIEWPORT());
   if (tes && !tes->Filter && tes->Effect && GETTRANSITIONFILTER) {
     const TRect viewport = GETVIEWPORT();
     tes->Filter =
@@ -337,11 +341,7 @@ void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterPa
     }
     if (tes->Time < 0) filter = nullptr;
   }
-  if (filter && !Effecter && ALLOCD3DEFFECTER) {
-    Effecter = ALLOCD3DEFFECTER(Screen, SharedPool);
-    EffecterViewport = {};
-    CREATEBUFFERSIFNEEDED();
-  }
+  if (filter) MakeEffecter();
   // Without a filter, outside its time, or before the engine's effecter exists, the outgoing
   // slide stands.
   if (!filter || !Effecter) {
@@ -353,6 +353,23 @@ void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterPa
     return;
   }
   DrawFilteredWith(filter, first, second);
+}
+
+bool T3DDrawer::MakeEffecter() {
+  if (Effecter || !ALLOCD3DEFFECTER) return false;
+  CREATEBUFFERSIFNEEDED();
+  Effecter = ALLOCD3DEFFECTER(Screen, SharedPool);
+  EffecterViewport = {};
+  CREATEBUFFERSIFNEEDED();
+  return Effecter != nullptr;
+}
+
+void T3DDrawer::PREPARETRANSITIONBUFFERS() {
+  if (!GETINITED() || !MakeEffecter()) return;
+  Effecter->INITCELLS(true);
+  Effecter->CLEARCELLS();
+  Effecter->INITCELLS(false);
+  Effecter->CLEARCELLS();
 }
 
 namespace {

@@ -164,6 +164,9 @@ class T3DDrawer : public TDeviceDrawer {
   void CLEAREX(TFColorA color, const TRect& rect) override;
   bool DRAWITEM(TDrawItem* item) override;
   void DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) override;
+  // Makes the effecter and the off-screen cells of both kinds of transition, once, and leaves the
+  // cells in their pools, so that no transition's first frame makes them. The drawing thread's.
+  void PREPARETRANSITIONBUFFERS();
   void DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
                  const TBitmapExtParams& params) override;
   void DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
@@ -244,6 +247,8 @@ class T3DDrawer : public TDeviceDrawer {
   TEffController* GETEFFCONTROLLER(TDrawItem* item, bool expandEdges);
 
  private:
+  // The engine's effecter, made on first need; false when it already existed or cannot be made.
+  bool MakeEffecter();
   bool InFrameOnThisThread() const;
   TMultiTexture6* ImageTexture(TImage* image, const TBitmapExtParams& params, bool addRef);
   void DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoint point, T3DVector vx,

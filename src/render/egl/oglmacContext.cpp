@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "base/log/wpLog.h"
@@ -40,7 +41,7 @@ EGLBoolean MakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGL
   EGLBoolean made;
   {
     // Giving up a context flushes its drawing.
-    std::lock_guard driver(GLDRIVERLOCK());
+    TGLDriverHold driver(false);
     made = eglMakeCurrent(display, draw, read, context);
   }
   ThreadContext = context;
@@ -49,7 +50,7 @@ EGLBoolean MakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGL
 }
 
 void DestroyContext(EGLDisplay display, EGLContext context) {
-  std::lock_guard driver(GLDRIVERLOCK());
+  TGLDriverHold driver(false);
   eglDestroyContext(display, context);
 }
 
@@ -63,7 +64,7 @@ EGLContext CurrentContext() {
 
 void ReleaseThread() {
   {
-    std::lock_guard driver(GLDRIVERLOCK());
+    TGLDriverHold driver(false);
     eglReleaseThread();
   }
   ThreadContext = EGL_NO_CONTEXT;
@@ -215,7 +216,7 @@ void* TCarbonGLContext::ALLOCCONTEXT(void* share) {
   eglBindAPI(EGL_OPENGL_API);
   EGLContext context;
   {
-    std::lock_guard driver(GLDRIVERLOCK());
+    TGLDriverHold driver(false);
     context = eglCreateContext(Display, Config, share, nullptr);
   }
   if (context == EGL_NO_CONTEXT) {
@@ -325,9 +326,12 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   if (current == EGL_NO_CONTEXT) return false;
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
+  // The swap maps the window's pixels under the exclusive lock; the frame's drawing is finished
+  // before, so that the lock is held for the copy alone.
+  if (GLDRIVERSERIALISED() && GL.Finish) GL.Finish();
   EGLBoolean swapped;
   {
-    std::lock_guard driver(GLDRIVERLOCK());
+    TGLDriverHold driver(true);
     swapped = eglSwapBuffers(eglGetCurrentDisplay(), surface);
   }
   if (!swapped) {
@@ -540,7 +544,7 @@ void TCarbonGLContext::DELETECONTEXT() {
   Count = 0;
   ShareRoot = DrawingContext = nullptr;
   if (Surface != EGL_NO_SURFACE) {
-    std::lock_guard driver(GLDRIVERLOCK());
+    TGLDriverHold driver(false);
     eglDestroySurface(Display, Surface);
   }
   Surface = EGL_NO_SURFACE;

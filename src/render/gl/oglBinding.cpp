@@ -1,6 +1,9 @@
 #include "render/gl/oglBinding.h"
 
+#include <atomic>
+#include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <type_traits>
 
 namespace sp {
@@ -18,16 +21,75 @@ std::mutex& LoadLock() {
 // The driver's own entry points, which GL's entries call under the lock.
 TGLApi Driver;
 
+// Whether the loaded driver needs calls of different threads kept apart; read on every call.
+std::atomic<bool> Serialised{false};
+
+// Calls that map a texture or the window's pixels: the driver then looks through the queued
+// drawing of every context, so no other thread may be inside the driver meanwhile.
+template <auto A, auto B>
+constexpr bool IsEntry = false;
+template <auto A>
+constexpr bool IsEntry<A, A> = true;
+
+template <auto Member>
+constexpr bool MapsPixels() {
+  return IsEntry<Member, &TGLApi::TexImage2D> || IsEntry<Member, &TGLApi::TexSubImage2D> ||
+         IsEntry<Member, &TGLApi::GetTexImage> || IsEntry<Member, &TGLApi::ReadPixels>;
+}
+
 template <auto Member, class Entry>
 struct TSerialised;
 
 template <auto Member, class Result, class... Args>
 struct TSerialised<Member, Result(APIENTRY*)(Args...)> {
   static Result APIENTRY Call(Args... args) {
-    std::lock_guard hold(GLDRIVERLOCK());
+    TGLDriverHold hold(MapsPixels<Member>());
     return (Driver.*Member)(args...);
   }
 };
+
+// A fence wait only sleeps on the fence: the flush it asks for runs under the lock, the wait
+// without it, so that no other thread waits for this one's upload.
+GLenum APIENTRY ClientWaitSyncUnlocked(GLsync sync, GLbitfield flags, GLuint64 timeout) {
+  if (!Serialised.load(std::memory_order_relaxed))
+    return Driver.ClientWaitSync(sync, flags, timeout);
+  if (flags & GL_SYNC_FLUSH_COMMANDS_BIT) {
+    TGLDriverHold hold(false);
+    Driver.Flush();
+  }
+  return Driver.ClientWaitSync(sync, flags & ~GLbitfield{GL_SYNC_FLUSH_COMMANDS_BIT}, timeout);
+}
+
+// glFinish as a flush and a fence wait, for the same reason.
+void APIENTRY FinishUnlocked() {
+  if (!Serialised.load(std::memory_order_relaxed) || !Driver.FenceSync || !Driver.ClientWaitSync ||
+      !Driver.DeleteSync) {
+    TGLDriverHold hold(false);
+    Driver.Finish();
+    return;
+  }
+  GLsync fence;
+  {
+    TGLDriverHold hold(false);
+    fence = Driver.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    Driver.Flush();
+  }
+  if (!fence) return;
+  while (Driver.ClientWaitSync(fence, 0, 1000000000) == GL_TIMEOUT_EXPIRED) {
+  }
+  TGLDriverHold hold(false);
+  Driver.DeleteSync(fence);
+}
+
+template <auto Member, class TEntry>
+TEntry TableEntry() {
+  if constexpr (IsEntry<Member, &TGLApi::ClientWaitSync>)
+    return &ClientWaitSyncUnlocked;
+  else if constexpr (IsEntry<Member, &TGLApi::Finish>)
+    return &FinishUnlocked;
+  else
+    return &TSerialised<Member, TEntry>::Call;
+}
 
 template <auto Member>
 bool LoadEntry(const char* name) {
@@ -38,15 +100,50 @@ bool LoadEntry(const char* name) {
   // again with the same values while other threads call through it.
   if (Driver.*Member != reinterpret_cast<TEntry>(proc))
     Driver.*Member = reinterpret_cast<TEntry>(proc);
-  if (!(GL.*Member)) GL.*Member = &TSerialised<Member, TEntry>::Call;
+  if (!(GL.*Member)) GL.*Member = TableEntry<Member, TEntry>();
   return true;
+}
+
+// Asks the current context's driver whether it needs its calls kept apart; a loader without a
+// current context leaves the answer as it was.
+void NoteDriver() {
+  if (!Driver.GetString) return;
+  const GLubyte* renderer = Driver.GetString(GL_RENDERER);
+  if (renderer)
+    Serialised.store(GLDRIVERNEEDSLOCK(reinterpret_cast<const char*>(renderer)),
+                     std::memory_order_relaxed);
 }
 
 }  // namespace
 
-std::mutex& GLDRIVERLOCK() {
-  static std::mutex lock;
+std::shared_mutex& GLDRIVERLOCK() {
+  static std::shared_mutex lock;
   return lock;
+}
+
+bool GLDRIVERNEEDSLOCK(const char* renderer) {
+  // Mesa's software rasteriser; its scene list is walked unlocked by mapping threads.
+  return renderer && std::strstr(renderer, "llvmpipe") != nullptr;
+}
+
+bool GLDRIVERSERIALISED() { return Serialised.load(std::memory_order_relaxed); }
+
+TGLDriverHold::TGLDriverHold(bool mapsPixels) {
+  if (!Serialised.load(std::memory_order_relaxed)) return;
+  Exclusive = mapsPixels;
+  if (Exclusive)
+    GLDRIVERLOCK().lock();
+  else
+    GLDRIVERLOCK().lock_shared();
+  Held = true;
+}
+
+TGLDriverHold::~TGLDriverHold() {
+  if (!Held) return;
+  if (Exclusive)
+    GLDRIVERLOCK().unlock();
+  else
+    GLDRIVERLOCK().unlock_shared();
 }
 
 #define SP_GL_LOAD(type, member, name) ok = LoadEntry<&TGLApi::member>(name) && ok;
@@ -55,6 +152,7 @@ bool LOAD_GL_VERSION_1_4() {
   std::lock_guard hold(LoadLock());
   bool ok = true;
   SP_GL_CORE_ENTRIES(SP_GL_LOAD)
+  NoteDriver();
   return ok;
 }
 

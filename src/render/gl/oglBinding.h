@@ -3,13 +3,14 @@
 // missing entry point reports failure, and the renderer refuses to start.
 //
 // Threads: loading writes the table under a lock; the pointers do not depend on the context, so
-// once a group has loaded every thread calls them freely. Each entry of the table runs the
-// driver's call under GLDRIVERLOCK: Mesa's software rasteriser looks through every context's
-// queued drawing when one thread maps a texture, while the threads owning those contexts change
-// it without a lock of their own, so calls of different threads must not overlap.
+// once a group has loaded every thread calls them freely. On Mesa's software rasteriser each
+// entry runs the driver's call under GLDRIVERLOCK: when one thread maps a texture the driver
+// looks through every context's queued drawing, while the threads owning those contexts change
+// it without a lock of their own, so a mapping call must not overlap any other thread's call.
+// Other calls may overlap each other; fence waits run unlocked.
 #pragma once
 
-#include <mutex>
+#include <shared_mutex>
 
 #include "base/core/Hooks.h"
 
@@ -130,13 +131,32 @@ struct TGLApi {
 #undef SP_GL_MEMBER
 };
 
-// The process-wide table; read only after the groups loaded. Its entries serialise the driver's.
+// The process-wide table; read only after the groups loaded. Its entries keep the driver's calls
+// apart where the driver needs it.
 extern TGLApi GL;
 
-// Held for the length of every call through GL, and by the context unit around the EGL calls that
-// flush or free a context's drawing (make current, swap, create and destroy). A leaf: nothing
-// else is locked while it is held.
-std::mutex& GLDRIVERLOCK();
+// On a driver that needs it (GLDRIVERSERIALISED), held shared around every call through GL and
+// exclusively around the calls that map pixels (uploads, read-backs); the context unit takes it
+// the same way around the EGL calls that flush or free a context's drawing (shared) and the swap
+// (exclusive, it maps the window's pixels). A leaf, never held across a wait for another thread.
+std::shared_mutex& GLDRIVERLOCK();
+// Whether a renderer of this name needs the lock; the core group's loading asks it of the
+// current context's renderer.
+bool GLDRIVERNEEDSLOCK(const char* renderer);
+bool GLDRIVERSERIALISED();
+
+// Holds GLDRIVERLOCK for one driver call, when the driver needs it.
+class TGLDriverHold {
+ public:
+  explicit TGLDriverHold(bool mapsPixels);
+  ~TGLDriverHold();
+  TGLDriverHold(const TGLDriverHold&) = delete;
+  TGLDriverHold& operator=(const TGLDriverHold&) = delete;
+
+ private:
+  bool Held = false;
+  bool Exclusive = false;
+};
 
 // Each loads its group through GLGETPROCADDRESS; false when an entry point is missing.
 bool LOAD_GL_VERSION_1_4();

@@ -221,6 +221,46 @@ class TRaisingItem : public TDrawItem {
   void DRAWTO(TDeviceDrawer*) override { throw std::runtime_error("effect item"); }
 };
 
+TEST_F(CustomTransitionGl, TheLoaderMakesTheEffectSlideAndTheFirstFrameTakesIt) {
+  ASSERT_TRUE(Show);
+  TTesSlide* incoming = Show->Incoming.get();
+  TRef<TTesEffect> effect = Show->Effect(u"Effect0");
+  sp::_ADDREF(effect.get());
+  incoming->SETEFFECT(effect.get());
+  incoming->EffectInLength = kLength;
+  // Preparing the slide, as its loader does, makes the filter and preloads its effect slide.
+  incoming->PRELOAD(Drawer.get());
+  auto* prepared = dynamic_cast<TRealSlideFilter*>(incoming->EffectFilter);
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(prepared->EffectSlide);
+  EXPECT_EQ(prepared->EffectSlide->PreloadedFor, Drawer.get());
+  // The transition's first frame plays the slide's filter instead of making one.
+  Transition.Reset(new TTesFilter(effect.get(), kLength, 0));
+  Section = u"Effect0";
+  const std::vector<TFColorA> pixels = Frame(u"Effect0", 0);
+  EXPECT_EQ(Transition->Filter, prepared);
+  EXPECT_EQ(incoming->EffectFilter, nullptr);
+  EXPECT_TRUE(Near(Drawer.At(pixels, 16, 24), RED)) << Text(Drawer.At(pixels, 16, 24));
+  EXPECT_TRUE(Near(Drawer.At(pixels, 48, 12), BLUE)) << Text(Drawer.At(pixels, 48, 12));
+}
+
+TEST_F(CustomTransitionGl, PreparedBuffersServeTheFirstFrame) {
+  ASSERT_TRUE(Show);
+  Drawer->PREPARETRANSITIONBUFFERS();
+  ASSERT_TRUE(Drawer->EFFECTER());
+  TRenderTargetManager* pool = Drawer->SHAREDPOOL();
+  ASSERT_TRUE(pool);
+  const int32_t ready = pool->FREECOUNT();
+  ASSERT_GE(ready, 2);
+  // The first frame borrows the two cells it found, where it would have made new ones.
+  const std::vector<TFColorA> pixels = Frame(u"Effect0", 0);
+  EXPECT_EQ(pool->FREECOUNT(), ready - 2);
+  EXPECT_TRUE(Near(Drawer.At(pixels, 48, 12), BLUE)) << Text(Drawer.At(pixels, 48, 12));
+  // Made once: a second call leaves the pools alone.
+  Drawer->PREPARETRANSITIONBUFFERS();
+  EXPECT_EQ(pool->FREECOUNT(), ready - 2);
+}
+
 TEST_F(CustomTransitionGl, NoCellStaysInAPicturesTagsWhenTheEffectRaises) {
   ASSERT_TRUE(Show);
   Frame(u"Effect0", 200);

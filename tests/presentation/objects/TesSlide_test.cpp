@@ -305,11 +305,11 @@ struct TMadeFilter {
 
 TEST_F(SlideTest, CustomTransitionGetsItsFilterAtPreload) {
   const THook<TCustomEffectFilterFunc> saved = CUSTOMEFFECTFILTER;
-  CUSTOMEFFECTFILTER = [](TTesSlide*, TTesEffect* effect, const TRect& viewport,
+  CUSTOMEFFECTFILTER = [](TTesSlide*, TTesEffect* effect, TDeviceDrawer* drawer,
                           double length) -> TTransitionFilter* {
     ++TMadeFilter::Calls;
     TMadeFilter::Effect = effect;
-    TMadeFilter::Viewport = viewport;
+    TMadeFilter::Viewport = drawer->GETVIEWPORT();
     TMadeFilter::Length = length;
     return nullptr;
   };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,56 +13,154 @@
 namespace sp {
 namespace {
 
-// A driver whose glFlush notes how many threads are inside it at once and whether the table's
-// lock was held around it.
+// A driver whose glTexSubImage2D (a call that maps pixels), glFlush (any other call) and
+// glClientWaitSync note who is inside them and what another thread could take of the lock.
 TGLProcLoader RealLoader = nullptr;
-std::atomic<int32_t> Inside{0};
-std::atomic<int32_t> MostInside{0};
-std::atomic<bool> RanUnlocked{false};
+const char* FakeRenderer = nullptr;
+decltype(&::glGetString) RealGetString = nullptr;
 
-void APIENTRY CountingFlush() {
-  const int32_t now = ++Inside;
-  int32_t most = MostInside;
-  while (now > most && !MostInside.compare_exchange_weak(most, now)) {
-  }
-  // Asked from another thread: this one may not try a mutex it may hold.
-  const bool free = std::async(std::launch::async, [] {
-                      if (!GLDRIVERLOCK().try_lock()) return false;
-                      GLDRIVERLOCK().unlock();
-                      return true;
-                    }).get();
-  if (free) RanUnlocked = true;
-  std::this_thread::sleep_for(std::chrono::microseconds(200));
-  --Inside;
+std::atomic<int32_t> MappersInside{0};
+std::atomic<int32_t> OthersInside{0};
+std::atomic<bool> MapperOverlapped{false};
+std::atomic<bool> MapperRanWithoutExclusiveLock{false};
+std::atomic<bool> FlushesOverlapped{false};
+std::atomic<bool> WaitHeldTheLock{false};
+
+// Asked from another thread: this one may not try a mutex it may hold.
+bool OtherThreadCanTake(bool exclusive) {
+  return std::async(
+             std::launch::async,
+             [exclusive] {
+               if (exclusive ? !GLDRIVERLOCK().try_lock() : !GLDRIVERLOCK().try_lock_shared())
+                 return false;
+               exclusive ? GLDRIVERLOCK().unlock() : GLDRIVERLOCK().unlock_shared();
+               return true;
+             })
+      .get();
 }
 
-void* LoaderWithCountingFlush(const char* name) {
+void APIENTRY CountingTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
+                                    const void*) {
+  if (++MappersInside > 1 || OthersInside > 0) MapperOverlapped = true;
+  if (OtherThreadCanTake(false)) MapperRanWithoutExclusiveLock = true;
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  if (OthersInside > 0) MapperOverlapped = true;
+  --MappersInside;
+}
+
+void APIENTRY CountingFlush() {
+  ++OthersInside;
+  if (MappersInside > 0) MapperOverlapped = true;
+  // Another thread's flush may come in meanwhile: nothing keeps ordinary calls apart.
+  for (int32_t i = 0; i < 100 && !FlushesOverlapped; ++i) {
+    if (OthersInside > 1) FlushesOverlapped = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  if (MappersInside > 0) MapperOverlapped = true;
+  --OthersInside;
+}
+
+GLenum APIENTRY LockCheckingWait(GLsync, GLbitfield, GLuint64) {
+  if (!OtherThreadCanTake(true)) WaitHeldTheLock = true;
+  return GL_ALREADY_SIGNALED;
+}
+
+const GLubyte* APIENTRY RendererNamedForTest(GLenum name) {
+  if (name == GL_RENDERER && FakeRenderer) return reinterpret_cast<const GLubyte*>(FakeRenderer);
+  return RealGetString(name);
+}
+
+void* CountingLoader(const char* name) {
+  if (std::strcmp(name, "glTexSubImage2D") == 0)
+    return reinterpret_cast<void*>(CountingTexSubImage2D);
   if (std::strcmp(name, "glFlush") == 0) return reinterpret_cast<void*>(CountingFlush);
+  if (std::strcmp(name, "glClientWaitSync") == 0) return reinterpret_cast<void*>(LockCheckingWait);
+  if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(RendererNamedForTest);
   return RealLoader(name);
 }
 
-TEST(GLBinding, CallsOfDifferentThreadsRunOneAtATimeUnderTheDriverLock) {
-  // A renderer loads the table through the real loader first.
-  test::THeadlessRenderer renderer;
-  ASSERT_TRUE(renderer.get());
-  RealLoader = GLGETPROCADDRESS;
-  GLGETPROCADDRESS = LoaderWithCountingFlush;
-  ASSERT_TRUE(LOAD_GL_VERSION_1_4());
-  std::vector<std::thread> threads;
-  for (int32_t t = 0; t < 4; ++t)
-    threads.emplace_back([] {
-      for (int32_t i = 0; i < 20; ++i) GL.Flush();
-    });
-  for (std::thread& thread : threads) thread.join();
-  GLGETPROCADDRESS = RealLoader;
-  ASSERT_TRUE(LOAD_GL_VERSION_1_4());
-  EXPECT_EQ(MostInside, 1);
-  EXPECT_FALSE(RanUnlocked);
-  // Loaded again, the table calls the driver's own entry point and the lock is free after it.
-  GL.Flush();
-  EXPECT_EQ(MostInside, 1);
-  EXPECT_TRUE(GLDRIVERLOCK().try_lock());
-  GLDRIVERLOCK().unlock();
+void ResetCounts() {
+  MappersInside = OthersInside = 0;
+  MapperOverlapped = MapperRanWithoutExclusiveLock = FlushesOverlapped = WaitHeldTheLock = false;
+}
+
+// Loads the counting driver, renamed when renderer is set, for the fixture's length.
+class GLBindingDriver : public ::testing::Test {
+ protected:
+  void Load(const char* renderer) {
+    ASSERT_TRUE(Renderer.get());
+    RealLoader = GLGETPROCADDRESS;
+    RealGetString = reinterpret_cast<decltype(&::glGetString)>(RealLoader("glGetString"));
+    FakeRenderer = renderer;
+    GLGETPROCADDRESS = CountingLoader;
+    ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+    ASSERT_TRUE(LOAD_GL_ARB_SYNC());
+    ResetCounts();
+  }
+  void TearDown() override {
+    if (!RealLoader) return;
+    GLGETPROCADDRESS = RealLoader;
+    FakeRenderer = nullptr;
+    EXPECT_TRUE(LOAD_GL_VERSION_1_4());
+    EXPECT_TRUE(LOAD_GL_ARB_SYNC());
+  }
+  static void RunThreads(int32_t uploaders, int32_t flushers) {
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < uploaders; ++t)
+      threads.emplace_back([] {
+        for (int32_t i = 0; i < 20; ++i)
+          GL.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      });
+    for (int32_t t = 0; t < flushers; ++t)
+      threads.emplace_back([] {
+        for (int32_t i = 0; i < 20; ++i) GL.Flush();
+      });
+    for (std::thread& thread : threads) thread.join();
+  }
+  test::THeadlessRenderer Renderer;
+};
+
+TEST(GLBinding, OnlyMesasSoftwareRasteriserNeedsTheDriverLock) {
+  const struct {
+    const char* Renderer;
+    bool Needs;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GLDRIVERNEEDSLOCK(c.Renderer), c.Needs) << (c.Renderer ? c.Renderer : "(none)");
+}
+
+TEST_F(GLBindingDriver, OnTheSoftwareRasteriserAnUploadRunsAloneAndOtherCallsOverlap) {
+  Load(nullptr);
+  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
+  RunThreads(2, 2);
+  EXPECT_FALSE(MapperOverlapped);
+  EXPECT_FALSE(MapperRanWithoutExclusiveLock);
+  // Flushes of different threads are not held apart.
+  ResetCounts();
+  RunThreads(0, 3);
+  EXPECT_TRUE(FlushesOverlapped);
+}
+
+TEST_F(GLBindingDriver, AFenceWaitLeavesTheLockFree) {
+  Load(nullptr);
+  ASSERT_TRUE(GLDRIVERSERIALISED());
+  for (GLbitfield flags : {GLbitfield{0}, GLbitfield{GL_SYNC_FLUSH_COMMANDS_BIT}}) {
+    EXPECT_EQ(GL.ClientWaitSync(nullptr, flags, 1000000000), GLenum{GL_ALREADY_SIGNALED});
+    EXPECT_FALSE(WaitHeldTheLock) << "flags " << flags;
+  }
+}
+
+TEST_F(GLBindingDriver, AnotherDriversCallsTakeNoLock) {
+  Load("Some GPU");
+  EXPECT_FALSE(GLDRIVERSERIALISED());
+  RunThreads(2, 0);
+  EXPECT_TRUE(MapperRanWithoutExclusiveLock);
 }
 
 }  // namespace

@@ -127,6 +127,32 @@ TEST_F(RealSoundFiles, SixChannelsFoldToStereoByTheirNamesInEveryContainer) {
   }
 }
 
+TEST_F(RealSoundFiles, ChainedOggVorbisConvertsEachLinkFromItsOwnFormat) {
+  // A second link at a quarter of the rate, in mono, and at another pitch.
+  ASSERT_TRUE(Files.Make("first.ogg", "-f lavfi -i \"sine=frequency=440:sample_rate=44100:d=2\" "
+                                      "-ac 2 -c:a libvorbis"));
+  ASSERT_TRUE(Files.Make("second.ogg", "-f lavfi -i \"sine=frequency=660:sample_rate=11025:d=1\" "
+                                       "-ac 1 -c:a libvorbis"));
+  test::FileBytes chained = test::ReadBytes(Files.Path("first.ogg"));
+  test::FileBytes second = test::ReadBytes(Files.Path("second.ogg"));
+  chained.insert(chained.end(), second.begin(), second.end());
+  test::WriteBytes(Files.Path("chained.ogg"), chained);
+  int channels = 0, rate = 0;
+  const size_t firstFrames = test::VorbisDecode(Files.Path("first.ogg"), &channels, &rate).size() / 2;
+  const size_t secondFrames = test::VorbisDecode(Files.Path("second.ogg")).size();
+
+  TWaveFormatEx format;
+  Samples played = Play("chained.ogg", nullptr, &format);
+  ASSERT_EQ(format.nChannels, 2);
+  ASSERT_EQ(format.nSamplesPerSec, 44100u);
+  // Each link's frames at the output rate (the resampler may hold back a frame or two).
+  const size_t frames = played.size() / 2;
+  EXPECT_NEAR(double(frames), double(firstFrames + secondFrames * 4), 8);
+  EXPECT_NEAR(Frequency(played, 2, 0, 44100, 0, firstFrames), 440, 10);
+  EXPECT_NEAR(Frequency(played, 2, 0, 44100, firstFrames + 100, frames), 660, 10);
+  EXPECT_NEAR(Frequency(played, 2, 1, 44100, firstFrames + 100, frames), 660, 10);
+}
+
 TEST_F(RealSoundFiles, LengthsThatHeadersOnlyEstimateAreCountedAndPlayedToTheEnd) {
   // Variable-rate MP3 without a VBR header, its first frames the richest: the first frame's bit
   // rate tells half its length. MS ADPCM as FFmpeg writes it: the bit rate in the byte-rate field.

@@ -178,5 +178,41 @@ TEST_F(RealSoundFiles, LengthsThatHeadersOnlyEstimateAreCountedAndPlayedToTheEnd
   }
 }
 
+TEST_F(RealSoundFiles, AShortFlacOfOneFramePlaysItsSamples) {
+  ASSERT_TRUE(Files.Make("short.flac", "-f lavfi -i \"sine=frequency=440:sample_rate=44100:d=0.02\" "
+                                       "-ac 2 -c:a flac"));
+  const Samples reference = Files.Decode("short.flac");
+  ASSERT_EQ(reference.size(), 2u * 882);
+  TMediaInfo info;
+  EXPECT_TRUE(Play("short.flac", &info) == reference);
+  EXPECT_EQ(info.Kind, kMediaWrapper);
+}
+
+TEST_F(RealSoundFiles, MatroskaSoundPlaysFromItsFirstSampleToItsLast) {
+  ASSERT_TRUE(Files.Make("vorbis.mka", "-f lavfi -i \"sine=frequency=440:sample_rate=44100:d=1\" "
+                                       "-ac 2 -c:a libvorbis"));
+  ASSERT_TRUE(Files.Make("opus.webm", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi "
+                                      "-i \"sine=frequency=440:sample_rate=48000:d=1\" -ac 2 "
+                                      "-c:v libvpx-vp9 -deadline realtime -c:a libopus"));
+  for (const char* name : {"vorbis.mka", "opus.webm"}) {
+    SCOPED_TRACE(name);
+    const Samples reference = Files.Decode(name, "-ar 44100");
+    ASSERT_FALSE(reference.empty());
+    OpenedSound sound(Files.Path(name));
+    ASSERT_TRUE(sound.Converter);
+    // As opened, and asked for position 0 again as a channel does.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass == 1) sound.Converter->SETPOSITION(0);
+      const Samples played = test::AsSamples(test::DrainConverter(sound.Converter.get()));
+      // Resampled to 44.1 kHz by another resampler than the command line's: a frame or two apart.
+      EXPECT_NEAR(double(played.size()), double(reference.size()), 8);
+      if (std::string(name) == "vorbis.mka") {
+        EXPECT_TRUE(played == reference);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sp

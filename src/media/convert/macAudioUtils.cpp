@@ -2,6 +2,10 @@
 
 #include <sndfile.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +80,29 @@ TFoldOrder SixChannelOrderOf(SNDFILE* file) {
     order[static_cast<size_t>(slot)] = static_cast<uint8_t>(found - std::begin(map));
   }
   return order;
+}
+
+// MPEG samples at libsndfile's own scale, precision and rounding (to nearest, ties to even), so
+// that samples within range stay its own; beyond it they are clipped. NaN is silence.
+void ClipMpegSamples(const float* in, int64_t count, int16_t* out) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f),
+               high = _mm_set1_ps(32767.0f);
+  auto scaled = [&](const float* p) {
+    __m128 v = _mm_loadu_ps(p);
+    v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(v, scale), low), high));
+  };
+  for (; i + 8 <= count; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(scaled(in + i), scaled(in + i + 4)));
+#endif
+  for (; i < count; ++i) {
+    float v = in[i];
+    float clipped = std::isnan(v) ? 0.0f : std::clamp(v * 32767.0f, -32768.0f, 32767.0f);
+    out[i] = static_cast<int16_t>(std::lrint(clipped));
+  }
 }
 
 }  // namespace
@@ -177,13 +204,7 @@ int64_t TStreamAudioFile::READFRAMES(int16_t* out, int64_t frames) {
   ReadFrames += got;
   const int64_t count = got * ChannelCount;
   if (Mpeg) {
-    // libsndfile's own scale, precision and rounding for MPEG, so that samples within range stay
-    // its own.
-    for (int64_t i = 0; i < count; ++i) {
-      float v = FloatBlock[static_cast<size_t>(i)];
-      float scaled = std::isnan(v) ? 0.0f : std::clamp(v * 32767.0f, -32768.0f, 32767.0f);
-      out[i] = static_cast<int16_t>(std::lrint(scaled));
-    }
+    ClipMpegSamples(FloatBlock.data(), count, out);
     return got;
   }
   for (int64_t i = 0; i < count; ++i) {

@@ -72,7 +72,11 @@ bool TFFMpegConverter::INITIALIZE(const TMediaInfo& info) {
   Input->Format = decoded;
   Output->Format = decoded;
   Resampler.reset();
-  if (!SameWaveFormat(decoded, DEFWAVEFORMAT)) SETRESAMPLEFORMAT(DEFWAVEFORMAT);
+  if (!SameWaveFormat(decoded, DEFWAVEFORMAT)) {
+    SETRESAMPLEFORMAT(DEFWAVEFORMAT);
+    // The library hands six channels on in its own (the WAVE) order.
+    Resampler->SETFOLDORDER(kWaveFoldOrder);
+  }
   Decoded.Reset(new TLocalBuffer);
   Decoded->Format = decoded;
   Decoded->ADDDATA(ReadBlock);

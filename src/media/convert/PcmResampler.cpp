@@ -36,16 +36,17 @@ int32_t Sample(const uint8_t* p) {
   if constexpr (Bits == 32) return FloatSample(p);
 }
 
-// One input frame as left and right: mono feeds both, six channels are folded, any other layout
-// plays its first two channels.
+// One input frame as left and right: mono feeds both, six channels are folded (taken in the
+// fold's order), any other layout plays its first two channels.
 template <int Bits>
-void ReadFrameOf(const uint8_t* frame, int channels, int32_t& left, int32_t& right) {
+void ReadFrameOf(const uint8_t* frame, int channels, const TFoldOrder& order, int32_t& left,
+                 int32_t& right) {
   constexpr int kWidth = Bits / 8;
   if (channels == 1) {
     left = right = Sample<Bits>(frame);
   } else if (channels == 6) {
     int32_t c[6];
-    for (int i = 0; i < 6; ++i) c[i] = Sample<Bits>(frame + i * kWidth);
+    for (int i = 0; i < 6; ++i) c[i] = Sample<Bits>(frame + order[i] * kWidth);
     left = c[0] + c[1] + c[3] + c[5];
     right = c[1] + c[2] + c[4] + c[5];
   } else {
@@ -205,7 +206,7 @@ int64_t TPcmResampler::ResampleInto(const uint8_t* in, int64_t inBytes, uint8_t*
       left = Sample<Bits>(in + i * InFrameBytes);
       right = Sample<Bits>(in + i * InFrameBytes + Bits / 8);
     } else {
-      ReadFrameOf<Bits>(in + i * InFrameBytes, channels, left, right);
+      ReadFrameOf<Bits>(in + i * InFrameBytes, channels, FoldOrder, left, right);
     }
     l0 = l1;
     l1 = l2;

@@ -5,6 +5,7 @@
 // Threads: one caller at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,17 @@ constexpr bool UsableSampleRate(int64_t rate) {
   return rate >= kMinSampleRate && rate <= kMaxSampleRate;
 }
 
+// Where each channel of the six-channel fold lies in an input frame, the fold's channels taken in
+// Vorbis order: left, centre, right, rear left, rear right, LFE.
+using TFoldOrder = std::array<uint8_t, 6>;
+constexpr TFoldOrder kVorbisFoldOrder = {0, 1, 2, 3, 4, 5};
+// WAVE, FLAC and the wrapper library deliver left, right, centre, LFE, rear left, rear right.
+constexpr TFoldOrder kWaveFoldOrder = {0, 2, 1, 4, 5, 3};
+
 class TPcmResampler {
 public:
+  // How six-channel input is laid out; kept across SETUP.
+  void SETFOLDORDER(const TFoldOrder& order) { FoldOrder = order; }
   // Starts a new stream from `in` to `out`.
   void SETUP(const TWaveFormatEx& in, const TWaveFormatEx& out);
   // Output bytes that RESAMPLE of `inBytes` input bytes will produce from the present state.
@@ -59,6 +69,7 @@ private:
 
   TWaveFormatEx In;
   TWaveFormatEx Out;
+  TFoldOrder FoldOrder = kVorbisFoldOrder;
   int32_t InFrameBytes = 1;
   int32_t OutFrameBytes = 1;
   // The last three input samples of each side, oldest first.

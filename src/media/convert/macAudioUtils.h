@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/streams/mvStream.h"
+#include "media/convert/PcmResampler.h"
 
 namespace sp {
 
@@ -30,11 +31,18 @@ public:
   int64_t READFRAMES(int16_t* out, int64_t frames);
   // Moves to the frame; false when libsndfile cannot.
   bool SEEKFRAME(int64_t frame);
+  // Where the channels of a six-channel file lie, from the file's channel map (the WAVE channel
+  // mask) where it has one, else the WAVE order.
+  const TFoldOrder& FoldOrder() const { return SixChannelOrder; }
 
 protected:
   void DISPOSE() override;
 
 private:
+  // Opens the stream again from its start (unbounded: with the length taken as unknown); false,
+  // with no file open, when libsndfile no longer takes it as before.
+  bool REOPEN(bool unbounded);
+
   TStream* Stream;
   bool OwnsStream;
   void* File = nullptr;  // SNDFILE*
@@ -42,9 +50,14 @@ private:
   int32_t ChannelCount = 0;
   int32_t Rate = 0;
   int64_t Frames = 0;
-  // Floating-point data is read as floats and scaled here: libsndfile would otherwise give near
-  // silence or scale to the file's own peak.
+  // Floating-point data and MPEG audio are read as floats and clipped here: libsndfile would
+  // otherwise give near silence, scale to the file's own peak, or wrap MPEG's overshoots round.
   bool ReadAsFloat = false;
+  bool Mpeg = false;
+  // Read without libsndfile's length (which cannot seek), and the frames read so far.
+  bool Unbounded = false;
+  int64_t ReadFrames = 0;
+  TFoldOrder SixChannelOrder = kWaveFoldOrder;
   std::vector<float> FloatBlock;
 };
 

@@ -58,7 +58,10 @@ bool TMacWavConverter::INITIALIZE(const TMediaInfo& info) {
   Input->Format = decoded;
   Output->Format = decoded;
   Resampler.reset();
-  if (!SameWaveFormat(decoded, target)) SETRESAMPLEFORMAT(target);
+  if (!SameWaveFormat(decoded, target)) {
+    SETRESAMPLEFORMAT(target);
+    Resampler->SETFOLDORDER(File->FoldOrder());
+  }
   Converter.Reset(new TAudioConverter(File.get()));
   Decoded.Reset(new TLocalBuffer);
   Decoded->Format = decoded;

@@ -104,9 +104,14 @@ int64_t TOggVorbisFile::RAWTOTAL() {
   return raw < 0 ? 0 : raw;
 }
 
-long TOggVorbisFile::DECODE(uint8_t* out, int32_t bytes) {
-  int section = 0;
-  return ov_read(AsVorbis(State), reinterpret_cast<char*>(out), bytes, 0, 2, 1, &section);
+long TOggVorbisFile::DECODE(uint8_t* out, int32_t bytes, int& link) {
+  return ov_read(AsVorbis(State), reinterpret_cast<char*>(out), bytes, 0, 2, 1, &link);
+}
+
+TWaveFormatEx TOggVorbisFile::LinkFormat(int link) const {
+  vorbis_info* vi = ov_info(AsVorbis(State), link);
+  if (!vi || vi->channels <= 0 || !UsableSampleRate(vi->rate)) return TWaveFormatEx{};
+  return PcmFormat(static_cast<uint16_t>(vi->channels), static_cast<uint32_t>(vi->rate));
 }
 
 bool TOggVorbisFile::TIMESEEK(double seconds) {
@@ -141,15 +146,32 @@ bool TOggConverter::INITIALIZE(const TMediaInfo& info) {
   Decoded->Format = decoded;
   Decoded->ADDDATA(ReadBlock);
   Position = 0;
+  Link = -1;
   return true;
+}
+
+void TOggConverter::FollowLinkFormat(int link) {
+  if (link == Link) return;
+  Link = link;
+  TWaveFormatEx format = Vorbis->LinkFormat(link);
+  if (format.nChannels == 0 || SameWaveFormat(format, Decoded->Format)) return;
+  // The output keeps its format; the link's PCM is converted to it from now on.
+  Decoded->Format = format;
+  Input->Format = format;
+  if (Resampler)
+    Resampler->SETUP(format, Output->Format);
+  else if (!SameWaveFormat(format, Output->Format))
+    SETRESAMPLEFORMAT(Output->Format);
 }
 
 bool TOggConverter::CONVERTBUFFER(TLocalBuffer*) {
   if (!Vorbis || !Vorbis->GetOpened()) return false;
   Decoded->SetCount(0);
   for (int holes = 0; holes < kMaxHoles; ++holes) {
-    long got = Vorbis->DECODE(Decoded->GETDATA(), static_cast<int32_t>(Decoded->Capacity()));
+    int link = 0;
+    long got = Vorbis->DECODE(Decoded->GETDATA(), static_cast<int32_t>(Decoded->Capacity()), link);
     if (got > 0) {
+      FollowLinkFormat(link);
       Decoded->SetCount(got);
       return TWavConverter::CONVERTBUFFER(Decoded.get());
     }

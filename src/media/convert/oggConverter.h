@@ -22,8 +22,11 @@ public:
   // Seconds, and the stream's raw bytes.
   double TOTALTIME();
   int64_t RAWTOTAL();
-  // Decodes up to `bytes` bytes of 16-bit little-endian PCM; libvorbisfile's answer.
-  long DECODE(uint8_t* out, int32_t bytes);
+  // Decodes up to `bytes` bytes of 16-bit little-endian PCM, all of one link of a chained
+  // stream; libvorbisfile's answer. `link` is the link they came from.
+  long DECODE(uint8_t* out, int32_t bytes, int& link);
+  // The format of a link's PCM.
+  TWaveFormatEx LinkFormat(int link) const;
   bool TIMESEEK(double seconds);
 
   // The callbacks' work.
@@ -55,8 +58,12 @@ protected:
   void DISPOSE() override;
 
 private:
+  // A chained stream's links may differ in rate and channels: each is converted from its own.
+  void FollowLinkFormat(int link);
+
   TRef<TOggVorbisFile> Vorbis;
   TRef<TLocalBuffer> Decoded;
+  int Link = -1;
 };
 
 namespace oggConverter {

@@ -1,10 +1,12 @@
 #include "media/info/MpegInfo3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "media/info/StreamWindow.h"
+#include "media/streams/MusicTypes.h"
 
 namespace sp {
 
@@ -89,6 +91,24 @@ bool HeaderAt(TStreamWindow& window, int64_t pos, TMpegHeader& h) {
   return TMpegInfo::PARSEHEADER(bytes, h);
 }
 
+// The PCM frames of the MPEG frames from `start` on, walked header by header up to the end or to
+// the first byte that is no frame; `varying` tells whether their bit rates differ.
+int64_t WalkFrames(TStreamWindow& window, int64_t start, int64_t end, bool& varying) {
+  int64_t samples = 0;
+  int firstRate = 0;
+  varying = false;
+  TMpegHeader h;
+  for (int64_t pos = start; pos + 4 <= end && HeaderAt(window, pos, h);) {
+    int length = h.FrameLength();
+    if (length <= 4 || pos + length > end) break;
+    if (firstRate == 0) firstRate = h.BitRate;
+    varying = varying || h.BitRate != firstRate;
+    samples += h.SamplesPerFrame();
+    pos += length;
+  }
+  return samples;
+}
+
 int32_t ToInt32(double v) {
   if (!(v >= 0)) return 0;
   return static_cast<int32_t>(std::min<double>(std::llround(v), std::numeric_limits<int32_t>::max()));
@@ -133,6 +153,19 @@ bool TMpegInfo::GETMEDIAINFO(TStream* stream, TMediaInfo& info, int32_t bitRate)
   return GETMEDIAINFORANGE(window, 0, window.Size(), info, bitRate);
 }
 
+int64_t TMpegInfo::COUNTPCMFRAMES(TStream* stream) {
+  int64_t was = MusicTypes::STREAMWRAPPER->GETPOINTER(stream);
+  TStreamWindow window(stream);
+  TMediaInfo info;
+  int64_t frames = -1;
+  if (GETMEDIAINFORANGE(window, 0, window.Size(), info, 0) && info.Vbr == 0) {
+    bool varying = false;
+    frames = WalkFrames(window, info.DataOffset, int64_t{info.DataOffset} + info.DataSize, varying);
+  }
+  MusicTypes::STREAMWRAPPER->SETPOINTER(stream, was, 0);
+  return frames;
+}
+
 bool TMpegInfo::GETMEDIAINFORANGE(TStreamWindow& window, int64_t start, int64_t end,
                                   TMediaInfo& info, int32_t bitRate) {
   end = std::min(end, window.Size());
@@ -164,6 +197,14 @@ bool TMpegInfo::GETMEDIAINFORANGE(TStreamWindow& window, int64_t start, int64_t 
     duration = static_cast<double>(audioBytes) * 8 / (bitRate / 1000.0);
   else
     duration = static_cast<double>(audioBytes) * 8 / first.BitRate;
+  if (!vbr.Found) {
+    // Without a VBR header the bit rate's figure is a guess that is wrong for variable rates,
+    // and the sound would be cut at it: the frames are counted instead.
+    bool varying = false;
+    int64_t samples = WalkFrames(window, frameStart, audioEnd, varying);
+    if (varying)
+      duration = std::max(duration, static_cast<double>(samples) / first.SampleRate * 1000.0);
+  }
 
   info.DataOffset = ToInt32(static_cast<double>(frameStart));
   info.DataSize = ToInt32(static_cast<double>(audioBytes));

@@ -34,6 +34,9 @@ public:
   static bool PARSEHEADER(const uint8_t* bytes, TMpegHeader& header);
   // bitRate in bits per second, 0 to take the headers' own.
   static bool GETMEDIAINFO(TStream* stream, TMediaInfo& info, int32_t bitRate);
+  // The PCM frames of the stream's MPEG frames, counted header by header; -1 when the stream has
+  // a VBR header (whose count holds) or no MPEG frames. Leaves the stream's position as it was.
+  static int64_t COUNTPCMFRAMES(TStream* stream);
   // The same on the bytes [start, end) of the stream (MPEG data inside a RIFF file).
   static bool GETMEDIAINFORANGE(TStreamWindow& window, int64_t start, int64_t end,
                                 TMediaInfo& info, int32_t bitRate);

@@ -1,6 +1,8 @@
 #include "media/info/RiffInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -63,6 +65,35 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
+// PCM frames an MS ADPCM block holds: the stored figure, else the one its size implies.
+int64_t AdpcmSamplesPerBlock(const TMediaInfo& info) {
+  const TWaveFormatEx& f = info.WaveFormat;
+  int64_t stored = LittleEndian16(info.ExtraFormat);
+  if (stored > 0) return stored;
+  int64_t header = 7 * int64_t{f.nChannels};
+  return f.nBlockAlign > header ? (f.nBlockAlign - header) * 2 / f.nChannels + 2 : 0;
+}
+
+// The PCM frames the data's blocks hold; a partial ADPCM block counts its whole samples.
+int64_t CountPcmFrames(const TMediaInfo& info, int64_t size) {
+  const TWaveFormatEx& f = info.WaveFormat;
+  if (f.wFormatTag != kTagAdpcm) return size / f.nBlockAlign;
+  int64_t perBlock = AdpcmSamplesPerBlock(info);
+  int64_t rest = size % f.nBlockAlign, header = 7 * int64_t{f.nChannels};
+  int64_t partial = rest > header ? std::min(perBlock, (rest - header) * 2 / f.nChannels + 2) : 0;
+  return size / f.nBlockAlign * perBlock + partial;
+}
+
+// The byte rate the block layout implies; 0 when it tells none.
+uint32_t LayoutByteRate(const TMediaInfo& info) {
+  const TWaveFormatEx& f = info.WaveFormat;
+  int64_t perBlock = f.wFormatTag == kTagAdpcm ? AdpcmSamplesPerBlock(info) : 1;
+  if (perBlock <= 0) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(
+      std::llround(static_cast<double>(f.nSamplesPerSec) * f.nBlockAlign / perBlock),
+      std::numeric_limits<uint32_t>::max()));
+}
+
 bool ReadPcmData(TStreamWindow& window, int64_t pos, TMediaInfo& info) {
   TChunk data;
   if (!FindDataChunk(window, pos, data)) return false;
@@ -75,6 +106,14 @@ bool ReadPcmData(TStreamWindow& window, int64_t pos, TMediaInfo& info) {
   info.DataOffset = ClampToInt32(data.Start);
   info.DataSize = static_cast<int32_t>(size);
   info.Duration = static_cast<int32_t>(std::llround(static_cast<double>(size) / f.nAvgBytesPerSec * 1000.0));
+  // A byte rate that does not match the block layout (some writers store the bit rate there)
+  // would cut the sound at a wrong length: the blocks are counted instead.
+  uint32_t layoutRate = LayoutByteRate(info);
+  if (layoutRate != 0 && std::abs(int64_t{layoutRate} - int64_t{f.nAvgBytesPerSec}) > layoutRate / 100) {
+    info.WaveFormat.nAvgBytesPerSec = layoutRate;
+    info.Duration = ClampToInt32(std::llround(static_cast<double>(CountPcmFrames(info, size)) /
+                                              f.nSamplesPerSec * 1000.0));
+  }
   return true;
 }
 

@@ -432,6 +432,9 @@ void TFFMpegDll::SeekAudio(PVideoData data, double ms) {
         if (landed == WRAPPER_NONE || landed <= target) break;
         at *= 0.99;
       }
+      // At the start nothing lies before the target: the first packets may carry time stamps
+      // before it (the codec's pre-roll, which the decoder drops itself) and are not stepped over.
+      if (ms <= 0) break;
       int64_t last = position();
       for (int still = 0, step = 0; still < 100; ++step) {
         if (last != WRAPPER_NONE && last >= target - 1) break;

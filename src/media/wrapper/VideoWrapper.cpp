@@ -36,6 +36,11 @@ struct TMediaFile {
   AVFormatContext* Format = nullptr;
   bool DemuxerEnded = false;
   bool PictureSinceSeek = true;  // false from a seek until a picture comes out
+  bool PicturesAsked = false;    // pictures were decoded: the record serves a video
+  // A stream without time stamps of its own (an elementary video stream): its pictures are
+  // counted from the start, and seeks start again from there.
+  bool CountedPictures = false;
+  int64_t PictureCount = 0;
   std::deque<AVPacket*> Peeked;  // packets read ahead by GetCurrentPts
   TDecoder Video;
   TDecoder Audio;
@@ -189,6 +194,14 @@ AVPacket* NextPacket(TMediaFile* file) {
   return packet;
 }
 
+// The time one decoded frame lasts, in its stream's time base; 0 when nothing tells.
+int64_t FrameStep(const TMediaFile* file, const TDecoder& decoder) {
+  if (file->Decoded->pkt_duration > 0) return file->Decoded->pkt_duration;
+  const AVStream* stream = file->Format->streams[decoder.Stream];
+  if (!ValidRate(stream->avg_frame_rate)) return 0;
+  return av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base);
+}
+
 // Decodes the next frame of the decoder's stream into file->Decoded; false at the end.
 bool DecodeNext(TMediaFile* file, TDecoder& decoder) {
   if (!decoder.Codec) return false;
@@ -196,6 +209,10 @@ bool DecodeNext(TMediaFile* file, TDecoder& decoder) {
     int got = avcodec_receive_frame(decoder.Codec, file->Decoded);
     if (got == 0) {
       int64_t pts = file->Decoded->best_effort_timestamp;
+      // A frame without a time stamp (the last picture of a program stream) follows the one
+      // before it.
+      if (pts == AV_NOPTS_VALUE && decoder.CurrentPts != WRAPPER_NONE)
+        pts = decoder.CurrentPts + FrameStep(file, decoder);
       decoder.CurrentPts = pts == AV_NOPTS_VALUE ? WRAPPER_NONE : pts;
       return true;
     }
@@ -226,12 +243,109 @@ void ResetAfterSeek(TMediaFile* file) {
   file->PendingAudio.clear();
 }
 
+// Opens the file afresh through the same stream, so that the demuxer stands at its start: where a
+// seek fails the demuxer may stand anywhere, even at the end. The new demuxer replaces the old
+// only when it opened with the same streams; false otherwise, with the old one kept.
+bool ReopenAtStart(TMediaFile* file) {
+  if (avio_seek(file->Io, 0, SEEK_SET) < 0) return false;
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) return false;
+  format->pb = file->Io;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&format, "", nullptr, nullptr) < 0) return false;  // freed by the open
+  if (avformat_find_stream_info(format, nullptr) < 0 ||
+      format->nb_streams != file->Format->nb_streams) {
+    avformat_close_input(&format);
+    return false;
+  }
+  avformat_close_input(&file->Format);
+  file->Format = format;
+  ResetAfterSeek(file);
+  file->PictureCount = 0;
+  return true;
+}
+
+// Seeks the demuxer to the time stamp, at or before it; where the demuxer cannot, it starts again
+// from the start of the file, which lies before every target. Negative when it could do neither,
+// or when only the start was reached for a later target.
+int SeekOrRestart(TMediaFile* file, int streamIndex, int64_t timeStamp) {
+  int result = av_seek_frame(file->Format, streamIndex, timeStamp, AVSEEK_FLAG_BACKWARD);
+  if (result >= 0) {
+    ResetAfterSeek(file);
+    return result;
+  }
+  if (!ReopenAtStart(file)) {
+    ResetAfterSeek(file);
+    return result;
+  }
+  const AVStream* stream = streamIndex >= 0 ? file->Format->streams[streamIndex] : nullptr;
+  int64_t start = stream ? stream->start_time : file->Format->start_time;
+  return start != AV_NOPTS_VALUE && timeStamp <= start ? 0 : result;
+}
+
+// Whether a seek target (in the stream's time base, or microseconds for -1) lies at or before
+// the file's start: its first time stamp, or 0 when the codec's pre-roll lies before 0.
+bool AtOrBeforeStart(const TMediaFile* file, int streamIndex, int64_t timeStamp) {
+  int64_t start = file->Format->start_time == AV_NOPTS_VALUE
+                      ? 0
+                      : std::max<int64_t>(file->Format->start_time, 0);
+  if (streamIndex >= 0)
+    timeStamp = av_rescale_q(timeStamp, file->Format->streams[streamIndex]->time_base,
+                             AV_TIME_BASE_Q);
+  return timeStamp <= start;
+}
+
+// Reads ahead (keeping what it reads) to the first key picture of the stream, dropping the
+// pictures before it, which cannot be decoded; true when that key picture lies at or before the
+// target, or carries no time stamp.
+bool KeyPictureFirst(TMediaFile* file, int stream, int64_t target) {
+  while (file->Peeked.size() < 4096 && !file->DemuxerEnded) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return false;
+    if (av_read_frame(file->Format, packet) < 0) {
+      av_packet_free(&packet);
+      file->DemuxerEnded = true;
+      return false;
+    }
+    if (packet->stream_index != stream) {
+      file->Peeked.push_back(packet);
+      continue;
+    }
+    if (!(packet->flags & AV_PKT_FLAG_KEY)) {
+      av_packet_free(&packet);
+      continue;
+    }
+    int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    file->Peeked.push_back(packet);
+    return ts == AV_NOPTS_VALUE || ts <= target;
+  }
+  return false;
+}
+
+// A program stream is sought by its time stamps, not by an index of key pictures: the landing
+// may lie after the last key picture before the target, so that the pictures up to the next one
+// were lost. The seek goes back until a key picture at or before the target comes first, else
+// to the start of the file.
+int SeekToKeyPicture(TMediaFile* file, int stream, int64_t target) {
+  const AVRational base = file->Format->streams[stream]->time_base;
+  int64_t step = av_rescale_q(500000, AV_TIME_BASE_Q, base);
+  int64_t at = target;
+  for (int tries = 0; tries < 8; ++tries, at -= step, step *= 2) {
+    if (av_seek_frame(file->Format, stream, at, AVSEEK_FLAG_BACKWARD) < 0) break;
+    ResetAfterSeek(file);
+    if (KeyPictureFirst(file, stream, target)) return 0;
+  }
+  return ReopenAtStart(file) ? 0 : -1;
+}
+
 // Reads the whole file once for containers that do not state their length.
-int64_t MeasureDuration(TMediaFile* file) {
+int64_t MeasureDuration(TMediaFile* file, int64_t* pictures = nullptr) {
   int64_t end = 0;
   AVPacket* packet = av_packet_alloc();
   if (!packet) return 0;
+  if (pictures) *pictures = 0;
   while (av_read_frame(file->Format, packet) >= 0) {
+    if (pictures && packet->stream_index == file->Video.Stream) ++*pictures;
     const AVStream* stream = file->Format->streams[packet->stream_index];
     int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ts != AV_NOPTS_VALUE) {
@@ -242,11 +356,8 @@ int64_t MeasureDuration(TMediaFile* file) {
     av_packet_unref(packet);
   }
   av_packet_free(&packet);
-  av_seek_frame(file->Format, -1, file->Format->start_time == AV_NOPTS_VALUE
-                                      ? 0
-                                      : file->Format->start_time,
-                AVSEEK_FLAG_BACKWARD);
   int64_t start = file->Format->start_time == AV_NOPTS_VALUE ? 0 : file->Format->start_time;
+  SeekOrRestart(file, -1, start);
   return end - start;
 }
 
@@ -499,7 +610,20 @@ TVideoData* OpenMediaFile(const char* /*name*/, void* handle,
     file->Comment = tag->value;
     data->Comment = file->Comment.c_str();
   }
-  data->Duration = file->Format->duration > 0 ? file->Format->duration : MeasureDuration(file);
+  // A duration guessed from the bit rate says nothing: the file is read through once instead,
+  // and a video stream without time stamps is timed by its pictures.
+  bool guessed = file->Format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  if (file->Format->duration > 0 && !guessed) {
+    data->Duration = file->Format->duration;
+  } else if (guessed && file->Video.Codec && file->Format->nb_streams == 1 &&
+             data->FrameRateNum > 0 && data->FrameRateDen > 0) {
+    int64_t pictures = 0;
+    MeasureDuration(file, &pictures);
+    file->CountedPictures = true;
+    data->Duration = av_rescale(pictures, int64_t{1000000} * data->FrameRateDen, data->FrameRateNum);
+  } else {
+    data->Duration = MeasureDuration(file);
+  }
   if (data->Duration <= 0) data->Duration = 1;
   return data;
 }
@@ -552,19 +676,27 @@ int32_t ConvertFrame(TVideoData* data, TFrameData* source, TFrameData* dest, int
 int64_t GetNextVideoFrame(TVideoData* data, TFrameData* frame, TWrapperSleepProc) {
   TMediaFile* file = FileOf(data);
   if (!file || !file->Video.Codec || !CheckFrame(frame)) return WRAPPER_NONE;
+  file->PicturesAsked = true;
   if (!DecodeNext(file, file->Video)) {
     // A seek can land where no picture can be decoded from (a stream with a single key frame
     // at its start); the pictures are then reached from the start of the file.
     if (file->PictureSinceSeek) return WRAPPER_NONE;
     file->PictureSinceSeek = true;
     if (avformat_seek_file(file->Format, -1, INT64_MIN, INT64_MIN, 0, 0) < 0 &&
-        av_seek_frame(file->Format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        av_seek_frame(file->Format, -1, 0, AVSEEK_FLAG_BYTE) < 0 && !ReopenAtStart(file))
       return WRAPPER_NONE;
     ResetAfterSeek(file);
+    file->PictureCount = 0;
     if (!DecodeNext(file, file->Video)) return WRAPPER_NONE;
   }
   file->PictureSinceSeek = true;
   int64_t pts = file->Video.CurrentPts;
+  if (file->CountedPictures) {
+    const AVStream* stream = file->Format->streams[file->Video.Stream];
+    pts = av_rescale_q(file->PictureCount++, {data->FrameRateDen, data->FrameRateNum},
+                       stream->time_base);
+    file->Video.CurrentPts = pts;
+  }
   bool delivered = DeliverPicture(file, frame);
   frame->Interlaced = file->Decoded->interlaced_frame;
   frame->FieldOrder = file->Decoded->top_field_first;
@@ -576,10 +708,27 @@ int32_t SeekFile(TVideoData* data, int32_t streamIndex, int64_t timeStamp, int32
   TMediaFile* file = FileOf(data);
   if (!file || streamIndex < -1 || streamIndex >= static_cast<int32_t>(file->Format->nb_streams))
     return -1;
-  // Always land at or before the target: the player steps forward from there.
-  int result = av_seek_frame(file->Format, streamIndex, timeStamp, AVSEEK_FLAG_BACKWARD);
-  ResetAfterSeek(file);
   file->PictureSinceSeek = false;
+  // The sound is taken back to its very start by opening the file again: a demuxer seeking
+  // there drops the packets stamped before the start (Matroska), which carry the codec's
+  // pre-roll and the first samples. Pictures keep the cheaper seek.
+  if (!file->PicturesAsked && AtOrBeforeStart(file, streamIndex, timeStamp) &&
+      ReopenAtStart(file)) {
+    // A fresh decoder drops the codec's pre-roll again, as it did when the file opened.
+    if (file->Audio.Codec) {
+      int stream = file->Audio.Stream;
+      CloseDecoder(file->Audio);
+      OpenDecoder(file, file->Audio, stream);
+    }
+    return 0;
+  }
+  // Counted pictures are counted again from the start; the player decodes forward from there.
+  if (file->CountedPictures) return ReopenAtStart(file) ? 0 : -1;
+  if (streamIndex >= 0 && streamIndex == file->Video.Stream &&
+      std::strcmp(file->Format->iformat->name, "mpeg") == 0)
+    return SeekToKeyPicture(file, streamIndex, timeStamp);
+  // Always land at or before the target: the player steps forward from there.
+  int result = SeekOrRestart(file, streamIndex, timeStamp);
   return result < 0 ? -1 : 0;
 }
 

@@ -155,6 +155,39 @@ TEST(PcmResampler, EveryWidthAndLayoutAtTheSameRate) {
   }
 }
 
+TEST(PcmResampler, SixChannelsFoldByTheNamesTheirOrderGives) {
+  // One channel sounding at a time; the gains on the left and right by the channel's name.
+  struct Order {
+    const char* What;
+    TFoldOrder Order;
+    double Left[6], Right[6];
+  };
+  const Order orders[] = {
+      // L, C, R, RL, RR, LFE
+      {"Vorbis", kVorbisFoldOrder, {1, 1, 0, 1, 0, 1}, {0, 1, 1, 0, 1, 1}},
+      // L, R, C, LFE, RL, RR
+      {"WAVE", kWaveFoldOrder, {1, 0, 1, 1, 1, 0}, {0, 1, 1, 1, 0, 1}},
+  };
+  const TWaveFormatEx in = PcmFormat(6, 44100);
+  for (const Order& order : orders) {
+    for (int sounding = 0; sounding < 6; ++sounding) {
+      SCOPED_TRACE(testing::Message() << order.What << " channel " << sounding);
+      TPcmResampler resampler;
+      resampler.SETFOLDORDER(order.Order);
+      resampler.SETUP(in, DEFWAVEFORMAT);
+      test::Samples frames(6 * 8, 0);
+      for (int i = 0; i < 8; ++i) frames[size_t(i) * 6 + sounding] = 1000;
+      Bytes input = AsBytes(frames);
+      Bytes output(static_cast<size_t>(resampler.GETOUTBUFFERSIZE(int64_t(input.size()))));
+      ASSERT_EQ(resampler.RESAMPLE(input.data(), int64_t(input.size()), output.data()), int64_t(output.size()));
+      test::Samples out = AsSamples(output);
+      ASSERT_EQ(out.size(), 16u);
+      EXPECT_EQ(out[14], 1000 * order.Left[sounding]);
+      EXPECT_EQ(out[15], 1000 * order.Right[sounding]);
+    }
+  }
+}
+
 TEST(PcmResampler, NarrowOutputs) {
   // 16-bit stereo in; mono and 8-bit out at the same rate.
   test::Samples stereo = {1000, 3000, -32768, -32768, 32767, 32767, -257, 0};

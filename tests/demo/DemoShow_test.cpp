@@ -230,7 +230,8 @@ TEST_F(DemoShow, MusicPlaysUnderTheWholeShow) {
   double sumOfSquares = 0;
   int64_t samples = 0;
   int32_t peak = 0;
-  for (long got; (got = vorbis->DECODE(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0;) {
+  int link = 0;
+  for (long got; (got = vorbis->DECODE(buffer.data(), static_cast<int32_t>(buffer.size()), link)) > 0;) {
     for (long i = 0; i + 1 < got; i += 2) {
       const int16_t s = static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8);
       sumOfSquares += double(s) * s;

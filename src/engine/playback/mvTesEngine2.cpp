@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <utility>
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
@@ -29,9 +28,6 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
-// The longest wait of the first frame for the window's expose: a window that is already shown
-// gets none.
-constexpr uint32_t kMapWaitMs = 250;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -135,7 +131,6 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
       ONPRELOAD(c, container);
     };
   Loader->OnThreadEnd = [this] { RELEASEDRAWTHREAD(DrawController->DRAWER()); };
-  Loader->GETTIMING()->PrepareAhead = FirstFrameSent;
 
   // Without a player the clock would never run: a show opened while playing gets one too.
   if (paused || !Music) NewMusicPlayer();
@@ -546,7 +541,7 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
-    if (READYDRAW() && WindowShownForFirstFrame(state))
+    if (READYDRAW())
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
     else if (state & DCS_REFRESHED)
       DRAWITEMS(nullptr, 0, nullptr, true);
@@ -609,20 +604,6 @@ void TTesEngine::PrepareRoot() {
 
 bool TTesEngine::PaintRoot() { return DrawController->PAINT(Root.get()); }
 
-// The window is shown first and the first frame drawn once it is up, so that the frame drawn is
-// the one the user sees (drawn into a window not yet mapped, it would never show).
-bool TTesEngine::WindowShownForFirstFrame(TDrawControllerState state) {
-  if (FirstFrameSent) return true;
-  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
-  if (!MapAsked) {
-    POSTFIRSTDRAW();
-    MapAsked = true;
-    MapAskedAt = now;
-    return false;
-  }
-  return (state & DCS_REFRESHED) != 0 || now - MapAskedAt >= kMapWaitMs;
-}
-
 void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t count) {
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || drawer->EFFECTER()) return;
@@ -636,10 +617,8 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
 
 void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
-  if (!std::exchange(MapAsked, false)) POSTFIRSTDRAW();
+  POSTFIRSTDRAW();
   FirstFrameSent = true;
-  // The rest of the window is prepared now that the first frame stands.
-  if (Loader) Loader->GETTIMING()->PrepareAhead = true;
   STARTUPSTAGE("frame");
 }
 

@@ -118,8 +118,6 @@ class TTesEngine : public TCustomTesEngine {
   bool READYDRAW();
   // The containers that the show time makes visible are all there.
   bool HOLDSVISIBLESLIDES();
-  // True once the window is up for the first frame (asking for it the first time).
-  bool WindowShownForFirstFrame(TDrawControllerState state);
   bool ISMUSICREADY();
   void SETACTIVE(bool value);
   // True when the show has run beyond its duration (the time is then pinned to it).
@@ -206,9 +204,6 @@ class TTesEngine : public TCustomTesEngine {
   // The show time without a loader.
   double ShowTime = 0;
   bool FirstFrameSent = false;
-  // The window was asked to show for the first frame, at this TIMEGETTIME.
-  bool MapAsked = false;
-  uint32_t MapAskedAt = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

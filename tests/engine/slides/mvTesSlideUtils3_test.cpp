@@ -248,18 +248,6 @@ TEST(SlideWindow, OneBuildPerPassAndTheLastItemStays) {
   w.Receiver.Touch();
 }
 
-TEST(SlideWindow, BeforeTheFirstFrameOnlyTheSlidesOnScreenAreBuilt) {
-  TWindow w(ThreeSlides());
-  w.Producer->Timing->PrepareAhead = false;
-  EXPECT_EQ(w.Settle(0), 1);
-  // Inside the transition into the second slide both are on screen.
-  EXPECT_EQ(w.Settle(1100), 1);
-  EXPECT_EQ(Held(*w.Cache), (std::vector<int32_t>{0, 1}));
-  w.Producer->Timing->PrepareAhead = true;
-  EXPECT_EQ(w.Settle(1100), 1);
-  EXPECT_EQ(Held(*w.Cache), Range(0, 2));
-}
-
 // Every delivered list is sorted, at most three long and one step from the one before; the
 // receiver read every container it held at each delivery (ASan fails on a container freed
 // too early).

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -188,7 +189,9 @@ class TCustomTesEngine : public TTesThread {
   TRef<TOpenParams> RequestInProgress;
   // The loader's window as last received; the loader owns the containers.
   std::array<TDrawContainer*, MAXSLIDECONTAINERS> Containers{};
-  int32_t ContainerCount = 0;
+  // Written on the engine's thread; its count may be read from any (the viewer asks how full the
+  // window is).
+  std::atomic<int32_t> ContainerCount{0};
 
  private:
   TRef<TPostEventList> ClientEvents;

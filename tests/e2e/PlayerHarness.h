@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sanitizers.h"
+
 extern char** environ;
 
 namespace sp::test {
@@ -38,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 // True once the condition holds; false when it still does not after the limit.
 inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds * kSanitizerTimeScale);
   while (!condition()) {
     if (Clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -78,6 +80,9 @@ class TPlayerProcess {
     all["LIBGL_ALWAYS_SOFTWARE"] = "1";
     // The player is built without sanitizers; a sanitizer's preload of the test must not follow.
     all.erase("LD_PRELOAD");
+    // A player whose engine does not stop in time ends without waiting for its threads, by
+    // design; ThreadSanitizer's slowness makes that common, and its leak report is no fault.
+    if (kUnderThreadSanitizer) all["TSAN_OPTIONS"] += ":report_thread_leaks=0";
     for (const auto& [key, value] : env) {
       if (value.empty())
         all.erase(key);

@@ -100,6 +100,13 @@ void THashList::SETCURRENTKEY(std::u16string_view key) {
   while (CurItem && !COMPAREKEYVALUES(CurItem->GetKey(), key)) CurItem = CurItem->GetNext();
 }
 
+TKeyItem* THashList::PEEKKEYITEM(std::u16string_view key) {
+  const THashItem* bucket = Buckets[GETHASH(key) % Buckets.size()];
+  TKeyItem* item = bucket ? bucket->GetFirst() : nullptr;
+  while (item && !COMPAREKEYVALUES(item->GetKey(), key)) item = item->GetNext();
+  return item;
+}
+
 bool THashList::ISKEYEXISTS(std::u16string_view key) {
   SETCURRENTKEY(key);
   return CurItem != nullptr;

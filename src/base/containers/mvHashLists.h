@@ -83,6 +83,9 @@ class THashList : public TRefObject {
   virtual TKeyItem* GETKEYITEM(std::u16string_view key);
   virtual TKeyItem* GETKEYITEMEX(std::u16string_view key, bool& created);
   virtual bool GETEXISTINGKEYITEM(std::u16string_view key, TKeyItem*& item);
+  // The key's item or nil, leaving the cursor and the buckets as they are: readers on several
+  // threads may ask at once while nobody changes the list.
+  TKeyItem* PEEKKEYITEM(std::u16string_view key);
 
   // The cached lookup: a repeated key is neither hashed nor searched again.
   void SETCURRENTKEY(std::u16string_view key);

@@ -85,8 +85,8 @@ TKeyItem* TCommandsStorage::ALLOCKEYITEM(THashItem* bucket, std::u16string_view 
 }
 
 TCommand* TCommandsStorage::FINDCOMMAND(std::u16string_view name) {
-  TKeyItem* item = nullptr;
-  return GETEXISTINGKEYITEM(name, item) ? static_cast<TCommand*>(item) : nullptr;
+  // The switches are filed once at start and then asked from any thread.
+  return static_cast<TCommand*>(PEEKKEYITEM(name));
 }
 
 void TCommandsStorage::DISPOSE() {

@@ -203,9 +203,29 @@ void POLLSTREAMPROGRESS(TPartialStream* sender) { POLLLOADCALLBACK(sender); }
 void TFileSource::STREAMACCESSCALLBACK(TStream* stream) { POLLLOADCALLBACK(stream); }
 
 TImage* TFileSource::LOADCALLBACKS(const std::u16string& name) {
-  TCriticalSectionHold hold(*CallbacksLock);
-  for (TCallbackHandle* handle : LoadCallbacks)
-    if (TImage* image = handle->Callback(this, name)) return image;
+  // Every listed handle is marked running before the list lock is let go; each is marked ended
+  // once asked or skipped, even when a callback throws.
+  struct TCalls {
+    std::vector<TCallbackHandle*> Handles;
+    size_t Ended = 0;
+    ~TCalls() {
+      for (; Ended < Handles.size(); ++Ended) Handles[Ended]->ENDCALL();
+    }
+  } calls;
+  {
+    TCriticalSectionHold hold(*CallbacksLock);
+    calls.Handles = LoadCallbacks;
+    for (TCallbackHandle* handle : calls.Handles) handle->BEGINCALL();
+  }
+  for (; calls.Ended < calls.Handles.size(); ++calls.Ended) {
+    TCallbackHandle* handle = calls.Handles[calls.Ended];
+    TImage* image = handle->Callback(this, name);
+    handle->ENDCALL();
+    if (image) {
+      ++calls.Ended;
+      return image;
+    }
+  }
   return nullptr;
 }
 
@@ -221,11 +241,25 @@ TCallbackHandle::TCallbackHandle(TFileSource* source, TSourceLoadCallback callba
       Source(source),
       Callback(std::move(callback)) {}
 
+void TCallbackHandle::BEGINCALL() {
+  std::lock_guard hold(CallsGuard);
+  ++RunningCalls;
+}
+
+void TCallbackHandle::ENDCALL() {
+  std::lock_guard hold(CallsGuard);
+  if (--RunningCalls == 0) CallsEnded.notify_all();
+}
+
 void TCallbackHandle::DISPOSE() {
   {
     TCriticalSectionHold hold(*Lock);
     if (Source) std::erase(Source->LoadCallbacks, this);
     Source = nullptr;
+  }
+  {
+    std::unique_lock hold(CallsGuard);
+    CallsEnded.wait(hold, [this] { return RunningCalls == 0; });
   }
   TRefObject::DISPOSE();
 }

@@ -7,10 +7,13 @@
 // Lock order: a source's Lock covers only the making of a stream; a cache handle's Lock is held
 // while its picture decodes (so one picture decodes once while others decode in parallel);
 // IMAGECS is taken for lookups and reference changes only, never while decoding or while
-// another lock is taken; PATHMODLOCK covers the path-modifier list only.
+// another lock is taken; PATHMODLOCK covers the path-modifier list only. A source's
+// CallbacksLock guards its callback list only: callbacks run with no lock of the source held,
+// since a callback may decode another picture (a shadow decodes the picture it shades).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -71,7 +74,7 @@ class TFileSource : public TRefObject {
 
   // Serialises GETSTREAMINT.
   TRef<TSafeCriticalSection> Lock;
-  // Guards LoadCallbacks and is held while the callbacks run.
+  // Guards LoadCallbacks; never held while a callback runs.
   TRef<TSafeCriticalSection> CallbacksLock;
   std::vector<TCallbackHandle*> LoadCallbacks;
   int32_t SourceId = 0;
@@ -86,11 +89,19 @@ class TCallbackHandle : public TRefObject {
 
  private:
   friend class TFileSource;
+  // Counted under the source's CallbacksLock while the handle is listed, so that once it is
+  // taken off the list no call starts and DISPOSE waits only for those already running.
+  void BEGINCALL();
+  void ENDCALL();
+
   // The source's CallbacksLock, shared so that it outlives the source.
   TRef<TSafeCriticalSection> Lock;
   // Nil once the source is gone; guarded by Lock.
   TFileSource* Source;
   TSourceLoadCallback Callback;
+  std::mutex CallsGuard;
+  std::condition_variable CallsEnded;
+  int32_t RunningCalls = 0;
 };
 
 // Plain disk files.

@@ -16,6 +16,7 @@
 #include "AlsoftConf.h"
 #include "IniFixture.h"
 #include "MusicShows.h"
+#include "Sanitizers.h"
 #include "SoundFiles.h"
 #include "SpyRenderer.h"
 #include "TempFolder.h"
@@ -25,17 +26,7 @@
 namespace sp {
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
+using test::kUnderThreadSanitizer;
 
 struct TPass {
   double Show;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "BitmapFixtures.h"
 #include "ImageCacheFixtures.h"
 #include "LoadCallbackFixtures.h"
 #include "RunThreads.h"
@@ -64,6 +67,80 @@ TEST(ImageCacheThreads, PicturesComeAndGoFromManyThreads) {
   });
   EXPECT_EQ(IMAGESCOUNT(), before);
   EXPECT_GE(TestLoader::TotalDecodes(), 6);
+}
+
+// A generated picture made from another picture (a shadow from the picture it shades) while a
+// second thread loads that other picture: each thread holds its own cache entry, so a callback
+// that kept the source's callback list locked would leave the two waiting on each other.
+TEST(ImageCacheThreads, ACallbackMayLoadAPictureThatAnotherThreadIsLoading) {
+  test::TestLoaderScope loader;
+  TRef<test::TMemoryFileSource> source(new test::TMemoryFileSource);
+  source->Files = {{u"base.tst", "4 x 4"}};
+  TRef<TFileAccessor> accessor(new TFileAccessor(source.get()));
+  std::atomic<bool> shadowAsked{false}, baseAsked{false}, overlapped{false};
+  auto waitFor = [](const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return flag.load();
+  };
+  TRef<TCallbackHandle> handle(source->REGISTERLOADCALLBACK(
+      [&](TFileSource*, const std::u16string& name) -> TImage* {
+        if (name == u"base.tst") {
+          baseAsked = true;
+          return nullptr;
+        }
+        shadowAsked = true;
+        // Without the other thread's callback running meanwhile, asking for the base would
+        // wait for ever on its entry; give up instead and let the test fail.
+        if (!waitFor(baseAsked)) return nullptr;
+        overlapped = true;
+        TRef<TImage> base(accessor->GETIMAGE(u"base.tst"));
+        TRef<TSysBitmap> shadow(test::PatternBitmap(base->Params.Width + 2, 1, PF_BGRA8));
+        return ALLOCIMAGEFROMBITMAP(shadow.Detach(), true, name);
+      }));
+  TRef<TImage> shadow, base;
+  test::RunThreads(2, [&](int i) {
+    if (i == 0) {
+      shadow.Reset(accessor->GETIMAGE(u"Shadow: base.tst"));
+      return;
+    }
+    waitFor(shadowAsked);
+    base.Reset(accessor->GETIMAGE(u"base.tst"));
+  });
+  EXPECT_TRUE(overlapped);
+  ASSERT_TRUE(shadow && base);
+  EXPECT_EQ(shadow->Params.Width, 6);
+  EXPECT_EQ(base->Params.Width, 4);
+  EXPECT_EQ(TestLoader::DecodesOf(u"base.tst"), 1);
+}
+
+// Releasing a handle is how its owner learns that its callback no longer runs: the release waits
+// for a call in progress on another thread.
+TEST(ImageCacheThreads, ReleasingAHandleWaitsForItsRunningCallback) {
+  test::TestLoaderScope loader;
+  TRef<test::TMemoryFileSource> source(new test::TMemoryFileSource);
+  source->Files = {{u"a.tst", "2 x 2"}};
+  TRef<TFileAccessor> accessor(new TFileAccessor(source.get()));
+  std::atomic<bool> running{false}, finished{false}, releasedBeforeEnd{false};
+  auto* handle = source->REGISTERLOADCALLBACK([&](TFileSource*, const std::u16string&) -> TImage* {
+    running = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    finished = true;
+    return nullptr;
+  });
+  test::RunThreads(2, [&](int i) {
+    if (i == 0) {
+      Free(accessor->GETIMAGE(u"a.tst"));
+      return;
+    }
+    while (!running) std::this_thread::yield();
+    Free(handle);
+    releasedBeforeEnd = !finished;
+  });
+  EXPECT_FALSE(releasedBeforeEnd);
+  running = false;
+  Free(accessor->GETIMAGE(u"b.tst"));
+  EXPECT_FALSE(running);
 }
 
 TEST(LoadCallbackThreads, TheModeChangesWhileThreadsLoad) {

@@ -10,6 +10,7 @@
 // for a fence left by another thread, PRELOAD waits for its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -114,6 +115,9 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   // Waits for an upload fence; one left by the calling thread needs no wait.
   void WaitForUpload(bool evenOwnThread);
   void ApplySampling();
+  // Copies area of a level up from the surface's pixels, in strips of UploadStripBytes().
+  void UploadArea(int32_t level, const TRect& area, uint32_t format, uint32_t componentType,
+                  TFrameBufferSurface* surface);
 
   TTextureType Type;
   bool MipMapped;
@@ -126,6 +130,12 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   void* UploadFence = nullptr;
   std::thread::id UploadThread;
 };
+
+// The most bytes one upload call copies. Where the driver's copies keep every other thread out of
+// it (GLDRIVERSERIALISED), a picture goes up in strips, so that a frame drawn meanwhile waits for
+// one strip at most; elsewhere, and with a limit of 0, an area goes up in one call.
+size_t UploadStripBytes();
+void SETUPLOADSTRIPBYTES(size_t bytes);
 
 namespace oglmacExt {
 

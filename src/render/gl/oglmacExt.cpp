@@ -156,11 +156,7 @@ bool TFrameBufferSurface::BINDRENDER() {
   if (!context || !context->STARTTHREAD()) return false;
   if (!Owner->ISCREATED()) {
     LOG()->STR(u"BindRender: Texture is empty");
-    std::lock_guard hold(Owner->TEXLOCK());
-    TBindingKeeper keep;
-    GL.BindTexture(GL_TEXTURE_2D, Owner->GETNAME());
-    Owner->UPDATETEXDATA({0, 0, Owner->SIZE().cx, Owner->SIZE().cy});
-    LOGGLERROR("BindRender: Texture updated");
+    Owner->DEFINELEVELS();
   }
   if (!context->SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(Owner->GETNAME())))
     return false;
@@ -329,6 +325,17 @@ void TFrameBufferTexture2::UploadArea(int32_t level, const TRect& area, uint32_t
                      surface->DATA());
   }
   LOGGLERROR("Rebind: glTexSubImage2D");
+}
+
+void TFrameBufferTexture2::DEFINELEVELS() {
+  std::lock_guard hold(TexLock);
+  if (Created || Deleted || !Name || !MakeCurrent()) return;
+  TBindingKeeper keep;
+  GL.BindTexture(GL_TEXTURE_2D, Name);
+  UPDATETEXDATA({0, 0, Width, Height});
+  // Another thread's context may draw into it next: the definition must have reached the driver.
+  GL.Flush();
+  LOGGLERROR("BindRender: Texture updated");
 }
 
 void TFrameBufferTexture2::FenceUpload() {
@@ -514,7 +521,13 @@ T3DTexture* CREATEFRAMEBUFFERTEXTURE2(TOpenGLRenderer* renderer, TTextureType ty
       return nullptr;
   }
   error = texture->INITTEXTURE();
-  if (error != RE_NONE) FreeAndNil(texture);
+  if (error != RE_NONE) {
+    FreeAndNil(texture);
+    return nullptr;
+  }
+  // A render target's storage comes with it: pools lend targets ahead of the frames that draw
+  // into them, and making a screen-sized one costs a frame or more on a software rasteriser.
+  if (type == TT_RENDERTARGET || type == TT_RENDERTARGETALPHA) texture->DEFINELEVELS();
   return texture;
 }
 

@@ -94,6 +94,8 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   // Uploads rect (level-0 GL rows) of every level, or defines every level whole the first time.
   // The texture is bound by the caller.
   virtual void UPDATETEXDATA(const TRect& rect);
+  // Defines every level whole unless already defined (render targets: storage alone).
+  void DEFINELEVELS();
 
   TTextureType TYPE() const { return Type; }
   std::recursive_mutex& TEXLOCK() { return TexLock; }

@@ -204,6 +204,32 @@ TEST(FrameBufferTexture, RenderTargetIsDrawnIntoAndReadBackTheRightWayUp) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(8, 13), kBlue));
 }
 
+TEST(FrameBufferTexture, ARenderTargetsStorageIsMadeWithItNotAtItsFirstDrawing) {
+  THeadlessRenderer renderer(16, 16);
+  ASSERT_TRUE(renderer.get());
+  for (const TTextureType type : {TT_RENDERTARGET, TT_RENDERTARGETALPHA}) {
+    SCOPED_TRACE(type);
+    TRef<T3DTexture> target(renderer->CREATETEXTURE(type, 64, 32, false));
+    auto* fbo = static_cast<TFrameBufferTexture2*>(target.get());
+    EXPECT_TRUE(fbo->ISCREATED());
+    test::TLogCapture log;
+    renderer->BEGINSCENE();
+    ASSERT_TRUE(renderer->SETRENDERTARGET(target->GETSURFACE(0)));
+    renderer->CLEAR(nullptr, 0, kGreen, 1, CF_COLOR);
+    renderer->SETRENDERTARGET(nullptr);
+    renderer->ENDSCENE();
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "BindRender: Texture is empty"), lines.end());
+    TSysBitmap* bmp = target->GETSURFACE(0)->LOCK({}, true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_TRUE(ColourNear(Row(bmp, 5)[40], kGreen));
+    target->GETSURFACE(0)->UNLOCK(bmp);
+  }
+  // A client-memory texture still goes up when first drawn, with its pixels.
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
+  EXPECT_FALSE(static_cast<TFrameBufferTexture2*>(texture.get())->ISCREATED());
+}
+
 TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());

@@ -9,6 +9,8 @@
 //   longest_over_median             the goal: at most 2 while a loader works
 //   uploads                         pictures the loader put up meanwhile
 // Transitions: the dissolve and the custom transition (both slides in cells, an effect slide).
+// The loading benchmarks run twice: argument 0 copies each tile up in one call (the reference),
+// the other in the player's strips, so that an engine call waits for one strip at most.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "render/device/DisplayHooks.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
+#include "render/gl/oglmacExt.h"
 
 namespace sp {
 namespace {
@@ -39,6 +42,8 @@ constexpr int32_t kWidth = 1920, kHeight = 1080;
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
 constexpr double kFade = 2000;
 constexpr int32_t kFrames = 150;
+// The player's strip size, taken before any benchmark changes it.
+const int64_t kStrips = 128 * 1024;
 
 TFColorA First(int32_t x, int32_t y) { return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255}; }
 TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 90, 255}; }
@@ -105,6 +110,10 @@ struct TScene {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   }
+  void LoadOnce() {
+    Controller->DRAWER()->PRELOADIMAGE(Big.get(), DEFBITMAPEXTPARAMS);
+    Controller->DRAWER()->UNLOADIMAGE(Big.get());
+  }
   // The slide loader's share: the photo put up and freed again, on a thread of its own.
   void Load(const std::atomic<bool>& stop, std::atomic<int32_t>& uploads) {
     T3DDrawer* drawer = Controller->DRAWER();
@@ -143,7 +152,9 @@ double Percentile(std::vector<double> times, double p) {
 }
 
 void FrameTimes(benchmark::State& state, TTesFilter* transition, bool loading) {
-  // Warm: the pictures' tiles and the effecter's cells exist before timing.
+  // Warm: the pictures' tiles and the effecter's cells exist before timing, and so do the
+  // photo's pooled tiles, so that no variant pays for making them and the next reuses them.
+  if (loading) gScene->LoadOnce();
   for (int32_t i = 0; i < 5; ++i) gScene->Frame(transition);
   std::vector<double> times;
   std::atomic<int32_t> uploads{0};
@@ -164,26 +175,45 @@ void FrameTimes(benchmark::State& state, TTesFilter* transition, bool loading) {
   state.counters["uploads"] = uploads.load();
 }
 
+// The loader's upload strips for one benchmark, its argument in bytes: 0 copies each tile in one
+// call (the reference), the player's default otherwise.
+class TStripBytes {
+ public:
+  explicit TStripBytes(const benchmark::State& state) : Saved(UploadStripBytes()) {
+    SETUPLOADSTRIPBYTES(size_t(state.range(0)));
+  }
+  ~TStripBytes() { SETUPLOADSTRIPBYTES(Saved); }
+
+ private:
+  size_t Saved;
+};
+
 void BM_DissolvePicturesLoaded1080p(benchmark::State& state) {
   FrameTimes(state, gScene->Dissolve.get(), false);
 }
 void BM_DissolveWhileALoaderUploads1080p(benchmark::State& state) {
+  TStripBytes strips(state);
   FrameTimes(state, gScene->Dissolve.get(), true);
 }
 void BM_CustomPicturesLoaded1080p(benchmark::State& state) {
   FrameTimes(state, gScene->Custom.get(), false);
 }
 void BM_CustomWhileALoaderUploads1080p(benchmark::State& state) {
+  TStripBytes strips(state);
   FrameTimes(state, gScene->Custom.get(), true);
 }
 
 BENCHMARK(BM_DissolvePicturesLoaded1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_DissolveWhileALoaderUploads1080p)
+    ->Arg(0)
+    ->Arg(kStrips)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_CustomPicturesLoaded1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CustomWhileALoaderUploads1080p)
+    ->Arg(0)
+    ->Arg(kStrips)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

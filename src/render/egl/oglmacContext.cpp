@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -338,6 +339,7 @@ bool TCarbonGLContext::SWAPBUFFERS() {
     LogEglError("eglSwapBuffers");
     return false;
   }
+  FRAMEPRESENTED();
   return true;
 }
 

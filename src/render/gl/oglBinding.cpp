@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <tuple>
 #include <type_traits>
 
 namespace sp {
@@ -37,13 +38,23 @@ constexpr bool MapsPixels() {
          IsEntry<Member, &TGLApi::GetTexImage> || IsEntry<Member, &TGLApi::ReadPixels>;
 }
 
+// A texture's storage defined without pixels maps nothing: only a copy into it does. (No pixel
+// buffer is ever bound, so a nil pointer is never an offset into one.)
+template <auto Member, class... Args>
+bool MapsPixelsOf(const Args&... args) {
+  if constexpr (IsEntry<Member, &TGLApi::TexImage2D>)
+    return std::get<sizeof...(Args) - 1>(std::tie(args...)) != nullptr;
+  else
+    return MapsPixels<Member>();
+}
+
 template <auto Member, class Entry>
 struct TSerialised;
 
 template <auto Member, class Result, class... Args>
 struct TSerialised<Member, Result(APIENTRY*)(Args...)> {
   static Result APIENTRY Call(Args... args) {
-    TGLDriverHold hold(MapsPixels<Member>());
+    TGLDriverHold hold(MapsPixelsOf<Member>(args...));
     return (Driver.*Member)(args...);
   }
 };

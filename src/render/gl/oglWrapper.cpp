@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/log/FrameTrace.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
@@ -246,6 +247,7 @@ bool TOpenGLRenderer::BEGINSCENE() {
     LOG()->STR(room ? u"TOpenGLRenderer: memory again, frames are drawn"
                     : u"TOpenGLRenderer: no memory to spare, frames are skipped");
   RoomToDraw = room;
+  FRAMESTARTED();
   MAKECURRENT();
   if (Context) Context->SETDRAWINGTHREAD();
   LOGGLERROR("TOpenGLRenderer. PRE BeginScene");

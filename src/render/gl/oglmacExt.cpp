@@ -1,6 +1,7 @@
 #include "render/gl/oglmacExt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 #include "base/log/StartupTrace.h"
@@ -62,7 +63,16 @@ class TBindingKeeper {
   GLint Previous = 0;
 };
 
+// 64 rows of a 512-texel tile: on llvmpipe, an exclusive hold of some 50 microseconds.
+std::atomic<size_t> StripBytes{128 * 1024};
+
 }  // namespace
+
+size_t UploadStripBytes() {
+  return GLDRIVERSERIALISED() ? StripBytes.load(std::memory_order_relaxed) : 0;
+}
+
+void SETUPLOADSTRIPBYTES(size_t bytes) { StripBytes.store(bytes, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------------------------
 // Levels
@@ -146,11 +156,7 @@ bool TFrameBufferSurface::BINDRENDER() {
   if (!context || !context->STARTTHREAD()) return false;
   if (!Owner->ISCREATED()) {
     LOG()->STR(u"BindRender: Texture is empty");
-    std::lock_guard hold(Owner->TEXLOCK());
-    TBindingKeeper keep;
-    GL.BindTexture(GL_TEXTURE_2D, Owner->GETNAME());
-    Owner->UPDATETEXDATA({0, 0, Owner->SIZE().cx, Owner->SIZE().cy});
-    LOGGLERROR("BindRender: Texture updated");
+    Owner->DEFINELEVELS();
   }
   if (!context->SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(Owner->GETNAME())))
     return false;
@@ -275,20 +281,21 @@ void TFrameBufferTexture2::UPDATETEXDATA(const TRect& rect) {
     TSize size = surface->GETSIZE();
     surface->ALLOCSURFACEDATA();
     GL.PixelStorei(GL_UNPACK_ROW_LENGTH, surface->ROWPIXELS());
+    TRect area;
     if (!Created) {
+      const bool inStrips = UploadStripBytes() > 0;
+      // In strips, the storage comes first and the pixels follow as for an update.
       GL.TexImage2D(Target, level, internalFormat, size.cx, size.cy, 0, format, componentType,
-                    surface->DATA());
+                    inStrips ? nullptr : surface->DATA());
       LOGGLERROR("Rebind: glTexImage2D");
-      continue;
+      if (!inStrips) continue;
+      area = {0, 0, size.cx, size.cy};
+    } else {
+      // Only what was invalidated goes up: a picture rarely fills its power-of-two backing.
+      area = LevelRect(rect, level, size.cx, size.cy);
     }
-    // Only what was invalidated goes up: a picture rarely fills its power-of-two backing.
-    TRect area = LevelRect(rect, level, size.cx, size.cy);
     if (area.IsEmpty()) continue;
-    GL.PixelStorei(GL_UNPACK_SKIP_PIXELS, area.Left);
-    GL.PixelStorei(GL_UNPACK_SKIP_ROWS, area.Top);
-    GL.TexSubImage2D(Target, level, area.Left, area.Top, area.Width(), area.Height(), format,
-                     componentType, surface->DATA());
-    LOGGLERROR("Rebind: glTexSubImage2D");
+    UploadArea(level, area, format, componentType, surface);
   }
   GL.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   GL.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
@@ -300,6 +307,35 @@ void TFrameBufferTexture2::UPDATETEXDATA(const TRect& rect) {
     LOGGLERROR("Rebind: GL_TEXTURE_MAX_LEVEL");
   }
   Created = true;
+}
+
+void TFrameBufferTexture2::UploadArea(int32_t level, const TRect& area, uint32_t format,
+                                      uint32_t componentType, TFrameBufferSurface* surface) {
+  const size_t stripBytes = UploadStripBytes();
+  const size_t rowBytes = size_t(area.Width()) * size_t(surface->BYTESPERPIXEL());
+  const int32_t stripRows =
+      stripBytes == 0 ? area.Height()
+                      : int32_t(std::clamp<size_t>(stripBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                   size_t(area.Height())));
+  GL.PixelStorei(GL_UNPACK_SKIP_PIXELS, area.Left);
+  for (int32_t top = area.Top; top < area.Bottom; top += stripRows) {
+    const int32_t rows = std::min(stripRows, area.Bottom - top);
+    GL.PixelStorei(GL_UNPACK_SKIP_ROWS, top);
+    GL.TexSubImage2D(Target, level, area.Left, top, area.Width(), rows, format, componentType,
+                     surface->DATA());
+  }
+  LOGGLERROR("Rebind: glTexSubImage2D");
+}
+
+void TFrameBufferTexture2::DEFINELEVELS() {
+  std::lock_guard hold(TexLock);
+  if (Created || Deleted || !Name || !MakeCurrent()) return;
+  TBindingKeeper keep;
+  GL.BindTexture(GL_TEXTURE_2D, Name);
+  UPDATETEXDATA({0, 0, Width, Height});
+  // Another thread's context may draw into it next: the definition must have reached the driver.
+  GL.Flush();
+  LOGGLERROR("BindRender: Texture updated");
 }
 
 void TFrameBufferTexture2::FenceUpload() {
@@ -485,7 +521,13 @@ T3DTexture* CREATEFRAMEBUFFERTEXTURE2(TOpenGLRenderer* renderer, TTextureType ty
       return nullptr;
   }
   error = texture->INITTEXTURE();
-  if (error != RE_NONE) FreeAndNil(texture);
+  if (error != RE_NONE) {
+    FreeAndNil(texture);
+    return nullptr;
+  }
+  // A render target's storage comes with it: pools lend targets ahead of the frames that draw
+  // into them, and making a screen-sized one costs a frame or more on a software rasteriser.
+  if (type == TT_RENDERTARGET || type == TT_RENDERTARGETALPHA) texture->DEFINELEVELS();
   return texture;
 }
 

@@ -10,6 +10,7 @@
 // for a fence left by another thread, PRELOAD waits for its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -93,6 +94,8 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   // Uploads rect (level-0 GL rows) of every level, or defines every level whole the first time.
   // The texture is bound by the caller.
   virtual void UPDATETEXDATA(const TRect& rect);
+  // Defines every level whole unless already defined (render targets: storage alone).
+  void DEFINELEVELS();
 
   TTextureType TYPE() const { return Type; }
   std::recursive_mutex& TEXLOCK() { return TexLock; }
@@ -114,6 +117,9 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   // Waits for an upload fence; one left by the calling thread needs no wait.
   void WaitForUpload(bool evenOwnThread);
   void ApplySampling();
+  // Copies area of a level up from the surface's pixels, in strips of UploadStripBytes().
+  void UploadArea(int32_t level, const TRect& area, uint32_t format, uint32_t componentType,
+                  TFrameBufferSurface* surface);
 
   TTextureType Type;
   bool MipMapped;
@@ -126,6 +132,12 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
   void* UploadFence = nullptr;
   std::thread::id UploadThread;
 };
+
+// The most bytes one upload call copies. Where the driver's copies keep every other thread out of
+// it (GLDRIVERSERIALISED), a picture goes up in strips, so that a frame drawn meanwhile waits for
+// one strip at most; elsewhere, and with a limit of 0, an area goes up in one call.
+size_t UploadStripBytes();
+void SETUPLOADSTRIPBYTES(size_t bytes);
 
 namespace oglmacExt {
 

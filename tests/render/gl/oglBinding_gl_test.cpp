@@ -60,6 +60,14 @@ void APIENTRY CountingFlush() {
   --OthersInside;
 }
 
+// Whether the last glTexImage2D ran with the lock held exclusively.
+std::atomic<bool> DefinedExclusively{false};
+
+void APIENTRY LockNotingTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                   const void*) {
+  DefinedExclusively = !OtherThreadCanTake(false);
+}
+
 GLenum APIENTRY LockCheckingWait(GLsync, GLbitfield, GLuint64) {
   if (!OtherThreadCanTake(true)) WaitHeldTheLock = true;
   return GL_ALREADY_SIGNALED;
@@ -73,6 +81,7 @@ const GLubyte* APIENTRY RendererNamedForTest(GLenum name) {
 void* CountingLoader(const char* name) {
   if (std::strcmp(name, "glTexSubImage2D") == 0)
     return reinterpret_cast<void*>(CountingTexSubImage2D);
+  if (std::strcmp(name, "glTexImage2D") == 0) return reinterpret_cast<void*>(LockNotingTexImage2D);
   if (std::strcmp(name, "glFlush") == 0) return reinterpret_cast<void*>(CountingFlush);
   if (std::strcmp(name, "glClientWaitSync") == 0) return reinterpret_cast<void*>(LockCheckingWait);
   if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(RendererNamedForTest);
@@ -145,6 +154,16 @@ TEST_F(GLBindingDriver, OnTheSoftwareRasteriserAnUploadRunsAloneAndOtherCallsOve
   ResetCounts();
   RunThreads(0, 3);
   EXPECT_TRUE(FlushesOverlapped);
+}
+
+TEST_F(GLBindingDriver, ATexturesStorageIsMadeBesideOtherCallsAndItsPixelsAlone) {
+  Load(nullptr);
+  ASSERT_TRUE(GLDRIVERSERIALISED());
+  const uint32_t pixel = 0;
+  for (const void* pixels : {static_cast<const void*>(&pixel), static_cast<const void*>(nullptr)}) {
+    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    EXPECT_EQ(DefinedExclusively, pixels != nullptr);
+  }
 }
 
 TEST_F(GLBindingDriver, AFenceWaitLeavesTheLockFree) {

@@ -204,6 +204,32 @@ TEST(FrameBufferTexture, RenderTargetIsDrawnIntoAndReadBackTheRightWayUp) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(8, 13), kBlue));
 }
 
+TEST(FrameBufferTexture, ARenderTargetsStorageIsMadeWithItNotAtItsFirstDrawing) {
+  THeadlessRenderer renderer(16, 16);
+  ASSERT_TRUE(renderer.get());
+  for (const TTextureType type : {TT_RENDERTARGET, TT_RENDERTARGETALPHA}) {
+    SCOPED_TRACE(type);
+    TRef<T3DTexture> target(renderer->CREATETEXTURE(type, 64, 32, false));
+    auto* fbo = static_cast<TFrameBufferTexture2*>(target.get());
+    EXPECT_TRUE(fbo->ISCREATED());
+    test::TLogCapture log;
+    renderer->BEGINSCENE();
+    ASSERT_TRUE(renderer->SETRENDERTARGET(target->GETSURFACE(0)));
+    renderer->CLEAR(nullptr, 0, kGreen, 1, CF_COLOR);
+    renderer->SETRENDERTARGET(nullptr);
+    renderer->ENDSCENE();
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "BindRender: Texture is empty"), lines.end());
+    TSysBitmap* bmp = target->GETSURFACE(0)->LOCK({}, true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_TRUE(ColourNear(Row(bmp, 5)[40], kGreen));
+    target->GETSURFACE(0)->UNLOCK(bmp);
+  }
+  // A client-memory texture still goes up when first drawn, with its pixels.
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
+  EXPECT_FALSE(static_cast<TFrameBufferTexture2*>(texture.get())->ISCREATED());
+}
+
 TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());
@@ -222,6 +248,86 @@ TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   EXPECT_FALSE(fbo->ISDIRTY());
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 0), kGreen));
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 5), kBlue));
+}
+
+// Passes the driver's uploads on and notes the rectangle of each.
+struct TUploadLog {
+  static inline decltype(GL.TexSubImage2D) Forward = nullptr;
+  static inline std::vector<TRect> Calls;
+  static void APIENTRY Call(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
+                            GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    Calls.push_back({x, y, x + width, y + height});
+    Forward(target, level, x, y, width, height, format, type, pixels);
+  }
+};
+
+TFColorA RowColour(int32_t y) { return {uint8_t(y * 7), uint8_t(255 - y * 5), 128, 255}; }
+
+TEST(FrameBufferTexture, PicturesGoUpInStripsThatEachCopyAtMostTheirBytes) {
+  constexpr int32_t kWidth = 40, kHeight = 37;
+  constexpr size_t kRow = kWidth * 4;
+  // The update below covers GL rows 3 to 29, texels 5 to 32.
+  constexpr TRect kUpdate{5, 3, 33, 30};
+  constexpr size_t kUpdateRow = (kUpdate.Right - kUpdate.Left) * 4;
+  struct TCase {
+    size_t StripBytes;
+    int32_t WholeRows, UpdateRows;  // rows a call at most, first definition and update
+  } const cases[] = {
+      {0, kHeight, kUpdate.Bottom - kUpdate.Top},  // one call an area
+      {1, 1, 1},                                   // never less than a row
+      {3 * kRow + 1, 3, int32_t((3 * kRow + 1) / kUpdateRow)},
+      {size_t(1) << 20, kHeight, kUpdate.Bottom - kUpdate.Top},
+  };
+  THeadlessRenderer renderer(kWidth, kHeight);
+  ASSERT_TRUE(renderer.get());
+  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
+  const size_t saved = UploadStripBytes();
+  TUploadLog::Forward = GL.TexSubImage2D;
+  GL.TexSubImage2D = &TUploadLog::Call;
+  // Every call lies in the area, takes no more than its rows, and the calls cover it once.
+  auto checkCalls = [](const TRect& area, int32_t rows) {
+    int32_t next = area.Top;
+    for (const TRect& call : TUploadLog::Calls) {
+      EXPECT_EQ(call.Left, area.Left);
+      EXPECT_EQ(call.Right, area.Right);
+      EXPECT_EQ(call.Top, next);
+      EXPECT_LE(call.Height(), rows);
+      next = call.Bottom;
+    }
+    EXPECT_EQ(next, area.Bottom);
+    TUploadLog::Calls.clear();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.StripBytes);
+    SETUPLOADSTRIPBYTES(c.StripBytes);
+    TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, kWidth, kHeight, false));
+    T3DSurface* surface = texture->GETSURFACE(0);
+    TSysBitmap* bmp = surface->LOCK({}, false);
+    for (int32_t y = 0; y < kHeight; ++y) std::fill_n(Row(bmp, y), kWidth, RowColour(y));
+    surface->UNLOCK(bmp);
+    DrawWhole(renderer, texture.get());
+    // Defined in one call when not in strips.
+    if (c.StripBytes > 0) checkCalls({0, 0, kWidth, kHeight}, c.WholeRows);
+    TUploadLog::Calls.clear();
+    bmp = surface->LOCK(kUpdate, false);
+    bmp->FILLRECT(bmp->BOUNDS(), kWhite);
+    surface->UNLOCK(bmp);
+    DrawWhole(renderer, texture.get());
+    checkCalls(kUpdate, c.UpdateRows);
+    const std::vector<TFColorA> pixels = renderer.ReadBack();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int32_t glRow = kHeight - 1 - y;
+        const bool updated = x >= kUpdate.Left && x < kUpdate.Right && glRow >= kUpdate.Top &&
+                             glRow < kUpdate.Bottom;
+        wrong += !ColourNear(pixels[size_t(y) * kWidth + x], updated ? kWhite : RowColour(y));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  GL.TexSubImage2D = TUploadLog::Forward;
+  SETUPLOADSTRIPBYTES(saved);
 }
 
 // Fills every level of a mip-mapped texture with one colour; level `keepLocked` stays locked.

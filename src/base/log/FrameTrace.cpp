@@ -1,0 +1,47 @@
+#include "base/log/FrameTrace.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sp {
+
+namespace {
+
+bool TraceWanted() {
+  static const bool wanted = std::getenv("SP_FRAME_TRACE") != nullptr;
+  return wanted;
+}
+
+double NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
+thread_local double FrameStart = 0;
+thread_local double LastPresented = 0;
+
+}  // namespace
+
+void FRAMESTARTED() {
+  if (TraceWanted() && FrameStart == 0) FrameStart = NowMs();
+}
+
+void FRAMEPRESENTED() {
+  if (!TraceWanted()) return;
+  const double ms = NowMs();
+  char line[112];
+  const int n = std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f\n", ms,
+                              LastPresented > 0 ? ms - LastPresented : 0.0,
+                              FrameStart > 0 ? ms - FrameStart : 0.0);
+  LastPresented = ms;
+  FrameStart = 0;
+  if (n <= 0) return;
+  // One write, so that the line is whole even beside other threads' output.
+  [[maybe_unused]] const ssize_t written = ::write(2, line, size_t(n));
+}
+
+}  // namespace sp

@@ -1,0 +1,17 @@
+// Times of the frames shown, for finding the frames that come late: with the environment variable
+// SP_FRAME_TRACE set, every presented frame writes one line "frame MS GAP DRAW" to standard error:
+// MS the moment it was shown on the monotonic clock, GAP the milliseconds since the frame before
+// (a still picture is not drawn again, so long gaps are normal), DRAW the milliseconds from the
+// frame's first drawing to its showing. Without the variable nothing is written.
+//
+// Threads: the thread that draws and presents the frames.
+#pragma once
+
+namespace sp {
+
+// Called as drawing starts; the first call since the last presented frame starts the next frame.
+void FRAMESTARTED();
+// Called once a frame has been handed to the window.
+void FRAMEPRESENTED();
+
+}  // namespace sp

@@ -39,7 +39,8 @@ struct TMipLevelResult {
   int32_t Level = 0;
 };
 
-// The bitmaps of one level: the first as the loader gave it, then its conversions.
+// The bitmaps of one level: the first as the loader gave it (or, for 24-bit colour first asked for
+// as 32-bit BGRA, that conversion instead), then its conversions.
 struct TLevelCache {
   std::vector<TBitmap*> Bitmaps;
   // 1 when the first bitmap was lent by its owner (the store leaves it alone), else 0.
@@ -91,6 +92,10 @@ class TBitmapStore : public TRefObject {
   TBitmap* CacheLevelFromStore(int32_t level, TPixelFormat* format, TBitmapClass cls);
   TBitmap* AddConversion(TLevelCache& cache, TBitmap* source, TPixelFormat* format,
                          TBitmapClass cls);
+  // True when the level's only bitmap is the decoder's 24-bit colour, wanted as 32-bit BGRA.
+  bool CanReplaceDecoded(const TLevelCache& cache, TPixelFormat* format) const;
+  // The level keeps only the conversion, which it answers.
+  TBitmap* ReplaceDecoded(TLevelCache& cache, TPixelFormat* format, TBitmapClass cls);
 };
 
 class TImage : public TRefObject {

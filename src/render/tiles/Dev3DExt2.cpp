@@ -113,6 +113,7 @@ void TTextureTile::CLEAR3DOBJECTS() {
 
 void TTextureTile::RETURN() {
   std::lock_guard hold(D3DOBJECTSLOCK());
+  GiveBackTexture();
   Owner = nullptr;
   if (Manager) {
     NeedsUpdate = true;
@@ -121,6 +122,12 @@ void TTextureTile::RETURN() {
   }
   // The multi-texture's reference; without a manager it was the last one.
   Free(this);
+}
+
+// The pool keeps texture memory only for the pictures in use: a waiting tile is a few bytes, and
+// a picture of another size would otherwise leave its tiles' textures behind for good.
+void TTextureTile::GiveBackTexture() {
+  if (GPUTEXTURE()) CLEAR3DOBJECTS();
 }
 
 TFColorA TTextureTile::VertexColour() const {

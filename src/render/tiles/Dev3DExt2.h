@@ -2,7 +2,8 @@
 // fixed power-of-two tile sizes. Every tile carries a one-pixel border of the neighbouring source
 // pixels, so bilinear filtering shows no seam between tiles, and the picture is drawn as one quad
 // split across its tiles, with antialiasing only at the picture's own outer edges. Returned tiles
-// keep their GPU textures and wait in their class's free list for the next picture.
+// give back their GPU textures and wait in their class's free list for the next picture, so that
+// texture memory follows the pictures in use.
 //
 // Threads: the engine thread draws, the slide loader's thread preloads. The tile pools, the
 // managers' lists of live multi-textures and a multi-texture's tile list are guarded by
@@ -36,7 +37,8 @@ class TTextureTile : public TCustomTexture {
   void PRELOAD() override;
   // Waits for an upload of the owner's tiles on another thread before dropping the GPU texture.
   void CLEAR3DOBJECTS() override;
-  // Back to the manager's free list; freed when the manager is gone. Under D3DOBJECTSLOCK.
+  // Back to the manager's free list without its GPU texture; freed when the manager is gone.
+  // Under D3DOBJECTSLOCK.
   void RETURN();
 
   // The source rectangle src (tile texels) as the parallelogram spanned by vx and vy (per texel)
@@ -65,6 +67,8 @@ class TTextureTile : public TCustomTexture {
   void Corners(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
                const TFloatRect& src, T3DPoint& corner, T3DVector& ex, T3DVector& ey) const;
   TFColorA VertexColour() const;
+  // Frees the GPU texture, waiting for an upload of the owner's tiles on another thread.
+  void GiveBackTexture();
   // The load callback stopped the last fill: the tile still needs its upload.
   bool FillAborted = false;
 };

@@ -49,6 +49,16 @@ class TilesTest : public ::testing::Test {
     texture->ALLOCTILES();
     return texture;
   }
+  // The tiles, waiting or in use, that hold a GPU texture.
+  int32_t TexturesHeld() const {
+    int32_t held = 0;
+    for (int32_t i = 0; i < Manager->ClassCount; ++i) {
+      TList* all = Manager->Classes[i]->AllTiles;
+      for (int32_t j = 0; j < all->GetCount(); ++j)
+        held += static_cast<TTextureTile*>(all->GETITEMS(j))->GPUTEXTURE() != nullptr;
+    }
+    return held;
+  }
   int32_t TilesMade() const {
     int32_t made = 0;
     for (int32_t i = 0; i < Manager->ClassCount; ++i) made += Manager->Classes[i]->Made;
@@ -143,28 +153,47 @@ TEST_F(TilesTest, TilesHoldTheirBorderOfNeighbouringPixelsAndRepeatTheEdges) {
   EXPECT_FALSE(left->NeedsUpdate);
 }
 
-TEST_F(TilesTest, ReturnedTilesAreReusedWithoutNewGpuTextures) {
+TEST_F(TilesTest, ReturnedTilesGiveBackTheirTexturesAndAreReused) {
   TRef<TSysBitmap> bmp = Picture(700, 300);
   TRef<TMultiTexture6> first = Covered(bmp.get());
   first->PRELOAD();
   const int32_t tiles = first->TILECOUNT();
-  const int32_t textures = Spy()->TexturesMade;
   EXPECT_EQ(TilesMade(), tiles);
+  EXPECT_EQ(TexturesHeld(), tiles);
   std::vector<TTextureTile*> used;
   for (int32_t i = 0; i < tiles; ++i) used.push_back(first->TILE(i));
   first.Reset();
+  EXPECT_EQ(TexturesHeld(), 0);
 
   TRef<TMultiTexture6> second = Covered(bmp.get());
   second->PRELOAD();
   ASSERT_EQ(second->TILECOUNT(), tiles);
   EXPECT_EQ(TilesMade(), tiles);
-  EXPECT_EQ(Spy()->TexturesMade, textures);
   for (int32_t i = 0; i < tiles; ++i) {
     EXPECT_NE(std::find(used.begin(), used.end(), second->TILE(i)), used.end());
     // Taken again, a tile is filled again from its new picture: whole, so its GPU texture
     // need not keep a client copy.
     EXPECT_FALSE(second->TILE(i)->NeedsUpdate);
+    ASSERT_NE(second->TILE(i)->GPUTEXTURE(), nullptr);
     EXPECT_FALSE(second->TILE(i)->GPUTEXTURE()->KeepClientPixels);
+  }
+}
+
+// A window of three pictures of different sizes moves on twice: the pool then holds textures for
+// the tiles of the pictures in the window and no more.
+TEST_F(TilesTest, ThePoolHoldsTexturesOnlyForThePicturesInUse) {
+  std::vector<TRef<TSysBitmap>> pictures;
+  for (TSize size : {TSize{1100, 700}, TSize{700, 300}, TSize{300, 200}, TSize{200, 90},
+                     TSize{90, 60}})
+    pictures.push_back(Picture(size.cx, size.cy));
+  std::vector<TRef<TMultiTexture6>> window;
+  for (size_t next = 0; next < pictures.size(); ++next) {
+    if (window.size() == 3) window.erase(window.begin());
+    window.push_back(Covered(pictures[next].get()));
+    window.back()->PRELOAD();
+    int32_t inUse = 0;
+    for (const auto& texture : window) inUse += texture->TILECOUNT();
+    EXPECT_EQ(TexturesHeld(), inUse) << "after picture " << next;
   }
 }
 

@@ -101,7 +101,11 @@ double PlayedPeak(const std::string& player, const std::string& show, int slides
                   const std::string& folder) {
   test::TPlayerProcess p(player, {show}, {}, folder + "/player.log");
   const int playMs = slides * kSlideMs + 2000;
-  if (p.WAIT(playMs)) return -1;
+  if (auto status = p.WAIT(playMs)) {
+    fprintf(stderr, "%s on %s ended early (%d):\n%s\n", player.c_str(), show.c_str(), *status,
+            p.OUTPUT().c_str());
+    return -1;
+  }
   const double peak = PeakResidentMiB(p.GETPID());
   p.SIGNAL(SIGKILL);
   p.WAIT(5000);

@@ -72,6 +72,19 @@ TBitmap* TBitmapStore::GETBITMAP(int32_t level, TPixelFormat* format, TBitmapCla
   return AddConversion(cache, cache.Bitmaps.front(), format, cls);
 }
 
+bool TBitmapStore::RELEASEBITMAP(int32_t level, TBitmap* bitmap) {
+  TCriticalSectionHold hold(*Lock);
+  if (level < 0 || size_t(level) >= LevelCaches.size()) return false;
+  std::vector<TBitmap*>& bitmaps = LevelCaches[size_t(level)].Bitmaps;
+  for (size_t i = size_t(LevelCaches[size_t(level)].Borrowed); i < bitmaps.size(); ++i)
+    if (bitmaps[i] == bitmap) {
+      bitmaps.erase(bitmaps.begin() + std::ptrdiff_t(i));
+      Free(bitmap);
+      return true;
+    }
+  return false;
+}
+
 // A photograph's level is asked for as 32-bit BGRA by the drawer; keeping the decoder's 24-bit
 // form beside it would hold the picture twice. The 24-bit form is made again from the 32-bit one,
 // pixel for pixel, should anyone ask for it.

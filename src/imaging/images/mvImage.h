@@ -70,6 +70,9 @@ class TBitmapStore : public TRefObject {
   // The bitmap itself when it is of the class and format (nil matches all), else nil.
   virtual TBitmap* GETCONTAINBITMAPIFAVAILABLE(TBitmap* bitmap, TBitmapClass cls,
                                                TPixelFormat* format);
+  // Drops the store's reference to a bitmap of the level that it made; the next request makes
+  // the level again. A bitmap the loader lent stays: false.
+  bool RELEASEBITMAP(int32_t level, TBitmap* bitmap);
   // Tags describing the picture (such as a frame atlas); the store owns them.
   TList* GETTAGS();
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "base/containers/mvLists.h"
@@ -139,6 +140,14 @@ class TMultiTexture6 : public TRefObject {
   TTextureTile* TILE(int32_t index);
   TBitmap* VIEW() const { return View; }
 
+  // With both set, the texture offers its source up once every tile holds its pixels: when
+  // OnSourceReleased (under UploadLock, the source still alive) answers that its owner gave it
+  // up, the texture drops it too and gets it back through Reacquire when a tile needs the pixels
+  // again: a bitmap like SETSOURCE's, with a reference for the texture, or nil. Set before the
+  // texture is shared; sprite sheets keep their source.
+  std::function<TSysBitmap*()> Reacquire;
+  std::function<bool(TSysBitmap*)> OnSourceReleased;
+
   TTextureManager6* Manager;
   bool Premultiplied = false;
   bool ViewFlag = false;
@@ -162,11 +171,22 @@ class TMultiTexture6 : public TRefObject {
   void ENSURETILES();
   void ALLOCTILESREC(int32_t x, int32_t y, int32_t height, int32_t width);
   void SetTileFlags(TTextureTile* tile);
+  // The view SETSOURCE's arguments describe over bmp, which it holds a reference to.
+  TBitmap* MakeView(TSysBitmap* bmp) const;
+  // Under UploadLock: the source back when a tile has no GPU texture or needs an upload.
+  void EnsureSource();
+  // Under UploadLock: gives up the source once every tile has its pixels.
+  void ReleaseSourceIfUploaded();
+  bool TilesNeedSource();
   // Under UploadLock: every tile's flags, and the uploads the tiles with GPU textures need.
   void UpdateTiles();
   // Owning one reference each.
   TList* Tiles;
   TBitmap* View = nullptr;
+  // The bitmap under View; nil while given up.
+  TSysBitmap* Source = nullptr;
+  int32_t Columns = 1, Rows = 1;
+  bool SpriteSheet = false;
 };
 
 // Extends rect over the rest of a 32-bit bitmap: columns left and right repeat its edge columns,

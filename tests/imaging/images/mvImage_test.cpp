@@ -251,6 +251,25 @@ TEST(BitmapStore, TwentyFourBitLevelsFirstAskedAs32BitKeepOnlyThatForm) {
   EXPECT_EQ(alpha->GETBITMAP(0, nullptr, nullptr)->PixelFormat, PF_RGBA8);
 }
 
+TEST(BitmapStore, AReleasedLevelIsMadeAgainAndALentBitmapStays) {
+  TRef<TTestStore> store(new TTestStore(8, 8, PF_BGR8));
+  TBitmap* made = store->GETBITMAP(0, PF_BGRA8, nullptr);
+  TRef<TBitmap> kept(made);
+  sp::_ADDREF(made);
+  EXPECT_TRUE(store->RELEASEBITMAP(0, made));
+  EXPECT_EQ(store->CachedCount(0), 0);
+  // The caller's reference keeps it alive; the store makes the level anew.
+  EXPECT_EQ(kept->Width, 8);
+  EXPECT_NE(store->GETBITMAP(0, PF_BGRA8, nullptr), nullptr);
+  EXPECT_EQ(store->Calls, 2);
+
+  TRef<TSysBitmap> lent(ALLOCSYSBITMAP(2, 2, PF_BGRA8));
+  TRef<TWrapperBitmapStore> wrapper(
+      new TWrapperBitmapStore(u"lent", lent.get(), false, DEFLOADFILTER));
+  EXPECT_FALSE(wrapper->RELEASEBITMAP(0, wrapper->GETBITMAP(0, nullptr, nullptr)));
+  EXPECT_EQ(wrapper->CachedCount(0), 1);
+}
+
 TEST(BitmapStore, DerivedLevelsHalveRoundingUp) {
   TRef<TTestStore> store(new TTestStore(101, 51, PF_BGR8));
   TBitmap* level2 = store->GETBITMAP(2, nullptr, nullptr);

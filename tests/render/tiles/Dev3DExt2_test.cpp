@@ -197,6 +197,50 @@ TEST_F(TilesTest, ThePoolHoldsTexturesOnlyForThePicturesInUse) {
   }
 }
 
+// Once every tile holds its pixels the texture gives up its source; tiles that lose their
+// textures get the same pixels again from the source the texture asks back for.
+TEST_F(TilesTest, TheSourceIsGivenUpOnceUploadedAndAskedBackWhenATileLosesItsTexture) {
+  TRef<TSysBitmap> bmp = Picture(700, 300);
+  TRef<TMultiTexture6> texture = Covered(bmp.get());
+  int32_t released = 0, reacquired = 0;
+  texture->OnSourceReleased = [&](TSysBitmap* source) {
+    if (released++ == 0) {
+      EXPECT_EQ(source, bmp.get());
+    }
+    return true;
+  };
+  texture->Reacquire = [&] {
+    ++reacquired;
+    TRef<TSysBitmap> copy = Picture(700, 300);
+    return copy.Detach();
+  };
+  auto pixels = [&] {
+    std::vector<uint32_t> all;
+    for (int32_t i = 0; i < texture->TILECOUNT(); ++i) {
+      const auto* level = dynamic_cast<TSpyTexture*>(texture->TILE(i)->GPUTEXTURE())->LEVEL(0);
+      for (int32_t y = 0; y < texture->TILE(i)->Used.cy; ++y)
+        for (int32_t x = 0; x < texture->TILE(i)->Used.cx; ++x) {
+          const TFColorA c = level->PIXEL(x, y);
+          all.push_back(uint32_t(c.B) | uint32_t(c.G) << 8 | uint32_t(c.R) << 16);
+        }
+    }
+    return all;
+  };
+  texture->PRELOAD();
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(texture->VIEW(), nullptr);
+  const std::vector<uint32_t> first = pixels();
+  // Drawn or preloaded again with every tile in place, it needs no source.
+  texture->PRELOAD();
+  EXPECT_EQ(reacquired, 0);
+
+  texture->TILE(1)->CLEAR3DOBJECTS();
+  texture->PRELOAD();
+  EXPECT_EQ(reacquired, 1);
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(pixels(), first);
+}
+
 TEST_F(TilesTest, AnAbortFromTheLoadCallbackLeavesTheTileNeedingItsUpload) {
   TRef<TSysBitmap> bmp = Picture(40, 40);
   TRef<TMultiTexture6> texture = Covered(bmp.get());

@@ -5,7 +5,8 @@
 // measured the same way: its window holds three passes of the same slide.
 //
 // With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
-// the same run (counters base_*), for figures before and after a change.
+// the same run (counters base_*), for figures before and after a change. With SP_BENCH_KEEP_SHOWS
+// set, the shows stay in the temporary folder for playing by hand.
 //
 // Goal: the photographs' share at most 3 x (the slide's textures at screen size + its source at
 // the decoded scale) + 64 MB; at 1080p, with 6000 x 4000 photos decoded at half scale, 160 MB.
@@ -100,7 +101,8 @@ double PeakResidentMiB(pid_t pid) {
 double PlayedPeak(const std::string& player, const std::string& show, int slides,
                   const std::string& folder) {
   test::TPlayerProcess p(player, {show}, {}, folder + "/player.log");
-  const int playMs = slides * kSlideMs + 2000;
+  // A short show still needs the time to decode its photograph on a busy machine.
+  const int playMs = std::max(slides * kSlideMs + 2000, 10000);
   if (auto status = p.WAIT(playMs)) {
     fprintf(stderr, "%s on %s ended early (%d):\n%s\n", player.c_str(), show.c_str(), *status,
             p.OUTPUT().c_str());
@@ -152,7 +154,7 @@ void Memory(benchmark::State& state, int slides, bool repeat) {
     state.counters["base_tiny_MiB"] = before.Tiny;
     state.counters["base_above_MiB"] = before.Photos - before.Tiny;
   }
-  std::filesystem::remove_all(folder);
+  if (!getenv("SP_BENCH_KEEP_SHOWS")) std::filesystem::remove_all(folder);
 }
 
 void BM_TenPhotos1080p(benchmark::State& state) { Memory(state, 10, false); }

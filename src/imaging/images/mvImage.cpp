@@ -65,9 +65,42 @@ TBitmap* TBitmapStore::GETBITMAP(int32_t level, TPixelFormat* format, TBitmapCla
     TBitmap* made = CacheLevelFromStore(level, format, cls);
     if (!made) return nullptr;
     if (TBitmap* fit = GETCONTAINBITMAPIFAVAILABLE(made, cls, format)) return fit;
+    TLevelCache& fresh = LevelCaches[size_t(level)];
+    if (CanReplaceDecoded(fresh, format)) return ReplaceDecoded(fresh, format, cls);
   }
   TLevelCache& cache = LevelCaches[size_t(level)];
   return AddConversion(cache, cache.Bitmaps.front(), format, cls);
+}
+
+bool TBitmapStore::RELEASEBITMAP(int32_t level, TBitmap* bitmap) {
+  TCriticalSectionHold hold(*Lock);
+  if (level < 0 || size_t(level) >= LevelCaches.size()) return false;
+  std::vector<TBitmap*>& bitmaps = LevelCaches[size_t(level)].Bitmaps;
+  for (size_t i = size_t(LevelCaches[size_t(level)].Borrowed); i < bitmaps.size(); ++i)
+    if (bitmaps[i] == bitmap) {
+      bitmaps.erase(bitmaps.begin() + std::ptrdiff_t(i));
+      Free(bitmap);
+      return true;
+    }
+  return false;
+}
+
+// A photograph's level is asked for as 32-bit BGRA by the drawer; keeping the decoder's 24-bit
+// form beside it would hold the picture twice. The 24-bit form is made again from the 32-bit one,
+// pixel for pixel, should anyone ask for it.
+bool TBitmapStore::CanReplaceDecoded(const TLevelCache& cache, TPixelFormat* format) const {
+  if (cache.Borrowed != 0 || cache.Bitmaps.size() != 1 || format != PF_BGRA8) return false;
+  TPixelFormat* decoded = cache.Bitmaps.front()->PixelFormat;
+  return decoded == PF_RGB8 || decoded == PF_BGR8;
+}
+
+// Only for a level made by the same request: nobody else has seen the decoded bitmap yet.
+TBitmap* TBitmapStore::ReplaceDecoded(TLevelCache& cache, TPixelFormat* format, TBitmapClass cls) {
+  TBitmap* converted = CONVERTBITMAP(cache.Bitmaps.front(), format, cls, OnProgress);
+  if (!SP_ASSERT(converted != nullptr, "Invalid Combination Of Bitmap Parameters")) return nullptr;
+  Free(cache.Bitmaps.front());
+  cache.Bitmaps.front() = converted;
+  return converted;
 }
 
 // Asks the store for the level and caches what it gives; a missing bitmap or one of another

@@ -39,7 +39,8 @@ struct TMipLevelResult {
   int32_t Level = 0;
 };
 
-// The bitmaps of one level: the first as the loader gave it, then its conversions.
+// The bitmaps of one level: the first as the loader gave it (or, for 24-bit colour first asked for
+// as 32-bit BGRA, that conversion instead), then its conversions.
 struct TLevelCache {
   std::vector<TBitmap*> Bitmaps;
   // 1 when the first bitmap was lent by its owner (the store leaves it alone), else 0.
@@ -69,6 +70,9 @@ class TBitmapStore : public TRefObject {
   // The bitmap itself when it is of the class and format (nil matches all), else nil.
   virtual TBitmap* GETCONTAINBITMAPIFAVAILABLE(TBitmap* bitmap, TBitmapClass cls,
                                                TPixelFormat* format);
+  // Drops the store's reference to a bitmap of the level that it made; the next request makes
+  // the level again. A bitmap the loader lent stays: false.
+  bool RELEASEBITMAP(int32_t level, TBitmap* bitmap);
   // Tags describing the picture (such as a frame atlas); the store owns them.
   TList* GETTAGS();
 
@@ -91,6 +95,10 @@ class TBitmapStore : public TRefObject {
   TBitmap* CacheLevelFromStore(int32_t level, TPixelFormat* format, TBitmapClass cls);
   TBitmap* AddConversion(TLevelCache& cache, TBitmap* source, TPixelFormat* format,
                          TBitmapClass cls);
+  // True when the level's only bitmap is the decoder's 24-bit colour, wanted as 32-bit BGRA.
+  bool CanReplaceDecoded(const TLevelCache& cache, TPixelFormat* format) const;
+  // The level keeps only the conversion, which it answers.
+  TBitmap* ReplaceDecoded(TLevelCache& cache, TPixelFormat* format, TBitmapClass cls);
 };
 
 class TImage : public TRefObject {

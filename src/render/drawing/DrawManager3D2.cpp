@@ -79,6 +79,28 @@ TColorGradeTexture* AllocGradeTexture(TDeviceDrawer* drawer, int32_t kind) {
   return d3d ? ALLOCCUSTOMCOLORGRADETEXTURE(d3d->SCREEN(), kind) : nullptr;
 }
 
+// The 32-bit level with a reference for the caller: another texture of the same picture may
+// give the store's reference up at any time.
+TSysBitmap* HeldLevelBitmap(TBitmapStore* store, int32_t level) {
+  TCriticalSectionHold hold(store->GetLock());
+  auto* bitmap =
+      dynamic_cast<TSysBitmap*>(store->GETBITMAP(level, PF_BGRA8, TSysBitmap::CLASS()));
+  if (bitmap) sp::_ADDREF(bitmap);
+  return bitmap;
+}
+
+// Once the tiles hold the picture, the store forgets its 32-bit level; should the tiles lose
+// their textures, the level is made again from the file.
+void GiveSourceBackAfterUpload(TMultiTexture6* texture, TBitmapStore* store, int32_t level) {
+  if (!store) return;
+  sp::_ADDREF(store);
+  TRef<TBitmapStore> held(store);
+  texture->Reacquire = [held, level] { return HeldLevelBitmap(held.get(), level); };
+  texture->OnSourceReleased = [held, level](TSysBitmap* bitmap) {
+    return held->RELEASEBITMAP(level, bitmap);
+  };
+}
+
 // A GPU-produced texture that an image carries in its tags. Under D3DOBJECTSLOCK.
 TCustomTexture* FindTagTexture(TImage* image) {
   TList* tags = image->GETTAGS();
@@ -100,7 +122,7 @@ void TTextureWrapper::DISPOSE() {
   TRefObject::DISPOSE();
 }
 
-TTextureStore2::TTextureStore2() : Wrappers(new TList) {}
+TTextureStore2::TTextureStore2(TTextureManager6* manager) : Manager(manager), Wrappers(new TList) {}
 
 TMultiTexture6* TTextureStore2::FIND(const std::u16string& key) {
   TUnitLock hold(D3DOBJECTSLOCK());
@@ -130,6 +152,24 @@ void TTextureStore2::DISPOSE() {
   TRefObject::DISPOSE();
 }
 
+TTextureStoreUse::TTextureStoreUse(TTextureStore2* store, TBitmapStore* owner)
+    : Store(store), Owner(owner) {
+  TUnitLock hold(D3DOBJECTSLOCK());
+  sp::_ADDREF(store);
+  sp::_ADDREF(owner);
+  ++store->Uses;
+}
+
+void TTextureStoreUse::DISPOSE() {
+  {
+    TUnitLock hold(D3DOBJECTSLOCK());
+    if (--Store->Uses == 0 && Owner->GETTAGS()->REMOVE(Store) >= 0) Free(Store);
+    FreeAndNil(Store);
+  }
+  FreeAndNil(Owner);
+  TRefObject::DISPOSE();
+}
+
 std::u16string MULTITEXTUREKEY(const TBitmapExtParams& params) {
   // A grid of fewer than one cell counts as one, as the tiled view makes it.
   const std::string text = "MultiTexID: " + std::to_string(params.Level) + ":" +
@@ -142,7 +182,7 @@ TTextureStore2* FINDTEXTURESTORE(TImage* image) {
   TUnitLock hold(D3DOBJECTSLOCK());
   TList* tags = image->GETTAGS();
   for (int32_t i = 0; i < tags->GetCount(); ++i)
-    if (auto* store = dynamic_cast<TTextureStore2*>(tags->GETITEMS(i))) return store;
+    if (auto* use = dynamic_cast<TTextureStoreUse*>(tags->GETITEMS(i))) return use->Store;
   return nullptr;
 }
 
@@ -539,29 +579,48 @@ TMultiTexture6* T3DDrawer::ImageTexture(TImage* image, const TBitmapExtParams& p
   const std::u16string key = MULTITEXTUREKEY(params);
   {
     TUnitLock hold(D3DOBJECTSLOCK());
-    if (TTextureStore2* store = FINDTEXTURESTORE(image))
-      if (TMultiTexture6* texture = store->FIND(key)) return found(texture);
+    // Another image of the picture may have made the texture, and its source given up since.
+    if (TTextureStore2* store = SharedTextureStore(image, false))
+      if (TMultiTexture6* texture = store->FIND(key)) {
+        SharedTextureStore(image, true);
+        return found(texture);
+      }
   }
   // Decoding may take long: it runs outside the unit lock, under the image store's own lock.
-  TBitmap* level = image->Store ? image->Store->GETBITMAP(std::max(params.Level, 0), PF_BGRA8,
-                                                          TSysBitmap::CLASS())
-                                : nullptr;
-  auto* bitmap = dynamic_cast<TSysBitmap*>(level);
+  const int32_t level = std::max(params.Level, 0);
+  TRef<TSysBitmap> held(image->Store ? HeldLevelBitmap(image->Store, level) : nullptr);
+  TSysBitmap* bitmap = held.get();
   if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0) return nullptr;
   TUnitLock hold(D3DOBJECTSLOCK());
-  TTextureStore2* store = FINDTEXTURESTORE(image);
-  if (!store) {
-    store = new TTextureStore2;
-    image->GETTAGS()->ADD(store);
-  }
+  if (!TextureManager) TextureManager = new TTextureManager6(Screen);
+  TTextureStore2* store = SharedTextureStore(image, true);
   // Another thread may have made it while the picture was decoded.
   if (TMultiTexture6* texture = store->FIND(key)) return found(texture);
-  if (!TextureManager) TextureManager = new TTextureManager6(Screen);
   auto* texture = new TMultiTexture6(TextureManager);
   texture->SETSOURCE(bitmap, false, bitmap->BOUNDS(), params.Columns, params.Rows,
                      params.Premultiplied, params.Animated);
+  GiveSourceBackAfterUpload(texture, image->Store, level);
   store->ADD(texture, key);
   return found(texture);
+}
+
+TTextureStore2* T3DDrawer::SharedTextureStore(TImage* image, bool use) {
+  if (TTextureStore2* store = FINDTEXTURESTORE(image)) return store;
+  if (!image->Store || !TextureManager) return nullptr;
+  TList* shared = image->Store->GETTAGS();
+  TTextureStore2* store = nullptr;
+  for (int32_t i = 0; i < shared->GetCount() && !store; ++i) {
+    auto* candidate = dynamic_cast<TTextureStore2*>(shared->GETITEMS(i));
+    if (candidate && candidate->Manager == TextureManager) store = candidate;
+  }
+  if (!use) return store;
+  if (!store) {
+    // The bitmap store's tags own it until its last use goes.
+    store = new TTextureStore2(TextureManager);
+    shared->ADD(store);
+  }
+  image->GETTAGS()->ADD(new TTextureStoreUse(store, image->Store));
+  return store;
 }
 
 void T3DDrawer::PRELOADIMAGE(TImage* image, const TBitmapExtParams& params) {
@@ -575,9 +634,9 @@ void T3DDrawer::UNLOADIMAGE(TImage* image) {
   TUnitLock hold(D3DOBJECTSLOCK());
   TList* tags = image->GETTAGS();
   for (int32_t i = tags->GetCount() - 1; i >= 0; --i)
-    if (auto* store = dynamic_cast<TTextureStore2*>(tags->GETITEMS(i))) {
+    if (auto* use = dynamic_cast<TTextureStoreUse*>(tags->GETITEMS(i))) {
       tags->DELETE(i);
-      Free(store);
+      Free(use);
     }
 }
 

@@ -27,6 +27,7 @@
 
 namespace sp {
 
+class TBitmapStore;
 class TMultiTexture6;
 class TTextureManager6;
 class TBoxAntialiaser;
@@ -105,14 +106,21 @@ class TTextureWrapper : public TRefObject {
   void DISPOSE() override;
 };
 
-// The textures of one image, kept in its tag list so that they live and die with it.
+// The textures of one picture for one drawer's tiles, kept in the tags of the picture's bitmap
+// store: every image of the same file (a slide shown in several passes, or several slides that
+// show the same photograph) draws with the same tiles. The images count as its uses.
 class TTextureStore2 : public TRefObject {
  public:
-  TTextureStore2();
+  explicit TTextureStore2(TTextureManager6* manager = nullptr);
   // Under D3DOBJECTSLOCK.
   TMultiTexture6* FIND(const std::u16string& key);
   void ADD(TMultiTexture6* texture, const std::u16string& key);
   int32_t COUNT();
+
+  // Whose tiles the textures are made of; identity only.
+  TTextureManager6* Manager;
+  // The images using the store. Under D3DOBJECTSLOCK.
+  int32_t Uses = 0;
 
  protected:
   // Under D3DOBJECTSLOCK: the tiles go back to their pools from whichever thread frees the image.
@@ -123,9 +131,23 @@ class TTextureStore2 : public TRefObject {
   TList* Wrappers;
 };
 
+// An image's use of its picture's texture store, kept in the image's tags: the last use takes the
+// store out of the bitmap store's tags, which frees it with its textures.
+class TTextureStoreUse : public TRefObject {
+ public:
+  // Holds a reference to both and counts one use.
+  TTextureStoreUse(TTextureStore2* store, TBitmapStore* owner);
+  TTextureStore2* Store;
+  TBitmapStore* Owner;
+
+ protected:
+  // Under D3DOBJECTSLOCK, from whichever thread frees the image.
+  void DISPOSE() override;
+};
+
 // "MultiTexID: " + level + ":" + columns + ":" + rows + ":" + premultiplied + ":" + animated.
 std::u16string MULTITEXTUREKEY(const TBitmapExtParams& params);
-// The store in the image's tags, or nil. Under D3DOBJECTSLOCK.
+// The store the image uses (through the use in its tags), or nil. Under D3DOBJECTSLOCK.
 TTextureStore2* FINDTEXTURESTORE(TImage* image);
 
 class T3DDrawer : public TDeviceDrawer {
@@ -251,6 +273,10 @@ class T3DDrawer : public TDeviceDrawer {
   bool MakeEffecter();
   bool InFrameOnThisThread() const;
   TMultiTexture6* ImageTexture(TImage* image, const TBitmapExtParams& params, bool addRef);
+  // The store the image uses, else the one its picture has for this drawer (nil when none).
+  // With use the image becomes one of the store's uses, the store made when there is none yet.
+  // Under D3DOBJECTSLOCK.
+  TTextureStore2* SharedTextureStore(TImage* image, bool use);
   void DrawGradedQuad(TMultiTexture6* texture, T3DPoint pos, TFloatPoint point, T3DVector vx,
                       T3DVector vy, const TFloatRect& src, const TColorGradeParams& grade);
   void DrawTextureDirectly(TCustomTexture* texture, T3DPoint pos, TFloatPoint center, T3DVector u,

@@ -113,6 +113,7 @@ void TTextureTile::CLEAR3DOBJECTS() {
 
 void TTextureTile::RETURN() {
   std::lock_guard hold(D3DOBJECTSLOCK());
+  GiveBackTexture();
   Owner = nullptr;
   if (Manager) {
     NeedsUpdate = true;
@@ -121,6 +122,12 @@ void TTextureTile::RETURN() {
   }
   // The multi-texture's reference; without a manager it was the last one.
   Free(this);
+}
+
+// The pool keeps texture memory only for the pictures in use: a waiting tile is a few bytes, and
+// a picture of another size would otherwise leave its tiles' textures behind for good.
+void TTextureTile::GiveBackTexture() {
+  if (GPUTEXTURE()) CLEAR3DOBJECTS();
 }
 
 TFColorA TTextureTile::VertexColour() const {
@@ -299,12 +306,51 @@ void TMultiTexture6::SETSOURCE(TSysBitmap* bmp, bool viewFlag, const TRect& rect
   ViewFlag = viewFlag;
   SourceRect = rect;
   Premultiplied = premultiplied;
-  if (spriteSheet) {
-    View = new TTileBitmap(bmp, columns, rows, viewFlag);
-  } else {
-    sp::_ADDREF(bmp);
-    View = new TCropBitmap(rect, bmp, true);
+  Columns = columns;
+  Rows = rows;
+  SpriteSheet = spriteSheet;
+  View = MakeView(bmp);
+  Source = bmp;
+}
+
+TBitmap* TMultiTexture6::MakeView(TSysBitmap* bmp) const {
+  if (SpriteSheet) return new TTileBitmap(bmp, Columns, Rows, ViewFlag);
+  sp::_ADDREF(bmp);
+  return new TCropBitmap(SourceRect, bmp, true);
+}
+
+bool TMultiTexture6::TilesNeedSource() {
+  for (int32_t i = 0; i < Tiles->GetCount(); ++i) {
+    auto* tile = static_cast<TTextureTile*>(Tiles->GETITEMS(i));
+    if (!tile->GPUTEXTURE() || tile->NeedsUpdate) return true;
   }
+  return false;
+}
+
+// A picture's pixels live on in its tiles' textures: keeping the source beside them would hold
+// the picture twice for as long as it is shown.
+void TMultiTexture6::ReleaseSourceIfUploaded() {
+  if (!View || SpriteSheet || !Reacquire || !OnSourceReleased || Tiles->GetCount() == 0 ||
+      TilesNeedSource())
+    return;
+  // A source its owner keeps anyway (a picture lent by its loader) costs nothing more here.
+  if (!OnSourceReleased(Source)) return;
+  Source = nullptr;
+  FreeAndNil(View);
+}
+
+void TMultiTexture6::EnsureSource() {
+  if (View || !Reacquire || !TilesNeedSource()) return;
+  TSysBitmap* bmp = Reacquire();
+  if (!bmp) return;
+  TRect inside;
+  if (SP_ASSERT(INTERSECTRECT(inside, SourceRect, bmp->BOUNDS()) && inside == SourceRect,
+                "Dev3DExt2")) {
+    View = MakeView(bmp);
+    Source = bmp;
+  }
+  // The view holds its own reference.
+  Free(bmp);
 }
 
 void TMultiTexture6::CLEAR() {
@@ -361,6 +407,7 @@ void TMultiTexture6::SetTileFlags(TTextureTile* tile) {
 // texture; once tiles exist it is read without D3DOBJECTSLOCK. Tiles are taken before UploadLock,
 // so that the two locks are always taken in the same order.
 void TMultiTexture6::UpdateTiles() {
+  EnsureSource();
   for (int32_t i = 0; i < Tiles->GetCount(); ++i) {
     auto* tile = static_cast<TTextureTile*>(Tiles->GETITEMS(i));
     SetTileFlags(tile);
@@ -377,11 +424,13 @@ void TMultiTexture6::UPDATEFAST() {
 void TMultiTexture6::PRELOAD() {
   ENSURETILES();
   std::lock_guard hold(UploadLock);
+  EnsureSource();
   for (int32_t i = 0; i < Tiles->GetCount(); ++i) {
     auto* tile = static_cast<TTextureTile*>(Tiles->GETITEMS(i));
     SetTileFlags(tile);
     tile->PRELOAD();
   }
+  ReleaseSourceIfUploaded();
 }
 
 void TMultiTexture6::DRAWQUAD3DEX(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
@@ -411,6 +460,7 @@ void TMultiTexture6::DRAWQUAD3DEX(T3DPoint origin, TFloatPoint point, T3DVector 
     else
       tile->DRAWQUAD2EX(origin, tilePoint, vx, vy, clipped);
   }
+  ReleaseSourceIfUploaded();
 }
 
 }  // namespace sp

@@ -2,7 +2,8 @@
 // fixed power-of-two tile sizes. Every tile carries a one-pixel border of the neighbouring source
 // pixels, so bilinear filtering shows no seam between tiles, and the picture is drawn as one quad
 // split across its tiles, with antialiasing only at the picture's own outer edges. Returned tiles
-// keep their GPU textures and wait in their class's free list for the next picture.
+// give back their GPU textures and wait in their class's free list for the next picture, so that
+// texture memory follows the pictures in use.
 //
 // Threads: the engine thread draws, the slide loader's thread preloads. The tile pools, the
 // managers' lists of live multi-textures and a multi-texture's tile list are guarded by
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "base/containers/mvLists.h"
@@ -36,7 +38,8 @@ class TTextureTile : public TCustomTexture {
   void PRELOAD() override;
   // Waits for an upload of the owner's tiles on another thread before dropping the GPU texture.
   void CLEAR3DOBJECTS() override;
-  // Back to the manager's free list; freed when the manager is gone. Under D3DOBJECTSLOCK.
+  // Back to the manager's free list without its GPU texture; freed when the manager is gone.
+  // Under D3DOBJECTSLOCK.
   void RETURN();
 
   // The source rectangle src (tile texels) as the parallelogram spanned by vx and vy (per texel)
@@ -65,6 +68,8 @@ class TTextureTile : public TCustomTexture {
   void Corners(T3DPoint origin, TFloatPoint point, T3DVector vx, T3DVector vy,
                const TFloatRect& src, T3DPoint& corner, T3DVector& ex, T3DVector& ey) const;
   TFColorA VertexColour() const;
+  // Frees the GPU texture, waiting for an upload of the owner's tiles on another thread.
+  void GiveBackTexture();
   // The load callback stopped the last fill: the tile still needs its upload.
   bool FillAborted = false;
 };
@@ -135,6 +140,14 @@ class TMultiTexture6 : public TRefObject {
   TTextureTile* TILE(int32_t index);
   TBitmap* VIEW() const { return View; }
 
+  // With both set, the texture offers its source up once every tile holds its pixels: when
+  // OnSourceReleased (under UploadLock, the source still alive) answers that its owner gave it
+  // up, the texture drops it too and gets it back through Reacquire when a tile needs the pixels
+  // again: a bitmap like SETSOURCE's, with a reference for the texture, or nil. Set before the
+  // texture is shared; sprite sheets keep their source.
+  std::function<TSysBitmap*()> Reacquire;
+  std::function<bool(TSysBitmap*)> OnSourceReleased;
+
   TTextureManager6* Manager;
   bool Premultiplied = false;
   bool ViewFlag = false;
@@ -158,11 +171,22 @@ class TMultiTexture6 : public TRefObject {
   void ENSURETILES();
   void ALLOCTILESREC(int32_t x, int32_t y, int32_t height, int32_t width);
   void SetTileFlags(TTextureTile* tile);
+  // The view SETSOURCE's arguments describe over bmp, which it holds a reference to.
+  TBitmap* MakeView(TSysBitmap* bmp) const;
+  // Under UploadLock: the source back when a tile has no GPU texture or needs an upload.
+  void EnsureSource();
+  // Under UploadLock: gives up the source once every tile has its pixels.
+  void ReleaseSourceIfUploaded();
+  bool TilesNeedSource();
   // Under UploadLock: every tile's flags, and the uploads the tiles with GPU textures need.
   void UpdateTiles();
   // Owning one reference each.
   TList* Tiles;
   TBitmap* View = nullptr;
+  // The bitmap under View; nil while given up.
+  TSysBitmap* Source = nullptr;
+  int32_t Columns = 1, Rows = 1;
+  bool SpriteSheet = false;
 };
 
 // Extends rect over the rest of a 32-bit bitmap: columns left and right repeat its edge columns,

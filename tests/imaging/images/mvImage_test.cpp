@@ -230,6 +230,46 @@ TEST(BitmapStore, LevelsAreMadeOnceAndCachedPerFormatAndClass) {
   EXPECT_EQ(test::PixelA(rgba, 3, 2).A, 255);
 }
 
+// A photograph asked for as 32-bit BGRA first keeps that form only; its 24-bit form, asked for
+// later, is the decoder's pixel for pixel. Other first requests keep the decoder's bitmap.
+TEST(BitmapStore, TwentyFourBitLevelsFirstAskedAs32BitKeepOnlyThatForm) {
+  for (TPixelFormat* decoded : {PF_BGR8, PF_RGB8}) {
+    TRef<TTestStore> store(new TTestStore(37, 21, decoded));
+    TBitmap* bgra = store->GETBITMAP(0, PF_BGRA8, TSysBitmap::CLASS());
+    ASSERT_NE(bgra, nullptr);
+    EXPECT_EQ(bgra->PixelFormat, PF_BGRA8);
+    EXPECT_EQ(store->CachedCount(0), 1);
+    EXPECT_EQ(store->GETBITMAP(0, PF_BGRA8, nullptr), bgra);
+    TBitmap* again = store->GETBITMAP(0, decoded, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test::AllBytes(again),
+              test::AllBytes(test::PatternBitmap(37, 21, decoded).get()));
+    EXPECT_EQ(store->Calls, 1);
+  }
+  TRef<TTestStore> alpha(new TTestStore(4, 4, PF_RGBA8));
+  alpha->GETBITMAP(0, PF_BGRA8, nullptr);
+  EXPECT_EQ(alpha->GETBITMAP(0, nullptr, nullptr)->PixelFormat, PF_RGBA8);
+}
+
+TEST(BitmapStore, AReleasedLevelIsMadeAgainAndALentBitmapStays) {
+  TRef<TTestStore> store(new TTestStore(8, 8, PF_BGR8));
+  TBitmap* made = store->GETBITMAP(0, PF_BGRA8, nullptr);
+  TRef<TBitmap> kept(made);
+  sp::_ADDREF(made);
+  EXPECT_TRUE(store->RELEASEBITMAP(0, made));
+  EXPECT_EQ(store->CachedCount(0), 0);
+  // The caller's reference keeps it alive; the store makes the level anew.
+  EXPECT_EQ(kept->Width, 8);
+  EXPECT_NE(store->GETBITMAP(0, PF_BGRA8, nullptr), nullptr);
+  EXPECT_EQ(store->Calls, 2);
+
+  TRef<TSysBitmap> lent(ALLOCSYSBITMAP(2, 2, PF_BGRA8));
+  TRef<TWrapperBitmapStore> wrapper(
+      new TWrapperBitmapStore(u"lent", lent.get(), false, DEFLOADFILTER));
+  EXPECT_FALSE(wrapper->RELEASEBITMAP(0, wrapper->GETBITMAP(0, nullptr, nullptr)));
+  EXPECT_EQ(wrapper->CachedCount(0), 1);
+}
+
 TEST(BitmapStore, DerivedLevelsHalveRoundingUp) {
   TRef<TTestStore> store(new TTestStore(101, 51, PF_BGR8));
   TBitmap* level2 = store->GETBITMAP(2, nullptr, nullptr);

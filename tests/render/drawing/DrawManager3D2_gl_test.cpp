@@ -100,7 +100,7 @@ TEST_F(DrawManagerGl, ScaledAndReducedPicturesStayWithinTheFiltersTolerance) {
     DrawAt(dr, ramp.get(), 0, 0, 0.5f, 0.5f);
     DrawAt(dr, ramp.get(), 0, 140, 1, 1, level1);
   });
-  EXPECT_EQ(TextureOf(d.get(), ramp.get(), level1)->VIEW()->Width, 300);
+  EXPECT_EQ(TextureOf(d.get(), ramp.get(), level1)->SourceRect.Width(), 300);
   const std::vector<TFColorA> pixels = d.Pixels();
   int32_t bad = 0;
   for (int32_t y = 1; y < 127; y += 3)
@@ -233,6 +233,42 @@ TEST_F(DrawManagerGl, TheSamePicturesParametersShareOneTextureAndAnotherGridMake
   EXPECT_EQ(store->COUNT(), 2);
   d->UNLOADIMAGE(picture.get());
   EXPECT_EQ(FINDTEXTURESTORE(picture.get()), nullptr);
+}
+
+// Two images of one picture (a slide shown in two passes) draw with the same tiles, uploaded
+// once; unloading one leaves the other's picture on the screen, and the last unload gives the
+// tiles' textures back to the pool.
+TEST_F(DrawManagerGl, ImagesOfOnePictureShareItsTilesUntilTheLastIsUnloaded) {
+  THeadlessDrawer d(64, 48);
+  TRef<TImage> first = SolidPicture(40, 20, kBlue);
+  TRef<TImage> second(first->DUPLICATE());
+  d->PRELOADIMAGE(first.get(), DEFBITMAPEXTPARAMS);
+  d->PRELOADIMAGE(second.get(), DEFBITMAPEXTPARAMS);
+  TMultiTexture6* shared = TextureOf(d.get(), first.get());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(TextureOf(d.get(), second.get()), shared);
+  auto tiles = [&](bool withTexture) {
+    int32_t count = 0;
+    TTextureManager6* manager = d->TEXTUREMANAGER();
+    for (int32_t i = 0; i < manager->ClassCount; ++i) {
+      TList* all = manager->Classes[i]->AllTiles;
+      for (int32_t j = 0; j < all->GetCount(); ++j)
+        count += !withTexture ||
+                 static_cast<TTextureTile*>(all->GETITEMS(j))->GPUTEXTURE() != nullptr;
+    }
+    return count;
+  };
+  EXPECT_EQ(tiles(false), 1);
+
+  d->UNLOADIMAGE(first.get());
+  d.Frame([&](T3DDrawer* dr) { DrawAt(dr, second.get(), 0, 0, 1, 1); });
+  EXPECT_TRUE(RgbNear(d.At(d.Pixels(), 10, 10), kBlue));
+  EXPECT_EQ(tiles(false), 1);
+  EXPECT_EQ(tiles(true), 1);
+
+  d->UNLOADIMAGE(second.get());
+  EXPECT_EQ(tiles(true), 0);
+  EXPECT_EQ(first->Store->GETTAGS()->GetCount(), 0);
 }
 
 TEST_F(DrawManagerGl, AnAnimatedPicturesCellIsDrawnFromItsBorderedView) {

@@ -117,8 +117,8 @@ TEST_F(DrawManagerColours, PicturesArePlacedByTheirFullSizePixelsAtEveryLevel) {
   });
   TMultiTexture6* texture = Drawer->GETIMAGETEXTURE(picture.get(), level);
   ASSERT_NE(texture, nullptr);
-  EXPECT_EQ(texture->VIEW()->Width, 200);
-  EXPECT_EQ(texture->VIEW()->Height, 150);
+  EXPECT_EQ(texture->SourceRect.Width(), 200);
+  EXPECT_EQ(texture->SourceRect.Height(), 150);
   float left = 1;
   for (const TVertexParams& v : Spy()->Draws.back().Vertices) left = std::min(left, v.Tex[0].U);
   EXPECT_FLOAT_EQ(left, 51.0f / 256);

@@ -49,6 +49,16 @@ class TilesTest : public ::testing::Test {
     texture->ALLOCTILES();
     return texture;
   }
+  // The tiles, waiting or in use, that hold a GPU texture.
+  int32_t TexturesHeld() const {
+    int32_t held = 0;
+    for (int32_t i = 0; i < Manager->ClassCount; ++i) {
+      TList* all = Manager->Classes[i]->AllTiles;
+      for (int32_t j = 0; j < all->GetCount(); ++j)
+        held += static_cast<TTextureTile*>(all->GETITEMS(j))->GPUTEXTURE() != nullptr;
+    }
+    return held;
+  }
   int32_t TilesMade() const {
     int32_t made = 0;
     for (int32_t i = 0; i < Manager->ClassCount; ++i) made += Manager->Classes[i]->Made;
@@ -143,29 +153,92 @@ TEST_F(TilesTest, TilesHoldTheirBorderOfNeighbouringPixelsAndRepeatTheEdges) {
   EXPECT_FALSE(left->NeedsUpdate);
 }
 
-TEST_F(TilesTest, ReturnedTilesAreReusedWithoutNewGpuTextures) {
+TEST_F(TilesTest, ReturnedTilesGiveBackTheirTexturesAndAreReused) {
   TRef<TSysBitmap> bmp = Picture(700, 300);
   TRef<TMultiTexture6> first = Covered(bmp.get());
   first->PRELOAD();
   const int32_t tiles = first->TILECOUNT();
-  const int32_t textures = Spy()->TexturesMade;
   EXPECT_EQ(TilesMade(), tiles);
+  EXPECT_EQ(TexturesHeld(), tiles);
   std::vector<TTextureTile*> used;
   for (int32_t i = 0; i < tiles; ++i) used.push_back(first->TILE(i));
   first.Reset();
+  EXPECT_EQ(TexturesHeld(), 0);
 
   TRef<TMultiTexture6> second = Covered(bmp.get());
   second->PRELOAD();
   ASSERT_EQ(second->TILECOUNT(), tiles);
   EXPECT_EQ(TilesMade(), tiles);
-  EXPECT_EQ(Spy()->TexturesMade, textures);
   for (int32_t i = 0; i < tiles; ++i) {
     EXPECT_NE(std::find(used.begin(), used.end(), second->TILE(i)), used.end());
     // Taken again, a tile is filled again from its new picture: whole, so its GPU texture
     // need not keep a client copy.
     EXPECT_FALSE(second->TILE(i)->NeedsUpdate);
+    ASSERT_NE(second->TILE(i)->GPUTEXTURE(), nullptr);
     EXPECT_FALSE(second->TILE(i)->GPUTEXTURE()->KeepClientPixels);
   }
+}
+
+// A window of three pictures of different sizes moves on twice: the pool then holds textures for
+// the tiles of the pictures in the window and no more.
+TEST_F(TilesTest, ThePoolHoldsTexturesOnlyForThePicturesInUse) {
+  std::vector<TRef<TSysBitmap>> pictures;
+  for (TSize size : {TSize{1100, 700}, TSize{700, 300}, TSize{300, 200}, TSize{200, 90},
+                     TSize{90, 60}})
+    pictures.push_back(Picture(size.cx, size.cy));
+  std::vector<TRef<TMultiTexture6>> window;
+  for (size_t next = 0; next < pictures.size(); ++next) {
+    if (window.size() == 3) window.erase(window.begin());
+    window.push_back(Covered(pictures[next].get()));
+    window.back()->PRELOAD();
+    int32_t inUse = 0;
+    for (const auto& texture : window) inUse += texture->TILECOUNT();
+    EXPECT_EQ(TexturesHeld(), inUse) << "after picture " << next;
+  }
+}
+
+// Once every tile holds its pixels the texture gives up its source; tiles that lose their
+// textures get the same pixels again from the source the texture asks back for.
+TEST_F(TilesTest, TheSourceIsGivenUpOnceUploadedAndAskedBackWhenATileLosesItsTexture) {
+  TRef<TSysBitmap> bmp = Picture(700, 300);
+  TRef<TMultiTexture6> texture = Covered(bmp.get());
+  int32_t released = 0, reacquired = 0;
+  texture->OnSourceReleased = [&](TSysBitmap* source) {
+    if (released++ == 0) {
+      EXPECT_EQ(source, bmp.get());
+    }
+    return true;
+  };
+  texture->Reacquire = [&] {
+    ++reacquired;
+    TRef<TSysBitmap> copy = Picture(700, 300);
+    return copy.Detach();
+  };
+  auto pixels = [&] {
+    std::vector<uint32_t> all;
+    for (int32_t i = 0; i < texture->TILECOUNT(); ++i) {
+      const auto* level = dynamic_cast<TSpyTexture*>(texture->TILE(i)->GPUTEXTURE())->LEVEL(0);
+      for (int32_t y = 0; y < texture->TILE(i)->Used.cy; ++y)
+        for (int32_t x = 0; x < texture->TILE(i)->Used.cx; ++x) {
+          const TFColorA c = level->PIXEL(x, y);
+          all.push_back(uint32_t(c.B) | uint32_t(c.G) << 8 | uint32_t(c.R) << 16);
+        }
+    }
+    return all;
+  };
+  texture->PRELOAD();
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(texture->VIEW(), nullptr);
+  const std::vector<uint32_t> first = pixels();
+  // Drawn or preloaded again with every tile in place, it needs no source.
+  texture->PRELOAD();
+  EXPECT_EQ(reacquired, 0);
+
+  texture->TILE(1)->CLEAR3DOBJECTS();
+  texture->PRELOAD();
+  EXPECT_EQ(reacquired, 1);
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(pixels(), first);
 }
 
 TEST_F(TilesTest, AnAbortFromTheLoadCallbackLeavesTheTileNeedingItsUpload) {

@@ -1,0 +1,167 @@
+// Peak resident memory of the real player playing a full-screen show of ten 24-megapixel
+// photographs, against the same show with tiny pictures in the same run: the difference is what
+// the photographs cost. The figure is the process's VmHWM (/proc/PID/status), read just before
+// the player is stopped after the last slide. A repeating one-slide show of one photograph is
+// measured the same way: its window holds three passes of the same slide.
+//
+// With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
+// the same run (counters base_*), for figures before and after a change. With SP_BENCH_KEEP_SHOWS
+// set, the shows stay in the temporary folder for playing by hand.
+//
+// Goal: the photographs' share at most 3 x (the slide's textures at screen size + its source at
+// the decoded scale) + 64 MB; at 1080p, with 6000 x 4000 photos decoded at half scale, 160 MB.
+//
+// Run under a virtual X server with a full-HD screen:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench/show_memory_bench
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ContainerWriter.h"
+#include "PhotoJpeg.h"
+#include "ProjectTextBuilder.h"
+// Last: Xlib's macros (None, Status, ...) would spoil the project's headers.
+#include "PlayerHarness.h"
+
+namespace sp::bench {
+namespace {
+
+constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
+constexpr int32_t kTinyWidth = 60, kTinyHeight = 40;
+constexpr int32_t kSlideMs = 1500;
+constexpr int32_t kTransitionMs = 300;
+// The photographs' allowance at 1080p: three slides of a 1920 x 1080 texture and a 3000 x 2000
+// source (both 32-bit), and 64 MB.
+constexpr double kGoalMiB = 160;
+
+std::string Scratch() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("show_memory_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+// A full-screen show of count slides, each one picture of its own file fitted to the screen.
+std::string PictureShow(const std::string& path, const std::vector<uint8_t>& jpeg, int count,
+                        bool repeat) {
+  test::ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", "1")
+      .Key("opt_pausewheninactive", "0")
+      .Key("opt_repeat", repeat ? "repeat" : "stop")
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", "0");
+  b.Object("TheEffect", "AnEffect").Key("time", std::to_string(kTransitionMs)).End();
+  b.Section("Times").Key("opt_slidescount", std::to_string(count));
+  for (int i = 1; i <= count; ++i)
+    b.Key("opt_synchpos" + std::to_string(i), std::to_string(i * kSlideMs));
+  test::ContainerWriter writer;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string file = "photo" + n + ".jpg";
+    b.Section("Slide" + n).Key("slideid", "Photo" + n).Key("bstyle", "1").Key("bcolor", "0");
+    b.Object("TheEffect", "AnEffect")
+        .Key("ref", "dissolve")
+        .Key("time", std::to_string(kTransitionMs))
+        .End();
+    b.Object("Root", "Container")
+        .Object("Photo", "Image")
+        .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-0000000000" + std::to_string(10 + i) + "}")
+        .Key("ImageName", file)
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .End()
+        .End()
+        .End();
+    writer.Add(file, std::string(jpeg.begin(), jpeg.end()));
+  }
+  writer.Add("Project.tes", b.Text(), 1);
+  const std::string bytes = writer.Build();
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+// The process's peak resident set in MiB, or a negative value.
+double PeakResidentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+
+// Plays the show to its end and answers the peak, or a negative value when it stopped early.
+double PlayedPeak(const std::string& player, const std::string& show, int slides,
+                  const std::string& folder) {
+  test::TPlayerProcess p(player, {show}, {}, folder + "/player.log");
+  // A short show still needs the time to decode its photograph on a busy machine.
+  const int playMs = std::max(slides * kSlideMs + 2000, 10000);
+  if (auto status = p.WAIT(playMs)) {
+    fprintf(stderr, "%s on %s ended early (%d):\n%s\n", player.c_str(), show.c_str(), *status,
+            p.OUTPUT().c_str());
+    return -1;
+  }
+  const double peak = PeakResidentMiB(p.GETPID());
+  p.SIGNAL(SIGKILL);
+  p.WAIT(5000);
+  return peak;
+}
+
+struct TPeaks {
+  double Photos = 0, Tiny = 0;
+};
+
+// The peaks of the player on both shows; false when it stopped before the end.
+bool PlayBoth(const std::string& player, const std::string& photos, const std::string& tiny,
+              int slides, const std::string& folder, TPeaks& peaks) {
+  peaks.Tiny = PlayedPeak(player, tiny, slides, folder);
+  peaks.Photos = PlayedPeak(player, photos, slides, folder);
+  return peaks.Tiny >= 0 && peaks.Photos >= 0;
+}
+
+void Memory(benchmark::State& state, int slides, bool repeat) {
+  if (!getenv("DISPLAY")) {
+    state.SkipWithError("no X display: run under xvfb-run");
+    return;
+  }
+  const char* baseline = getenv("SP_BASELINE_PLAYER");
+  const std::string folder = Scratch();
+  const std::string photos = PictureShow(
+      folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), slides, repeat);
+  const std::string tiny = PictureShow(
+      folder + "/tiny.tesshow", MakePhotoJpeg(kTinyWidth, kTinyHeight), slides, repeat);
+  TPeaks now, before;
+  for (auto _ : state) {
+    if (!PlayBoth(SP_PLAYER_PATH, photos, tiny, slides, folder, now) ||
+        (baseline && !PlayBoth(baseline, photos, tiny, slides, folder, before))) {
+      state.SkipWithError("the player stopped before the show's end");
+      break;
+    }
+  }
+  state.counters["photos_MiB"] = now.Photos;
+  state.counters["tiny_MiB"] = now.Tiny;
+  state.counters["above_MiB"] = now.Photos - now.Tiny;
+  state.counters["goal_MiB"] = kGoalMiB;
+  if (baseline) {
+    state.counters["base_photos_MiB"] = before.Photos;
+    state.counters["base_tiny_MiB"] = before.Tiny;
+    state.counters["base_above_MiB"] = before.Photos - before.Tiny;
+  }
+  if (!getenv("SP_BENCH_KEEP_SHOWS")) std::filesystem::remove_all(folder);
+}
+
+void BM_TenPhotos1080p(benchmark::State& state) { Memory(state, 10, false); }
+void BM_OnePhotoRepeating1080p(benchmark::State& state) { Memory(state, 1, true); }
+
+BENCHMARK(BM_TenPhotos1080p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePhotoRepeating1080p)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sp::bench

@@ -1,5 +1,6 @@
 // A photograph-like JPEG for the benchmarks that decode or show big pictures: smooth gradients
 // with fine noise, quality 90, 4:2:0, so that its entropy and its decode cost are a camera's.
+// Another seed gives another noise and shifts the gradients, for a second photograph.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace sp::bench {
 
-inline std::vector<uint8_t> MakePhotoJpeg(int32_t width, int32_t height) {
+inline std::vector<uint8_t> MakePhotoJpeg(int32_t width, int32_t height, uint32_t seed = 7) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -29,12 +30,13 @@ inline std::vector<uint8_t> MakePhotoJpeg(int32_t width, int32_t height) {
   jpeg_set_quality(&cinfo, 90, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(size_t(width) * 3);
-  std::mt19937 random(7);
+  std::mt19937 random(seed);
+  const int32_t shift = int32_t(seed - 7) * 40;
   while (cinfo.next_scanline < cinfo.image_height) {
     const int32_t y = int32_t(cinfo.next_scanline);
     for (int32_t x = 0; x < width; ++x) {
       const int32_t noise = int32_t(random() % 24);
-      row[size_t(3 * x)] = uint8_t((x * 255 / width + noise) & 255);
+      row[size_t(3 * x)] = uint8_t((x * 255 / width + shift + noise) & 255);
       row[size_t(3 * x + 1)] = uint8_t((y * 255 / height + noise) & 255);
       row[size_t(3 * x + 2)] = uint8_t(((x + y) / 40 * 16 + noise) & 255);
     }

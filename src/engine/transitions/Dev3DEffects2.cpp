@@ -48,9 +48,19 @@ void DRRECT(TEffTile* tile, float x1, float y1, float x2, float y2, float a11, f
 
 // --- TAlphaFilter
 
+float TAlphaFilter::Alpha() const {
+  return static_cast<float>(std::clamp(255.0 * Phase * InvLength, 0.0, 255.0));
+}
+
+bool TAlphaFilter::GETUNIFORMALPHA(uint8_t& alpha, TRect& rect) const {
+  alpha = static_cast<uint8_t>(Alpha());
+  rect = OutRect;
+  return true;
+}
+
 void TAlphaFilter::GENPHASE(TEffController* controller) {
   if (!controller) return;
-  const float alpha = static_cast<float>(std::clamp(255.0 * Phase * InvLength, 0.0, 255.0));
+  const float alpha = Alpha();
   const float l = static_cast<float>(OutRect.Left);
   const float t = static_cast<float>(OutRect.Top);
   const float r = static_cast<float>(OutRect.Right);

@@ -43,6 +43,11 @@ class TRandom32 {
 class TAlphaFilter : public TDrawFilter {
  public:
   void GENPHASE(TEffController* controller) override;
+  // The alpha every vertex gets, truncated as the tiles truncate it, over OutRect.
+  bool GETUNIFORMALPHA(uint8_t& alpha, TRect& rect) const override;
+
+ private:
+  float Alpha() const;
 };
 
 // Cells fade in one after another in an order fixed by the seed. Spread staggers them: 0 makes

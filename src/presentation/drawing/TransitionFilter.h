@@ -58,6 +58,9 @@ class TTransitionFilter : public TRefObject {
   virtual void PERFORMENDDRAW(TDeviceDrawer* drawer) = 0;
   // trPush only: where the outgoing slide is drawn, relative to the viewport.
   virtual TFlatVector GETPREVOFFS(const TRect& viewport) = 0;
+  // True when GENPHASE lays the slide over the whole out rectangle with one alpha, which it
+  // answers (0 to 255) with that rectangle: the drawer may then draw the slide straight with it.
+  virtual bool GETUNIFORMALPHA(uint8_t& /*alpha*/, TRect& /*rect*/) const { return false; }
 };
 
 // Makes the filter of a transition: rectangle, effect (nil gives nil), length in ms, soft-edge

@@ -1001,6 +1001,20 @@ void TTesSlide::CALCVISSIZE() {
   RECIMPLEMENTVISSIZE(false, false);
 }
 
+namespace {
+
+// A 32-bit bitmap whose every alpha byte is 255.
+bool AllOpaque(TSysBitmap* bitmap) {
+  for (int32_t y = 0; y < bitmap->Height; ++y) {
+    const auto* row = reinterpret_cast<const TFColorA*>(bitmap->SCANLINE(y));
+    for (int32_t x = 0; x < bitmap->Width; ++x)
+      if (row[x].A != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TSlideBackground* TTesSlide::NEEDTEXTURE(const TBackgroundParams& layer) {
   const std::u16string identifier = std::u16string(u"SlideBg: ")
                                         .append(FLOAT2STR_(layer.Size))
@@ -1061,9 +1075,10 @@ TSlideBackground* TTesSlide::NEEDTEXTURE(const TBackgroundParams& layer) {
       }
     }
   }
+  const bool opaque = AllOpaque(resized);
   TImage* image = ALLOCIMAGEFROMBITMAP(resized, true, identifier);
   if (!image) return nullptr;
-  BgPictures.push_back({identifier, image, tile, {int32_t(width), int32_t(height)}});
+  BgPictures.push_back({identifier, image, tile, {int32_t(width), int32_t(height)}, opaque});
   return &BgPictures.back();
 }
 
@@ -1143,10 +1158,12 @@ void TTesSlide::DrawPicture(TDeviceDrawer* drawer, T3DPoint topLeft, T3DVector u
   const T3DVector pu = _3DVECTORSCALE(tu, 1.0 / pixels.cx);
   const T3DVector pv = _3DVECTORSCALE(tv, 1.0 / pixels.cy);
   const TFloatPoint middle{pixels.cx / 2.0f, pixels.cy / 2.0f};
-  // A picture thinner than the slide by thousands would need that many tiles; past this many
-  // on each side of the centre the tiles are too thin to show anyway.
+  // Beside the centred tile, enough on each side to reach the slide's edge: none when the tile
+  // covers the slide. A picture thinner than the slide by thousands would need that many tiles;
+  // past this many on each side of the centre the tiles are too thin to show anyway.
   auto count = [](double side, double tileSide) {
-    return static_cast<int32_t>(std::min(std::ceil(side / tileSide / 2), double(kMostTilesASide)));
+    const double beside = std::max(0.0, std::ceil((side / tileSide - 1) / 2));
+    return static_cast<int32_t>(std::min(beside, double(kMostTilesASide)));
   };
   const int32_t nx = count(OrigSize.Width, tile.Width);
   const int32_t ny = count(OrigSize.Height, tile.Height);

@@ -402,6 +402,8 @@ struct TSlideBackground {
   TFloatSize Tile{};
   // The picture's own size, which the drawer places it by.
   TSize Pixels{};
+  // Every pixel's alpha is 255: drawn at full opacity it hides whatever lies below it.
+  bool Opaque = false;
 };
 
 // The root of a slide's tree: owns the root props, the slide's times, background and transition.

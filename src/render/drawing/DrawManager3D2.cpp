@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
@@ -507,6 +508,30 @@ void T3DDrawer::DropSlideCells() {
   if (Effecter) Effecter->CLEARCELLS();
 }
 
+namespace {
+
+// The slide draws one opaque, ungraded picture over all of itself, and nothing else: its
+// background picture at full opacity with no object above it.
+bool ShowsOneOpaquePicture(TDrawItem* item, TDeviceDrawer* drawer) {
+  auto* slide = dynamic_cast<TTesSlide*>(item);
+  if (!slide || slide->ObjectsOnly || !slide->HasBackground || !slide->Items.empty()) return false;
+  if (slide->Background.FillMode != 3 || slide->BackgroundOpacity != 255) return false;
+  const TSlideBackground* background = slide->NEEDTEXTURE(slide->Background);
+  if (!background || !background->Opaque) return false;
+  return slide->GETCOLORGRADE(drawer).Kind == 0;
+}
+
+}  // namespace
+
+bool T3DDrawer::CANDRAWSTRAIGHT(TTransitionFilter* filter, TDrawItem* item, uint8_t& alpha) {
+  TRect rect;
+  if (!StraightTransitions || !filter || filter->GetRole() != trMasked) return false;
+  if (!filter->GETUNIFORMALPHA(alpha, rect) || rect != GETVIEWPORT()) return false;
+  // Moved or offset, the slide would not fill the viewport as the cell's triangles do.
+  if (HasDrawOffset && (DrawOffset.X != 0 || DrawOffset.Y != 0)) return false;
+  return ShowsOneOpaquePicture(item, this);
+}
+
 void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {
   const bool reverse = filter->GetReverse(), expand = filter->GetExpandEdges();
   const bool secondHalf = filter->GetPhase() * filter->GetInvLength() >= 0.5;
@@ -543,10 +568,24 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         generate(second);
         break;
       }
-      default:
+      default: {
         plain(reverse ? second : first);
-        generate(reverse ? first : second);
+        TDrawItem* over = reverse ? first : second;
+        uint8_t alpha = 0;
+        if (over && CANDRAWSTRAIGHT(filter, over, alpha)) {
+          const uint8_t saved = std::exchange(StraightAlpha, alpha);
+          try {
+            plain(over);
+          } catch (...) {
+            StraightAlpha = saved;
+            throw;
+          }
+          StraightAlpha = saved;
+        } else {
+          generate(over);
+        }
         break;
+      }
     }
   } catch (...) {
     // A batch left open would be drawn, or kept into the next frame, by its tile.
@@ -752,7 +791,7 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
     texture->Tint = params.UseColor || params.ColorGrade.Kind != 0;
     texture->TintColor = params.Color;
     texture->BorderColor = params.BorderColor;
-    texture->Opacity = OpacityByte(params.Opacity, false);
+    texture->Opacity = uint8_t(OpacityByte(params.Opacity, false) * StraightAlpha / 255);
     texture->PointFilter = params.Filtering == 0;
     texture->MipLodBias = params.LodBias;
     texture->AntialiasEdges = params.Antialias;

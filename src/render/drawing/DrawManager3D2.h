@@ -186,6 +186,11 @@ class T3DDrawer : public TDeviceDrawer {
   void CLEAREX(TFColorA color, const TRect& rect) override;
   bool DRAWITEM(TDrawItem* item) override;
   void DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) override;
+  // True when the slide the filter lays over the other one can be drawn straight with the
+  // filter's alpha (answered) and give the pixels of the off-screen pass: a filter of one alpha
+  // over the whole viewport, and a slide that shows one opaque, ungraded picture over all of
+  // itself and nothing above it.
+  bool CANDRAWSTRAIGHT(TTransitionFilter* filter, TDrawItem* item, uint8_t& alpha);
   // Makes the effecter and the off-screen cells of both kinds of transition, once, and leaves the
   // cells in their pools, so that no transition's first frame makes them. The drawing thread's.
   void PREPARETRANSITIONBUFFERS();
@@ -236,6 +241,9 @@ class T3DDrawer : public TDeviceDrawer {
   // The point on the screen, scaled from the editor rectangle to the slide size.
   TFloatPoint PROJECTPOINT(T3DPoint point) const;
   bool BLURINPROGRESS() const { return BlurInProgress; }
+
+  // False sends every masked transition through the off-screen pass, for comparisons.
+  bool StraightTransitions = true;
 
   T3DScreen* SCREEN() const { return Screen; }
   TShader* SHADER(TShaderIndex index) const { return Shaders[index]; }
@@ -349,6 +357,9 @@ class T3DDrawer : public TDeviceDrawer {
   int32_t ContentNesting = 0;
   int32_t MaskNesting = 0;
   bool CustomEffectBackground = false;
+  // Multiplies the opacity of the pictures drawn while a slide is drawn straight through its
+  // transition; 255 otherwise.
+  uint8_t StraightAlpha = 255;
   TShader* Shaders[SH_COUNT] = {};
   // Of TShader, not owning.
   TList* ShaderStack;

@@ -261,28 +261,28 @@ TEST_F(SlideShow, ThreeSlidesDrawnCallByCall) {
     EXPECT_NEAR(out[1].ImageParams.Opacity, 100, 1e-4);
 
     const auto in = Frame(second, 3500);
-    // Square tiles of half the slide's height (384 pixels) from the centre: 5 × 3, then the
-    // viewport over the whole view with its content and stencil. Each 32-pixel picture spans 12
+    // Square tiles of half the slide's height (384 pixels) from the centre: 3 × 3 reach every
+    // edge, then the viewport over the whole view with its content and stencil. Each 32-pixel picture spans 12
     // screen pixels a pixel and is placed by its middle.
-    ASSERT_EQ(in.size(), 16u);
-    for (size_t i = 0; i < 15; ++i) {
+    ASSERT_EQ(in.size(), 10u);
+    for (size_t i = 0; i < 9; ++i) {
       EXPECT_EQ(in[i].Kind, TDrawCallKind::Image);
       EXPECT_EQ(in[i].ImageName, u"SlideBg: 50:tile.bmp");
       ExpectNear(in[i].U, {12, 0, 0}, "tile");
       ExpectNear(in[i].V, {0, 12, 0}, "tile");
       EXPECT_TRUE(test::Same(in[i].Center, TFloatPoint{16, 16}));
     }
-    ExpectNear(in[0].Pos, {-256, 0, 0}, "first tile");
-    ExpectNear(in[7].Pos, {512, 384, 0}, "middle tile");
-    ExpectNear(in[14].Pos, {1280, 768, 0}, "last tile");
+    ExpectNear(in[0].Pos, {128, 0, 0}, "first tile");
+    ExpectNear(in[4].Pos, {512, 384, 0}, "middle tile");
+    ExpectNear(in[8].Pos, {896, 768, 0}, "last tile");
     EXPECT_EQ(in[0].Image->Params.Width, 32);
-    EXPECT_EQ(in[15].Kind, TDrawCallKind::Viewport);
+    EXPECT_EQ(in[9].Kind, TDrawCallKind::Viewport);
     auto* viewport = dynamic_cast<TTesViewPort*>(second->Items.at(0));
     ASSERT_TRUE(viewport);
-    EXPECT_EQ(in[15].First, viewport->Items.at(1));
-    EXPECT_EQ(in[15].Second, viewport->Items.at(0));
-    EXPECT_EQ(in[15].Image, nullptr) << "the content has a child";
-    EXPECT_FLOAT_EQ(in[15].Opacity, 100);
+    EXPECT_EQ(in[9].First, viewport->Items.at(1));
+    EXPECT_EQ(in[9].Second, viewport->Items.at(0));
+    EXPECT_EQ(in[9].Image, nullptr) << "the content has a child";
+    EXPECT_FLOAT_EQ(in[9].Opacity, 100);
     ExpectNear(viewport->Basis.X, {2.56f, 0, 0}, "viewport axis");
   }
 

@@ -199,10 +199,11 @@ TEST_F(SlideTest, PictureBackgroundTilesFromTheCentre) {
     std::u16string name;
   };
   const Case cases[] = {
-      // A square picture on a 4:3 slide: tiles of half the slide's height; never enlarged.
-      {"square at 50 %", "bsize=50", 300, 300, 2, 1, 64, 64, u"SlideBg: 50:square.bmp"},
-      // A picture wider than the slide: the width decides.
-      {"wide at 100 %", "bsize=100", 800, 200, 1, 2, 64, 16, u"SlideBg: 100:wide.bmp"},
+      // A square picture on a 4:3 slide: tiles of half the slide's height; never enlarged. One
+      // tile each side of the centre reaches every edge; none lies wholly off the slide.
+      {"square at 50 %", "bsize=50", 300, 300, 1, 1, 64, 64, u"SlideBg: 50:square.bmp"},
+      // A picture wider than the slide: the width decides, and one column covers it.
+      {"wide at 100 %", "bsize=100", 800, 200, 0, 1, 64, 16, u"SlideBg: 100:wide.bmp"},
       // No size is 0: a tile never shrinks below 1 % of the slide.
       {"size 0 is bounded", "bsize=0", 6, 6, 67, 50, 6, 6, u"SlideBg: 1:square.bmp"},
   };

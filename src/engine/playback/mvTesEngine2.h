@@ -159,6 +159,8 @@ class TTesEngine : public TCustomTesEngine {
   void OPENINT(TTesSource* source, double positionMs, bool reopen);
   void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
   void NewMusicPlayer();
+  // Makes the player an open asked for, once the loader prepares the first slides.
+  void OpenPendingMusic();
   void SetLoaderTime(double t);
   // A new show time from which the next stop and launch points are looked for.
   void MoveTo(double positionMs);
@@ -194,10 +196,17 @@ class TTesEngine : public TCustomTesEngine {
   TRef<TRootItem> Root;
   // Read by ONPRELOAD on the loader thread.
   std::atomic<bool> Active{false};
+  // From an open until its clock starts, the loader prepares the slides it delivers whole, so
+  // that their pictures are decoded and uploaded while the engine opens the music. Read by
+  // ONPRELOAD on the loader thread.
+  std::atomic<bool> PrepareBeforeClock{false};
   double TimeBase = 0;
   // The music clock less TimeBase as last read by GETACTUALTIME.
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
+  // An open wants a new music player: opening the audio output and the music takes long, so it
+  // is made on the engine thread while the loader prepares the first slides.
+  bool MusicPending = false;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag = false;
   TRef<TTesSlideLoader> Loader;

@@ -29,6 +29,9 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
+// The longest the rest of the window waits for the first frame to be on screen: a window that
+// is already shown, or a device without one, gets no expose.
+constexpr uint32_t kFirstFrameShownMs = 250;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -126,6 +129,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
 
   Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
   PrepareBeforeClock = true;
+  Loader->GETTIMING()->PrepareAhead = FirstFrameSent;
   StartFailureReported = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
@@ -448,7 +452,10 @@ void TTesEngine::MAINLOOP() {
   HandleStopPoint(t);
   CHECKSHOWEND(false);
   HandleLaunchPoint();
+  const bool drawnBefore = FirstFrameSent;
   DrawPass(state);
+  // The expose the first frame's pass itself saw came before the window was shown.
+  if (drawnBefore) ReleaseWindowAhead(state);
   UpdateDialogFlag();
   Pace();
   ReportPosition();
@@ -641,7 +648,20 @@ void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
   POSTFIRSTDRAW();
   FirstFrameSent = true;
+  FirstFrameAt = WPTIMEUTILS::TIMEGETTIME();
   STARTUPSTAGE("frame");
+}
+
+// The first frame is drawn before the window is shown: what the user sees first is the frame
+// drawn on the window's expose, which the loader's work on the next slides would hold up.
+void TTesEngine::ReleaseWindowAhead(TDrawControllerState state) {
+  if (!Loader || !FirstFrameSent) return;
+  TTiming* timing = Loader->GETTIMING();
+  if (timing->PrepareAhead.load()) return;
+  if ((state & DCS_REFRESHED) || WPTIMEUTILS::TIMEGETTIME() - FirstFrameAt >= kFirstFrameShownMs) {
+    timing->PrepareAhead = true;
+    STARTUPSTAGE("shown");
+  }
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

@@ -187,6 +187,8 @@ class TTesEngine : public TCustomTesEngine {
   // Makes the transition's off-screen buffers when a slide of the window has a transition.
   void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
   void PostFirstFrame();
+  // Lets the loader fill the rest of the window once the first frame is on screen.
+  void ReleaseWindowAhead(TDrawControllerState state);
   int32_t DurationMs() const;
 
   TTesSource* Source = nullptr;
@@ -213,6 +215,8 @@ class TTesEngine : public TCustomTesEngine {
   // The show time without a loader.
   double ShowTime = 0;
   bool FirstFrameSent = false;
+  // When the first frame of the open went out (TIMEGETTIME).
+  uint32_t FirstFrameAt = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

@@ -29,8 +29,9 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
-// The longest the rest of the window waits for the first frame to be on screen: a window that
-// is already shown, or a device without one, gets no expose.
+// The longest the rest of the window waits for the first frame to be on screen, and the first
+// frame for the window's expose: a window that is already shown, or a device without one, gets
+// none.
 constexpr uint32_t kFirstFrameShownMs = 250;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
@@ -454,8 +455,7 @@ void TTesEngine::MAINLOOP() {
   HandleLaunchPoint();
   const bool drawnBefore = FirstFrameSent;
   DrawPass(state);
-  // The expose the first frame's pass itself saw came before the window was shown.
-  if (drawnBefore) ReleaseWindowAhead(state);
+  ReleaseWindowAhead(state, drawnBefore);
   UpdateDialogFlag();
   Pace();
   ReportPosition();
@@ -570,7 +570,7 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
-    if (READYDRAW())
+    if (READYDRAW() && WindowUpForFirstFrame(state))
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
     else if (state & DCS_REFRESHED)
       DRAWITEMS(nullptr, 0, nullptr, true);
@@ -654,14 +654,33 @@ void TTesEngine::PostFirstFrame() {
 
 // The first frame is drawn before the window is shown: what the user sees first is the frame
 // drawn on the window's expose, which the loader's work on the next slides would hold up.
-void TTesEngine::ReleaseWindowAhead(TDrawControllerState state) {
+void TTesEngine::ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore) {
   if (!Loader || !FirstFrameSent) return;
   TTiming* timing = Loader->GETTIMING();
   if (timing->PrepareAhead.load()) return;
-  if ((state & DCS_REFRESHED) || WPTIMEUTILS::TIMEGETTIME() - FirstFrameAt >= kFirstFrameShownMs) {
-    timing->PrepareAhead = true;
-    STARTUPSTAGE("shown");
+  // A first frame drawn on the window's expose is on screen; one drawn before it shows once drawn
+  // again on a later expose (the one its own pass saw came earlier), or after a while.
+  const bool exposedSince = drawnBefore && (state & DCS_REFRESHED) != 0;
+  const bool waited = WPTIMEUTILS::TIMEGETTIME() - FirstFrameAt >= kFirstFrameShownMs;
+  if (!WindowExposed && !exposedSince && !waited) return;
+  timing->PrepareAhead = true;
+  STARTUPSTAGE("shown");
+}
+
+// The window is shown first and the first frame drawn on its expose: a frame drawn into a window
+// not yet mapped never shows, and drawing it again would keep the user waiting twice.
+bool TTesEngine::WindowUpForFirstFrame(TDrawControllerState state) {
+  if (FirstFrameSent || WindowUp) return true;
+  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
+  if (!ShowAsked) {
+    DOCALLBACK(TEE_SHOWWINDOW, {}, nullptr, false);
+    ShowAsked = true;
+    ShowAskedAt = now;
+    return false;
   }
+  WindowExposed = (state & DCS_REFRESHED) != 0;
+  WindowUp = WindowExposed || now - ShowAskedAt >= kFirstFrameShownMs;
+  return WindowUp;
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

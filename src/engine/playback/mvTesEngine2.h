@@ -188,7 +188,10 @@ class TTesEngine : public TCustomTesEngine {
   void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
   void PostFirstFrame();
   // Lets the loader fill the rest of the window once the first frame is on screen.
-  void ReleaseWindowAhead(TDrawControllerState state);
+  // drawnBefore: the first frame was out before this pass.
+  void ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore);
+  // True once the window is up for the first frame; asks for it the first time.
+  bool WindowUpForFirstFrame(TDrawControllerState state);
   int32_t DurationMs() const;
 
   TTesSource* Source = nullptr;
@@ -217,6 +220,12 @@ class TTesEngine : public TCustomTesEngine {
   bool FirstFrameSent = false;
   // When the first frame of the open went out (TIMEGETTIME).
   uint32_t FirstFrameAt = 0;
+  // The window was asked to show (at TIMEGETTIME ShowAskedAt), and has been up since, exposed or
+  // not; it stays up for every later open and device.
+  bool ShowAsked = false;
+  uint32_t ShowAskedAt = 0;
+  bool WindowUp = false;
+  bool WindowExposed = false;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

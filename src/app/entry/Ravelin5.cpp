@@ -29,6 +29,7 @@
 #include "presentation/PresentationUnits.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "render/RenderUnits.h"
+#include "render/egl/oglmacContext.h"
 
 #ifndef SP_VIDEO_WRAPPER_NAME
 #define SP_VIDEO_WRAPPER_NAME "libspvideowrapper.so"
@@ -107,6 +108,8 @@ void InitializeProgramUnits() {
   InitializeImagingUnits();
   InitializePresentationUnits();
   InitializeRenderUnits();
+  // The graphics driver loads while the rest starts up.
+  PREPAREWINDOWDISPLAY();
   InitializeMediaUnits();
   InitializeEngineUnits();
   // The frame controls' styles read the desktop's theme in the platform's initialisation; without

@@ -17,6 +17,7 @@
 #include "engine/slides/mvTesSlideLoader2.h"
 #include "engine/slides/mvTesSlideUtils3.h"
 #include "media/music/mvTesMusicPlayer2.h"
+#include "media/output/wpMusic3.h"
 #include "presentation/files/wpLoadCallBack.h"
 #include "presentation/objects/mvTesObjects4.h"
 #include "presentation/show/mvTesSource2.h"
@@ -28,6 +29,10 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
+// The longest the rest of the window waits for the first frame to be on screen, and the first
+// frame for the window's expose: a window that is already shown, or a device without one, gets
+// none.
+constexpr uint32_t kFirstFrameShownMs = 250;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -116,6 +121,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
              positionMs, u"");
   uint32_t started = 0;
   LOG()->TIMESTART(started);
+  STARTUPSTAGE("engine");
   const bool paused = Paused;
   if (paused) SETACTIVE(false);
   STOPLOADERWAIT(true, paused);
@@ -123,6 +129,8 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   if (!source) return;
 
   Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
+  PrepareBeforeClock = true;
+  Loader->GETTIMING()->PrepareAhead = FirstFrameSent;
   StartFailureReported = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
@@ -133,7 +141,10 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   Loader->OnThreadEnd = [this] { RELEASEDRAWTHREAD(DrawController->DRAWER()); };
 
   // Without a player the clock would never run: a show opened while playing gets one too.
-  if (paused || !Music) NewMusicPlayer();
+  if (paused || !Music) {
+    Music.Reset();
+    MusicPending = true;
+  }
 
   if (!reopen) {
     const int32_t mode = Loader->GETSCREENMODE() == 1 ? TWM_FULLSCREEN
@@ -141,6 +152,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
                                                       : TWM_NOBORDER;
     POSTWINDOWSETUP(Loader->GETSIZE().cx, Loader->GETSIZE().cy, mode);
     DrawController->INIT();
+    STARTUPSTAGE("device");
   }
   const TSize size = DrawController->GETCONTROLLERSIZE();
   Loader->SETSIZE({std::max(10, size.cx), std::max(10, size.cy)});
@@ -153,7 +165,8 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
     args.Viewport = Loader->GETVIEWPORT();
     args.TotalTime = static_cast<int32_t>(std::clamp(std::nearbyint(source->Duration),
                                                      0.0, 2147483647.0));
-    args.Volume = Music ? Music->GETVOLUME() : 0;
+    // The player that is still to come takes the engine's volume on its first pass.
+    args.Volume = Music ? Music->GETVOLUME() : wpMusic3::MUSICALLOC ? Volume : 0;
     args.NoPanel1 = OverlayFlag;
     args.ViewportSize = {args.Viewport.Width(), args.Viewport.Height()};
     args.WindowSize = Loader->GETSIZE();
@@ -162,6 +175,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
     args.OnVolumeChange = [this](double volume) { ONSETVOLUME(volume); };
     args.Root = Root.get();
     Overlay.Reset(LOADTHIRDSLIDE(args));
+    STARTUPSTAGE("overlay");
   }
   UpdateDialogFlag();
 
@@ -183,6 +197,7 @@ void TTesEngine::MoveTo(double positionMs) {
 }
 
 void TTesEngine::NewMusicPlayer() {
+  MusicPending = false;
   Music.Reset();
   if (!Source) return;
   Music.Reset(new TTesMusicPlayer(Source, false));
@@ -225,8 +240,9 @@ void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
     // A loader blocked in sending its slide list ends only once the list was handled.
     while (!Loader->WAITTHREADEXIT(3)) GETEVENTLIST()->PROCESSEVENTS();
   }
-  if (freeMusic && Music) {
-    Music->SETENABLED(false);
+  if (freeMusic) {
+    MusicPending = false;
+    if (Music) Music->SETENABLED(false);
     Music.Reset();
   }
   if (freeLoader) {
@@ -240,6 +256,8 @@ void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
 
 void TTesEngine::INITIALIZER() {
   TCustomTesEngine::INITIALIZER();
+  // The loader makes its own context and prepares the first slide while this thread makes its.
+  StartLoader();
   STARTDRAWTHREAD(DrawController->DRAWER());
 }
 
@@ -322,6 +340,7 @@ void TTesEngine::SETACTIVE(bool value) {
     Music->SETENABLED(true);
   }
   Active = true;
+  PrepareBeforeClock = false;
   STARTUPSTAGE("clock");
   // The interpolator is still paused: this is the music clock less the frozen show time.
   TimeBase = GETACTUALTIME();
@@ -406,10 +425,12 @@ void TTesEngine::GETNEXTRUNAPP(double t, TRepStopInfo& info) {
 // ---- The frame loop
 
 void TTesEngine::MAINLOOP() {
+  STARTUPSTAGE("engine-thread");
   SyncVolume();
   if (!HandleQueue()) return;
   if (GETPENDINGREQUEST()) PROCESSASYNCOPEN();
   StartLoader();
+  OpenPendingMusic();
   TDrawControllerState state = DrawController->GETSTATE();
   bool newActive = DecideActive(state);
   if (!newActive) {
@@ -432,7 +453,9 @@ void TTesEngine::MAINLOOP() {
   HandleStopPoint(t);
   CHECKSHOWEND(false);
   HandleLaunchPoint();
+  const bool drawnBefore = FirstFrameSent;
   DrawPass(state);
+  ReleaseWindowAhead(state, drawnBefore);
   UpdateDialogFlag();
   Pace();
   ReportPosition();
@@ -455,6 +478,12 @@ bool TTesEngine::HandleQueue() {
 void TTesEngine::StartLoader() {
   if (!Loader || Loader->GETSTARTED() || StartFailureReported) return;
   if (!Loader->START()) ReportStartFailure(u"TTesEngine: the slide loader thread did not start");
+}
+
+void TTesEngine::OpenPendingMusic() {
+  if (!MusicPending) return;
+  NewMusicPlayer();
+  STARTUPSTAGE("music");
 }
 
 void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
@@ -541,7 +570,7 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
-    if (READYDRAW())
+    if (READYDRAW() && WindowUpForFirstFrame(state))
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
     else if (state & DCS_REFRESHED)
       DRAWITEMS(nullptr, 0, nullptr, true);
@@ -619,7 +648,39 @@ void TTesEngine::PostFirstFrame() {
   if (FirstFrameSent) return;
   POSTFIRSTDRAW();
   FirstFrameSent = true;
+  FirstFrameAt = WPTIMEUTILS::TIMEGETTIME();
   STARTUPSTAGE("frame");
+}
+
+// The first frame is drawn before the window is shown: what the user sees first is the frame
+// drawn on the window's expose, which the loader's work on the next slides would hold up.
+void TTesEngine::ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore) {
+  if (!Loader || !FirstFrameSent) return;
+  TTiming* timing = Loader->GETTIMING();
+  if (timing->PrepareAhead.load()) return;
+  // A first frame drawn on the window's expose is on screen; one drawn before it shows once drawn
+  // again on a later expose (the one its own pass saw came earlier), or after a while.
+  const bool exposedSince = drawnBefore && (state & DCS_REFRESHED) != 0;
+  const bool waited = WPTIMEUTILS::TIMEGETTIME() - FirstFrameAt >= kFirstFrameShownMs;
+  if (!WindowExposed && !exposedSince && !waited) return;
+  timing->PrepareAhead = true;
+  STARTUPSTAGE("shown");
+}
+
+// The window is shown first and the first frame drawn on its expose: a frame drawn into a window
+// not yet mapped never shows, and drawing it again would keep the user waiting twice.
+bool TTesEngine::WindowUpForFirstFrame(TDrawControllerState state) {
+  if (FirstFrameSent || WindowUp) return true;
+  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
+  if (!ShowAsked) {
+    DOCALLBACK(TEE_SHOWWINDOW, {}, nullptr, false);
+    ShowAsked = true;
+    ShowAskedAt = now;
+    return false;
+  }
+  WindowExposed = (state & DCS_REFRESHED) != 0;
+  WindowUp = WindowExposed || now - ShowAskedAt >= kFirstFrameShownMs;
+  return WindowUp;
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,
@@ -663,7 +724,7 @@ void TTesEngine::ONPRELOAD(TSlideCache* /*cache*/, TDrawContainer* container) {
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || !container || !container->Slide) return;
   STARTDRAWTHREAD(drawer);
-  if (Active) container->Slide->PRELOAD(drawer);
+  if (Active || PrepareBeforeClock) container->Slide->PRELOAD(drawer);
   container->Slide->PRELOADEX(drawer, 0);
   // The engine may draw the slide as soon as the list arrives.
   FINISHTHREADUPLOADS(drawer);

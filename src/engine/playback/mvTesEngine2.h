@@ -159,6 +159,8 @@ class TTesEngine : public TCustomTesEngine {
   void OPENINT(TTesSource* source, double positionMs, bool reopen);
   void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
   void NewMusicPlayer();
+  // Makes the player an open asked for, once the loader prepares the first slides.
+  void OpenPendingMusic();
   void SetLoaderTime(double t);
   // A new show time from which the next stop and launch points are looked for.
   void MoveTo(double positionMs);
@@ -185,6 +187,11 @@ class TTesEngine : public TCustomTesEngine {
   // Makes the transition's off-screen buffers when a slide of the window has a transition.
   void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
   void PostFirstFrame();
+  // Lets the loader fill the rest of the window once the first frame is on screen.
+  // drawnBefore: the first frame was out before this pass.
+  void ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore);
+  // True once the window is up for the first frame; asks for it the first time.
+  bool WindowUpForFirstFrame(TDrawControllerState state);
   int32_t DurationMs() const;
 
   TTesSource* Source = nullptr;
@@ -194,16 +201,31 @@ class TTesEngine : public TCustomTesEngine {
   TRef<TRootItem> Root;
   // Read by ONPRELOAD on the loader thread.
   std::atomic<bool> Active{false};
+  // From an open until its clock starts, the loader prepares the slides it delivers whole, so
+  // that their pictures are decoded and uploaded while the engine opens the music. Read by
+  // ONPRELOAD on the loader thread.
+  std::atomic<bool> PrepareBeforeClock{false};
   double TimeBase = 0;
   // The music clock less TimeBase as last read by GETACTUALTIME.
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
+  // An open wants a new music player: opening the audio output and the music takes long, so it
+  // is made on the engine thread while the loader prepares the first slides.
+  bool MusicPending = false;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag = false;
   TRef<TTesSlideLoader> Loader;
   // The show time without a loader.
   double ShowTime = 0;
   bool FirstFrameSent = false;
+  // When the first frame of the open went out (TIMEGETTIME).
+  uint32_t FirstFrameAt = 0;
+  // The window was asked to show (at TIMEGETTIME ShowAskedAt), and has been up since, exposed or
+  // not; it stays up for every later open and device.
+  bool ShowAsked = false;
+  uint32_t ShowAskedAt = 0;
+  bool WindowUp = false;
+  bool WindowExposed = false;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

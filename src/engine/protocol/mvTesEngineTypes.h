@@ -32,8 +32,8 @@
 
 namespace sp {
 
-// Message codes. To the main thread: 1, 2, 12, 14, 17; to the engine: 11, 13, 15, 16, 101, 102,
-// 103.
+// Message codes. To the main thread: 1, 2, 12, 14, 17, 18; to the engine: 11, 13, 15, 16, 101,
+// 102, 103.
 enum TTesEngineEvent : uint32_t {
   TEE_FIRSTDRAW = 1,
   TEE_POSITION = 2,
@@ -44,6 +44,8 @@ enum TTesEngineEvent : uint32_t {
   TEE_CLOSEDIALOG = 15,
   TEE_HELP = 16,
   TEE_WINDOWSETUP = 17,
+  // The first frame is ready to be drawn: the window is to be shown for it.
+  TEE_SHOWWINDOW = 18,
   TEE_SLIDELIST = 101,
   TEE_OPEN = 102,
   TEE_PAUSE = 103,

@@ -446,8 +446,10 @@ bool TSlideCache::UPDATEONE(double t) {
   if (!Producer || !Producer->GETSOURCE() || Producer->GETSOURCE()->SlidesCount <= 0) return false;
   int32_t first = 0, last = 0;
   Producer->GETVISIBLEINTERVAL(t, first, last);
-  // The window always spans PreloadCount slides from the current one.
-  last = first + PreloadCount - 1;
+  // The window always spans PreloadCount slides from the current one, once the first frame is
+  // on screen; before, the slides on screen come alone.
+  const TTiming* timing = Producer->Timing.get();
+  if (!timing || timing->PrepareAhead.load()) last = first + PreloadCount - 1;
 
   // Items that left the window go one by one, each only after a list without it was delivered;
   // the last one stays until another arrives, so that the engine always has something to draw.

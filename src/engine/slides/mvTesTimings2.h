@@ -20,6 +20,9 @@ class TTiming : public TRefObject {
   std::atomic<double> Time{0};
   // The engine's unclamped time of the pass, in ms.
   std::atomic<double> RawTime{0};
+  // False until the first frame is on screen: the loader prepares only the slides the time
+  // shows, so that the rest of the window does not compete with that frame.
+  std::atomic<bool> PrepareAhead{true};
 };
 
 }  // namespace sp

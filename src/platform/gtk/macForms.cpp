@@ -133,6 +133,8 @@ void TmacFormController::DOVISIBILITYCHANGE() {
   update.Visible = Window->GETVISIBLE();
   if (update.Visible) STARTUPSTAGE("mapped");
   UPDATEFORM(&update, 1);
+  // A window just mapped is drawn at once: its expose may come long after.
+  if (update.Visible && Form && Window) Form->REFRESH();
 }
 
 void TmacFormController::ApplyCloseAction(TMvCloseAction action, bool fromVisibility) {

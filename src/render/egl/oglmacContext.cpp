@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
@@ -30,6 +32,15 @@ struct TEglDisplays {
 };
 std::mutex DisplaysLock;
 TEglDisplays Displays;
+// The thread that initialises EGL on the X connection ahead of its first use; joined under
+// WarmUpLock, which is never taken inside DisplaysLock.
+std::mutex WarmUpLock;
+std::thread WarmUp;
+
+void FinishWarmUp() {
+  std::lock_guard hold(WarmUpLock);
+  if (WarmUp.joinable()) WarmUp.join();
+}
 
 // The context this unit last made current on the calling thread. Every eglMakeCurrent of the
 // process goes through this unit, so STARTTHREAD can trust it: asking EGL costs a system call
@@ -89,6 +100,7 @@ EGLDisplay InitDisplay(EGLenum platform, void* native) {
 }
 
 EGLDisplay DisplayForWindow(TNativeWindow window) {
+  FinishWarmUp();
   std::lock_guard hold(DisplaysLock);
   if (window == 0) {
     if (Displays.Surfaceless == EGL_NO_DISPLAY)
@@ -102,6 +114,7 @@ EGLDisplay DisplayForWindow(TNativeWindow window) {
 }
 
 void CloseDisplays() {
+  FinishWarmUp();
   std::lock_guard hold(DisplaysLock);
   if (Displays.Surfaceless != EGL_NO_DISPLAY) eglTerminate(Displays.Surfaceless);
   if (Displays.OnX != EGL_NO_DISPLAY) eglTerminate(Displays.OnX);
@@ -585,6 +598,31 @@ bool MACGETDISPLAYMODE(TDisplayMode& mode, int32_t display) {
     return true;
   }
   return false;
+}
+
+void PREPAREWINDOWDISPLAY() {
+  std::lock_guard hold(WarmUpLock);
+  ::Display* x = nullptr;
+  {
+    std::lock_guard displays(DisplaysLock);
+    if (Displays.X) return;
+    // Opened here, on the caller's thread: Xlib's list of connections is not guarded.
+    x = Displays.X = XOpenDisplay(nullptr);
+  }
+  if (!x) return;
+  try {
+    WarmUp = std::thread([x] {
+      // Nothing is logged here: the log may still be being set up. A failure is left for the
+      // first use to retry and report.
+      EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr);
+      if (display != EGL_NO_DISPLAY && !eglInitialize(display, nullptr, nullptr))
+        display = EGL_NO_DISPLAY;
+      std::lock_guard displays(DisplaysLock);
+      Displays.OnX = display;
+    });
+  } catch (const std::system_error&) {
+    // Without the thread the first window initialises the display as before.
+  }
 }
 
 namespace oglmacContext {

@@ -101,6 +101,11 @@ TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size);
 void MACRELEASEGLCONTEXT(TGLContext*& context);
 bool MACGETDISPLAYMODE(TDisplayMode& mode, int32_t display);
 
+// Opens the X connection for windows and initialises EGL on it on a thread of its own, so that
+// loading the driver runs beside the toolkit's start instead of before the first window's
+// context; the first use of the display waits for it. Once per process, before any window.
+void PREPAREWINDOWDISPLAY();
+
 namespace oglmacContext {
 void InitUnit();
 void DoneUnit();

@@ -2,6 +2,7 @@
 // the test's hand and the main thread's messages drained by the test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -195,6 +196,13 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
   EXPECT_EQ(setup[0].Values, (std::vector<int32_t>{320, 240, TWM_BORDER}));
   // The window setup comes first; the paused show reports its position once.
   EXPECT_EQ(Messages.front().Code, TEE_WINDOWSETUP);
+  // The window is asked to show before its first frame is drawn, which alone is reported.
+  const auto at = [this](int32_t code) {
+    return std::find_if(Messages.begin(), Messages.end(),
+                        [code](const TMessage& m) { return m.Code == code; });
+  };
+  EXPECT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
+  EXPECT_LT(at(TEE_SHOWWINDOW), at(TEE_FIRSTDRAW));
   ASSERT_TRUE(Until([this] { return !Of(TEE_POSITION).empty(); }));
   EXPECT_EQ(Of(TEE_POSITION)[0].Values, (std::vector<int32_t>{0, 0, 3000, 0}));
 
@@ -202,6 +210,8 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
   Engine->GETDRAWCONTROLLER()->RNDLOST();
   ASSERT_TRUE(Until([this] { return Of(TEE_FIRSTDRAW).size() == 2; }));
   EXPECT_EQ(Of(TEE_WINDOWSETUP).size(), 1u);
+  // The window, shown already, is not asked for again.
+  EXPECT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
 }
 
 TEST_F(EnginePasses, AShowWithoutSlidesStillPaintsItsFirstFrame) {

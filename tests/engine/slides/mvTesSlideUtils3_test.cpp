@@ -251,6 +251,19 @@ TEST(SlideWindow, OneBuildPerPassAndTheLastItemStays) {
 // Every delivered list is sorted, at most three long and one step from the one before; the
 // receiver read every container it held at each delivery (ASan fails on a container freed
 // too early).
+TEST(SlideWindow, UntilTheFirstFrameIsShownOnlyTheSlidesOnScreenAreBuilt) {
+  TWindow w(ThreeSlides());
+  w.Producer->Timing->PrepareAhead = false;
+  EXPECT_EQ(w.Settle(0), 1);
+  EXPECT_EQ(Held(*w.Cache), (std::vector<int32_t>{0}));
+  // Inside the transition into the second slide both are on screen.
+  EXPECT_EQ(w.Settle(1100), 1);
+  EXPECT_EQ(Held(*w.Cache), (std::vector<int32_t>{0, 1}));
+  w.Producer->Timing->PrepareAhead = true;
+  EXPECT_EQ(w.Settle(1100), 1);
+  EXPECT_EQ(Held(*w.Cache), Range(0, 2));
+}
+
 TEST(SlideWindow, DeliveredListsAcrossAShow) {
   for (int32_t preload : {1, 2, 3}) {
     TWindow w(ThreeSlides("300"), preload);

@@ -1,5 +1,6 @@
 #include "base/BaseUnits.h"
 
+#include "base/core/AddressSpaceLimit.h"
 #include "base/core/SysObj2.h"
 #include "base/core/wpCommandLine.h"
 #include "base/files/MVTEMPMANAGER.h"
@@ -23,6 +24,8 @@
 namespace sp {
 
 void InitializeBaseUnits() {
+  // Before any thread allocates: each would reserve a heap of its own.
+  FITHEAPSTOADDRESSLIMIT();
   SysLock::InitUnit();
   SysObj2::InitUnit();
   mvCaseFolding::InitUnit();

@@ -446,6 +446,17 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   ExpectCleanEnd(0);
 }
 
+// Under 1 GB of address space the player once could not start its engine's thread, or crashed
+// in the GL driver: each thread's own heap reserved 64 MB that the player never used.
+TEST_F(Player, TheDemoShowPlaysToItsEndUnderAnAddressSpaceLimit) {
+  const std::string demo = std::string(SP_DEMO_FOLDER) + "/Demo";
+  Start({"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", demo, "-time", "12500"}, {},
+        "/bin/sh");
+  const Window window = WaitWindow(30000);
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ExpectCleanEnd(0);
+}
+
 // ---- A player that always answers
 
 // Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each

@@ -412,8 +412,11 @@ bool TMainForm::PERFORMTESACTION(const TTesActionInfo& info) {
   const int32_t position = Viewer->GETPOSITION();
   switch (info.Action) {
     case 1:
-      // The engine's own exit carries the reason it cannot play.
-      if (!info.TextParam.empty()) TESERRORMESSAGE(this, info.TextParam);
+      // The engine's own exit carries the reason it cannot play: a failure, not a show's end.
+      if (!info.TextParam.empty()) {
+        TESERRORMESSAGE(this, info.TextParam);
+        ExitCode = 1;
+      }
       ExitFromShow = true;
       CLOSE();
       return true;

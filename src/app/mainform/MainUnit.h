@@ -99,7 +99,8 @@ class TMainForm : public TMvForm {
   const std::u16string& GETCURRENTSHOWFOLDER() const { return CurrentShowFolder; }
   const std::u16string& GETFIRSTSHOWVERSION() const { return FirstShowVersion; }
   bool GETSTARTUPMODE() const { return StartupMode; }
-  // The process's exit status: 1 after the close action of the start-up mode's Enter.
+  // The process's exit status: 1 after the close action of the start-up mode's Enter, or after
+  // the engine's exit for a show that cannot play.
   int32_t GETEXITCODE() const { return ExitCode; }
   // The close left an engine that did not stop in time: freeing the form would wait for it.
   bool GETENGINEABANDONED() const { return EngineAbandoned; }

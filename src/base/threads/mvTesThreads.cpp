@@ -1,5 +1,7 @@
 #include "base/threads/mvTesThreads.h"
 
+#include <exception>
+
 namespace sp {
 
 TTesThread::TTesThread() : EventList(new TThreadEventList) {
@@ -26,8 +28,11 @@ void TTesThread::THREADPROC() {
   }
   try {
     while (!GETTERMINATED()) MAINLOOP();
+  } catch (const std::exception& e) {
+    // A failing pass (memory ran out) ends the loop; the finaliser still runs.
+    LOOPFAILED(e.what());
   } catch (...) {
-    // A failing pass ends the loop quietly; the finaliser still runs.
+    LOOPFAILED("unknown exception");
   }
   // However the loop ended, nobody reads the queue any more: a waiting or later SEND returns.
   EventList->CLOSEQUEUE();
@@ -36,6 +41,8 @@ void TTesThread::THREADPROC() {
   } catch (...) {
   }
 }
+
+void TTesThread::LOOPFAILED(const char*) {}
 
 void TTesThread::DOPERFORMEVENT(TThreadEventList*, uint32_t, TRefObject*, bool&) {}
 

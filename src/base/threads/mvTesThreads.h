@@ -30,6 +30,9 @@ class TTesThread : public TThread {
   // One pass: handle the queue (PROCESSEVENTS), do one step of work, sleep. Once the loop has
   // ended (stopped, or on an exception) the queue is closed before FINALIZER runs.
   virtual void MAINLOOP() = 0;
+  // Called on the thread when a pass raised and so ended the loop, before FINALIZER: a thread
+  // whose work others wait for tells them here.
+  virtual void LOOPFAILED(const char* what);
 
  private:
   TRef<TThreadEventList> EventList;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <system_error>
+#include <exception>
 
 #include "base/core/Hooks.h"
 #include "base/threads/SysLock.h"
@@ -105,7 +105,8 @@ bool TThread::EXECUTE() {
   HOOKSTHREADSTARTED();
   try {
     Handle = std::thread(THREADSTARTER, this);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
+    // No memory for the stack (a system error) or for the thread's own state (bad_alloc).
     HOOKSTHREADENDED();
     State = TRunState::Ended;
     return false;

@@ -8,6 +8,7 @@
 #include "base/core/wpCommandLine.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
+#include "base/text/mvUTF8.h"
 #include "base/threads/mvApplication.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/dialogs/mvTesDialogs.h"
@@ -477,7 +478,16 @@ bool TTesEngine::HandleQueue() {
 
 void TTesEngine::StartLoader() {
   if (!Loader || Loader->GETSTARTED() || StartFailureReported) return;
-  if (!Loader->START()) ReportStartFailure(u"TTesEngine: the slide loader thread did not start");
+  // A loader that stopped on a failure would fail again: the show cannot go on.
+  if (Loader->GETFAILED())
+    ReportStartFailure(u"TTesEngine: the slide loader stopped");
+  else if (!Loader->START())
+    ReportStartFailure(u"TTesEngine: the slide loader thread did not start");
+}
+
+void TTesEngine::LOOPFAILED(const char* what) {
+  // The engine's loop is over: without this the player would wait for frames that never come.
+  ReportStartFailure(u"TTesEngine: the frame loop stopped: " + UTF8TOWIDESTRING(what));
 }
 
 void TTesEngine::OpenPendingMusic() {

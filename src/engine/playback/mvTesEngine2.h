@@ -147,6 +147,7 @@ class TTesEngine : public TCustomTesEngine {
   void INITIALIZER() override;
   void FINALIZER() override;
   void MAINLOOP() override;
+  void LOOPFAILED(const char* what) override;
 
   void DOMOUSEEVENT(mvTesEngineTypes::TMouseData* data) override;
   void DOSNAPSHOTEVENT() override;

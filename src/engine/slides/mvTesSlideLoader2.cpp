@@ -3,6 +3,8 @@
 #include "base/core/AssertHook.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/ini/mvIni.h"
+#include "base/log/wpLog.h"
+#include "base/text/mvUTF8.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/slides/SlideList.h"
 
@@ -65,6 +67,11 @@ void TTesSlideLoader::MAINLOOP() {
 void TTesSlideLoader::FINALIZER() {
   if (OnThreadEnd) OnThreadEnd();
   TTesThread::FINALIZER();
+}
+
+void TTesSlideLoader::LOOPFAILED(const char* what) {
+  LOG()->STR(u"TTesSlideLoader: the loader stopped: " + UTF8TOWIDESTRING(what));
+  Failed.store(true);
 }
 
 void TTesSlideLoader::DOSLIDESYNCH(TSlideCache*, TDrawContainer* const* items, int32_t count) {

@@ -9,6 +9,7 @@
 // has ended, because the loader may be blocked in SEND.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ class TTesSlideLoader : public TTesThread {
   TSlideCache* GETCACHE() const { return Cache.get(); }
   TSlideProducer* GETPRODUCER() const { return Cache ? Cache->GETPRODUCER() : nullptr; }
   TTiming* GETTIMING() const { return Timing.get(); }
+  // True once a pass raised (memory ran out) and ended the thread: no more slides will come.
+  bool GETFAILED() const { return Failed.load(); }
 
   // The engine's queue and the code of the slide list message; set before START.
   TRef<TPostEventList> Target;
@@ -57,6 +60,7 @@ class TTesSlideLoader : public TTesThread {
   // One pass: the cache's step at the show time, then a pause.
   void MAINLOOP() override;
   void FINALIZER() override;
+  void LOOPFAILED(const char* what) override;
   // The thread is waited for first: the cache and the source are its.
   void DISPOSE() override;
   // Hands the window to the target and returns once the target has handled it (or its queue
@@ -72,6 +76,7 @@ class TTesSlideLoader : public TTesThread {
   TRef<TSlideCache> Cache;
   int32_t ScreenMode = 1;
   TRef<TTiming> Timing;
+  std::atomic<bool> Failed{false};
 };
 
 }  // namespace sp

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/math/SaturatedInt.h"
 #include "base/core/AssertHook.h"
 #include "base/text/wpTypes.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
@@ -209,7 +210,7 @@ namespace {
 
 // A side for a bitmap: at least 1 pixel, and a finite value however the float came.
 float SaneSide(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0e9f) : 0; }
-int32_t Pixels(double v) { return std::max(1, static_cast<int32_t>(std::nearbyint(v))); }
+int32_t Pixels(double v) { return std::max(1, SATURATEDROUND(v)); }
 
 uint8_t GradientAlpha(const TShadowParams& p, int32_t x, int32_t r, int32_t w, int32_t h) {
   int64_t n = 0, d = 1;

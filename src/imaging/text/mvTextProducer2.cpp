@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/math/SaturatedInt.h"
+
 namespace sp {
 
 TPath GETUNDERLINEBAR(float left, float top, float right, float bottom) {
@@ -56,8 +58,8 @@ TImage* TTextProducer::GETBITMAP(bool underline, bool strikeOut, const std::u16s
   if (!Text) return nullptr;
   const TRasterData layout = Text->GETRASTERDATA(scale, LineSpacing);
   const TFloatSize size = Text->GETBMPSIZE(scale, LineSpacing);
-  const int32_t width = int32_t(std::ceil(size.Width));
-  const int32_t height = int32_t(std::ceil(size.Height));
+  const int32_t width = SATURATEDCEIL(size.Width);
+  const int32_t height = SATURATEDCEIL(size.Height);
 
   if (!Helper) Helper.Reset(new TRasterHelper);
   Helper->PenMode = PEN_FILL;
@@ -76,8 +78,8 @@ TImage* TTextProducer::GETBITMAP(bool underline, bool strikeOut, const std::u16s
     if (Alignment == 1) origin.X += float(width) / 2 - (box.Left + box.Right) / 2;
     if (Alignment == 2) origin.X += float(width) - box.Right;
     ADDRECT(InvalidateRects,
-            {int32_t(std::floor(origin.X + box.Left)), int32_t(std::floor(origin.Y + box.Top)),
-             int32_t(std::ceil(origin.X + box.Right)), int32_t(std::ceil(origin.Y + box.Bottom))});
+            {SATURATEDFLOOR(origin.X + box.Left), SATURATEDFLOOR(origin.Y + box.Top),
+             SATURATEDCEIL(origin.X + box.Right), SATURATEDCEIL(origin.Y + box.Bottom)});
     for (int32_t j = 0; j < Text->GETGLYPHSCOUNT(i); ++j) {
       const TSmallGlyphInfo info = Text->GETGLYPHINFO(i, j);
       GlyphOffset = {float(origin.X + info.Position * scale), origin.Y};

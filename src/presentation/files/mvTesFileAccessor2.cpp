@@ -140,7 +140,13 @@ void LoadEntry(TImageHandle* handle, TFileSource* source, const std::u16string& 
     LOG()->STR(u"Image load error: " + name + u": " + UTF8TOWIDESTRING(e.what()));
   }
   if (!store) {
-    TRef<TImage> placeholder(CREATEERRORBITMAP(name, foundStream, false));
+    TRef<TImage> placeholder;
+    try {
+      placeholder.Reset(CREATEERRORBITMAP(name, foundStream, false));
+    } catch (const std::exception&) {
+      // Out of memory even for the placeholder: the object is left without a picture.
+      LOG()->STR(u"Image placeholder not made: " + name);
+    }
     store = placeholder ? placeholder->Store : nullptr;
     if (!store) return;
     _ADDREF(store);

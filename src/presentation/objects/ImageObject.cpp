@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "base/math/SaturatedInt.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/wpStringUtils.h"
 #include "base/text/wpTypes.h"
@@ -284,8 +285,8 @@ void TTesImage::CHOOSEMIPLEVEL() {
       const double scale = host ? host->LoadImageScale : DEFLOADIMAGESCALECOEFF;
       const double wantW = std::max(1.0, std::nearbyint(VisibleSize.Width * scale));
       const double wantH = std::max(1.0, std::nearbyint(VisibleSize.Height * scale));
-      const TSize size{static_cast<int32_t>(FLOATRECTWIDTH(FrameRect)),
-                       static_cast<int32_t>(FLOATRECTHEIGHT(FrameRect))};
+      const TSize size{SATURATEDFLOOR(FLOATRECTWIDTH(FrameRect)),
+                       SATURATEDFLOOR(FLOATRECTHEIGHT(FrameRect))};
       MipLevel = wantW >= 2147483647.0 || wantH >= 2147483647.0 || !std::isfinite(wantW) ||
                          !std::isfinite(wantH)
                      ? 0

@@ -15,6 +15,7 @@
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/gl/DriverHeadroom.h"
 #include "render/gl/OGLFBOUTILS.h"
 #include "render/gl/OGLUTILS.h"
 #include "render/gl/oglBinding.h"
@@ -467,7 +468,8 @@ bool TCarbonGLContext::SETTEXTURETARGET(int32_t target, int32_t name) {
 void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
   std::lock_guard hold(Mutex);
   TThreadEntry* entry = CurrentEntry();
-  if (!entry || !LOAD_GL_ARB_SYNC()) return;
+  // The draw below may compile in the driver; a picture not preloaded is uploaded when drawn.
+  if (!entry || !LOAD_GL_ARB_SYNC() || !HASADDRESSSPACEFOR(kDriverHeadroom)) return;
   if (!entry->ScratchTexture) {
     GLuint scratch = 0;
     GL.GenTextures(1, &scratch);

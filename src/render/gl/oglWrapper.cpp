@@ -1,7 +1,5 @@
 #include "render/gl/oglWrapper.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,26 +9,13 @@
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/gl/DriverHeadroom.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglShaderProgram.h"
 
 namespace sp {
 
 namespace {
-
-// Address space a context, a shader compile or a frame's drawing may take inside the driver. The
-// driver does not check its allocations there: run short of memory, it crashes instead of failing.
-constexpr size_t kDriverHeadroom = size_t{64} << 20;
-
-// True when the process may still map that much more (an address-space limit counts every
-// mapping); nothing is touched or kept.
-bool HasAddressSpaceFor(size_t bytes) {
-  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (block == MAP_FAILED) return false;
-  munmap(block, bytes);
-  return true;
-}
 
 constexpr GLenum WRAPMODES[3] = {GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
 constexpr GLenum FILTERMODES[4] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST,
@@ -162,7 +147,7 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
   TRect rect = device->GETRECT();
   TNativeWindow window = device->GETWINDOW();
   // Making a context runs the driver's start-up, which does not survive running out of memory.
-  renderer->Context = ALLOCGLCONTEXT && HasAddressSpaceFor(kDriverHeadroom)
+  renderer->Context = ALLOCGLCONTEXT && HASADDRESSSPACEFOR(kContextHeadroom)
                           ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()})
                           : nullptr;
   if (!renderer->Context || !renderer->Context->STARTTHREAD()) {
@@ -242,7 +227,7 @@ void TOpenGLRenderer::ENABLEGLDEFAULTS() {
 }
 
 bool TOpenGLRenderer::BEGINSCENE() {
-  const bool room = HasAddressSpaceFor(kDriverHeadroom);
+  const bool room = HASADDRESSSPACEFOR(kDriverHeadroom);
   if (room != RoomToDraw)
     LOG()->STR(room ? u"TOpenGLRenderer: memory again, frames are drawn"
                     : u"TOpenGLRenderer: no memory to spare, frames are skipped");
@@ -268,6 +253,8 @@ bool TOpenGLRenderer::ENDSCENE() {
 }
 
 bool TOpenGLRenderer::PRESENT(const TRect* /*dest*/, const TRect* /*src*/, int32_t /*count*/) {
+  // A skipped frame leaves the window's last picture.
+  if (!RoomToDraw) return false;
   MAKECURRENT();
   bool offScreen;
   {
@@ -365,6 +352,8 @@ void TOpenGLRenderer::DOCLEAR(TFColorA color, float depth, TClearFlags flags) {
 
 bool TOpenGLRenderer::CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,
                             TClearFlags flags) {
+  // A skipped frame clears nothing either: glClear crashed in the driver when memory ran out.
+  if (!RoomToDraw) return false;
   ClearedSincePresent = true;
   MAKECURRENT();
   bool offScreen;
@@ -523,7 +512,7 @@ bool TOpenGLRenderer::SETBLENDOPERATION(TBlendOperation op) {
 }
 
 T3DShader* TOpenGLRenderer::REGISTERSHADER(const std::string& source, TShaderType kind) {
-  if (!MAKECURRENT() || !HasAddressSpaceFor(kDriverHeadroom)) {
+  if (!MAKECURRENT() || !HASADDRESSSPACEFOR(kDriverHeadroom)) {
     LOG()->STR(u"TOpenGLRenderer.RegisterShader: no context or no memory for the compile");
     return nullptr;
   }

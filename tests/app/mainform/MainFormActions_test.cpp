@@ -267,9 +267,10 @@ TEST_F(MainFormActions, ACloseEndsTheLoopEvenWhenTheEngineDoesNotStop) {
   }
 }
 
-// The engine's own exit (its slide loader could not start) carries the reason: it is shown
-// before the player closes. A show's exit carries none and shows nothing.
-TEST_F(MainFormActions, AnExitWithAReasonShowsItThenCloses) {
+// The engine's own exit (its slide loader could not start or stopped) carries the reason: it is
+// shown before the player closes, and the player ends with a failure's status. A show's exit
+// carries none, shows nothing and ends with 0.
+TEST_F(MainFormActions, AnExitWithAReasonShowsItThenClosesWithStatus1) {
   for (const std::u16string reason : {u"", u"Can`t Start Show"}) {
     SCOPED_TRACE(reason.empty() ? "the show's exit" : "the engine's exit");
     StartAt();
@@ -279,6 +280,7 @@ TEST_F(MainFormActions, AnExitWithAReasonShowsItThenCloses) {
     EXPECT_EQ(DialogTexts(), reason.empty() ? std::vector<std::string>{}
                                             : std::vector<std::string>{"message: Can`t Start Show"});
     EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    EXPECT_EQ(Form->GETEXITCODE(), reason.empty() ? 0 : 1);
     Form.Reset();
   }
 }

@@ -42,6 +42,7 @@ class Worker : public TTesThread {
     else
       SysLock::SLEEP(0);
   }
+  void LOOPFAILED(const char* what) override { Note((std::string("failed: ") + what + " ").c_str()); }
   void FINALIZER() override {
     Note("done ");
     TTesThread::FINALIZER();
@@ -72,7 +73,8 @@ TEST(TesThread, RunsInitializerLoopAndFinalizer) {
 }
 
 // Checks wait until the capture has ended, so that a failure's message is not captured with it.
-TEST(TesThread, FailingPassEndsTheLoopQuietly) {
+// The thread is told why its loop ended, before its finaliser, so that it can tell its waiters.
+TEST(TesThread, FailingPassEndsTheLoopQuietlyAndIsReportedToTheThread) {
   auto worker = MakeRef<Worker>();
   worker->FailOnPass = 2;
   test::CaptureStdout out;
@@ -83,7 +85,7 @@ TEST(TesThread, FailingPassEndsTheLoopQuietly) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(printed, "");
   EXPECT_EQ(worker->Passes.load(), 3);
-  EXPECT_EQ(worker->Log(), "init done ");
+  EXPECT_EQ(worker->Log(), "init failed: main loop done ");
   EXPECT_FALSE(worker->GETSTARTED());
 }
 

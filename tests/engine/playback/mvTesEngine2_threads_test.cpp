@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,23 @@ class TFakeOverlay : public TThirdSlide {
   static inline std::atomic<int32_t> Timers{0}, Mice{0}, Draws{0};
 };
 
+// An engine whose pass of the given number raises bad_alloc.
+class TFailingEngine : public TTesEngine {
+ public:
+  TFailingEngine(TDrawDevice* device, TThreadEventList* client, int failingPass)
+      : TTesEngine(device, true, true, false, client), FailingPass(failingPass) {}
+
+ protected:
+  void MAINLOOP() override {
+    if (++Passes == FailingPass) throw std::bad_alloc();
+    TTesEngine::MAINLOOP();
+  }
+
+ private:
+  int FailingPass;
+  int Passes = 0;
+};
+
 struct TMessage {
   int32_t Code = 0;
   std::vector<int32_t> Values;
@@ -100,12 +118,16 @@ class EnginePasses : public ::testing::Test {
     MakeEngine();
   }
 
-  void MakeEngine() {
+  // failingPass > 0: the engine's pass of that number raises, as when memory runs out.
+  void MakeEngine(int failingPass = 0) {
     Engine.Reset();
     Messages.clear();
     auto* device = new TDrawDevice(0);
     device->SETPARAMS({0, 0, 320, 240}, {}, false);
-    Engine.Reset(new TTesEngine(device, true, true, false, Client.get()));
+    if (failingPass > 0)
+      Engine.Reset(new TFailingEngine(device, Client.get(), failingPass));
+    else
+      Engine.Reset(new TTesEngine(device, true, true, false, Client.get()));
     Engine->SETREPSTOPENABLED(true);
   }
 
@@ -460,6 +482,23 @@ TEST_F(EnginePasses, ThePlayingShowFillsItsWindowOfThree) {
   ASSERT_TRUE(RunTo(1500));
   // Past slide 1 the window moves on and is full again.
   EXPECT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
+}
+
+// A pass that runs out of memory ends the engine's loop: the player is told to end with the
+// reason, once, instead of waiting for frames that never come.
+TEST_F(EnginePasses, AFailingPassEndsTheShowWithItsReasonOnce) {
+  for (const int failingPass : {1, 40}) {
+    SCOPED_TRACE(failingPass);
+    MakeEngine(failingPass);
+    Start(ShowText({1000, 2000}, {}, "repeat"));
+    ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+    EXPECT_TRUE(Engine->WAITTHREADEXIT(10000));
+    Drain();
+    const std::vector<TMessage> actions = Of(TEE_ACTION);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].Values, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(actions[0].Text, PLAYBACKSTARTERROR);
+  }
 }
 
 TEST_F(EnginePasses, AShowWithMusicPlaysWithoutAnAudioDevice) {

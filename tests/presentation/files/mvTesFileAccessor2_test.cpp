@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "TempFolder.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/text/mvUTF8.h"
+#include "imaging/text/mvTextVectorizer.h"
 #include "presentation/files/LooseFileNames.h"
 
 namespace sp {
@@ -145,6 +147,26 @@ TEST_F(ImageCacheTest, MissingAndUndecodablePicturesBecomeThePlaceholderWithThei
     EXPECT_EQ(again->Store, image->Store);
   }
   EXPECT_EQ(Source->StreamsMade, 1);
+}
+
+// Memory runs out while a picture is made (a shadow's blur) and again while its placeholder's
+// text is laid out: the object is left without a picture, and the slide's preparation goes on.
+TEST_F(ImageCacheTest, WithoutMemoryForThePictureOrItsPlaceholderTheObjectHasNoPicture) {
+  auto outOfMemory = [](TFileSource*, const std::u16string&) -> TImage* { throw std::bad_alloc(); };
+  TRef<TCallbackHandle> handle(Source->REGISTERLOADCALLBACK(outOfMemory));
+  TRef<TFileAccessor> accessor(new TFileAccessor(Source.get()));
+  const TAllocVectorizerFunc kept = ALLOCVECTORIZER;
+  ALLOCVECTORIZER = []() -> TVectorizer* { throw std::bad_alloc(); };
+  TImage* image = nullptr;
+  EXPECT_NO_THROW(image = accessor->GETIMAGE(u"Shadow: huge"));
+  ALLOCVECTORIZER = kept;
+  EXPECT_EQ(image, nullptr);
+  Free(image);
+  // Memory back, a later picture loads as before.
+  handle.Reset();
+  TRef<TImage> photo(accessor->GETIMAGE(u"photo.tst"));
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->Params.Width, 4);
 }
 
 TEST(ErrorBitmap, NamesTheKindOfFailure) {

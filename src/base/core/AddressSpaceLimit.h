@@ -1,0 +1,15 @@
+// The heap under an address-space limit (ulimit -v): the C library gives each thread that
+// allocates a heap of its own, reserving 64 MB of address space apiece; a dozen threads' unused
+// reservations used up a limit the player itself was far from needing.
+#pragma once
+
+namespace sp {
+
+// The heaps the threads share when an address-space limit is in force.
+inline constexpr int kHeapsUnderAddressLimit = 2;
+
+// With a finite address-space limit, the threads share a few heaps instead of one a thread;
+// without one, nothing changes. Answers whether a limit was found.
+bool FITHEAPSTOADDRESSLIMIT();
+
+}  // namespace sp

@@ -1,0 +1,15 @@
+#include "render/gl/DriverHeadroom.h"
+
+#include <sys/mman.h>
+
+namespace sp {
+
+bool HASADDRESSSPACEFOR(size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return false;
+  munmap(block, bytes);
+  return true;
+}
+
+}  // namespace sp

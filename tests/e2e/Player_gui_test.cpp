@@ -449,6 +449,7 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
 // Under 1 GB of address space the player once could not start its engine's thread, or crashed
 // in the GL driver: each thread's own heap reserved 64 MB that the player never used.
 TEST_F(Player, TheDemoShowPlaysToItsEndUnderAnAddressSpaceLimit) {
+  if (test::kUnderThreadSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs the space";
   const std::string demo = std::string(SP_DEMO_FOLDER) + "/Demo";
   Start({"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", demo, "-time", "12500"}, {},
         "/bin/sh");

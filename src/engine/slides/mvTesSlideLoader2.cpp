@@ -20,7 +20,7 @@ TTesSlideLoader::TTesSlideLoader(TTesSource* source, int32_t preloadCount, TSize
   producer->Timing = TRef<TTiming>::Share(Timing.get());
   Cache.Reset(new TSlideCache(producer, true, preloadCount));
   Cache->OnSlideSynch = [this](TSlideCache* cache, TDrawContainer* const* items, int32_t count) {
-    DOSLIDESYNCH(cache, items, count);
+    return DOSLIDESYNCH(cache, items, count);
   };
 
   TIniList* main = source->MainSection;
@@ -74,10 +74,13 @@ void TTesSlideLoader::LOOPFAILED(const char* what) {
   Failed.store(true);
 }
 
-void TTesSlideLoader::DOSLIDESYNCH(TSlideCache*, TDrawContainer* const* items, int32_t count) {
-  if (!Target) return;
+bool TTesSlideLoader::DOSLIDESYNCH(TSlideCache*, TDrawContainer* const* items, int32_t count) {
+  if (!Target) return true;
   TRef<TSlideData> data(new TSlideData(items, count));
   Target->SEND(EventCode, data.get());
+  // A closed queue drops the list unread (the engine is stopping but may finish a frame).
+  auto* queue = dynamic_cast<TThreadEventList*>(Target.get());
+  return !queue || !queue->GETCLOSED();
 }
 
 }  // namespace sp

@@ -65,7 +65,7 @@ class TTesSlideLoader : public TTesThread {
   void DISPOSE() override;
   // Hands the window to the target and returns once the target has handled it (or its queue
   // was closed).
-  void DOSLIDESYNCH(TSlideCache* cache, TDrawContainer* const* items, int32_t count);
+  bool DOSLIDESYNCH(TSlideCache* cache, TDrawContainer* const* items, int32_t count);
 
  private:
   TSize Size{};

@@ -414,8 +414,8 @@ TDrawContainer* TSlideCache::GETITEM(int32_t index) const {
   return index >= 0 && index < ItemCount ? Items[static_cast<size_t>(index)] : nullptr;
 }
 
-void TSlideCache::Deliver() {
-  if (OnSlideSynch) OnSlideSynch(this, Items.data(), ItemCount);
+bool TSlideCache::Deliver() {
+  return !OnSlideSynch || OnSlideSynch(this, Items.data(), ItemCount);
 }
 
 bool TSlideCache::Holds(int32_t absIndex) const {
@@ -461,7 +461,11 @@ bool TSlideCache::UPDATEONE(double t) {
       continue;
     }
     TDrawContainer* gone = Remove(i);
-    Deliver();
+    if (!Deliver()) {
+      // The reader may still draw it: it stays in the window until the cache is cleared.
+      Insert(gone);
+      return false;
+    }
     Free(gone);
     freed = true;
   }

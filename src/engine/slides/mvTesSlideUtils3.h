@@ -155,8 +155,9 @@ class TSlideProducer : public TRefObject {
 class TSlideCache : public TRefObject {
  public:
   using TOnPreload = std::function<void(TSlideCache* cache, TDrawContainer* container)>;
+  // True when the list reached its reader; false leaves the reader drawing the list before.
   using TOnSlideSynch =
-      std::function<void(TSlideCache* cache, TDrawContainer* const* items, int32_t count)>;
+      std::function<bool(TSlideCache* cache, TDrawContainer* const* items, int32_t count)>;
 
   // A nil producer and a preload count outside 1..3 are reported; the count is clamped.
   TSlideCache(TSlideProducer* producer, bool ownsProducer, int32_t preloadCount);
@@ -180,7 +181,7 @@ class TSlideCache : public TRefObject {
   void DISPOSE() override;
 
  private:
-  void Deliver();
+  bool Deliver();
   bool Holds(int32_t absIndex) const;
   void Insert(TDrawContainer* container);
   // Takes the item out of the list without freeing it; a bad index is reported.

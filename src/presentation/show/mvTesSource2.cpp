@@ -10,6 +10,7 @@
 #include "base/text/wpStringUtils.h"
 #include "presentation/effects/SlideEffectReaders.h"
 #include "presentation/show/PresentationPaths.h"
+#include "presentation/show/ProjectClips.h"
 #include "presentation/show/mvTesSlideRandom.h"
 
 namespace sp {
@@ -45,6 +46,14 @@ TTesSource::TTesSource(TFileAccessor* accessor, TIniFile* ini, bool ownsIni)
   RandomEffects = new TList;
   READGLOBALEFF();
   PRELOADTIMES();
+  GiveEverySlideItsRoot();
+}
+
+void TTesSource::GiveEverySlideItsRoot() {
+  // A slide loads from its root object, made when missing; made here, before the threads share
+  // the project, the loader never adds to a section that the engine's music reader is reading.
+  const int32_t count = READSLIDESCOUNT(Ini);
+  for (int32_t i = 0; i < count; ++i) GETROOTOBJECTINSLIDESECTION(GETSLIDESECTION(Ini, i));
 }
 
 void TTesSource::DISPOSE() {

@@ -101,6 +101,7 @@ class TTesSource : public TRefObject {
 
  private:
   void ReadOptions();
+  void GiveEverySlideItsRoot();
   void WriteScreenSaverKeys();
   void PRELOADTIMES();
   std::u16string SlideName(int32_t index) const;

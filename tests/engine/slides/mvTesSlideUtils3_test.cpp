@@ -34,14 +34,18 @@ std::u16string Wide(const char* text) { return std::u16string(text, text + std::
 struct TRecordingReceiver {
   std::vector<std::vector<int32_t>> Lists;
   std::vector<TDrawContainer*> Held;
+  // A stopping engine: its closed queue drops the lists, and it keeps drawing the one it holds.
+  bool Refuses = false;
 
   void Attach(TSlideCache& cache) {
     cache.OnSlideSynch = [this](TSlideCache*, TDrawContainer* const* items, int32_t count) {
       Touch();
+      if (Refuses) return false;
       Held.assign(items, items + count);
       std::vector<int32_t> list;
       for (TDrawContainer* item : Held) list.push_back(item->AbsIndex);
       Lists.push_back(list);
+      return true;
     };
   }
   // Reads every field the engine reads of the containers it holds.
@@ -248,9 +252,19 @@ TEST(SlideWindow, OneBuildPerPassAndTheLastItemStays) {
   w.Receiver.Touch();
 }
 
-// Every delivered list is sorted, at most three long and one step from the one before; the
-// receiver read every container it held at each delivery (ASan fails on a container freed
-// too early).
+// A slide that left the window is freed only once the engine has the list without it.
+TEST(SlideWindow, AListTheEngineDoesNotTakeKeepsEverySlideItHolds) {
+  TWindow w(ThreeSlides());
+  w.Settle(0);
+  w.Receiver.Refuses = true;
+  EXPECT_FALSE(w.Cache->UPDATEONE(3500));
+  EXPECT_EQ(Held(*w.Cache), Range(0, 2));
+  w.Receiver.Touch();
+  w.Receiver.Refuses = false;
+  w.Settle(3500);
+  EXPECT_EQ(Held(*w.Cache), Range(3, 5));
+}
+
 TEST(SlideWindow, UntilTheFirstFrameIsShownOnlyTheSlidesOnScreenAreBuilt) {
   TWindow w(ThreeSlides());
   w.Producer->Timing->PrepareAhead = false;
@@ -264,6 +278,9 @@ TEST(SlideWindow, UntilTheFirstFrameIsShownOnlyTheSlidesOnScreenAreBuilt) {
   EXPECT_EQ(Held(*w.Cache), Range(0, 2));
 }
 
+// Every delivered list is sorted, at most three long and one step from the one before; the
+// receiver read every container it held at each delivery (ASan fails on a container freed
+// too early).
 TEST(SlideWindow, DeliveredListsAcrossAShow) {
   for (int32_t preload : {1, 2, 3}) {
     TWindow w(ThreeSlides("300"), preload);

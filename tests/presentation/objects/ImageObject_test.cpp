@@ -310,8 +310,8 @@ TEST_F(ImageTest, ShadowIsMadeAgainOnlyWhenItsParametersChange) {
   EXPECT_EQ(image->Shadow, shadow) << "same parameters";
   image->ShadowSize = 12;
   Slide->SETTIME(30, true);
+  // Made again (the old one freed, so its address may come back): its size tells.
   ASSERT_NE(image->Shadow, nullptr);
-  EXPECT_NE(image->Shadow, shadow);
   EXPECT_FLOAT_EQ(image->Shadow->Params.Size, 12);
 }
 

@@ -306,6 +306,7 @@ struct TMadeFilter {
 
 TEST_F(SlideTest, CustomTransitionGetsItsFilterAtPreload) {
   const THook<TCustomEffectFilterFunc> saved = CUSTOMEFFECTFILTER;
+  TMadeFilter::Calls = 0;
   CUSTOMEFFECTFILTER = [](TTesSlide*, TTesEffect* effect, TDeviceDrawer* drawer,
                           double length) -> TTransitionFilter* {
     ++TMadeFilter::Calls;

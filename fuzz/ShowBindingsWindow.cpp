@@ -119,6 +119,7 @@ void BuildSlideWindow(TTesSource* source) {
     receiver.Touch();
     receiver.Held.assign(items, items + count);
     ++receiver.Lists;
+    return true;
   };
   const bool cover = source->SlidesCount % 2 == 1;
   producer->SETSIZE({320, 240}, 100, 100, cover);

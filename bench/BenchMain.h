@@ -5,9 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdlib>
+
 #include "base/BaseUnits.h"
 #include "imaging/ImagingUnits.h"
+#include "engine/EngineUnits.h"
 #include "presentation/PresentationUnits.h"
+#include "render/RenderUnits.h"
 
 namespace sp::bench {
 
@@ -30,6 +34,25 @@ struct TImagingUnits {
 struct TPresentationUnits : TImagingUnits {
   TPresentationUnits() { InitializePresentationUnits(); }
   ~TPresentationUnits() { FinalizePresentationUnits(); }
+};
+
+// Mesa's software renderer, off screen unless withoutDisplay is false; set before the render
+// units come up. A value the caller's environment already has stays.
+inline void UseSoftwareGl(bool withoutDisplay = true) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  if (withoutDisplay) setenv("EGL_PLATFORM", "surfaceless", 0);
+}
+
+// The rendering units over the presentation ones, for the benchmarks that draw.
+struct TRenderUnits : TPresentationUnits {
+  TRenderUnits() { InitializeRenderUnits(); }
+  ~TRenderUnits() { FinalizeRenderUnits(); }
+};
+
+// The engine's units over the rendering ones, for the benchmarks that draw the engine's frames.
+struct TEngineUnits : TRenderUnits {
+  TEngineUnits() { InitializeEngineUnits(); }
+  ~TEngineUnits() { FinalizeEngineUnits(); }
 };
 
 // Freed pictures stay with the process, so that neither side of a comparison pays the kernel's

@@ -147,13 +147,10 @@ BENCHMARK(BM_DrawManagerSlide1080p)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  sp::bench::TPresentationUnits units;
-  sp::InitializeRenderUnits();
+  sp::bench::UseSoftwareGl();
+  sp::bench::TRenderUnits units;
   sp::gScene = new sp::TScene;
   const int result = sp::bench::RunBenchmarks(argc, argv);
   delete sp::gScene;
-  sp::FinalizeRenderUnits();
   return result;
 }

@@ -161,17 +161,12 @@ BENCHMARK(BM_EnginePlays20Slides1080p)->Iterations(1)->Unit(benchmark::kSecond)-
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  sp::bench::TPresentationUnits units;
-  sp::InitializeRenderUnits();
-  sp::InitializeEngineUnits();
+  sp::bench::UseSoftwareGl();
+  sp::bench::TEngineUnits units;
   sp::DISPLAYHOOKS().GetMonitors = [] {
     return std::vector<sp::TMonitorInfo>{{{0, 0, sp::kWidth, sp::kHeight}, 0, 60}};
   };
   const int result = sp::bench::RunBenchmarks(argc, argv);
   sp::DISPLAYHOOKS().GetMonitors = nullptr;
-  sp::FinalizeEngineUnits();
-  sp::FinalizeRenderUnits();
   return result;
 }

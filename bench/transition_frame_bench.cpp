@@ -313,15 +313,10 @@ BENCHMARK(BM_EngineCurlDiagonalDepth1080p)
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  sp::bench::TPresentationUnits units;
-  sp::InitializeRenderUnits();
-  sp::InitializeEngineUnits();
+  sp::bench::UseSoftwareGl();
+  sp::bench::TEngineUnits units;
   sp::gScene = new sp::TScene;
   const int result = sp::bench::RunBenchmarks(argc, argv);
   delete sp::gScene;
-  sp::FinalizeEngineUnits();
-  sp::FinalizeRenderUnits();
   return result;
 }

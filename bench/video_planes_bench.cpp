@@ -238,14 +238,11 @@ BENCHMARK(BM_PairedLockUnlockAgainstReferences1080p)
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  sp::bench::TPresentationUnits units;
+  sp::bench::UseSoftwareGl();
   sp::bench::KeepFreedMemory();
-  sp::InitializeRenderUnits();
+  sp::bench::TRenderUnits units;
   sp::gScene = new sp::TScene;
   const int result = sp::bench::RunBenchmarks(argc, argv);
   delete sp::gScene;
-  sp::FinalizeRenderUnits();
   return result;
 }

@@ -419,10 +419,8 @@ BENCHMARK(BM_WindowDissolve1080p)->Iterations(12)->Unit(benchmark::kMillisecond)
 }  // namespace sp
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  sp::bench::TPresentationUnits units;
-  sp::InitializeRenderUnits();
-  sp::InitializeEngineUnits();
+  sp::bench::UseSoftwareGl(false);
+  sp::bench::TEngineUnits units;
   int result = 1;
   if (sp::INITIALIZEGTK()) {
     sp::CREATEMVAPPLICATION();
@@ -448,7 +446,5 @@ int main(int argc, char** argv) {
     sp::DISPLAYHOOKS().GetMonitors = nullptr;
     if (sp::MACAPP) sp::Free(sp::MACAPP);
   }
-  sp::FinalizeEngineUnits();
-  sp::FinalizeRenderUnits();
   return result;
 }

@@ -69,6 +69,9 @@ struct TBitmapExtParams {
   TFColor Color = CL_WHITE;
   // Mip level drawn: level n is 2^n times smaller.
   int32_t Level = 0;
+  // Screen pixels the whole picture needs at most (the largest any key frame shows it, with the
+  // margin the level was chosen with): the drawer may keep the level no larger. Empty: as it is.
+  TSize FitSize{};
   float LodBias = 0.0f;
   // A sprite sheet of Columns × Rows cells.
   bool Animated = false;

@@ -42,6 +42,13 @@ TColorProfile* PictureProfile(TImage* image) {
   return jpeg ? jpeg->ColorProfile : nullptr;
 }
 
+// What the frame rectangle (frame, full-size pixels) needs on screen, wantW x wantH, stretched to
+// the whole picture: the frame may be a crop of it. Empty when there is no frame.
+TSize WholePictureNeed(TSize picture, TSize frame, double wantW, double wantH) {
+  if (frame.cx <= 0 || frame.cy <= 0) return {};
+  return {SATURATEDCEIL(wantW * picture.cx / frame.cx), SATURATEDCEIL(wantH * picture.cy / frame.cy)};
+}
+
 }  // namespace
 
 void TTesImage::INITPARAMS() {
@@ -287,12 +294,13 @@ void TTesImage::CHOOSEMIPLEVEL() {
       const double wantH = std::max(1.0, std::nearbyint(VisibleSize.Height * scale));
       const TSize size{SATURATEDFLOOR(FLOATRECTWIDTH(FrameRect)),
                        SATURATEDFLOOR(FLOATRECTHEIGHT(FrameRect))};
-      MipLevel = wantW >= 2147483647.0 || wantH >= 2147483647.0 || !std::isfinite(wantW) ||
-                         !std::isfinite(wantH)
-                     ? 0
-                     : GETMIPLEVELINDEX(size, int32_t(wantW), int32_t(wantH));
+      const bool huge = wantW >= 2147483647.0 || wantH >= 2147483647.0 ||
+                        !std::isfinite(wantW) || !std::isfinite(wantH);
+      MipLevel = huge ? 0 : GETMIPLEVELINDEX(size, int32_t(wantW), int32_t(wantH));
+      FitSize = huge ? TSize{} : WholePictureNeed(ImageSize, size, wantW, wantH);
     } else {
       MipLevel = 0;
+      FitSize = {};
     }
   }
   // Never finer than the drawer prepared it.
@@ -362,6 +370,7 @@ TBitmapExtParams TTesImage::GETIMAGEPARAMS(TDeviceDrawer* drawer) {
   params.Filtering = Filtering;
   params.Premultiplied = false;
   params.Level = MipLevel;
+  if (!animated) params.FitSize = FitSize;
   params.LodBias = MipLodBias;
   params.Columns = animated ? Anim.Columns : 1;
   params.Rows = animated ? Anim.Rows : 1;

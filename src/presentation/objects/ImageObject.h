@@ -40,6 +40,8 @@ class TTesImage : public TTesObject {
   uint8_t Filtering = ifDefault;
   float MipLodBias = -0.5f;
   int32_t MipLevel = 0;
+  // The screen pixels the whole picture needs, by the rule that chose MipLevel; empty for none.
+  TSize FitSize{};
   // The level the drawer prepared; -1 before the first preload.
   int32_t PreloadedLevel = -1;
   int32_t ImageIndex = NOIMAGEINDEX;

@@ -14,6 +14,7 @@
 #include "presentation/drawing/TransitionFilter.h"
 #include "presentation/objects/mvTesObjects4.h"
 #include "render/drawing/DrawShaders.h"
+#include "render/drawing/TextureFit.h"
 #include "render/grading/ColorGradeGenerator.h"
 #include "render/screen/Dev3DBoxExt2.h"
 #include "render/targets/Dev3DRTPool.h"
@@ -91,16 +92,29 @@ TSysBitmap* HeldLevelBitmap(TBitmapStore* store, int32_t level) {
 }
 
 // Once the tiles hold the picture, the store forgets its 32-bit level; should the tiles lose
-// their textures, the level is made again from the file.
-void GiveSourceBackAfterUpload(TMultiTexture6* texture, TBitmapStore* store, int32_t level) {
+// their textures, the level is made again from the file. A reduced level is the texture's own
+// copy (the store gave the level up when it was made): it goes, and is reduced again on return.
+void GiveSourceBackAfterUpload(TMultiTexture6* texture, TBitmapStore* store, int32_t level,
+                               const TTextureFit& fit) {
   if (!store) return;
   sp::_ADDREF(store);
   TRef<TBitmapStore> held(store);
+  if (fit.REDUCED()) {
+    const TSize size = fit.Texture;
+    texture->Reacquire = [held, level, size]() -> TSysBitmap* {
+      TRef<TSysBitmap> bitmap(HeldLevelBitmap(held.get(), level));
+      return ReduceLevel(held.get(), level, bitmap.get(), size);
+    };
+    texture->OnSourceReleased = [](TSysBitmap*) { return true; };
+    return;
+  }
   texture->Reacquire = [held, level] { return HeldLevelBitmap(held.get(), level); };
   texture->OnSourceReleased = [held, level](TSysBitmap* bitmap) {
     return held->RELEASEBITMAP(level, bitmap);
   };
 }
+
+TSize PictureSize(TImage* image) { return {image->Params.Width, image->Params.Height}; }
 
 // A GPU-produced texture that an image carries in its tags. Under D3DOBJECTSLOCK.
 TCustomTexture* FindTagTexture(TImage* image) {
@@ -615,7 +629,8 @@ TMultiTexture6* T3DDrawer::ImageTexture(TImage* image, const TBitmapExtParams& p
     if (addRef) sp::_ADDREF(texture);
     return texture;
   };
-  const std::u16string key = MULTITEXTUREKEY(params);
+  const TTextureFit fit = TextureFitOf(PictureSize(image), params);
+  const std::u16string key = MULTITEXTUREKEY(params) + TextureFitKey(fit);
   {
     TUnitLock hold(D3DOBJECTSLOCK());
     // Another image of the picture may have made the texture, and its source given up since.
@@ -628,6 +643,8 @@ TMultiTexture6* T3DDrawer::ImageTexture(TImage* image, const TBitmapExtParams& p
   // Decoding may take long: it runs outside the unit lock, under the image store's own lock.
   const int32_t level = std::max(params.Level, 0);
   TRef<TSysBitmap> held(image->Store ? HeldLevelBitmap(image->Store, level) : nullptr);
+  if (held && fit.REDUCED())
+    held.Reset(ReduceLevel(image->Store, level, held.get(), fit.Texture));
   TSysBitmap* bitmap = held.get();
   if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0) return nullptr;
   TUnitLock hold(D3DOBJECTSLOCK());
@@ -638,7 +655,7 @@ TMultiTexture6* T3DDrawer::ImageTexture(TImage* image, const TBitmapExtParams& p
   auto* texture = new TMultiTexture6(TextureManager);
   texture->SETSOURCE(bitmap, false, bitmap->BOUNDS(), params.Columns, params.Rows,
                      params.Premultiplied, params.Animated);
-  GiveSourceBackAfterUpload(texture, image->Store, level);
+  GiveSourceBackAfterUpload(texture, image->Store, level, fit);
   store->ADD(texture, key);
   return found(texture);
 }
@@ -774,9 +791,9 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
   // in the coordinates of its bordered view already (animated pictures use level 0).
   const int32_t level = std::clamp(params.Level, 0, 30);
   const double scale = std::ldexp(1.0, level);
-  const TFloatPoint point{float(center.X / scale), float(center.Y / scale)};
-  const T3DVector vx = _3DVECTORSCALE(u, scale);
-  const T3DVector vy = _3DVECTORSCALE(v, scale);
+  TFloatPoint point{float(center.X / scale), float(center.Y / scale)};
+  T3DVector vx = _3DVECTORSCALE(u, scale);
+  T3DVector vy = _3DVECTORSCALE(v, scale);
   src = {float(src.Left / scale), float(src.Top / scale), float(src.Right / scale),
          float(src.Bottom / scale)};
   UPDATEBLURAROUNDBOX(
@@ -786,6 +803,15 @@ void T3DDrawer::DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVe
   TRef<TMultiTexture6> held = HeldImageTexture(image, params);
   if (!held) return;
   TMultiTexture6* texture = held.get();
+  // A level reduced before tiling has fewer texels: the same quad spans them.
+  if (const TTextureFit fit = TextureFitOf(PictureSize(image), params); fit.REDUCED()) {
+    const double kx = fit.SCALEX(), ky = fit.SCALEY();
+    point = {float(point.X * kx), float(point.Y * ky)};
+    src = {float(src.Left * kx), float(src.Top * ky), float(src.Right * kx),
+           float(src.Bottom * ky)};
+    vx = _3DVECTORSCALE(vx, 1 / kx);
+    vy = _3DVECTORSCALE(vy, 1 / ky);
+  }
   {
     std::lock_guard hold(texture->UploadLock);
     texture->Tint = params.UseColor || params.ColorGrade.Kind != 0;

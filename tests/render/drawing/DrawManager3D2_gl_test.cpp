@@ -119,6 +119,54 @@ TEST_F(DrawManagerGl, ScaledAndReducedPicturesStayWithinTheFiltersTolerance) {
   EXPECT_EQ(bad, 0);
 }
 
+// A picture whose image says it needs fewer pixels than its level holds is reduced before it is
+// tiled: smaller tiles, the same place on the screen and the same pixels (ramps, and a sharp step
+// that falls between screen pixels) as the level drawn unreduced, at every level and crop.
+TEST_F(DrawManagerGl, APictureReducedToWhatTheScreenNeedsIsDrawnInPlaceWithTheSamePixels) {
+  THeadlessDrawer d(640, 320);
+  TRef<TImage> picture = MakePicture(600, 300, [](int32_t x, int32_t y) {
+    return TFColorA{uint8_t(x * 255 / 599), uint8_t(y * 255 / 299), uint8_t(x < 300 ? 40 : 220),
+                    255};
+  });
+  struct Case {
+    int32_t Level;
+    TSize Fit;
+    float Scale;
+    TFloatRect Crop;
+    TSize Texture;
+    // Level 1 spreads the step over two texels, which bilinear sampling and area averaging
+    // weigh a little differently.
+    int Tolerance;
+  } cases[] = {
+      {0, {300, 150}, 0.5f, {}, {300, 150}, 2},
+      {0, {200, 90}, 1 / 3.0f, {}, {200, 100}, 2},  // the larger need keeps the shape
+      {1, {200, 100}, 1 / 3.0f, {150, 60, 540, 270}, {200, 100}, 5},
+      {1, {400, 200}, 2 / 3.0f, {}, {300, 150}, 0},  // needs all of level 1: kept as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.Level << ", scale " << c.Scale);
+    TBitmapExtParams plain = DEFBITMAPEXTPARAMS;
+    plain.Level = c.Level;
+    plain.SrcRect = c.Crop;
+    TBitmapExtParams fitted = plain;
+    fitted.FitSize = c.Fit;
+    d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 10, 10, c.Scale, c.Scale, plain); });
+    const std::vector<TFColorA> before = d.Pixels();
+    d.Frame([&](T3DDrawer* dr) { DrawAt(dr, picture.get(), 10, 10, c.Scale, c.Scale, fitted); });
+    const std::vector<TFColorA> after = d.Pixels();
+    EXPECT_EQ(TextureOf(d.get(), picture.get(), fitted)->SourceRect.Width(), c.Texture.cx);
+    EXPECT_EQ(TextureOf(d.get(), picture.get(), fitted)->SourceRect.Height(), c.Texture.cy);
+    int32_t bad = 0;
+    for (int32_t y = 0; y < 320; ++y)
+      for (int32_t x = 0; x < 640; ++x) {
+        auto near = RgbNear(d.At(after, x, y), d.At(before, x, y), c.Tolerance);
+        if (!near && ++bad <= 3) ADD_FAILURE() << x << ", " << y << ": " << near.message();
+      }
+    EXPECT_EQ(bad, 0);
+    d->UNLOADIMAGE(picture.get());
+  }
+}
+
 TEST_F(DrawManagerGl, EdgeAntialiasingSoftensOnlyThePicturesOwnEdges) {
   THeadlessDrawer d(640, 160);
   TRef<TImage> white = SolidPicture(600, 100, kWhite);

@@ -110,18 +110,34 @@ int32_t TOpenALWaveOutBuffer::GETCURSORDELTA() {
 }
 
 int32_t TOpenALWaveOutBuffer::GETTIMEPLAYED() {
-  if (!Started) return 0;
+  double mixed, heard;
+  READPLAYED(mixed, heard);
+  return static_cast<int32_t>(std::min<int64_t>(std::llround(mixed), INT32_MAX));
+}
+
+void TOpenALWaveOutBuffer::READPLAYED(double& mixed, double& heard) {
+  mixed = heard = 0;
+  if (!Started) return;
   std::lock_guard<std::mutex> hold(PlayedLock);
-  if (!HasSource) return LastTimePlayed;
-  int32_t offset = 0;
-  Api->GetSourcei(Source, al::SAMPLE_OFFSET, &offset);
-  if (!Check("alGetSourcei")) return LastTimePlayed;
-  int64_t framesPerBuffer = kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
-  double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + ExtraFramesPlayed + offset);
-  int64_t ms = std::llround(frames / SampleRate * 1000.0);
+  mixed = LastMixedMs;
+  heard = LastHeardMs;
+  if (!HasSource) return;
+  double offset = 0;
+  double latency = 0;
+  if (!Api->GetSourceOffsetLatency(Source, &offset, &latency)) {
+    int32_t samples = 0;
+    Api->GetSourcei(Source, al::SAMPLE_OFFSET, &samples);
+    offset = static_cast<double>(samples) / SampleRate;
+    latency = 0;
+  }
+  if (!Check("alGetSource")) return;
+  const int64_t framesPerBuffer =
+      kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+  const double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + ExtraFramesPlayed);
+  const double ms = (frames / SampleRate + offset) * 1000.0;
   // A source that ran dry reports offset 0 until its buffers are unqueued.
-  if (ms > LastTimePlayed) LastTimePlayed = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
-  return LastTimePlayed;
+  LastMixedMs = mixed = std::max(LastMixedMs, ms);
+  LastHeardMs = heard = std::max(LastHeardMs, ms - latency * 1000.0);
 }
 
 int64_t TOpenALWaveOutBuffer::GetBuffersPlayed() {
@@ -320,14 +336,37 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   ReleaseALObjects();
 }
 
-TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api) : Buffer(new TOpenALTimerBuffer(api)) {}
+TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now)
+    : Buffer(new TOpenALTimerBuffer(api)), Now(now) {}
+
+double TOpenALTimerChannel::SteadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void TOpenALTimerChannel::DISPOSE() {
   Buffer.Reset();
   TTimerChannel::DISPOSE();
 }
 
-int32_t TOpenALTimerChannel::GETPOSITION() { return Buffer->GETTIMEPLAYED() + Offset; }
+int32_t TOpenALTimerChannel::GETPOSITION() {
+  double mixed, heard;
+  Buffer->READPLAYED(mixed, heard);
+  {
+    // Every reading tells the heard clock where the mixer stands.
+    std::lock_guard<std::mutex> hold(ClockLock);
+    Clock.READ(heard, Now());
+  }
+  return static_cast<int32_t>(std::min<int64_t>(std::llround(mixed), INT32_MAX)) + Offset;
+}
+
+double TOpenALTimerChannel::GETHEARDPOSITION() {
+  double mixed, heard;
+  Buffer->READPLAYED(mixed, heard);
+  std::lock_guard<std::mutex> hold(ClockLock);
+  return Clock.READ(heard, Now()) + Offset;
+}
 
 void TOpenALTimerChannel::PLAY() {
   if (Playing) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/threads/wpThreads2.h"
+#include "media/audio/HeardClock.h"
 #include "media/audio/OpenALApi.h"
 #include "media/audio/WaveOutDevice.h"
 
@@ -54,8 +55,13 @@ public:
   void STOP() override;
   int32_t GETFIRSTBUFFERSIZE() override { return kBlockBytes; }
   int32_t GETCURSORDELTA() override;
-  // Never goes backwards, also while buffers are unqueued or the source runs dry.
+  // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
+  bool GETMIXERCLOCK(double& ms) override { return Api->GetDeviceClock(&ms); }
+  // The stream's position in ms, read at once two ways: what the mixer has played, and what has
+  // left the output by now (the mixer's position less the output's latency, where OpenAL tells
+  // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
+  void READPLAYED(double& mixed, double& heard);
 
   // Fill count bytes of the block at offset through the play or fade callback, when set.
   virtual void GETPLAYDATA(uint8_t* block, int32_t offset, int32_t count);
@@ -117,7 +123,8 @@ private:
   int64_t BuffersPlayed = 0;
   // Frames heard of buffers that a cut took off the source half played.
   int64_t ExtraFramesPlayed = 0;
-  int32_t LastTimePlayed = 0;
+  double LastMixedMs = 0;
+  double LastHeardMs = 0;
 };
 
 // The timer channel's buffer: silence in the output format.
@@ -133,8 +140,13 @@ protected:
 
 class TOpenALTimerChannel : public TTimerChannel {
 public:
-  explicit TOpenALTimerChannel(TOpenALApi* api);
+  using TMonotonicMs = double (*)();
+  // now: the monotonic clock (ms) the heard position is carried forward on between mixer steps.
+  explicit TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now = SteadyMs);
   int32_t GETPOSITION() override;
+  // The buffer's heard position, carried forward between the mixer's steps, plus the offset.
+  double GETHEARDPOSITION() override;
+  static double SteadyMs();
   void SETPOSITION(int32_t position) override { Offset = position; }
   bool GETISPLAY() override { return Playing; }
   void PLAY() override;
@@ -148,6 +160,9 @@ private:
   bool Playing = false;
   int32_t Offset = 0;
   TRef<TOpenALTimerBuffer> Buffer;
+  TMonotonicMs Now;
+  std::mutex ClockLock;
+  THeardClock Clock;
 };
 
 class TOpenALOutDevice : public TWaveOutDevice {

@@ -204,5 +204,35 @@ TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   EXPECT_FALSE(timer->GETISPLAY());
 }
 
+// The timer's heard position is its mixer position less the output's latency, carried forward on
+// the monotonic clock between the mixer's steps; its position stays the mixer's. Without the
+// latency query the heard position is the mixer's.
+TEST_F(FakeOutput, TheTimerIsHeardTheOutputsLatencyLaterAndBetweenMixerSteps) {
+  static double now = 0;
+  struct Case {
+    double Latency;  // s; negative: no latency query
+    double Heard;    // ms less than the mixer's position
+  };
+  for (const Case c : {Case{0.05, 50}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.Latency);
+    Api.SetLatency(c.Latency);
+    now = 1000;
+    TRef<TOpenALTimerChannel> timer(new TOpenALTimerChannel(&Api, [] { return now; }));
+    timer->SETPOSITION(1000);
+    timer->PLAY();
+    ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+    PlayOneBuffer();
+    const double mixed = 4096 / 44.1;
+    EXPECT_EQ(timer->GETPOSITION(), 1000 + std::lround(mixed));
+    EXPECT_NEAR(timer->GETHEARDPOSITION(), 1000 + mixed - c.Heard, 1e-6);
+    // The mixer has not moved for 10 ms: the sound heard has.
+    now += 10;
+    EXPECT_EQ(timer->GETPOSITION(), 1000 + std::lround(mixed));
+    EXPECT_NEAR(timer->GETHEARDPOSITION(), 1000 + mixed - c.Heard + 10, 1e-6);
+    timer->STOP();
+    timer.Reset();
+  }
+}
+
 }  // namespace
 }  // namespace sp

@@ -299,6 +299,26 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
   HasSource = false;
 }
 
+bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
+  if (!Api->GetDeviceClock(&ms)) return false;
+  if (FirstFilling) FirstFillClock = ms;
+  return true;
+}
+
+void TOpenALWaveOutBuffer::CatchUpWithMixer() {
+  double now = 0;
+  if (!FirstFillClock || !Api->GetDeviceClock(&now) || now <= *FirstFillClock) return;
+  // The first data was made for the mixer's clock as the fill read it; the mixer went on since,
+  // so the stream starts that much further in, as it would have had it started then.
+  const auto frames =
+      static_cast<int32_t>(std::lround((now - *FirstFillClock) * SampleRate / 1000.0));
+  const int32_t framesPerBuffer =
+      kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+  if (frames <= 0 || frames >= framesPerBuffer) return;
+  Api->Sourcei(Source, al::SAMPLE_OFFSET, frames);
+  Check("alSourcei");
+}
+
 void TOpenALWaveOutBuffer::PLAYLOOP() {
   if (!CreateALObjects()) {
     std::lock_guard<std::mutex> hold(PlayedLock);
@@ -306,7 +326,10 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
     HasSource = false;
     return;
   }
+  FirstFillClock.reset();
+  FirstFilling = true;
   if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
+  FirstFilling = false;
   for (int i = 0; i < kBufferCount; ++i) {
     Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes, SampleRate);
     Check("alBufferData");
@@ -320,6 +343,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   Check("alSourcei");
   Api->Sourcef(Source, al::GAIN, Volume.load());
   Check("alSourcef");
+  CatchUpWithMixer();
   Api->SourcePlay(Source);
   Check("alSourcePlay");
   WPTIMEUTILS::SLEEP(0);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ public:
   int32_t GETCURSORDELTA() override;
   // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
-  bool GETMIXERCLOCK(double& ms) override { return Api->GetDeviceClock(&ms); }
+  // A reading made while the first data is made is remembered: the stream catches up with the
+  // mixer's clock if it moved on before the stream starts.
+  bool GETMIXERCLOCK(double& ms) override;
   // The stream's position in ms, read at once two ways: what the mixer has played, and what has
   // left the output by now (the mixer's position less the output's latency, where OpenAL tells
   // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
@@ -92,6 +95,9 @@ private:
   // from the point being heard, behind it fresh fade data.
   void CutQueue();
   void ReleaseALObjects();
+  // Before the first play: moves the start on by what the mixer's clock advanced since the
+  // first data was made for it.
+  void CatchUpWithMixer();
 
   TOpenALApi* Api;
   TRef<TRefObject> Device;
@@ -100,6 +106,9 @@ private:
   std::atomic<bool> Fading{false};
   // Play thread only: the queue was cut after STOP, and the buffers' queue order.
   bool CutDone = false;
+  // Play thread only: the first data is being made, and the mixer's clock it was made for.
+  std::atomic<bool> FirstFilling{false};
+  std::optional<double> FirstFillClock;
   std::deque<int> QueueOrder;
   std::vector<uint8_t> CutRest;
   // Wakes the play thread early for a stop or the end.

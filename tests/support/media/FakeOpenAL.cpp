@@ -159,6 +159,10 @@ void FakeOpenAL::SourceRewind(uint32_t) {
 
 void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
   std::lock_guard<std::mutex> hold(Lock);
+  if (param == al::SAMPLE_OFFSET) {
+    param = al::BYTE_OFFSET;
+    value *= FrameBytes;
+  }
   if (param == al::BYTE_OFFSET) {
     // Taken up by the next play, as OpenAL does for a source that is not playing.
     if (State == Playing_)

@@ -21,8 +21,10 @@ double NowMs() {
   return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
+TFramePresentedProbe PresentedProbe = nullptr;
 thread_local double FrameStart = 0;
 thread_local double LastPresented = 0;
+thread_local double LastShown = 0;
 
 }  // namespace
 
@@ -30,9 +32,15 @@ void FRAMESTARTED() {
   if (TraceWanted() && FrameStart == 0) FrameStart = NowMs();
 }
 
+void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe) { PresentedProbe = probe; }
+
+double LASTFRAMEPRESENTED() { return LastShown; }
+
 void FRAMEPRESENTED() {
-  if (!TraceWanted()) return;
   const double ms = NowMs();
+  LastShown = ms;
+  if (PresentedProbe) PresentedProbe();
+  if (!TraceWanted()) return;
   char line[112];
   const int n = std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f\n", ms,
                               LastPresented > 0 ? ms - LastPresented : 0.0,

@@ -14,4 +14,13 @@ void FRAMESTARTED();
 // Called once a frame has been handed to the window.
 void FRAMEPRESENTED();
 
+// When the calling thread last presented a frame: ms on the monotonic clock (the steady clock's
+// count), 0 before its first. Kept with or without the trace.
+double LASTFRAMEPRESENTED();
+
+// Called by FRAMEPRESENTED on the presenting thread, when set: a benchmark's probe of the moment
+// each frame is shown. Set it only while no frame is drawn.
+using TFramePresentedProbe = void (*)();
+void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe);
+
 }  // namespace sp

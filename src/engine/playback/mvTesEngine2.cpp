@@ -1,11 +1,13 @@
 #include "engine/playback/mvTesEngine2.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
+#include "base/log/FrameTrace.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
@@ -282,8 +284,44 @@ int32_t TTesEngine::DurationMs() const { return Source ? SATURATEDMS(Source->Dur
 
 double TTesEngine::GETACTUALTIME() {
   if (!Active || !Music) return TimeBase;
-  LastClockInput = Music->GETCURTIME() - TimeBase;
-  return Interpolator.PULSE(LastClockInput);
+  if (!HeardClock) {
+    LastClockInput = Music->GETCURTIME() - TimeBase;
+    return Interpolator.PULSE(LastClockInput);
+  }
+  // The heard clock is smooth between the mixer's steps already: smoothed again from the passes'
+  // intervals it would lag whenever a pass comes late.
+  LastClockInput = Music->GETHEARDTIME() - TimeBase;
+  return LastClockInput;
+}
+
+namespace {
+double SteadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+double TTesEngine::FRAMETIME() {
+  const double t = GETACTUALTIME();
+  ClockReadAt = SteadyMs();
+  if (!Active || !Music || !HeardClock) {
+    FrameTimeValid = false;
+    return t;
+  }
+  double frame = t + PresentationDelay.GET();
+  // A delay that shrinks must not take the pictures back while the clock runs on: they wait for
+  // the clock instead. A clock that went back (a seek, a loop) is followed.
+  if (FrameTimeValid && t >= LastClockTime) frame = std::max(frame, LastFrameTime);
+  FrameTimeValid = true;
+  LastClockTime = t;
+  LastFrameTime = frame;
+  return frame;
+}
+
+void TTesEngine::NoteFramePresented() {
+  const double presented = LASTFRAMEPRESENTED();
+  if (presented > ClockReadAt) PresentationDelay.ADD(presented - ClockReadAt);
 }
 
 bool TTesEngine::READY() { return Active || HOLDSVISIBLESLIDES(); }
@@ -447,7 +485,7 @@ void TTesEngine::MAINLOOP() {
     SETACTIVE(true);
   }
   if (GETTERMINATED()) return;
-  const double t = GETACTUALTIME();
+  const double t = FRAMETIME();
   if (OnPassClock && Active) OnPassClock(t, LastClockInput);
   if (Overlay) Overlay->TIMER(t);
   if (Loader) Loader->GETTIMING()->RawTime = t;
@@ -456,6 +494,7 @@ void TTesEngine::MAINLOOP() {
   HandleLaunchPoint();
   const bool drawnBefore = FirstFrameSent;
   DrawPass(state);
+  NoteFramePresented();
   ReleaseWindowAhead(state, drawnBefore);
   UpdateDialogFlag();
   Pace();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/core/SysObj2.h"
+#include "engine/clock/PresentationDelay.h"
 #include "engine/clock/mvFrameInterpolation.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
@@ -114,6 +115,12 @@ class TTesEngine : public TCustomTesEngine {
 
   // Engine thread: the show time of this pass.
   double GETACTUALTIME();
+  // The show time the frame of this pass is drawn for: on the heard clock, the time that will
+  // be heard when the frame is presented.
+  double FRAMETIME();
+  // After a pass's drawing: a frame presented tells how long frames take from the clock's
+  // reading to the screen.
+  void NoteFramePresented();
   bool READY();
   bool READYDRAW();
   // The containers that the show time makes visible are all there.
@@ -136,6 +143,9 @@ class TTesEngine : public TCustomTesEngine {
   // Engine thread, set before START: called on every active pass with the show time of the pass
   // and the music clock reading it was smoothed from (both as show times, ms).
   std::function<void(double showTime, double musicTime)> OnPassClock;
+  // Frames follow the show time being heard; off, the mixer's clock, which runs ahead of the
+  // sound by the output's latency (as before; a benchmark's reference). Set before START.
+  bool HeardClock = true;
 
   // The overlay's callbacks.
   bool ONISPLAYING() const { return !Paused; }
@@ -198,6 +208,12 @@ class TTesEngine : public TCustomTesEngine {
   TTesSource* Source = nullptr;
   bool OwnsSource = false;
   TFrameInterpolator Interpolator;
+  TPresentationDelay PresentationDelay;
+  // When FRAMETIME last read the clock (monotonic ms), what it read and the time it gave the frame.
+  double ClockReadAt = 0;
+  double LastClockTime = 0;
+  double LastFrameTime = 0;
+  bool FrameTimeValid = false;
   TRef<TTesDrawController> DrawController;
   TRef<TRootItem> Root;
   // Read by ONPRELOAD on the loader thread.

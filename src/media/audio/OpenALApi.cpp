@@ -1,6 +1,8 @@
 #include "media/audio/OpenALApi.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 namespace sp {
 
@@ -37,7 +39,46 @@ public:
   void GetSourcei(uint32_t s, int32_t param, int32_t* value) override {
     alGetSourcei(s, param, value);
   }
+  bool GetSourceOffsetLatency(uint32_t s, double* offset, double* latency) override {
+    const LPALGETSOURCEDVSOFT get = SourceLatencyQuery();
+    if (!get) return false;
+    double values[2] = {0, 0};
+    get(s, AL_SEC_OFFSET_LATENCY_SOFT, values);
+    *offset = values[0];
+    *latency = values[1];
+    return true;
+  }
+  bool GetDeviceClock(double* ms) override {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device) return false;
+    const LPALCGETINTEGER64VSOFT get = DeviceClockQuery(device);
+    if (!get) return false;
+    ALCint64SOFT nanoseconds = 0;
+    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    *ms = static_cast<double>(nanoseconds) / 1.0e6;
+    return true;
+  }
   void DistanceModel(int32_t model) override { alDistanceModel(model); }
+
+private:
+  // The process opens one device: looked up once, on it.
+  static LPALCGETINTEGER64VSOFT DeviceClockQuery(ALCdevice* device) {
+    static const LPALCGETINTEGER64VSOFT query = [device] {
+      if (!alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return LPALCGETINTEGER64VSOFT{};
+      return reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+          alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    }();
+    return query;
+  }
+  // Looked up once, at the first question, when a context is current.
+  static LPALGETSOURCEDVSOFT SourceLatencyQuery() {
+    static const LPALGETSOURCEDVSOFT query = [] {
+      if (!alIsExtensionPresent("AL_SOFT_source_latency")) return LPALGETSOURCEDVSOFT{};
+      return reinterpret_cast<LPALGETSOURCEDVSOFT>(alGetProcAddress("alGetSourcedvSOFT"));
+    }();
+    return query;
+  }
 };
 
 }  // namespace

@@ -28,6 +28,12 @@ public:
   virtual void Sourcei(uint32_t source, int32_t param, int32_t value) = 0;
   virtual void Sourcef(uint32_t source, int32_t param, float value) = 0;
   virtual void GetSourcei(uint32_t source, int32_t param, int32_t* value) = 0;
+  // The source's offset and the time until the sample there is heard, both in seconds and read
+  // together (AL_SEC_OFFSET_LATENCY_SOFT); false where the library lacks the extension.
+  virtual bool GetSourceOffsetLatency(uint32_t source, double* offset, double* latency) = 0;
+  // The current context's device clock: ms of sound mixed so far, in the mixer's steps
+  // (ALC_DEVICE_CLOCK_SOFT); false where the library lacks the extension.
+  virtual bool GetDeviceClock(double* ms) = 0;
   virtual void DistanceModel(int32_t model) = 0;
 };
 

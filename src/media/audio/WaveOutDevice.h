@@ -70,12 +70,21 @@ public:
   virtual int32_t GETCURSORDELTA() = 0;
   // Milliseconds played so far.
   virtual int32_t GETTIMEPLAYED() = 0;
+  // The device's mixer clock: ms mixed so far, in the mixer's steps. A stream started now is
+  // first mixed at the clock's present reading. False where the device cannot tell.
+  virtual bool GETMIXERCLOCK(double& ms) {
+    (void)ms;
+    return false;
+  }
 };
 
 // A silent stream whose playing position is a clock.
 class TTimerChannel : public TRefObject {
 public:
   virtual int32_t GETPOSITION() = 0;
+  // The position being heard now: GETPOSITION less the time its sound takes through the output.
+  // A timer that cannot tell gives GETPOSITION.
+  virtual double GETHEARDPOSITION() { return GETPOSITION(); }
   virtual void SETPOSITION(int32_t position) = 0;
   virtual bool GETISPLAY() = 0;
   virtual void PLAY() = 0;

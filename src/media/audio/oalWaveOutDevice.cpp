@@ -110,18 +110,34 @@ int32_t TOpenALWaveOutBuffer::GETCURSORDELTA() {
 }
 
 int32_t TOpenALWaveOutBuffer::GETTIMEPLAYED() {
-  if (!Started) return 0;
+  double mixed, heard;
+  READPLAYED(mixed, heard);
+  return static_cast<int32_t>(std::min<int64_t>(std::llround(mixed), INT32_MAX));
+}
+
+void TOpenALWaveOutBuffer::READPLAYED(double& mixed, double& heard) {
+  mixed = heard = 0;
+  if (!Started) return;
   std::lock_guard<std::mutex> hold(PlayedLock);
-  if (!HasSource) return LastTimePlayed;
-  int32_t offset = 0;
-  Api->GetSourcei(Source, al::SAMPLE_OFFSET, &offset);
-  if (!Check("alGetSourcei")) return LastTimePlayed;
-  int64_t framesPerBuffer = kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
-  double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + ExtraFramesPlayed + offset);
-  int64_t ms = std::llround(frames / SampleRate * 1000.0);
+  mixed = LastMixedMs;
+  heard = LastHeardMs;
+  if (!HasSource) return;
+  double offset = 0;
+  double latency = 0;
+  if (!Api->GetSourceOffsetLatency(Source, &offset, &latency)) {
+    int32_t samples = 0;
+    Api->GetSourcei(Source, al::SAMPLE_OFFSET, &samples);
+    offset = static_cast<double>(samples) / SampleRate;
+    latency = 0;
+  }
+  if (!Check("alGetSource")) return;
+  const int64_t framesPerBuffer =
+      kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+  const double frames = static_cast<double>(framesPerBuffer * BuffersPlayed + ExtraFramesPlayed);
+  const double ms = (frames / SampleRate + offset) * 1000.0;
   // A source that ran dry reports offset 0 until its buffers are unqueued.
-  if (ms > LastTimePlayed) LastTimePlayed = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
-  return LastTimePlayed;
+  LastMixedMs = mixed = std::max(LastMixedMs, ms);
+  LastHeardMs = heard = std::max(LastHeardMs, ms - latency * 1000.0);
 }
 
 int64_t TOpenALWaveOutBuffer::GetBuffersPlayed() {
@@ -283,6 +299,26 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
   HasSource = false;
 }
 
+bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
+  if (!Api->GetDeviceClock(&ms)) return false;
+  if (FirstFilling) FirstFillClock = ms;
+  return true;
+}
+
+void TOpenALWaveOutBuffer::CatchUpWithMixer() {
+  double now = 0;
+  if (!FirstFillClock || !Api->GetDeviceClock(&now) || now <= *FirstFillClock) return;
+  // The first data was made for the mixer's clock as the fill read it; the mixer went on since,
+  // so the stream starts that much further in, as it would have had it started then.
+  const auto frames =
+      static_cast<int32_t>(std::lround((now - *FirstFillClock) * SampleRate / 1000.0));
+  const int32_t framesPerBuffer =
+      kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
+  if (frames <= 0 || frames >= framesPerBuffer) return;
+  Api->Sourcei(Source, al::SAMPLE_OFFSET, frames);
+  Check("alSourcei");
+}
+
 void TOpenALWaveOutBuffer::PLAYLOOP() {
   if (!CreateALObjects()) {
     std::lock_guard<std::mutex> hold(PlayedLock);
@@ -290,7 +326,10 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
     HasSource = false;
     return;
   }
+  FirstFillClock.reset();
+  FirstFilling = true;
   if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
+  FirstFilling = false;
   for (int i = 0; i < kBufferCount; ++i) {
     Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes, SampleRate);
     Check("alBufferData");
@@ -304,6 +343,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   Check("alSourcei");
   Api->Sourcef(Source, al::GAIN, Volume.load());
   Check("alSourcef");
+  CatchUpWithMixer();
   Api->SourcePlay(Source);
   Check("alSourcePlay");
   WPTIMEUTILS::SLEEP(0);
@@ -320,14 +360,37 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   ReleaseALObjects();
 }
 
-TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api) : Buffer(new TOpenALTimerBuffer(api)) {}
+TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now)
+    : Buffer(new TOpenALTimerBuffer(api)), Now(now) {}
+
+double TOpenALTimerChannel::SteadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void TOpenALTimerChannel::DISPOSE() {
   Buffer.Reset();
   TTimerChannel::DISPOSE();
 }
 
-int32_t TOpenALTimerChannel::GETPOSITION() { return Buffer->GETTIMEPLAYED() + Offset; }
+int32_t TOpenALTimerChannel::GETPOSITION() {
+  double mixed, heard;
+  Buffer->READPLAYED(mixed, heard);
+  {
+    // Every reading tells the heard clock where the mixer stands.
+    std::lock_guard<std::mutex> hold(ClockLock);
+    Clock.READ(heard, Now());
+  }
+  return static_cast<int32_t>(std::min<int64_t>(std::llround(mixed), INT32_MAX)) + Offset;
+}
+
+double TOpenALTimerChannel::GETHEARDPOSITION() {
+  double mixed, heard;
+  Buffer->READPLAYED(mixed, heard);
+  std::lock_guard<std::mutex> hold(ClockLock);
+  return Clock.READ(heard, Now()) + Offset;
+}
 
 void TOpenALTimerChannel::PLAY() {
   if (Playing) return;

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/threads/wpThreads2.h"
+#include "media/audio/HeardClock.h"
 #include "media/audio/OpenALApi.h"
 #include "media/audio/WaveOutDevice.h"
 
@@ -54,8 +56,15 @@ public:
   void STOP() override;
   int32_t GETFIRSTBUFFERSIZE() override { return kBlockBytes; }
   int32_t GETCURSORDELTA() override;
-  // Never goes backwards, also while buffers are unqueued or the source runs dry.
+  // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
+  // A reading made while the first data is made is remembered: the stream catches up with the
+  // mixer's clock if it moved on before the stream starts.
+  bool GETMIXERCLOCK(double& ms) override;
+  // The stream's position in ms, read at once two ways: what the mixer has played, and what has
+  // left the output by now (the mixer's position less the output's latency, where OpenAL tells
+  // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
+  void READPLAYED(double& mixed, double& heard);
 
   // Fill count bytes of the block at offset through the play or fade callback, when set.
   virtual void GETPLAYDATA(uint8_t* block, int32_t offset, int32_t count);
@@ -86,6 +95,9 @@ private:
   // from the point being heard, behind it fresh fade data.
   void CutQueue();
   void ReleaseALObjects();
+  // Before the first play: moves the start on by what the mixer's clock advanced since the
+  // first data was made for it.
+  void CatchUpWithMixer();
 
   TOpenALApi* Api;
   TRef<TRefObject> Device;
@@ -94,6 +106,9 @@ private:
   std::atomic<bool> Fading{false};
   // Play thread only: the queue was cut after STOP, and the buffers' queue order.
   bool CutDone = false;
+  // Play thread only: the first data is being made, and the mixer's clock it was made for.
+  std::atomic<bool> FirstFilling{false};
+  std::optional<double> FirstFillClock;
   std::deque<int> QueueOrder;
   std::vector<uint8_t> CutRest;
   // Wakes the play thread early for a stop or the end.
@@ -117,7 +132,8 @@ private:
   int64_t BuffersPlayed = 0;
   // Frames heard of buffers that a cut took off the source half played.
   int64_t ExtraFramesPlayed = 0;
-  int32_t LastTimePlayed = 0;
+  double LastMixedMs = 0;
+  double LastHeardMs = 0;
 };
 
 // The timer channel's buffer: silence in the output format.
@@ -133,8 +149,13 @@ protected:
 
 class TOpenALTimerChannel : public TTimerChannel {
 public:
-  explicit TOpenALTimerChannel(TOpenALApi* api);
+  using TMonotonicMs = double (*)();
+  // now: the monotonic clock (ms) the heard position is carried forward on between mixer steps.
+  explicit TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now = SteadyMs);
   int32_t GETPOSITION() override;
+  // The buffer's heard position, carried forward between the mixer's steps, plus the offset.
+  double GETHEARDPOSITION() override;
+  static double SteadyMs();
   void SETPOSITION(int32_t position) override { Offset = position; }
   bool GETISPLAY() override { return Playing; }
   void PLAY() override;
@@ -148,6 +169,9 @@ private:
   bool Playing = false;
   int32_t Offset = 0;
   TRef<TOpenALTimerBuffer> Buffer;
+  TMonotonicMs Now;
+  std::mutex ClockLock;
+  THeardClock Clock;
 };
 
 class TOpenALOutDevice : public TWaveOutDevice {

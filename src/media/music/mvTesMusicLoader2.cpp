@@ -23,9 +23,11 @@ void LogTimed(std::u16string_view prefix, const std::u16string& name, std::u16st
 
 // ---- TTesChannel
 
-void TTesChannel::PLAY() {
+void TTesChannel::PLAY(double late) {
   if (!Created || Playing) return;
   Playing = true;
+  Late = EverPlayed ? 0 : late;
+  EverPlayed = true;
   Operator->ADD(this);
 }
 
@@ -63,7 +65,7 @@ void TChannelOperator::PROCESS() {
     TTesChannel* channel = Item(i);
     if (!channel || !channel->Music) continue;
     const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
-    channel->Music->PLAY(10);
+    channel->Music->PLAYLATE(10, channel->Late);
     channel->StopDone = false;
     LogTimed(u"+++++++++++++++++++ Play Channel ", channel->Name, u" Time ", start);
   }

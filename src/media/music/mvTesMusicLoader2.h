@@ -39,9 +39,14 @@ class TTesChannel : public TRefObject {
   int32_t Position = 0;  // ms inside the source
   double StartTime = 0;  // show time at which it starts
   double EndTime = 0;    // show time at which it ends
+  // How far the clock was past StartTime when the start was asked for, ms: only for the first
+  // start; a channel started again after a hold goes on from where it stopped.
+  double Late = 0;
+  bool EverPlayed = false;
 
-  // Queues the start on the operator (once the item has the channel and it is not playing).
-  void PLAY();
+  // Queues the start on the operator (once the item has the channel and it is not playing);
+  // late: how far the clock is past StartTime already.
+  void PLAY(double late = 0);
   // A start still waiting is only withdrawn; a playing sound fades out over 10 ms.
   void STOP();
 

@@ -87,7 +87,7 @@ void TPlayComment::SYNCH(double time, bool running) {
   if (time < channel->EndTime - 10) {
     if (!channel->Playing) {
       if (running && time >= channel->StartTime) {
-        channel->PLAY();
+        channel->PLAY(time - channel->StartTime);
         Owner->CurComment = this;
       }
     } else if (!running && StopOnPause) {
@@ -190,7 +190,7 @@ void TPlaySequence::WatchChannels(double t) {
     if (EndOf(Channels[k]) > t) {
       if (channel->Created && !channel->Playing && channel->StartTime <= t) {
         LogName(u"Start Channel: ", channel->Name);
-        channel->PLAY();
+        channel->PLAY(t - channel->StartTime);
       }
       ++k;
       continue;
@@ -380,6 +380,14 @@ double TTesMusicPlayer::GETCURTIMEEX(double& persist) {
   return std::min(time, Barrier);
 }
 
+double TTesMusicPlayer::GETHEARDTIME() {
+  TCriticalSectionHold hold(*ClockLock);
+  if (!Running) return std::min(Offset, Barrier);
+  const double heard =
+      (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
+  return std::min(std::max(heard, RunFrom), Barrier);
+}
+
 double TTesMusicPlayer::GETCURTIME() {
   double persist;
   return GETCURTIMEEX(persist);
@@ -513,6 +521,7 @@ void TTesMusicPlayer::SCANTIMEINTERVAL(double from, double to, bool reset) {
 void TTesMusicPlayer::SETENABLEDINT(bool on) {
   TCriticalSectionHold hold(*ClockLock);
   if (Running == on) return;
+  if (on) RunFrom = Offset;
   Offset = GETPERSISTTIME() - Offset;
   Running = on;
 }

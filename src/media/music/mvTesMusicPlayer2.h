@@ -7,10 +7,11 @@
 // and stops the channels at their show times.
 //
 // Threads: the engine's thread calls the constructor, START, STOP, SETENABLED, SETTIMEEX,
-// SETBARIER, GETCURTIME and the volume, and reads Enabled, Ready and RequestedBarrier. The player's
-// own thread runs the events, the main loop and every play item. The loader's thread meets the
-// player only through the two event queues. ClockLock guards Running, Offset and Barrier. Without
-// a running thread (before START, after STOP) the player may be driven by PASS from one thread.
+// SETBARIER, GETCURTIME, GETHEARDTIME and the volume, and reads Enabled, Ready and
+// RequestedBarrier. The player's own thread runs the events, the main loop and every play item.
+// The loader's thread meets the player only through the two event queues. ClockLock guards
+// Running, Offset, RunFrom and Barrier. Without a running thread (before START, after STOP) the
+// player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -143,6 +144,11 @@ class TTesMusicPlayer : public TTesThread {
   double GETCURTIME();
   // The show time and the audio clock reading it was computed from.
   double GETCURTIMEEX(double& persist);
+  // The show time being heard now: the clock on the audio clock's heard position, which trails
+  // the mixed one by the output's latency, so that pictures drawn for it meet their sound. After
+  // the clock starts it stands at the start time until the first sound is heard; never beyond
+  // the barrier.
+  double GETHEARDTIME();
   float GETVOLUME();
   void SETVOLUME(float volume);
 
@@ -203,6 +209,8 @@ class TTesMusicPlayer : public TTesThread {
   // While running: the audio clock at show time 0; while held: the held show time.
   double Offset = 0;
   double Barrier = 2147483647.0;
+  // The show time the clock last started running from.
+  double RunFrom = 0;
   // The list played when the music source has none.
   TRef<TPlayList> EmptyList;
 };

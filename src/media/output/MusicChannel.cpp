@@ -137,9 +137,24 @@ int32_t TMusicChannel::GETPOSITION() {
   return Buffer->GETTIMEPLAYED() + base;
 }
 
-void TMusicChannel::PLAYASKEDAT(uint32_t stamp) {
-  AskedAt = stamp;
+void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs) {
+  const auto late = static_cast<uint32_t>(std::lround(std::clamp(lateMs, 0.0, 10000.0)));
+  AskedAt = stamp - late;
+  double mixer = 0;
+  AskedMixerAt =
+      Buffer->GETMIXERCLOCK(mixer) ? mixer - late : std::numeric_limits<double>::quiet_NaN();
   HasAskedAt = true;
+}
+
+uint32_t TMusicChannel::StartLateness() {
+  if (!HasAskedAt) return 0;
+  // The mixer's clock tells where a stream started now is first heard in the clock's terms: the
+  // wall clock would miss that by up to a mixer period.
+  double mixer = 0;
+  const double askedMixer = AskedMixerAt.load();
+  if (!std::isnan(askedMixer) && Buffer->GETMIXERCLOCK(mixer))
+    return static_cast<uint32_t>(std::lround(std::clamp(mixer - askedMixer, 0.0, 10000.0)));
+  return WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
 }
 
 void TMusicChannel::SETBUFFERVOLUME(float volume) { Buffer->SETVOLUME(volume); }
@@ -176,7 +191,7 @@ void TMusicChannel::PREPLAYCALLBACK(uint8_t* data, int32_t count) {
   // Sound that should have started when PLAY was asked for starts that much further in, so
   // that it keeps to the clock it was started by (opening and positioning a sound takes time).
   // A few milliseconds go unnoticed under the fade-in: the sound then starts where asked.
-  uint32_t late = HasAskedAt ? WPTIMEUTILS::TIMEGETTIME() - AskedAt.load() : 0;
+  uint32_t late = StartLateness();
   if (late < 5) late = 0;
   std::unique_lock<std::mutex> hold(Lock);
   const auto size = static_cast<int32_t>(PrePlay.size());

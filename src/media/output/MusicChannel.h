@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ public:
   // Only while idle: moves the decoder and prepares the first buffer's worth.
   void SETPOSITION(int32_t ms);
   int32_t GETPOSITION();
-  // When PLAY was asked for (TIMEGETTIME); the sound starts as far in as it starts late.
-  // Without it, PLAY's own time counts.
-  void PLAYASKEDAT(uint32_t stamp);
+  // When PLAY was asked for (TIMEGETTIME), and how far the clock already was past the sound's
+  // start then (ms); the sound starts as far in as it starts late, measured on the mixer's
+  // clock where the device has one. Without it, PLAY's own time counts.
+  void PLAYASKEDAT(uint32_t stamp, double lateMs = 0);
   void SETBUFFERVOLUME(float volume);
   // The last queued sample has been heard.
   bool ISEND();
@@ -61,6 +63,8 @@ protected:
   void DISPOSE() override;
 
 private:
+  // How late the first data is, ms, by the time it is made.
+  uint32_t StartLateness();
   void PREPLAYCALLBACK(uint8_t* data, int32_t count);
   void PLAYCALLBACK(uint8_t* data, int32_t count);
   void FADEOUTCALLBACK(uint8_t* data, int32_t count);
@@ -88,6 +92,8 @@ private:
   bool HasPrePlay = false;
   std::atomic<uint32_t> AskedAt{0};
   std::atomic<bool> HasAskedAt{false};
+  // The mixer's clock at which the sound should have started; NaN where the device has none.
+  std::atomic<double> AskedMixerAt{std::numeric_limits<double>::quiet_NaN()};
 
   // Guarded by Lock: the play thread moves it for a late start.
   int32_t BasePosition = 0;

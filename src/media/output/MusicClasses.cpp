@@ -54,6 +54,14 @@ double TMusicPlayerClass::GETTIME() {
   return Timer->GETPOSITION();
 }
 
+double TMusicPlayerClass::GETHEARDTIME() {
+  CREATETIMERCHANNEL();
+  TCriticalSectionHold hold(*ChannelsLock);
+  if (!Timer) return 0;
+  if (!Timer->GETISPLAY()) Timer->PLAY();
+  return Timer->GETHEARDPOSITION();
+}
+
 TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t position) {
   if (!GETISOPEN()) return nullptr;
   TRef<TChannelMusic> channel(new TChannelMusic(this, name));
@@ -174,7 +182,7 @@ void TChannelMusic::SETPOSITION(int32_t ms) {
   if (current && state == TMusicChannel::kPlaying) next->PLAY(10);
 }
 
-bool TChannelMusic::PLAY(int32_t fadeMs) {
+bool TChannelMusic::PLAYLATE(int32_t fadeMs, double lateMs) {
   // Making and positioning a new instance takes time that the sound must not lag by.
   const uint32_t asked = WPTIMEUTILS::TIMEGETTIME();
   TCriticalSectionHold hold(*Lock);
@@ -185,7 +193,7 @@ bool TChannelMusic::PLAY(int32_t fadeMs) {
     if (!current) return false;
     current->SETPOSITION(LastPosition);
   }
-  current->PLAYASKEDAT(asked);
+  current->PLAYASKEDAT(asked, lateMs);
   current->PLAY(fadeMs);
   return true;
 }

@@ -39,6 +39,8 @@ public:
   TOnReleaseStream GETONRELEASESTREAM() override { return OnReleaseStream; }
   // The timer's position in ms, starting it on first use; 0 without a timer.
   double GETTIME() override;
+  // The timer's heard position in ms, starting it on first use; 0 without a timer.
+  double GETHEARDTIME() override;
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override;
   void CREATETIMERCHANNEL();
   void RELEASECHANNEL(TChannelMusic* channel);
@@ -88,7 +90,8 @@ public:
   void SETGLOBALVOLUME(float volume) override;
   int32_t GETPOSITION() override;
   void SETPOSITION(int32_t ms) override;
-  bool PLAY(int32_t fadeMs) override;
+  bool PLAY(int32_t fadeMs) override { return PLAYLATE(fadeMs, 0); }
+  bool PLAYLATE(int32_t fadeMs, double lateMs) override;
   bool STOP(int32_t fadeMs) override;
   bool ISPLAYED() override;
   // The killer's report that an instance was heard to its end; the instance leaves the channel.

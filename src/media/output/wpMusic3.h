@@ -28,6 +28,8 @@ public:
   virtual TOnReleaseStream GETONRELEASESTREAM() = 0;
   // The audio clock in milliseconds.
   virtual double GETTIME() = 0;
+  // The audio clock as heard now: GETTIME less the output's latency, between the mixer's steps.
+  virtual double GETHEARDTIME() { return GETTIME(); }
   // A channel playing the named sound from `position` ms (-1: not positioned); nil when the
   // sound cannot be opened. The caller owns the channel.
   virtual TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) = 0;
@@ -54,6 +56,11 @@ public:
   }
   // Fades in over fadeMs; false when it was playing already.
   virtual bool PLAY(int32_t fadeMs) = 0;
+  // PLAY for a sound whose start the clock passed lateMs ago: it starts that much further in.
+  virtual bool PLAYLATE(int32_t fadeMs, double lateMs) {
+    (void)lateMs;
+    return PLAY(fadeMs);
+  }
   // Fades out over fadeMs; false when it was not playing.
   virtual bool STOP(int32_t fadeMs) = 0;
   virtual bool ISPLAYED() = 0;

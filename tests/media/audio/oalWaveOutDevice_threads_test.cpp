@@ -204,5 +204,66 @@ TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   EXPECT_FALSE(timer->GETISPLAY());
 }
 
+// The first data is made for the mixer's clock as read while it is made; when the mixer moves on
+// before the stream starts, the stream starts that much further in, so that it keeps to that
+// clock. A mixer that did not move, or a device without a clock, starts it at its beginning.
+TEST_F(FakeOutput, AStreamCatchesUpWithTheMixerThatMovedOnWhileItsFirstDataWasMade) {
+  struct Case {
+    double Moved;    // ms the mixer's clock moved while the first data was made; <0: no clock
+    int32_t Frames;  // frames the stream starts in
+  };
+  for (const Case c : {Case{1024 / 44.1, 1024}, Case{0, 0}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.Moved);
+    Counter = 0;
+    test::FakeOpenAL api;
+    api.SetDeviceClock(c.Moved < 0 ? -1 : 5000);
+    TRef<TWaveOutBuffer> buffer(new TOpenALWaveOutBuffer(DEFWAVEFORMAT, &api));
+    buffer->OnFirstData = [&](TWaveOutBuffer* sender, uint8_t* data, int32_t n) {
+      double clock = 0;
+      sender->GETMIXERCLOCK(clock);
+      if (c.Moved >= 0) api.SetDeviceClock(5000 + c.Moved);
+      for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(Counter++ * 7);
+    };
+    buffer->PLAY();
+    ASSERT_TRUE(WaitFor([&] { return api.Queued() == 4 && api.Playing(); }));
+    api.Advance(400);
+    const std::vector<uint8_t> played = api.Played();
+    ASSERT_EQ(played.size(), 400u);
+    EXPECT_EQ(played[0], static_cast<uint8_t>(c.Frames * 4 * 7));
+    EXPECT_EQ(played[1], static_cast<uint8_t>((c.Frames * 4 + 1) * 7));
+    buffer.Reset();
+  }
+}
+
+// The timer's heard position is its mixer position less the output's latency, carried forward on
+// the monotonic clock between the mixer's steps; its position stays the mixer's. Without the
+// latency query the heard position is the mixer's.
+TEST_F(FakeOutput, TheTimerIsHeardTheOutputsLatencyLaterAndBetweenMixerSteps) {
+  static double now = 0;
+  struct Case {
+    double Latency;  // s; negative: no latency query
+    double Heard;    // ms less than the mixer's position
+  };
+  for (const Case c : {Case{0.05, 50}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.Latency);
+    Api.SetLatency(c.Latency);
+    now = 1000;
+    TRef<TOpenALTimerChannel> timer(new TOpenALTimerChannel(&Api, [] { return now; }));
+    timer->SETPOSITION(1000);
+    timer->PLAY();
+    ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+    PlayOneBuffer();
+    const double mixed = 4096 / 44.1;
+    EXPECT_EQ(timer->GETPOSITION(), 1000 + std::lround(mixed));
+    EXPECT_NEAR(timer->GETHEARDPOSITION(), 1000 + mixed - c.Heard, 1e-6);
+    // The mixer has not moved for 10 ms: the sound heard has.
+    now += 10;
+    EXPECT_EQ(timer->GETPOSITION(), 1000 + std::lround(mixed));
+    EXPECT_NEAR(timer->GETHEARDPOSITION(), 1000 + mixed - c.Heard + 10, 1e-6);
+    timer->STOP();
+    timer.Reset();
+  }
+}
+
 }  // namespace
 }  // namespace sp

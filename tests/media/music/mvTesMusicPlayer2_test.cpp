@@ -107,6 +107,35 @@ TEST_F(MusicPlayer, ClockIsContinuousAcrossDisableAndEnable) {
   EXPECT_EQ(Now(), 7300);
 }
 
+// The heard show time trails the clock by the output's latency: after a start it stands at the
+// start time until the first sound comes out, across a hold it is the held time, and it stops at
+// the barrier only once the barrier's sound is heard.
+TEST_F(MusicPlayer, TheHeardTimeTrailsTheClockByTheOutputsLatency) {
+  Make(OneMinute());
+  Output->Latency = 46;
+  Player->SETTIMEEX(12000, 13000);
+  EXPECT_EQ(Player->GETHEARDTIME(), 12000);
+  Player->SETENABLED(true);
+  Pass();
+  Advance(30);
+  EXPECT_EQ(Now(), 12030);
+  EXPECT_EQ(Player->GETHEARDTIME(), 12000);
+  Advance(20);
+  EXPECT_EQ(Player->GETHEARDTIME(), 12004);
+  Advance(500);
+  EXPECT_EQ(Player->GETHEARDTIME(), 12504);
+  Player->SETENABLED(false);
+  Pass();
+  EXPECT_EQ(Player->GETHEARDTIME(), Now());
+  Player->SETENABLED(true);
+  Pass();
+  Advance(446);
+  EXPECT_EQ(Player->GETHEARDTIME(), 12950);
+  Advance(100);
+  EXPECT_EQ(Now(), 13000);
+  EXPECT_EQ(Player->GETHEARDTIME(), 13000);
+}
+
 TEST_F(MusicPlayer, ClockNeverPassesTheBarrierAndMovesOnWithANewOne) {
   Make(OneMinute());
   Player->SETTIMEEX(29000, 30000);
@@ -192,6 +221,32 @@ TEST_F(MusicPlayer, EachPassOfARepeatingShowGetsItsSequence) {
   }
   EXPECT_EQ(played, 4);
   EXPECT_EQ(Output->Playing(), 1);
+}
+
+// A channel's first start says how far the clock already was past its start, so that the sound
+// begins that far in; started again after a hold it goes on from where it stopped, not late.
+TEST_F(MusicPlayer, AStartSaysHowLateTheClockIsAndARestartAfterAHoldIsNot) {
+  Make(RepeatingShow());
+  SeekAndRun(0);
+  while (Now() < 9500) {
+    Advance(500);
+    Pass();
+  }
+  Advance(530);
+  Pass();
+  const auto channels = Output->Channels();
+  ASSERT_EQ(channels.size(), 2u);
+  const TRef<test::FakeMusicChannel>& second = channels[1];
+  EXPECT_EQ(channels[0]->LastLate.load(), 0);
+  EXPECT_EQ(second->Plays.load(), 1);
+  EXPECT_EQ(second->LastLate.load(), 30);
+  Player->SETENABLED(false);
+  Pass();
+  EXPECT_FALSE(second->ISPLAYED());
+  Player->SETENABLED(true);
+  Pass();
+  EXPECT_EQ(second->Plays.load(), 2);
+  EXPECT_EQ(second->LastLate.load(), 0);
 }
 
 TEST_F(MusicPlayer, ASeekIntoALaterPassStartsItsSequenceThatFarIn) {

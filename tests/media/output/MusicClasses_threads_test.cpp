@@ -228,6 +228,40 @@ TEST_F(Channels, AStartMadeLateCatchesUpWithTheClockItWasAskedBy) {
   channel->STOP(10);
 }
 
+// Where the device has a mixer clock, the lateness of a start is counted on it, plus how far the
+// clock already was past the start when it was asked for: the mixer starts a stream at its
+// clock's present reading, which the wall clock would miss by up to a mixer period.
+TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
+  constexpr int kFrames = 44100 * 2;
+  test::Samples frames(kFrames * 2);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
+  const std::string path = Folder.Path() + "/ramp.wav";
+  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  struct Case {
+    double AskedLate;     // how far the clock was past the start when asked, ms
+    double MixerAdvance;  // how far the mixer's clock moved before the first data, ms
+  };
+  for (const Case c : {Case{7, 40}, Case{0, 23}, Case{30, 0}}) {
+    SCOPED_TRACE(c.MixerAdvance);
+    TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
+    ASSERT_TRUE(channel);
+    TMusicChannel* instance = channel->GETLASTCHANNEL();
+    test::FakeOpenAL* source = Speakers.Source(Speakers.SourceCount() - 1);
+    source->SetDeviceClock(5000);
+    instance->PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME(), c.AskedLate);
+    source->SetDeviceClock(5000 + c.MixerAdvance);
+    instance->PLAY(10);
+    ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
+    // A frame past the fade-in tells where in the source the sound began.
+    constexpr size_t kAt = 882;
+    const std::vector<uint8_t> heard = source->Played();
+    int16_t value = 0;
+    std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
+    EXPECT_NEAR((value * 8.0 - kAt) / 44.1, c.AskedLate + c.MixerAdvance, 0.5);
+    channel->STOP(10);
+  }
+}
+
 TEST_F(Channels, WithoutAnOpenDeviceThereIsNoClockAndNoChannel) {
   TRef<TMusicPlayerClass> silent(new TMusicPlayerClass(new ClosedDevice));
   EXPECT_FALSE(silent->GETISOPEN());

@@ -99,8 +99,10 @@ void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
   }
 }
 
-void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t) {
+void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size,
+                            int32_t rate) {
   std::lock_guard<std::mutex> hold(Lock);
+  Rate = rate;
   FrameBytes = format == al::FORMAT_STEREO16 ? 4 : format == al::FORMAT_MONO8 ? 1 : 2;
   auto* bytes = static_cast<const uint8_t*>(data);
   Buffers[buffer].assign(bytes, bytes + size);
@@ -157,6 +159,10 @@ void FakeOpenAL::SourceRewind(uint32_t) {
 
 void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
   std::lock_guard<std::mutex> hold(Lock);
+  if (param == al::SAMPLE_OFFSET) {
+    param = al::BYTE_OFFSET;
+    value *= FrameBytes;
+  }
   if (param == al::BYTE_OFFSET) {
     // Taken up by the next play, as OpenAL does for a source that is not playing.
     if (State == Playing_)
@@ -188,11 +194,41 @@ void FakeOpenAL::Sourcef(uint32_t, int32_t param, float value) {
   if (param == al::GAIN) SourceGain = value;
 }
 
-void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
-  std::lock_guard<std::mutex> hold(Lock);
+int64_t FakeOpenAL::BytesIntoQueue() {
   int64_t bytes = 0;
   for (size_t i = 0; i < ProcessedCount && i < Queue.size(); ++i) bytes += static_cast<int64_t>(Buffers[Queue[i]].size());
-  bytes += PositionInBuffer;
+  return bytes + PositionInBuffer;
+}
+
+bool FakeOpenAL::GetDeviceClock(double* ms) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (DeviceClock < 0) return false;
+  *ms = DeviceClock;
+  return true;
+}
+
+void FakeOpenAL::SetDeviceClock(double ms) {
+  std::lock_guard<std::mutex> hold(Lock);
+  DeviceClock = ms;
+}
+
+void FakeOpenAL::SetLatency(double seconds) {
+  std::lock_guard<std::mutex> hold(Lock);
+  Latency = seconds;
+}
+
+bool FakeOpenAL::GetSourceOffsetLatency(uint32_t, double* offset, double* latency) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (Latency < 0) return false;
+  const int64_t frames = State == Stopped ? 0 : BytesIntoQueue() / FrameBytes;
+  *offset = static_cast<double>(frames) / Rate;
+  *latency = Latency;
+  return true;
+}
+
+void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
+  std::lock_guard<std::mutex> hold(Lock);
+  const int64_t bytes = BytesIntoQueue();
   switch (param) {
     case al::BUFFERS_PROCESSED:
       *value = static_cast<int32_t>(ProcessedCount);

@@ -41,12 +41,22 @@ public:
   void Sourcei(uint32_t source, int32_t param, int32_t value) override;
   void Sourcef(uint32_t, int32_t param, float value) override;
   void GetSourcei(uint32_t source, int32_t param, int32_t* value) override;
+  bool GetSourceOffsetLatency(uint32_t source, double* offset, double* latency) override;
   void DistanceModel(int32_t) override {}
+  // What the latency query answers: seconds until the sample at the offset is heard; a negative
+  // value answers that the library has no such query.
+  void SetLatency(double seconds);
+  bool GetDeviceClock(double* ms) override;
+  // What the device clock answers, ms; negative (the default): no such query.
+  void SetDeviceClock(double ms);
   float Gain();
   // Deletes refused because the buffer was still attached to the source.
   int32_t RefusedDeletes();
 
 private:
+  // Bytes played of the queue from its head, under Lock.
+  int64_t BytesIntoQueue();
+
   std::mutex Lock;
   std::map<uint32_t, std::vector<uint8_t>> Buffers;
   int32_t FrameBytes = 4;
@@ -61,6 +71,9 @@ private:
   float SourceGain = 1;
   int32_t Refused = 0;
   int64_t PendingOffset = 0;
+  int32_t Rate = 44100;
+  double Latency = 0;
+  double DeviceClock = -1;
 };
 
 // A wave-out device whose buffers play on a FakeOpenAL.

@@ -44,6 +44,11 @@ public:
     std::lock_guard<std::mutex> hold(Lock);
     return n < Apis.size() ? Apis[n]->Played() : std::vector<uint8_t>();
   }
+  // The source of the n-th buffer made; it lives as long as the speakers.
+  FakeOpenAL* Source(size_t n) {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Apis.at(n).get();
+  }
   size_t SourceCount() {
     std::lock_guard<std::mutex> hold(Lock);
     return Apis.size();

@@ -140,6 +140,10 @@ class FakeMusicChannel : public TChannel {
     ++Plays;
     return true;
   }
+  bool PLAYLATE(int32_t fadeMs, double lateMs) override {
+    LastLate = lateMs;
+    return PLAY(fadeMs);
+  }
   bool STOP(int32_t) override {
     if (!Playing.exchange(false)) return false;
     ++Stops;
@@ -154,6 +158,8 @@ class FakeMusicChannel : public TChannel {
   std::atomic<bool> Playing{false};
   std::atomic<int> Plays{0};
   std::atomic<int> Stops{0};
+  // How late the last start was told it was; -1 before any.
+  std::atomic<double> LastLate{-1};
 };
 
 // An open output whose audio clock is Time, set by the test; composite sounds open with their
@@ -161,6 +167,8 @@ class FakeMusicChannel : public TChannel {
 class FakeOutputPlayer : public TMusicPlayer {
  public:
   std::atomic<double> Time{0};
+  // How long the sound takes through the output: the heard clock trails Time by it.
+  std::atomic<double> Latency{0};
   std::vector<std::pair<std::u16string, int32_t>> Lengths;
 
   bool GETISOPEN() override { return true; }
@@ -169,6 +177,7 @@ class FakeOutputPlayer : public TMusicPlayer {
   TOnGetStream GETONGETSTREAM() override { return {}; }
   TOnReleaseStream GETONRELEASESTREAM() override { return {}; }
   double GETTIME() override { return Time; }
+  double GETHEARDTIME() override { return Time - Latency; }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
     int32_t length = -1;
     TMediaInfo info;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -40,7 +41,7 @@ using test::Clock;
 using test::TRgb;
 
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 6;  // a multiple of the three programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
@@ -185,6 +186,22 @@ bool RunPlayer(benchmark::State& state, test::TXScreen& screen, const TCase& c,
   return true;
 }
 
+// One start of feh on the case's picture, as RunPlayer.
+bool RunFeh(benchmark::State& state, test::TXScreen& screen, const TCase& c,
+            const std::string& folder, std::vector<double>& firsts) {
+  std::vector<std::string> args = c.FehArgs;
+  args.push_back(c.Picture);
+  test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
+  const double ms = FirstFrameMs(screen, f, c);
+  EndProcess(f);
+  if (ms < 0) {
+    state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
+    return false;
+  }
+  firsts.push_back(ms);
+  return true;
+}
+
 void Startup(benchmark::State& state, const TCase& c) {
   test::TXScreen screen;
   if (!screen.OK()) {
@@ -197,20 +214,17 @@ void Startup(benchmark::State& state, const TCase& c) {
   std::map<std::string, std::vector<double>> stages, baseStages;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
-      if (!RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player, stages)) return;
-      if (baseline && !RunPlayer(state, screen, c, baseline, folder, base, baseStages)) return;
-      {
-        std::vector<std::string> args = c.FehArgs;
-        args.push_back(c.Picture);
-        test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
-        const double ms = FirstFrameMs(screen, f, c);
-        EndProcess(f);
-        if (ms < 0) {
-          state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
-          return;
-        }
-        feh.push_back(ms);
-      }
+      // Each program starts in turn in each place: a process started right after another one
+      // ended finds the memory that one gave back ready, and starts markedly faster for it.
+      std::vector<std::function<bool()>> starts{
+          [&] { return RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player, stages); },
+          [&] { return RunFeh(state, screen, c, folder, feh); }};
+      if (baseline)
+        starts.push_back(
+            [&] { return RunPlayer(state, screen, c, baseline, folder, base, baseStages); });
+      std::rotate(starts.begin(), starts.begin() + run % int(starts.size()), starts.end());
+      for (const auto& start : starts)
+        if (!start()) return;
     }
     state.SetIterationTime(Median(player) / 1000.0);
   }

@@ -4,6 +4,9 @@
 // a point of the window that the picture makes bright is no longer black (the window's ground,
 // and the player's bars beside the picture, are black).
 //
+// With SP_BASELINE_PLAYER set to another build of the player, that build starts on the same show
+// in the same runs, interleaved (counters base_*), for figures before and after a change.
+//
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/startup_bench
 // Shows: the demo (a 1280 x 720 window; feh shows its first picture in a window of that size) and
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,7 +41,7 @@ using test::Clock;
 using test::TRgb;
 
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 6;  // a multiple of the three programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
@@ -164,42 +168,63 @@ void EndProcess(test::TPlayerProcess& process) {
   process.WAIT(5000);
 }
 
+// One start of a player on the case's show: its first frame (ms from the start) and its stage
+// marks added to the lists; false, with the benchmark told why, when no frame was seen.
+bool RunPlayer(benchmark::State& state, test::TXScreen& screen, const TCase& c,
+               const std::string& player, const std::string& folder, std::vector<double>& firsts,
+               std::map<std::string, std::vector<double>>& stages) {
+  test::TPlayerProcess p(player, {c.Show, "-log"}, {{"SP_STARTUP_TRACE", "1"}},
+                         folder + "/player.log");
+  const double ms = FirstFrameMs(screen, p, c);
+  EndProcess(p);
+  if (ms < 0) {
+    state.SkipWithError(("the player showed no frame:\n" + p.OUTPUT()).c_str());
+    return false;
+  }
+  firsts.push_back(ms);
+  for (const auto& [name, at] : Stages(p.OUTPUT(), p.GETSTARTED())) stages[name].push_back(at);
+  return true;
+}
+
+// One start of feh on the case's picture, as RunPlayer.
+bool RunFeh(benchmark::State& state, test::TXScreen& screen, const TCase& c,
+            const std::string& folder, std::vector<double>& firsts) {
+  std::vector<std::string> args = c.FehArgs;
+  args.push_back(c.Picture);
+  test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
+  const double ms = FirstFrameMs(screen, f, c);
+  EndProcess(f);
+  if (ms < 0) {
+    state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
+    return false;
+  }
+  firsts.push_back(ms);
+  return true;
+}
+
 void Startup(benchmark::State& state, const TCase& c) {
   test::TXScreen screen;
   if (!screen.OK()) {
     state.SkipWithError("no X display: run under xvfb-run");
     return;
   }
+  const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = Scratch();
-  std::vector<double> player, feh;
-  std::map<std::string, std::vector<double>> stages;
+  std::vector<double> player, base, feh;
+  std::map<std::string, std::vector<double>> stages, baseStages;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
-      {
-        test::TPlayerProcess p(SP_PLAYER_PATH, {c.Show, "-log"}, {{"SP_STARTUP_TRACE", "1"}},
-                               folder + "/player.log");
-        const double ms = FirstFrameMs(screen, p, c);
-        EndProcess(p);
-        if (ms < 0) {
-          state.SkipWithError(("the player showed no frame:\n" + p.OUTPUT()).c_str());
-          return;
-        }
-        player.push_back(ms);
-        for (const auto& [name, at] : Stages(p.OUTPUT(), p.GETSTARTED()))
-          stages[name].push_back(at);
-      }
-      {
-        std::vector<std::string> args = c.FehArgs;
-        args.push_back(c.Picture);
-        test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
-        const double ms = FirstFrameMs(screen, f, c);
-        EndProcess(f);
-        if (ms < 0) {
-          state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
-          return;
-        }
-        feh.push_back(ms);
-      }
+      // Each program starts in turn in each place: a process started right after another one
+      // ended finds the memory that one gave back ready, and starts markedly faster for it.
+      std::vector<std::function<bool()>> starts{
+          [&] { return RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player, stages); },
+          [&] { return RunFeh(state, screen, c, folder, feh); }};
+      if (baseline)
+        starts.push_back(
+            [&] { return RunPlayer(state, screen, c, baseline, folder, base, baseStages); });
+      std::rotate(starts.begin(), starts.begin() + run % int(starts.size()), starts.end());
+      for (const auto& start : starts)
+        if (!start()) return;
     }
     state.SetIterationTime(Median(player) / 1000.0);
   }
@@ -208,6 +233,12 @@ void Startup(benchmark::State& state, const TCase& c) {
   state.counters["ratio"] = Median(player) / std::max(1.0, Median(feh));
   for (const std::string& name : kStages)
     if (stages.count(name)) state.counters["at_" + name] = Median(stages[name]);
+  if (baseline) {
+    state.counters["base_ms"] = Median(base);
+    state.counters["base_ratio"] = Median(base) / std::max(1.0, Median(feh));
+    for (const std::string& name : kStages)
+      if (baseStages.count(name)) state.counters["base_at_" + name] = Median(baseStages[name]);
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -1,6 +1,7 @@
 #include "base/BaseUnits.h"
 
 #include "base/core/AddressSpaceLimit.h"
+#include "base/core/LargeBlocks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/wpCommandLine.h"
 #include "base/files/MVTEMPMANAGER.h"
@@ -25,7 +26,7 @@ namespace sp {
 
 void InitializeBaseUnits() {
   // Before any thread allocates: each would reserve a heap of its own.
-  FITHEAPSTOADDRESSLIMIT();
+  KEEPFREEDBLOCKSFORREUSE(FITHEAPSTOADDRESSLIMIT());
   SysLock::InitUnit();
   SysObj2::InitUnit();
   mvCaseFolding::InitUnit();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/core/Hooks.h"
+#include "base/core/LargeBlocks.h"
 #include "base/core/SysObj2.h"
 #include "base/core/Types.h"
 #include "imaging/pixels/mvColorTypes.h"
@@ -84,23 +85,9 @@ class TBitmap : public TRefObject {
   TRect BOUNDS() const { return {0, 0, Width, Height}; }
 };
 
-// Leaves the elements a container adds without a value uninitialised: pixel memory that is about
-// to be written whole need not be cleared first.
-template <class T>
-struct TUninitializedAllocator : std::allocator<T> {
-  TUninitializedAllocator() = default;
-  template <class U>
-  TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using TPixelMemory = std::vector<uint8_t, TUninitializedAllocator<uint8_t>>;
+// Pixel memory: left as it comes where the container adds elements without a value (memory that
+// is about to be written whole need not be cleared first), large pictures in large pages.
+using TPixelMemory = std::vector<uint8_t, TLargeBlockAllocator<uint8_t>>;
 
 class TDirectBitmap : public TBitmap {
   SP_BITMAP_CLASS(TDirectBitmap, TBitmap)

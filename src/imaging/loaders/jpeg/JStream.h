@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/core/LargeBlocks.h"
+
 namespace sp {
 
 class TJStream {
  public:
-  // Below 1 empties the stream; otherwise the size becomes n and the array grows to hold it.
+  // Below 1 empties the stream; otherwise the size becomes n and the array grows to hold it (the
+  // bytes it grows by are not cleared: the caller writes them).
   void SETSIZE(int32_t n);
   // Clamped to 0..size.
   void SETPOSITION(int32_t p);
@@ -20,7 +23,8 @@ class TJStream {
   uint8_t* Memory() { return Bytes.data(); }
 
  private:
-  std::vector<uint8_t> Bytes;
+  // Filled by the caller before it is read: not cleared when it grows.
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> Bytes;
   int32_t Size = 0;
   int32_t Position = 0;
 };

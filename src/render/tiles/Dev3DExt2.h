@@ -124,7 +124,8 @@ class TTextureManager6 : public TRefObject {
   int32_t ClassCount = 0;
   // Screens' worth of texels the pool keeps in its free tiles' GPU textures: enough for the
   // tiles of one screen-filling picture, its mip levels and the tiles' waste included.
-  int64_t KeptScreens = 2;
+  static constexpr int64_t DEFAULTKEPTSCREENS = 2;
+  int64_t KeptScreens = DEFAULTKEPTSCREENS;
   // Not owning: the live multi-textures.
   TList* Textures;
 

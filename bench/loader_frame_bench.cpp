@@ -203,13 +203,19 @@ class TStripBytes {
 // The tile pool's texture budget for one benchmark, its argument in screens.
 class TKeptScreens {
  public:
-  explicit TKeptScreens(const benchmark::State& state)
-      : Pool(gScene->Controller->DRAWER()->TEXTUREMANAGER()), Saved(Pool->KeptScreens) {
+  explicit TKeptScreens(const benchmark::State& state) : Pool(Made()), Saved(Pool->KeptScreens) {
     Pool->KeptScreens = state.range(0);
   }
   ~TKeptScreens() { Pool->KeptScreens = Saved; }
 
  private:
+  // The drawer makes its pool with its first picture.
+  static TTextureManager6* Made() {
+    T3DDrawer* drawer = gScene->Controller->DRAWER();
+    drawer->PRELOADIMAGE(gScene->ScreenPicture.get(), DEFBITMAPEXTPARAMS);
+    drawer->UNLOADIMAGE(gScene->ScreenPicture.get());
+    return drawer->TEXTUREMANAGER();
+  }
   TTextureManager6* Pool;
   int64_t Saved;
 };

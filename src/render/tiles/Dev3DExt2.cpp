@@ -259,9 +259,11 @@ void TTextureManager6::REGISTERTILECLASS(int32_t width, int32_t height) {
 }
 
 int64_t TTextureManager6::KEPTTEXTUREBUDGET() const {
-  const TRect screen = Screen ? Screen->DEVICERECT() : TRect{};
-  return KeptScreens * std::max<int64_t>(screen.Width(), 0) *
-         std::max<int64_t>(screen.Height(), 0) * 4;
+  // The device's own rectangle, under its lock: the screen's copy is the engine thread's, and
+  // tiles come back on the loader's too.
+  TDrawDevice* device = Screen ? Screen->DEVICE() : nullptr;
+  const TRect rect = device ? device->GETRECT() : TRect{};
+  return KeptScreens * std::max<int64_t>(rect.Width(), 0) * std::max<int64_t>(rect.Height(), 0) * 4;
 }
 
 bool TTextureManager6::ROOMTOKEEP(const TTextureTile* tile) const {

@@ -11,6 +11,10 @@
 // Transitions: the dissolve and the custom transition (both slides in cells, an effect slide).
 // The loading benchmarks run twice: argument 0 copies each tile up in one call (the reference),
 // the other in the player's strips, so that an engine call waits for one strip at most.
+// The ...AScreenPicture... benchmarks put up a 1920 x 1080 picture instead, as a slide whose
+// picture was scaled to the screen: argument 0 lets the tile pool keep no texture, so that every
+// upload makes its textures (the reference), the other is the player's budget, so that uploads
+// reuse the textures the last picture gave back.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,6 +38,7 @@
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 #include "render/gl/oglmacExt.h"
+#include "render/tiles/Dev3DExt2.h"
 
 namespace sp {
 namespace {
@@ -61,6 +66,7 @@ struct TScene {
     Pictures[0] = test::MakePicture(kWidth, kHeight, First);
     Pictures[1] = test::MakePicture(kWidth, kHeight, Second);
     Big = test::MakePicture(kPhotoWidth, kPhotoHeight, Photo);
+    ScreenPicture = test::MakePicture(kWidth, kHeight, Photo);
     for (int i = 0; i < 2; ++i)
       Items[i] = TRef<test::TCallbackItem>(new test::TCallbackItem([this, i](TDeviceDrawer* d) {
         d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0},
@@ -86,6 +92,7 @@ struct TScene {
     for (auto& item : Items) item.Reset();
     for (auto& picture : Pictures) picture.Reset();
     Big.Reset();
+    ScreenPicture.Reset();
     Free(Controller);
     DISPLAYHOOKS().GetMonitors = nullptr;
   }
@@ -111,19 +118,19 @@ struct TScene {
         .count();
   }
   void LoadOnce() {
-    Controller->DRAWER()->PRELOADIMAGE(Big.get(), DEFBITMAPEXTPARAMS);
-    Controller->DRAWER()->UNLOADIMAGE(Big.get());
+    Controller->DRAWER()->PRELOADIMAGE(Loaded, DEFBITMAPEXTPARAMS);
+    Controller->DRAWER()->UNLOADIMAGE(Loaded);
   }
-  // The slide loader's share: the photo put up and freed again, on a thread of its own.
+  // The slide loader's share: the picture put up and freed again, on a thread of its own.
   void Load(const std::atomic<bool>& stop, std::atomic<int32_t>& uploads) {
     T3DDrawer* drawer = Controller->DRAWER();
     auto* renderer = dynamic_cast<TOpenGLRenderer*>(drawer->SCREEN()->RENDERER());
     while (!stop) {
       renderer->MAKECURRENT();
-      drawer->PRELOADIMAGE(Big.get(), DEFBITMAPEXTPARAMS);
+      drawer->PRELOADIMAGE(Loaded, DEFBITMAPEXTPARAMS);
       // The slide is handed over only once its uploads are done.
       GL.Finish();
-      drawer->UNLOADIMAGE(Big.get());
+      drawer->UNLOADIMAGE(Loaded);
       ++uploads;
     }
     renderer->GETCONTEXT()->RELEASETHREAD();
@@ -133,6 +140,9 @@ struct TScene {
   TTesDrawController* Controller = nullptr;
   TRef<TImage> Pictures[2];
   TRef<TImage> Big;
+  TRef<TImage> ScreenPicture;
+  // The picture the loader puts up.
+  TImage* Loaded = nullptr;
   TRef<test::TCallbackItem> Items[2];
   TRef<TTesFilter> Dissolve;
   std::unique_ptr<test::TCustomTransitionShow> CustomShow;
@@ -151,7 +161,9 @@ double Percentile(std::vector<double> times, double p) {
   return times[at];
 }
 
-void FrameTimes(benchmark::State& state, TTesFilter* transition, bool loading) {
+void FrameTimes(benchmark::State& state, TTesFilter* transition, bool loading,
+                TImage* loaded = gScene->Big.get()) {
+  gScene->Loaded = loaded;
   // Warm: the pictures' tiles and the effecter's cells exist before timing, and so do the
   // photo's pooled tiles, so that no variant pays for making them and the next reuses them.
   if (loading) gScene->LoadOnce();
@@ -188,6 +200,28 @@ class TStripBytes {
   size_t Saved;
 };
 
+// The tile pool's texture budget for one benchmark, its argument in screens.
+class TKeptScreens {
+ public:
+  explicit TKeptScreens(const benchmark::State& state) : Pool(Made()), Saved(Pool->KeptScreens) {
+    Pool->KeptScreens = state.range(0);
+  }
+  ~TKeptScreens() { Pool->KeptScreens = Saved; }
+
+ private:
+  // The drawer makes its pool with its first picture.
+  static TTextureManager6* Made() {
+    T3DDrawer* drawer = gScene->Controller->DRAWER();
+    drawer->PRELOADIMAGE(gScene->ScreenPicture.get(), DEFBITMAPEXTPARAMS);
+    drawer->UNLOADIMAGE(gScene->ScreenPicture.get());
+    return drawer->TEXTUREMANAGER();
+  }
+  TTextureManager6* Pool;
+  int64_t Saved;
+};
+// The player's budget, taken before any benchmark changes it.
+const int64_t kKeptScreens = TTextureManager6::DEFAULTKEPTSCREENS;
+
 void BM_DissolvePicturesLoaded1080p(benchmark::State& state) {
   FrameTimes(state, gScene->Dissolve.get(), false);
 }
@@ -203,6 +237,15 @@ void BM_CustomWhileALoaderUploads1080p(benchmark::State& state) {
   FrameTimes(state, gScene->Custom.get(), true);
 }
 
+void BM_DissolveWhileALoaderUploadsAScreenPicture1080p(benchmark::State& state) {
+  TKeptScreens kept(state);
+  FrameTimes(state, gScene->Dissolve.get(), true, gScene->ScreenPicture.get());
+}
+void BM_CustomWhileALoaderUploadsAScreenPicture1080p(benchmark::State& state) {
+  TKeptScreens kept(state);
+  FrameTimes(state, gScene->Custom.get(), true, gScene->ScreenPicture.get());
+}
+
 BENCHMARK(BM_DissolvePicturesLoaded1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_DissolveWhileALoaderUploads1080p)
     ->Arg(0)
@@ -214,6 +257,19 @@ BENCHMARK(BM_CustomPicturesLoaded1080p)->Iterations(1)->Unit(benchmark::kSecond)
 BENCHMARK(BM_CustomWhileALoaderUploads1080p)
     ->Arg(0)
     ->Arg(kStrips)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_DissolveWhileALoaderUploadsAScreenPicture1080p)
+    ->Arg(0)
+    ->Arg(kKeptScreens)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_CustomWhileALoaderUploadsAScreenPicture1080p)
+    ->Arg(0)
+    ->Arg(kKeptScreens)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
-#include <tuple>
 #include <type_traits>
 
 namespace sp {
@@ -38,26 +37,36 @@ constexpr bool MapsPixels() {
          IsEntry<Member, &TGLApi::GetTexImage> || IsEntry<Member, &TGLApi::ReadPixels>;
 }
 
-// A texture's storage defined without pixels maps nothing: only a copy into it does. (No pixel
-// buffer is ever bound, so a nil pointer is never an offset into one.)
-template <auto Member, class... Args>
-bool MapsPixelsOf(const Args&... args) {
-  if constexpr (IsEntry<Member, &TGLApi::TexImage2D>)
-    return std::get<sizeof...(Args) - 1>(std::tie(args...)) != nullptr;
-  else
-    return MapsPixels<Member>();
-}
-
 template <auto Member, class Entry>
 struct TSerialised;
 
 template <auto Member, class Result, class... Args>
 struct TSerialised<Member, Result(APIENTRY*)(Args...)> {
   static Result APIENTRY Call(Args... args) {
-    TGLDriverHold hold(MapsPixelsOf<Member>(args...));
+    TGLDriverHold hold(MapsPixels<Member>());
     return (Driver.*Member)(args...);
   }
 };
+
+// A texture's storage made without pixels only allocates and zeroes memory (milliseconds on
+// llvmpipe): it neither reads nor changes any context's queued drawing, so it runs without the
+// lock and no other thread's swap or upload waits for it. The vertices the thread still buffers
+// are drawn first, under the lock, so that the call has no drawing of its own to add. (No pixel
+// buffer is ever bound, so a nil pointer is never an offset into one.)
+void APIENTRY TexImage2DOutsideTheLock(GLenum target, GLint level, GLint internalFormat,
+                                       GLsizei width, GLsizei height, GLint border, GLenum format,
+                                       GLenum type, const void* pixels) {
+  if (pixels || !Serialised.load(std::memory_order_relaxed)) {
+    TGLDriverHold hold(pixels != nullptr);
+    Driver.TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+    return;
+  }
+  {
+    TGLDriverHold hold(false);
+    Driver.Flush();
+  }
+  Driver.TexImage2D(target, level, internalFormat, width, height, border, format, type, nullptr);
+}
 
 // A fence wait only sleeps on the fence: the flush it asks for runs under the lock, the wait
 // without it, so that no other thread waits for this one's upload.
@@ -98,6 +107,8 @@ TEntry TableEntry() {
     return &ClientWaitSyncUnlocked;
   else if constexpr (IsEntry<Member, &TGLApi::Finish>)
     return &FinishUnlocked;
+  else if constexpr (IsEntry<Member, &TGLApi::TexImage2D>)
+    return &TexImage2DOutsideTheLock;
   else
     return &TSerialised<Member, TEntry>::Call;
 }

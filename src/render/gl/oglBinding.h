@@ -7,8 +7,10 @@
 // entry runs the driver's call under GLDRIVERLOCK: when one thread maps a texture the driver
 // looks through every context's queued drawing, while the threads owning those contexts change
 // it without a lock of their own, so a mapping call must not overlap any other thread's call.
-// Other calls may overlap each other (a texture's storage made without pixels maps nothing);
-// fence waits run unlocked.
+// Other calls may overlap each other. A texture's storage made without pixels (the driver
+// allocates and zeroes it) and fence waits run unlocked, so that no thread waits for them here.
+// Mesa still holds its share group's texture mutex through a texture call, and a draw after a
+// change of state takes it too: textures are best made before play, not during it.
 #pragma once
 
 #include <shared_mutex>

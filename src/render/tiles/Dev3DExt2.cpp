@@ -113,7 +113,7 @@ void TTextureTile::CLEAR3DOBJECTS() {
 
 void TTextureTile::RETURN() {
   std::lock_guard hold(D3DOBJECTSLOCK());
-  GiveBackTexture();
+  if (!Manager || !Manager->Manager || !Manager->Manager->ROOMTOKEEP(this)) GiveBackTexture();
   Owner = nullptr;
   if (Manager) {
     NeedsUpdate = true;
@@ -124,10 +124,19 @@ void TTextureTile::RETURN() {
   Free(this);
 }
 
-// The pool keeps texture memory only for the pictures in use: a waiting tile is a few bytes, and
+// Past the manager's budget the pool keeps no texture memory: a waiting tile is a few bytes, and
 // a picture of another size would otherwise leave its tiles' textures behind for good.
 void TTextureTile::GiveBackTexture() {
   if (GPUTEXTURE()) CLEAR3DOBJECTS();
+}
+
+int64_t TTextureTile::TEXTUREBYTES() const {
+  const T3DTexture* texture = GPUTEXTURE();
+  if (!texture) return 0;
+  const int64_t texel = TEXTURETYPE() == TT_GRAY8 ? 1 : 4;
+  const int64_t level0 = int64_t{BACKINGWIDTH()} * BACKINGHEIGHT() * texel;
+  // A mip chain adds a third.
+  return USEMIPLEVELS() ? level0 + level0 / 3 : level0;
 }
 
 TFColorA TTextureTile::VertexColour() const {
@@ -197,7 +206,7 @@ TTextureTile* TTileManager::ALLOCTILE(int32_t width, int32_t height) {
   std::lock_guard hold(D3DOBJECTSLOCK());
   TTextureTile* tile = nullptr;
   if (FreeTiles->GetCount() > 0) {
-    tile = static_cast<TTextureTile*>(FreeTiles->EXTRACT(FreeTiles->GetCount() - 1));
+    tile = static_cast<TTextureTile*>(FreeTiles->EXTRACT(LastTextured()));
   } else {
     tile = new TTextureTile(this, {TileWidth, TileHeight});
     AllTiles->ADD(tile);
@@ -207,6 +216,19 @@ TTextureTile* TTileManager::ALLOCTILE(int32_t width, int32_t height) {
   // The caller's reference; the class keeps its own in AllTiles.
   sp::_ADDREF(tile);
   return tile;
+}
+
+int32_t TTileManager::LastTextured() const {
+  for (int32_t i = FreeTiles->GetCount() - 1; i >= 0; --i)
+    if (static_cast<TTextureTile*>(FreeTiles->GETITEMS(i))->GPUTEXTURE()) return i;
+  return FreeTiles->GetCount() - 1;
+}
+
+int64_t TTileManager::KEPTTEXTUREBYTES() const {
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < FreeTiles->GetCount(); ++i)
+    bytes += static_cast<TTextureTile*>(FreeTiles->GETITEMS(i))->TEXTUREBYTES();
+  return bytes;
 }
 
 void TTileManager::DISPOSE() {
@@ -234,6 +256,23 @@ void TTextureManager6::REGISTERTILECLASS(int32_t width, int32_t height) {
   std::lock_guard hold(D3DOBJECTSLOCK());
   if (!SP_ASSERT(ClassCount < MAXCLASSES, "Dev3DExt2")) return;
   Classes[ClassCount++] = new TTileManager(this, width, height);
+}
+
+int64_t TTextureManager6::KEPTTEXTUREBUDGET() const {
+  // The device's own rectangle, under its lock: the screen's copy is the engine thread's, and
+  // tiles come back on the loader's too.
+  TDrawDevice* device = Screen ? Screen->DEVICE() : nullptr;
+  const TRect rect = device ? device->GETRECT() : TRect{};
+  return KeptScreens * std::max<int64_t>(rect.Width(), 0) * std::max<int64_t>(rect.Height(), 0) * 4;
+}
+
+bool TTextureManager6::ROOMTOKEEP(const TTextureTile* tile) const {
+  std::lock_guard hold(D3DOBJECTSLOCK());
+  const int64_t bytes = tile->TEXTUREBYTES();
+  if (bytes == 0) return false;
+  int64_t kept = 0;
+  for (int32_t i = 0; i < ClassCount; ++i) kept += Classes[i]->KEPTTEXTUREBYTES();
+  return kept + bytes <= KEPTTEXTUREBUDGET();
 }
 
 TTextureTile* TTextureManager6::GETBESTTILE(int32_t width, int32_t height) {

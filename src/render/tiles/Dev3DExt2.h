@@ -2,8 +2,10 @@
 // fixed power-of-two tile sizes. Every tile carries a one-pixel border of the neighbouring source
 // pixels, so bilinear filtering shows no seam between tiles, and the picture is drawn as one quad
 // split across its tiles, with antialiasing only at the picture's own outer edges. Returned tiles
-// give back their GPU textures and wait in their class's free list for the next picture, so that
-// texture memory follows the pictures in use.
+// wait in their class's free list for the next picture. They keep their GPU textures up to a
+// budget of about one screen-filling picture, so that the next slide's pictures reuse them instead
+// of making (and the driver zeroing) new ones while a transition plays; past it they give them
+// back, so that texture memory follows the pictures in use.
 //
 // Threads: the engine thread draws, the slide loader's thread preloads. The tile pools, the
 // managers' lists of live multi-textures and a multi-texture's tile list are guarded by
@@ -38,9 +40,11 @@ class TTextureTile : public TCustomTexture {
   void PRELOAD() override;
   // Waits for an upload of the owner's tiles on another thread before dropping the GPU texture.
   void CLEAR3DOBJECTS() override;
-  // Back to the manager's free list without its GPU texture; freed when the manager is gone.
-  // Under D3DOBJECTSLOCK.
+  // Back to the manager's free list, with its GPU texture while the pool has room for it;
+  // freed when the manager is gone. Under D3DOBJECTSLOCK.
   void RETURN();
+  // The GPU texture's size in the driver; 0 without one.
+  int64_t TEXTUREBYTES() const;
 
   // The source rectangle src (tile texels) as the parallelogram spanned by vx and vy (per texel)
   // from origin, where the tile texel point lies at origin.
@@ -78,8 +82,11 @@ class TTileManager : public TRefObject {
  public:
   TTileManager(TTextureManager6* manager, int32_t width, int32_t height);
   void GETSPACES(int32_t width, int32_t height, int64_t& covered, int64_t& total) const;
-  // The last free tile or a new one, its used size set; nil when none can be had.
+  // A free tile, one with a GPU texture first, or a new one, its used size set; nil when none
+  // can be had.
   TTextureTile* ALLOCTILE(int32_t width, int32_t height);
+  // What the free tiles' GPU textures hold. Under D3DOBJECTSLOCK.
+  int64_t KEPTTEXTUREBYTES() const;
 
   TTextureManager6* Manager;
   int32_t TileWidth, TileHeight;
@@ -92,6 +99,10 @@ class TTileManager : public TRefObject {
 
  protected:
   void DISPOSE() override;
+
+ private:
+  // The index of the last free tile with a GPU texture, else of the last free tile.
+  int32_t LastTextured() const;
 };
 
 class TTextureManager6 : public TRefObject {
@@ -103,10 +114,18 @@ class TTextureManager6 : public TRefObject {
   void REGISTERTILECLASS(int32_t width, int32_t height);
   // The tile that covers most of width x height with the least waste, from its class's pool.
   TTextureTile* GETBESTTILE(int32_t width, int32_t height);
+  // The most bytes of GPU textures the free tiles keep: KeptScreens screens' worth of texels.
+  int64_t KEPTTEXTUREBUDGET() const;
+  // Whether tile, being returned, may keep its GPU texture within the budget.
+  bool ROOMTOKEEP(const TTextureTile* tile) const;
 
   T3DScreen* Screen;
   TTileManager* Classes[MAXCLASSES] = {};
   int32_t ClassCount = 0;
+  // Screens' worth of texels the pool keeps in its free tiles' GPU textures: enough for the
+  // tiles of one screen-filling picture, its mip levels and the tiles' waste included.
+  static constexpr int64_t DEFAULTKEPTSCREENS = 2;
+  int64_t KeptScreens = DEFAULTKEPTSCREENS;
   // Not owning: the live multi-textures.
   TList* Textures;
 

@@ -78,5 +78,44 @@ TEST(DrawManagerThreads, ALoaderPreloadsAndFreesPicturesWhileTheEngineDraws) {
   for (TRef<TImage>& image : shared) drawer->UNLOADIMAGE(image.get());
 }
 
+// The driver makes a texture's storage outside its lock: a loader making large textures (the
+// driver zeroes each for milliseconds) meets the engine's uploads and read-backs, which map
+// pixels under the exclusive lock, many times over. Every frame still shows its picture.
+TEST(DrawManagerThreads, TexturesMadeBesideTheEnginesUploadsAndReadBacks) {
+  test::TDisplayHooksScope monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
+  THeadlessDrawer drawer(128, 96);
+  ASSERT_TRUE(drawer->GETINITED());
+  auto* renderer = dynamic_cast<TOpenGLRenderer*>(drawer->SCREEN()->RENDERER());
+  ASSERT_NE(renderer, nullptr);
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    // Four 512 x 512 tiles a picture, each made anew: the screen is too small to keep any.
+    for (int32_t round = 0; round < 12; ++round) {
+      TRef<TImage> big = MakePicture(1000, 1000, [round](int32_t x, int32_t y) {
+        return TFColorA{uint8_t(x + round), uint8_t(y), 7, 255};
+      });
+      drawer->PRELOADIMAGE(big.get(), DEFBITMAPEXTPARAMS);
+      drawer->UNLOADIMAGE(big.get());
+    }
+    renderer->GETCONTEXT()->RELEASETHREAD();
+    done = true;
+  });
+  int32_t frames = 0, wrong = 0;
+  while (!done || frames < 5) {
+    // A picture of the frame's own colour, uploaded and drawn, then the frame read back.
+    const TFColorA colour{uint8_t(40 + frames % 150), 90, 200, 255};
+    TRef<TImage> picture = MakePicture(100, 80, [&](int32_t, int32_t) { return colour; });
+    drawer.Frame([&](T3DDrawer* d) {
+      d->DRAWIMAGE(picture.get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
+    });
+    const std::vector<TFColorA> pixels = drawer.Pixels();
+    if (pixels.empty() || !test::ColourNear(drawer.At(pixels, 50, 40), colour, 1)) ++wrong;
+    drawer->UNLOADIMAGE(picture.get());
+    ++frames;
+  }
+  loader.join();
+  EXPECT_EQ(wrong, 0) << "of " << frames << " frames";
+}
+
 }  // namespace
 }  // namespace sp

@@ -285,7 +285,7 @@ TEST_F(DrawManagerGl, TheSamePicturesParametersShareOneTextureAndAnotherGridMake
 
 // Two images of one picture (a slide shown in two passes) draw with the same tiles, uploaded
 // once; unloading one leaves the other's picture on the screen, and the last unload gives the
-// tiles' textures back to the pool.
+// tiles back to the pool.
 TEST_F(DrawManagerGl, ImagesOfOnePictureShareItsTilesUntilTheLastIsUnloaded) {
   THeadlessDrawer d(64, 48);
   TRef<TImage> first = SolidPicture(40, 20, kBlue);
@@ -295,14 +295,14 @@ TEST_F(DrawManagerGl, ImagesOfOnePictureShareItsTilesUntilTheLastIsUnloaded) {
   TMultiTexture6* shared = TextureOf(d.get(), first.get());
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(TextureOf(d.get(), second.get()), shared);
-  auto tiles = [&](bool withTexture) {
+  auto tiles = [&](bool withTexture, bool free = false) {
     int32_t count = 0;
     TTextureManager6* manager = d->TEXTUREMANAGER();
     for (int32_t i = 0; i < manager->ClassCount; ++i) {
-      TList* all = manager->Classes[i]->AllTiles;
+      TList* all = free ? manager->Classes[i]->FreeTiles : manager->Classes[i]->AllTiles;
       for (int32_t j = 0; j < all->GetCount(); ++j)
-        count += !withTexture ||
-                 static_cast<TTextureTile*>(all->GETITEMS(j))->GPUTEXTURE() != nullptr;
+        count +=
+            !withTexture || static_cast<TTextureTile*>(all->GETITEMS(j))->GPUTEXTURE() != nullptr;
     }
     return count;
   };
@@ -314,8 +314,10 @@ TEST_F(DrawManagerGl, ImagesOfOnePictureShareItsTilesUntilTheLastIsUnloaded) {
   EXPECT_EQ(tiles(false), 1);
   EXPECT_EQ(tiles(true), 1);
 
+  EXPECT_EQ(tiles(false, true), 0);
+
   d->UNLOADIMAGE(second.get());
-  EXPECT_EQ(tiles(true), 0);
+  EXPECT_EQ(tiles(false, true), 1);
   EXPECT_EQ(first->Store->GETTAGS()->GetCount(), 0);
 }
 

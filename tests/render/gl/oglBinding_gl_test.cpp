@@ -25,6 +25,7 @@ std::atomic<bool> MapperOverlapped{false};
 std::atomic<bool> MapperRanWithoutExclusiveLock{false};
 std::atomic<bool> FlushesOverlapped{false};
 std::atomic<bool> WaitHeldTheLock{false};
+std::atomic<int32_t> Flushes{0};
 
 // Asked from another thread: this one may not try a mutex it may hold.
 bool OtherThreadCanTake(bool exclusive) {
@@ -49,6 +50,7 @@ void APIENTRY CountingTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsize
 }
 
 void APIENTRY CountingFlush() {
+  ++Flushes;
   ++OthersInside;
   if (MappersInside > 0) MapperOverlapped = true;
   // Another thread's flush may come in meanwhile: nothing keeps ordinary calls apart.
@@ -60,12 +62,17 @@ void APIENTRY CountingFlush() {
   --OthersInside;
 }
 
-// Whether the last glTexImage2D ran with the lock held exclusively.
-std::atomic<bool> DefinedExclusively{false};
+// How the last glTexImage2D held the lock, and the flushes before it.
+enum class THeld { None, Shared, Exclusive };
+std::atomic<THeld> DefinedHolding{THeld::None};
+std::atomic<int32_t> FlushesBeforeDefinition{0};
 
 void APIENTRY LockNotingTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
                                    const void*) {
-  DefinedExclusively = !OtherThreadCanTake(false);
+  DefinedHolding = !OtherThreadCanTake(false)  ? THeld::Exclusive
+                   : !OtherThreadCanTake(true) ? THeld::Shared
+                                               : THeld::None;
+  FlushesBeforeDefinition = Flushes.load();
 }
 
 GLenum APIENTRY LockCheckingWait(GLsync, GLbitfield, GLuint64) {
@@ -156,13 +163,22 @@ TEST_F(GLBindingDriver, OnTheSoftwareRasteriserAnUploadRunsAloneAndOtherCallsOve
   EXPECT_TRUE(FlushesOverlapped);
 }
 
-TEST_F(GLBindingDriver, ATexturesStorageIsMadeBesideOtherCallsAndItsPixelsAlone) {
+// Making storage only allocates: another thread's upload or swap may run meanwhile. The
+// thread's buffered drawing is flushed first, under the lock, so the call adds none of its own.
+TEST_F(GLBindingDriver, ATexturesStorageIsMadeOutsideTheLockAndItsPixelsAlone) {
   Load(nullptr);
   ASSERT_TRUE(GLDRIVERSERIALISED());
   const uint32_t pixel = 0;
-  for (const void* pixels : {static_cast<const void*>(&pixel), static_cast<const void*>(nullptr)}) {
-    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    EXPECT_EQ(DefinedExclusively, pixels != nullptr);
+  const struct {
+    const void* Pixels;
+    THeld Held;
+    int32_t FlushesBefore;
+  } cases[] = {{&pixel, THeld::Exclusive, 0}, {nullptr, THeld::None, 1}};
+  for (const auto& c : cases) {
+    Flushes = 0;
+    GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, c.Pixels);
+    EXPECT_EQ(DefinedHolding, c.Held) << (c.Pixels ? "with pixels" : "storage");
+    EXPECT_EQ(FlushesBeforeDefinition, c.FlushesBefore) << (c.Pixels ? "with pixels" : "storage");
   }
 }
 

@@ -32,15 +32,21 @@ class TilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Device = new TDrawDevice(0);
-    Device->SETPARAMS({0, 0, 320, 240}, {}, false);
-    Screen = new T3DScreen;
-    Screen->ASSIGNDEVICE(Device);
-    Manager = new TTextureManager6(Screen);
+    OnScreen({320, 240});
   }
   void TearDown() override {
     Free(Manager);
     Free(Screen);
     Free(Device);
+  }
+  // A new screen and manager for a device of size.
+  void OnScreen(TSize size) {
+    Free(Manager);
+    Free(Screen);
+    Device->SETPARAMS({0, 0, size.cx, size.cy}, {}, false);
+    Screen = new T3DScreen;
+    Screen->ASSIGNDEVICE(Device);
+    Manager = new TTextureManager6(Screen);
   }
   TSpyRenderer* Spy() const { return dynamic_cast<TSpyRenderer*>(Screen->RENDERER()); }
   TRef<TMultiTexture6> Covered(TSysBitmap* bmp) {
@@ -153,38 +159,78 @@ TEST_F(TilesTest, TilesHoldTheirBorderOfNeighbouringPixelsAndRepeatTheEdges) {
   EXPECT_FALSE(left->NeedsUpdate);
 }
 
-TEST_F(TilesTest, ReturnedTilesGiveBackTheirTexturesAndAreReused) {
+// Within the pool's budget returned tiles keep their GPU textures, and the next picture takes
+// them with their textures: nothing is made in the driver, yet every tile is filled again.
+TEST_F(TilesTest, ReturnedTilesKeepTheirTexturesWithinTheBudgetAndAreReused) {
+  OnScreen({1920, 1080});
   TRef<TSysBitmap> bmp = Picture(700, 300);
   TRef<TMultiTexture6> first = Covered(bmp.get());
   first->PRELOAD();
   const int32_t tiles = first->TILECOUNT();
   EXPECT_EQ(TilesMade(), tiles);
-  EXPECT_EQ(TexturesHeld(), tiles);
-  std::vector<TTextureTile*> used;
-  for (int32_t i = 0; i < tiles; ++i) used.push_back(first->TILE(i));
+  std::vector<T3DTexture*> textures;
+  for (int32_t i = 0; i < tiles; ++i) textures.push_back(first->TILE(i)->GPUTEXTURE());
   first.Reset();
-  EXPECT_EQ(TexturesHeld(), 0);
+  EXPECT_EQ(TexturesHeld(), tiles);
+  const int32_t texturesMade = Spy()->TexturesMade;
 
-  TRef<TMultiTexture6> second = Covered(bmp.get());
+  // Another picture of the same size, its first pixel changed.
+  TRef<TSysBitmap> other = Picture(700, 300);
+  reinterpret_cast<TFColorA*>(other->SCANLINE(0))[0] = {1, 2, 3, 255};
+  TRef<TMultiTexture6> second = Covered(other.get());
   second->PRELOAD();
   ASSERT_EQ(second->TILECOUNT(), tiles);
   EXPECT_EQ(TilesMade(), tiles);
+  EXPECT_EQ(Spy()->TexturesMade, texturesMade);
   for (int32_t i = 0; i < tiles; ++i) {
-    EXPECT_NE(std::find(used.begin(), used.end(), second->TILE(i)), used.end());
+    EXPECT_NE(std::find(textures.begin(), textures.end(), second->TILE(i)->GPUTEXTURE()),
+              textures.end());
     // Taken again, a tile is filled again from its new picture: whole, so its GPU texture
     // need not keep a client copy.
     EXPECT_FALSE(second->TILE(i)->NeedsUpdate);
     ASSERT_NE(second->TILE(i)->GPUTEXTURE(), nullptr);
     EXPECT_FALSE(second->TILE(i)->GPUTEXTURE()->KeepClientPixels);
   }
+  const TFColorA changed =
+      dynamic_cast<TSpyTexture*>(second->TILE(0)->GPUTEXTURE())->LEVEL(0)->PIXEL(1, 1);
+  EXPECT_EQ(std::vector<int>({changed.B, changed.G, changed.R}), std::vector<int>({1, 2, 3}));
+}
+
+// The free tiles' textures never hold more than the budget; a tile past it gives its texture
+// back, and a tile with a texture is taken before one without.
+TEST_F(TilesTest, PastTheBudgetReturnedTilesGiveBackTheirTextures) {
+  const struct {
+    TSize Screen;
+    int32_t Kept;  // of the four 512 x 512 tiles (1 MiB each) within one screen of 4-byte texels
+  } cases[] = {{{320, 240}, 0}, {{768, 512}, 1}, {{1024, 512}, 2}, {{1024, 1024}, 4}};
+  for (const auto& c : cases) {
+    OnScreen(c.Screen);
+    Manager->KeptScreens = 1;
+    TRef<TSysBitmap> bmp = Picture(1020, 1020);
+    TRef<TMultiTexture6> first = Covered(bmp.get());
+    first->PRELOAD();
+    ASSERT_EQ(first->TILECOUNT(), 4);
+    first.Reset();
+    EXPECT_EQ(TexturesHeld(), c.Kept) << c.Screen.cx << " x " << c.Screen.cy;
+    int64_t kept = 0;
+    for (int32_t i = 0; i < Manager->ClassCount; ++i)
+      kept += Manager->Classes[i]->KEPTTEXTUREBYTES();
+    EXPECT_LE(kept, Manager->KEPTTEXTUREBUDGET());
+    // One small picture takes a tile of the largest class: one with a texture when any is kept.
+    TRef<TSysBitmap> small = Picture(500, 500);
+    TRef<TMultiTexture6> second = Covered(small.get());
+    ASSERT_EQ(second->TILECOUNT(), 1);
+    EXPECT_EQ(second->TILE(0)->GPUTEXTURE() != nullptr, c.Kept > 0);
+  }
 }
 
 // A window of three pictures of different sizes moves on twice: the pool then holds textures for
-// the tiles of the pictures in the window and no more.
-TEST_F(TilesTest, ThePoolHoldsTexturesOnlyForThePicturesInUse) {
+// the tiles of the pictures in the window and, without a budget, no more.
+TEST_F(TilesTest, WithoutABudgetThePoolHoldsTexturesOnlyForThePicturesInUse) {
+  Manager->KeptScreens = 0;
   std::vector<TRef<TSysBitmap>> pictures;
-  for (TSize size : {TSize{1100, 700}, TSize{700, 300}, TSize{300, 200}, TSize{200, 90},
-                     TSize{90, 60}})
+  for (TSize size :
+       {TSize{1100, 700}, TSize{700, 300}, TSize{300, 200}, TSize{200, 90}, TSize{90, 60}})
     pictures.push_back(Picture(size.cx, size.cy));
   std::vector<TRef<TMultiTexture6>> window;
   for (size_t next = 0; next < pictures.size(); ++next) {

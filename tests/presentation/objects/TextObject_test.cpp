@@ -344,6 +344,37 @@ TEST_F(TextTest, AHugeTextIsRasterisedOnlyWhereTheVisibleAreaShowsIt) {
   }
 }
 
+// Memory runs out after the text was measured, while the part in view and its shadow's source
+// are made (and their placeholders): the text is left without a picture and the slide's other
+// objects still draw.
+TEST_F(TextTest, WithoutMemoryForItsPartAHugeTextHasNoPictureAndTheSlideGoesOn) {
+  static int calls = 0;
+  calls = 0;
+  ALLOCVECTORIZER = []() -> TVectorizer* {
+    if (++calls > 1) throw std::bad_alloc();
+    return test::AllocScriptedVectorizer();
+  };
+  std::string body = "GUID=t\r\nFontName=TestFont\r\nText=AB\r\nShadowEnable=1\r\n";
+  const std::string blocks =
+      Block("Text", body + KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}), "t") +
+      ObjectBlock("Box", "b", {"Size=100,50", "Color1=10,200,30"}, KeyAt(0, {"ScaleX=20"}));
+  EXPECT_NO_THROW(LoadSlide(blocks));
+  ASSERT_EQ(Slide->Items.size(), 2u);
+  auto* text = dynamic_cast<TTesText*>(Slide->Items[0]);
+  ASSERT_TRUE(text);
+  EXPECT_GT(calls, 1);
+  EXPECT_FALSE(text->Image);
+  EXPECT_FALSE(text->Shadow);
+  Drawer->Calls.clear();
+  EXPECT_NO_THROW(Drawer->DRAWITEM(Slide.get()));
+  auto count = [&](TDrawCallKind kind) {
+    return std::count_if(Drawer->Calls.begin(), Drawer->Calls.end(),
+                         [kind](const test::TDrawCall& c) { return c.Kind == kind; });
+  };
+  EXPECT_GT(count(TDrawCallKind::Box), 0);
+  EXPECT_EQ(count(TDrawCallKind::Image), 0);
+}
+
 TEST_F(TextTest, AHugeScaleAndShadowKeepTheirPicturesWithinBounds) {
   TTesText* text = LoadText({"Text=AB", "ShadowEnable=1", "ShadowSize=100000"},
                             KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}));

@@ -449,7 +449,11 @@ void TTesText::CREATEBITMAP2() {
     Shares = SeenShares(area, Measure->GETBLACKBOX(1));
     if (Shares.Parts) PartsArea = area;
   }
-  while (!ChooseParts(scale)) scale /= 2;
+  // Halvings past the double's range would only repeat a scale of 0.
+  for (int halvings = 0; !ChooseParts(scale); ++halvings) {
+    if (halvings > 1100) return;
+    scale /= 2;
+  }
   if (!(static_cast<float>(scale) > 0)) return;
   RasterScale = static_cast<float>(scale);
   RasterScaleD = scale;
@@ -595,12 +599,15 @@ bool TTesText::ChooseParts(double scale) {
   RasterPart = {};
   ShadowPart = {};
   ShadowBlurCap = 0;
+  WholeSize = {};
   TVectorText* vector = Measure ? Measure->GetVectorText() : nullptr;
   if (!vector) return true;
   const TFloatSize whole = vector->GETBMPSIZE(scale, Measure->GetTextParams().LineSpacing);
   const double wholeWidth = std::ceil(double(whole.Width));
   const double wholeHeight = std::ceil(double(whole.Height));
-  if (!(wholeWidth <= MAXTEXTWHOLESIDE) || !(wholeHeight <= MAXTEXTWHOLESIDE)) return false;
+  // Outlines of no size (a damaged stored text) give nothing to halve.
+  if (!std::isfinite(wholeWidth) || !std::isfinite(wholeHeight)) return true;
+  if (wholeWidth > MAXTEXTWHOLESIDE || wholeHeight > MAXTEXTWHOLESIDE) return false;
   WholeSize = {static_cast<int32_t>(wholeWidth), static_cast<int32_t>(wholeHeight)};
   auto within = [](double w, double h) {
     return w <= MAXTEXTRASTERSIDE && h <= MAXTEXTRASTERSIDE && w * h <= MAXTEXTRASTERPIXELS;

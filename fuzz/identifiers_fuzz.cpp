@@ -128,6 +128,25 @@ void FuzzText(const std::u16string& text) {
   }
 }
 
+// A part of a text picture: its rectangle and the whole's identifier come back from the name
+// made of them; without the text's stream or a vectoriser its store is refused.
+void FuzzTextPart(const std::u16string& text) {
+  TRect part;
+  std::u16string identifier;
+  if (!STRINGTOTEXTPART(text, part, identifier)) return;
+  CHECK(!part.IsEmpty());
+  TRect back;
+  std::u16string backIdentifier;
+  CHECK(STRINGTOTEXTPART(TEXTPARTTOSTRING(part, identifier), back, backIdentifier));
+  CHECK(back == part && backIdentifier == identifier);
+  try {
+    TRef<TTextBitmapStore> store(
+        TTextBitmapStore::CREATE(identifier, nullptr, DEFLOADFILTER, part));
+    std::abort();
+  } catch (const TCommonException&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -138,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzShadow(text);
   FuzzButton(text, data, size);
   FuzzText(text);
+  FuzzTextPart(text);
   return 0;
 }

@@ -140,6 +140,22 @@ void SHORTIDENTTOTEXTPARAMS(std::u16string_view identifier, TStringList* lines, 
   if (f.size() > 2 && lines) STR2STRINGS(f[2], lines);
 }
 
+std::u16string TEXTPARTTOSTRING(const TRect& part, std::u16string_view identifier) {
+  std::u16string s(TEXTPARTPREFIX);
+  for (int32_t v : {part.Left, part.Top, part.Right, part.Bottom}) s += INTTOSTR(v) + u":";
+  return s.append(identifier);
+}
+
+bool STRINGTOTEXTPART(std::u16string_view name, TRect& part, std::u16string& identifier) {
+  if (!name.starts_with(TEXTPARTPREFIX)) return false;
+  const std::vector<std::u16string_view> f = SplitFields(name, TEXTPARTPREFIX.size(), 5);
+  if (f.size() < 5) return false;
+  int32_t* sides[] = {&part.Left, &part.Top, &part.Right, &part.Bottom};
+  for (size_t i = 0; i < 4; ++i) *sides[i] = STRTOINTDEF(f[i], 0);
+  identifier = f[4];
+  return !part.IsEmpty();
+}
+
 TStringList* MARKUPPERCASE(TStringList* lines) {
   auto* marked = new TStringList;
   const int32_t n = lines ? lines->GETCOUNT() : 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/Types.h"
 #include "base/text/mvStrings.h"
 #include "imaging/pixels/mvColorTypes.h"
 
@@ -15,6 +16,9 @@ namespace sp {
 inline constexpr std::u16string_view TEXTIDENTPREFIX = u"Text: ";
 inline constexpr std::u16string_view SHORTIDENTPREFIX = u"VectTxt2: ";
 inline constexpr std::u16string_view DEF_TEXT = u"Text";
+// A part of a text picture: "TextPart: left:top:right:bottom:" and the long identifier of the
+// whole picture; only that rectangle of the whole is painted, into a picture of its size.
+inline constexpr std::u16string_view TEXTPARTPREFIX = u"TextPart: ";
 
 struct TTextParams {
   std::u16string FontName = u"Arial";
@@ -44,6 +48,10 @@ void STRINGTOTEXTPARAMS(std::u16string_view identifier, TStringList* lines, TTex
 std::u16string LONGIDENTTOSHORTIDENT(std::u16string_view identifier);
 // Name and style into font (the other fields stay), lines appended.
 void SHORTIDENTTOTEXTPARAMS(std::u16string_view identifier, TStringList* lines, TFontParams& font);
+
+std::u16string TEXTPARTTOSTRING(const TRect& part, std::u16string_view identifier);
+// False when the name is no text part or its rectangle is empty.
+bool STRINGTOTEXTPART(std::u16string_view name, TRect& part, std::u16string& identifier);
 
 // A new list with every line's upper-case runs marked by "<" and ">".
 TStringList* MARKUPPERCASE(TStringList* lines);

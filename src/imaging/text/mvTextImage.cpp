@@ -50,7 +50,7 @@ int32_t SizeToInt(float v) {
 
 TTextBitmapStore* TTextBitmapStore::CREATE(const std::u16string& identifier,
                                            const TGetShowStream& getStream,
-                                           const TLoadFilter& filter) {
+                                           const TLoadFilter& filter, const TRect& part) {
   const std::u16string shortIdent = LONGIDENTTOSHORTIDENT(identifier);
   TTextParams params = DEFTEXTPARAMS;
   {
@@ -67,14 +67,26 @@ TTextBitmapStore* TTextBitmapStore::CREATE(const std::u16string& identifier,
   });
   TRef<TVectorText> text(read);
   const TFloatSize size = text->GETBMPSIZE(params.Scale, params.LineSpacing);
-  return new TTextBitmapStore(identifier, {SizeToInt(size.Width), SizeToInt(size.Height)}, filter,
-                              text.Detach(), params);
+  if (part.IsEmpty())
+    return new TTextBitmapStore(identifier, {SizeToInt(size.Width), SizeToInt(size.Height)},
+                                filter, text.Detach(), params, {});
+  // A part's sides come from its name: their difference must not overflow.
+  const int64_t partWidth = int64_t(part.Right) - part.Left;
+  const int64_t partHeight = int64_t(part.Bottom) - part.Top;
+  if (partWidth > MAXTEXTBITMAPSIDE || partHeight > MAXTEXTBITMAPSIDE)
+    throw TCommonException("Text part too large");
+  return new TTextBitmapStore(TEXTPARTTOSTRING(part, identifier),
+                              {int32_t(partWidth), int32_t(partHeight)}, filter, text.Detach(),
+                              params, part);
 }
 
 TTextBitmapStore::TTextBitmapStore(const std::u16string& identifier, TSize size,
                                    const TLoadFilter& filter, TVectorText* text,
-                                   const TTextParams& params)
-    : TSysBitmapStore(identifier, size, PF_BGRA8, filter), Text(text), TextParams(params) {}
+                                   const TTextParams& params, const TRect& part)
+    : TSysBitmapStore(identifier, size, PF_BGRA8, filter),
+      Text(text),
+      TextParams(params),
+      Part(part) {}
 
 void TTextBitmapStore::DISPOSE() {
   FreeAndNil(Text);
@@ -102,6 +114,7 @@ TMipLevelResult TTextBitmapStore::GETORIGINAL(int32_t level) {
   producer->SETTEXT(Text, false);
   producer->Alignment = TextParams.Alignment;
   producer->LineSpacing = float(TextParams.LineSpacing);
+  producer->Part = Part;
   TRef<TImage> image(producer->GETBITMAP(
       (TextParams.Style & fsUnderline) != 0, (TextParams.Style & fsStrikeOut) != 0,
       u"txtbitmapstore", {TextParams.OffsetX, TextParams.OffsetY}, TextParams.Scale,

@@ -36,17 +36,21 @@ class TFileAccessorCacheReader : public TRefObject {
 
 class TTextBitmapStore : public TSysBitmapStore {
  public:
-  // Raises when the text cannot be read or made; the caller shows its placeholder then.
+  // Raises when the text cannot be read or made; the caller shows its placeholder then. A part
+  // that is not empty makes the store's picture that rectangle of the whole.
   static TTextBitmapStore* CREATE(const std::u16string& identifier, const TGetShowStream& getStream,
-                                  const TLoadFilter& filter);
+                                  const TLoadFilter& filter, const TRect& part = {});
 
   TFloatSize GETSIZE();
   // With scale 0, the stored scale.
+  // In the whole picture's pixels, also for a part.
   TFloatRect GETBLACKBOX(double scale);
   float GETFONTHEIGHT();
   TMipLevelResult GETORIGINAL(int32_t level) override;
 
   const TTextParams& GetTextParams() const { return TextParams; }
+  // Empty for the whole picture.
+  const TRect& GetPart() const { return Part; }
   TVectorText* GetVectorText() const { return Text; }
 
  protected:
@@ -54,10 +58,11 @@ class TTextBitmapStore : public TSysBitmapStore {
 
  private:
   TTextBitmapStore(const std::u16string& identifier, TSize size, const TLoadFilter& filter,
-                   TVectorText* text, const TTextParams& params);
+                   TVectorText* text, const TTextParams& params, const TRect& part);
 
   TVectorText* Text = nullptr;
   TTextParams TextParams;
+  TRect Part{};
 };
 
 // A new memory stream with the vector text of a short identifier made now; nil without a vectoriser.

@@ -28,7 +28,8 @@ void TTextProducer::SETTEXT(TVectorText* text, bool owns) {
 }
 
 TFloatPoint TTextProducer::MODIFYPOINT(TFloatPoint p) const {
-  return {p.X * CurScale + GlyphOffset.X, p.Y * CurScale + GlyphOffset.Y};
+  return {static_cast<float>(p.X * CurScale + GlyphOffsetX),
+          static_cast<float>(p.Y * CurScale + GlyphOffsetY)};
 }
 
 void TTextProducer::PaintBar(float right, float position, float thickness) {
@@ -60,13 +61,19 @@ TImage* TTextProducer::GETBITMAP(bool underline, bool strikeOut, const std::u16s
   const TFloatSize size = Text->GETBMPSIZE(scale, LineSpacing);
   const int32_t width = SATURATEDCEIL(size.Width);
   const int32_t height = SATURATEDCEIL(size.Height);
+  const bool part = !Part.IsEmpty();
+  // Where the painted bitmap's origin lies in the whole picture.
+  const double partX = part ? Part.Left : 0, partY = part ? Part.Top : 0;
 
   if (!Helper) Helper.Reset(new TRasterHelper);
   Helper->PenMode = PEN_FILL;
   Helper->Color = textColour;
   Helper->SETTRANSFORM([this](TFloatPoint p) { return MODIFYPOINT(p); });
-  CurScale = float(scale);
-  Helper->BEGINPAINT(width, height);
+  CurScale = scale;
+  if (part)
+    Helper->BEGINPAINT(Part.Width(), Part.Height());
+  else
+    Helper->BEGINPAINT(width, height);
 
   // One pixel of margin, and room for ink that reaches left of or above the line boxes.
   const float marginX = 1 + std::ceil(layout.OverLeft);
@@ -77,18 +84,21 @@ TImage* TTextProducer::GETBITMAP(bool underline, bool strikeOut, const std::u16s
                        offset.Y + layout.Origins[i].Y + marginY};
     if (Alignment == 1) origin.X += float(width) / 2 - (box.Left + box.Right) / 2;
     if (Alignment == 2) origin.X += float(width) - box.Right;
-    ADDRECT(InvalidateRects,
-            {SATURATEDFLOOR(origin.X + box.Left), SATURATEDFLOOR(origin.Y + box.Top),
-             SATURATEDCEIL(origin.X + box.Right), SATURATEDCEIL(origin.Y + box.Bottom)});
+    ADDRECT(InvalidateRects, {SATURATEDFLOOR(origin.X + box.Left - partX),
+                              SATURATEDFLOOR(origin.Y + box.Top - partY),
+                              SATURATEDCEIL(origin.X + box.Right - partX),
+                              SATURATEDCEIL(origin.Y + box.Bottom - partY)});
     for (int32_t j = 0; j < Text->GETGLYPHSCOUNT(i); ++j) {
       const TSmallGlyphInfo info = Text->GETGLYPHINFO(i, j);
-      GlyphOffset = {float(origin.X + info.Position * scale), origin.Y};
+      GlyphOffsetX = double(origin.X) + info.Position * scale - partX;
+      GlyphOffsetY = double(origin.Y) - partY;
       Helper->ADDPATH(Text->GETGLYPHDATA(i, j), false);
     }
     if (underline || strikeOut) {
       const TTextItemSize item = Text->GETITEMSIZE(i);
       const float right = float(double(item.Body) + item.Trailing);
-      GlyphOffset = origin;
+      GlyphOffsetX = double(origin.X) - partX;
+      GlyphOffsetY = double(origin.Y) - partY;
       if (underline) PaintBar(right, Text->Metrics.UnderlinePos, Text->Metrics.UnderlineThickness);
       if (strikeOut) PaintBar(right, Text->Metrics.StrikeOutPos, Text->Metrics.StrikeOutThickness);
     }

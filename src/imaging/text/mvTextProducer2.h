@@ -35,6 +35,9 @@ class TTextProducer : public TRefObject {
 
   float LineSpacing = 0;
   uint8_t Alignment = 0;
+  // When not empty, only this rectangle of the whole picture is painted, into a bitmap of its
+  // size; the lines are still laid out and aligned in the whole.
+  TRect Part{};
   TProducerProgress OnProgress;
   // The box of every line painted, where it was painted.
   TRectList InvalidateRects;
@@ -51,8 +54,9 @@ class TTextProducer : public TRefObject {
   TVectorText* Text = nullptr;
   bool OwnsText = false;
   TRef<TRasterHelper> Helper;
-  TFloatPoint GlyphOffset;
-  float CurScale = 1;
+  // In double: far parts of a huge text lie millions of pixels from the picture's origin.
+  double GlyphOffsetX = 0, GlyphOffsetY = 0;
+  double CurScale = 1;
 };
 
 }  // namespace sp

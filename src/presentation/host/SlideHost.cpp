@@ -123,7 +123,14 @@ void TTesSlideHost::DISPOSE() {
 TImage* TTesSlideHost::OnLoadImageCallback(const std::u16string& name) {
   if (StartsWith(name, BTNIDPREFIX)) return MakeButton(name);
   if (StartsWith(name, SHADOWIDPREFIX)) return MakeShadow(name);
-  if (StartsWith(name, TEXTIDPREFIX)) return MakeText(name);
+  if (StartsWith(name, TEXTIDPREFIX)) return MakeText(name, {});
+  if (StartsWith(name, TEXTPARTPREFIX)) {
+    TRect part;
+    std::u16string identifier;
+    return STRINGTOTEXTPART(name, part, identifier) && StartsWith(identifier, TEXTIDPREFIX)
+               ? MakeText(identifier, part)
+               : nullptr;
+  }
   if (StartsWith(name, FILEMASKPREFIX)) return MakeFileMask(name.substr(FILEMASKPREFIX.size()));
   if (StartsWith(name, MASKIDPREFIX)) return MakePresetMask(name);
   if (StartsWith(name, SLIDEEFFECTBUFFERPREFIX)) return MakeSlideEffectBuffer();
@@ -151,14 +158,14 @@ TImage* TTesSlideHost::MakeShadow(const std::u16string& name) {
 
 // The store renders the text on demand; a text that cannot be read answers nil, and the cache
 // then shows its placeholder.
-TImage* TTesSlideHost::MakeText(const std::u16string& name) {
+TImage* TTesSlideHost::MakeText(const std::u16string& name, const TRect& part) {
   if (!FileAccessor) return nullptr;
   TFileAccessor* accessor = FileAccessor;
   TRef<TTextBitmapStore> store;
   try {
     store.Reset(TTextBitmapStore::CREATE(
         name, [accessor](const std::u16string& file) { return accessor->GETSTREAM(file); },
-        DEFLOADFILTER));
+        DEFLOADFILTER, part));
   } catch (const TCommonException&) {
     return nullptr;
   }

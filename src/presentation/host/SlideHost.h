@@ -104,7 +104,8 @@ class TTesSlideHost : public TRefObject {
  private:
   TImage* MakeShadow(const std::u16string& name);
   TImage* MakeButton(const std::u16string& name);
-  TImage* MakeText(const std::u16string& name);
+  // A part that is not empty makes only that rectangle of the whole text picture.
+  TImage* MakeText(const std::u16string& name, const TRect& part);
   TImage* MakeFileMask(const std::u16string& fileName);
   TImage* MakePresetMask(const std::u16string& name);
   TImage* MakeSlideEffectBuffer();

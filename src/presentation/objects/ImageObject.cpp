@@ -336,28 +336,47 @@ void TTesImage::NEEDSHADOW() {
   params.IsAnimated = ISANIMATED();
   params.Size = ShadowSize;
   params.SpreadIndex = ShadowSpreadIndex;
+  TShadowSource source;
+  double blurWidth, blurHeight;
   if (CASTSFRAMESHADOW()) {
     const double k = std::ldexp(1.0, -level);
     params.CropRect = ScaledRect(FrameRect, k);
     params.Margin = {static_cast<float>(CropOffset.X * k), static_cast<float>(CropOffset.Y * k)};
     params.MarginAlpha = ProfiledBorderColor.A;
+    source.Name = LoadedName;
+    blurWidth = FLOATRECTWIDTH(params.CropRect);
+    blurHeight = FLOATRECTHEIGHT(params.CropRect);
   } else {
-    params.CropRect = {0, 0, static_cast<float>((ImageSize.cx >> level) / Anim.Columns),
-                       static_cast<float>((ImageSize.cy >> level) / Anim.Rows)};
+    source = SHADOWSOURCE();
+    if (source.Name.empty() || source.Size.cx <= 0 || source.Size.cy <= 0) {
+      FreeAndNil(Shadow);
+      return;
+    }
+    params.CropRect = {0, 0, static_cast<float>((source.Size.cx >> level) / Anim.Columns),
+                       static_cast<float>((source.Size.cy >> level) / Anim.Rows)};
     params.Margin = {0, 0};
     params.MarginAlpha = 255;
+    blurWidth = double(source.BlurBase.cx >> level) / Anim.Columns;
+    blurHeight = double(source.BlurBase.cy >> level) / Anim.Rows;
   }
-  if (Shadow && Shadow->ISEQUALPARAMS(params)) return;
+  // The blur keeps its share of the picture at every level, as a box shadow's does of the box.
+  double blurScale = std::sqrt(std::fabs(blurWidth * blurHeight)) / 400.0;
+  const double cap = std::ldexp(double(source.BlurCap), -level);
+  if (cap > 0 && std::fabs(double(params.Size)) * blurScale > cap)
+    blurScale = cap / std::fabs(double(params.Size));
+  if (Shadow && Shadow->ISEQUALPARAMS(params) && ShadowFrom == source.Name &&
+      ISEQUALFLOATPOINTS(ShadowOffset, source.Offset))
+    return;
   FreeAndNil(Shadow);
+  ShadowFrom = source.Name;
+  ShadowOffset = source.Offset;
   TTesSlideHost* host = GETHOST();
   TFileAccessor* accessor = host ? host->GetFileAccessor() : nullptr;
   if (!accessor) return;
-  // The blur keeps its share of the picture at every level, as a box shadow's does of the box.
-  const double blurScale = std::sqrt(std::fabs(double(FLOATRECTWIDTH(params.CropRect)) *
-                                               FLOATRECTHEIGHT(params.CropRect))) /
-                           400.0;
-  Shadow = GETSHADOWIMG(Image, LoadedName, params, accessor, static_cast<float>(blurScale));
+  Shadow = GETSHADOWIMG(Image, source.Name, params, accessor, static_cast<float>(blurScale));
 }
+
+TShadowSource TTesImage::SHADOWSOURCE() { return {LoadedName, ImageSize, ImageSize, 0, {0, 0}}; }
 
 // ---- Drawing
 
@@ -386,8 +405,10 @@ void TTesImage::DRAWIMAGESHADOW(TDeviceDrawer* drawer, float opacity, const T3DV
   if (!ShadowEnable || !Shadow) return;
   T3DPoint corners[4];
   GETAROUNDBOX3D(corners, 0);
+  const T3DPoint origin =
+      _3DPOINTMOVE(corners[0], _3DVECTORSUMEX(u, v, ShadowOffset.X, ShadowOffset.Y));
   Shadow->DistanceScale = SHADOWSCALE();
-  Shadow->DRAWSHADOW(drawer, corners[0], ShadowProfiledColor,
+  Shadow->DRAWSHADOW(drawer, origin, ShadowProfiledColor,
                      CLAMPTOSINGLE(opacity * ShadowOpacity / 100.0), CLAMPTOSINGLE(ShadowAngle),
                      ShadowDistance, u, v, {1, 1});
 }

@@ -22,6 +22,19 @@ inline constexpr int32_t NOIMAGEINDEX = -2147483647;
 // Filtering.
 enum : uint8_t { ifNearest = 0, ifBilinear = 1, ifDefault = 2 };
 
+// What an object's shadow is cut from when it is not its cropped frame.
+struct TShadowSource {
+  // The picture and its size (level 0).
+  std::u16string Name;
+  TSize Size{};
+  // The blur keeps its share of this size (level 0).
+  TSize BlurBase{};
+  // The largest blur radius in level-0 pixels; 0 leaves it as it is.
+  float BlurCap = 0;
+  // Where the picture's top-left lies from the own rectangle's, in picture pixels.
+  TFloatPoint Offset{};
+};
+
 class TTesImage : public TTesObject {
  public:
   using TTesObject::TTesObject;
@@ -56,6 +69,9 @@ class TTesImage : public TTesObject {
   TFloatPoint CropOffset{};
   // Owned; nil until needed.
   TShadow* Shadow = nullptr;
+  // The picture the shadow was cut from, and where its top-left lies (picture pixels).
+  std::u16string ShadowFrom;
+  TFloatPoint ShadowOffset{};
 
   // The drawing parameters of the picture.
   virtual TBitmapExtParams GETIMAGEPARAMS(TDeviceDrawer* drawer);
@@ -106,6 +122,8 @@ class TTesImage : public TTesObject {
   virtual float SHADOWSCALE();
   // Only plain still images cast the shadow of their cropped frame.
   virtual bool CASTSFRAMESHADOW();
+  // The object's whole picture.
+  virtual TShadowSource SHADOWSOURCE();
 
  private:
   void DropImage();

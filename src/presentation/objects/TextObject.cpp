@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <typeinfo>
 
 #include "base/containers/mvRectUtils.h"
@@ -11,6 +13,7 @@
 #include "imaging/bitmaps/mvCompoundBitmap.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
+#include "presentation/drawing/DeviceProjection.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "presentation/host/SlideHost.h"
 #include "presentation/objects/ButtonObject.h"
@@ -133,6 +136,9 @@ void TTesText::DropPicture() {
   FreeAndNil(EmbeddedProfile);
   ImageSize = {};
   LoadedName.clear();
+  RasterPart = {};
+  ShadowPart = {};
+  ShadowBlurCap = 0;
 }
 
 // ---- Reading
@@ -324,8 +330,11 @@ void TTesText::NEEDBITMAP() {
     if (Image && lines > 0) LineHeight = static_cast<float>(ImageSize.cy / lines);
     return;
   }
-  if (Image && ISEQUALPARAMS()) return;
-  if (!Image && Unrenderable && ISEQUALPARAMS()) return;
+  // Parts chosen for another visible area (the view was resized) are chosen again.
+  const bool partsValid =
+      ISFLOATRECTEMPTY(PartsArea) || ISEQUALFLOATRECTS(PartsArea, VisibleArea());
+  if (Image && ISEQUALPARAMS() && partsValid) return;
+  if (!Image && Unrenderable && ISEQUALPARAMS() && partsValid) return;
   CREATEBITMAP2();
   TextChanged = false;
 }
@@ -431,9 +440,20 @@ void TTesText::CREATEBITMAP2() {
   // A scale beyond any size (a key frame too large for a single) or of no size shows nothing,
   // and halving it would never end.
   if (!std::isfinite(scale) || !(scale > 0)) return;
-  while (width * scale > MAXTEXTRASTERSIDE || height * scale > MAXTEXTRASTERSIDE ||
-         scale * scale * width * height > MAXTEXTRASTERPIXELS)
+  Shares = {};
+  PartsArea = {};
+  const TFloatRect area = VisibleArea();
+  if (Measure && !ISFLOATRECTEMPTY(area) &&
+      (width * scale > FLOATRECTWIDTH(area) + 2 * VISIBLEPARTMARGIN ||
+       height * scale > FLOATRECTHEIGHT(area) + 2 * VISIBLEPARTMARGIN)) {
+    Shares = SeenShares(area, Measure->GETBLACKBOX(1));
+    if (Shares.Parts) PartsArea = area;
+  }
+  // Halvings past the double's range would only repeat a scale of 0.
+  for (int halvings = 0; !ChooseParts(scale); ++halvings) {
+    if (halvings > 1100) return;
     scale /= 2;
+  }
   if (!(static_cast<float>(scale) > 0)) return;
   RasterScale = static_cast<float>(scale);
   RasterScaleD = scale;
@@ -444,15 +464,200 @@ void TTesText::CREATEBITMAP2() {
   params.OffsetX = OriginShift.X;
   params.OffsetY = OriginShift.Y;
   const std::u16string identifier = Identifier(params, lines);
+  WholeIdentifier = identifier;
+  const std::u16string name =
+      RasterPart.IsEmpty() ? identifier : TEXTPARTTOSTRING(RasterPart, identifier);
   TTesSlideHost* host = GETHOST();
   TFileAccessor* accessor = host ? host->GetFileAccessor() : nullptr;
   if (!accessor) return;
-  Image = accessor->GETIMAGE(identifier);
+  Image = accessor->GETIMAGE(name);
   if (!Image) return;
-  LoadedName = identifier;
+  LoadedName = name;
   ImageSize = {Image->Params.Width, Image->Params.Height};
   SYNCHRONIZEPARAMETERS(identifier);
   Unrenderable = false;
+}
+
+// ---- The part that can be seen
+
+TFloatRect TTesText::VisibleArea() {
+  TTesSlide* slide = GETSLIDE();
+  TTesSlideHost* host = GETHOST();
+  if (!slide || !host || !host->OnGetSize) return {};
+  const TSize size = host->GETSLIDEVISIBLESIZE();
+  if (size.cx <= 0 || size.cy <= 0) return {};
+  // The visible area is centred on the slide's origin, which the view centres.
+  const TFloatPoint centre = slide->OriginPoint;
+  const float halfWidth = static_cast<float>(size.cx / 2.0);
+  const float halfHeight = static_cast<float>(size.cy / 2.0);
+  return {centre.X - halfWidth, centre.Y - halfHeight, centre.X + halfWidth, centre.Y + halfHeight};
+}
+
+namespace {
+
+constexpr double kNoShare = std::numeric_limits<double>::infinity();
+
+void Include(double* box, double x, double y) {
+  box[0] = std::min(box[0], x);
+  box[1] = std::min(box[1], y);
+  box[2] = std::max(box[2], x);
+  box[3] = std::max(box[3], y);
+}
+
+// The key times and three times between each two: a pose between key frames (a turn, a path)
+// may show what none of them shows.
+std::vector<double> PoseTimes(std::vector<double> keys, double now) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.empty()) return {now};
+  std::vector<double> times;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    times.push_back(keys[i]);
+    if (i + 1 < keys.size() && std::isfinite(keys[i + 1] - keys[i]))
+      for (int step = 1; step < 4; ++step)
+        times.push_back(keys[i] + (keys[i + 1] - keys[i]) * step / 4);
+  }
+  return times;
+}
+
+}  // namespace
+
+// Walks the slide's poses with the own size of the ink at scale 1 (the share of the ink a screen
+// point falls on does not depend on the scale the picture is made at). A pose whose plane meets
+// the visible area's rays behind the camera could show any of the text: then no part is chosen.
+TTesText::TSeenShares TTesText::SeenShares(const TFloatRect& area, const TFloatRect& ink) {
+  TSeenShares seen;
+  TTesSlide* slide = GETSLIDE();
+  TTesSlideHost* host = GETHOST();
+  const double inkWidth = FLOATRECTWIDTH(ink), inkHeight = FLOATRECTHEIGHT(ink);
+  if (!slide || !host || !host->OnGetCamera || !(inkWidth > 0) || !(inkHeight > 0)) return seen;
+  const T3DPoint camera = host->OnGetCamera();
+  if (camera.Z == 0) return seen;
+  const double m = VISIBLEPARTMARGIN;
+  const TFloatPoint corners[4] = {{float(area.Left - m), float(area.Top - m)},
+                                  {float(area.Right + m), float(area.Top - m)},
+                                  {float(area.Right + m), float(area.Bottom + m)},
+                                  {float(area.Left - m), float(area.Bottom + m)}};
+  double text[4] = {kNoShare, kNoShare, -kNoShare, -kNoShare};
+  double shadow[4] = {kNoShare, kNoShare, -kNoShare, -kNoShare};
+  bool bounded = true;
+  const double angle = ShadowAngle * std::numbers::pi / 180;
+
+  const TFloatSize saved = OrigSize;
+  SETSIZE({static_cast<float>(inkWidth), static_cast<float>(inkHeight)});
+  slide->WALKPOSES(PoseTimes(slide->KeyTimes, slide->LocalTime), [&] {
+    if (!bounded || !BasisValid) return;
+    // The screen point's place on the ink, 0..1 across it; false behind the camera.
+    auto share = [&](TFloatPoint screen, double& x, double& y) {
+      const T3DPoint p = DEV_PROJECTSCREENPOINTTOOBJECTPLANE(screen, Basis, camera);
+      if (!((double(p.Z) - camera.Z) / -double(camera.Z) > 0)) return false;
+      const T3DPoint local = _3DPOINTTONEWBASIS(Basis, p);
+      x = (double(local.X) - CenterShift.X) / inkWidth;
+      y = (double(local.Y) - CenterShift.Y) / inkHeight;
+      return std::isfinite(x) && std::isfinite(y);
+    };
+    // The shadow is drawn moved by its distance (a share of the object's size on screen): what
+    // shows of it at a point was cast by the ink that far back.
+    const double flatX = std::hypot(double(Basis.X.X), double(Basis.X.Y));
+    const double flatY = std::hypot(double(Basis.Y.X), double(Basis.Y.Y));
+    const double distance =
+        ShadowDistance * std::sqrt(inkWidth * inkHeight) * std::sqrt(flatX * flatY) / 100;
+    const double dx = std::cos(angle) * distance, dy = std::sin(angle) * distance;
+    const double lengthX = std::hypot(flatX, double(Basis.X.Z));
+    const double lengthY = std::hypot(flatY, double(Basis.Y.Z));
+    for (const TFloatPoint& corner : corners) {
+      double x = 0, y = 0;
+      if (!share(corner, x, y)) {
+        bounded = false;
+        return;
+      }
+      Include(text, x, y);
+      if (!ShadowEnable) continue;
+      if (Shadow3D) {
+        // Moved in the object's plane.
+        Include(shadow, x - dx / lengthX / inkWidth, y - dy / lengthY / inkHeight);
+      } else if (share({static_cast<float>(corner.X - dx), static_cast<float>(corner.Y - dy)}, x,
+                       y)) {
+        Include(shadow, x, y);
+      } else {
+        bounded = false;
+        return;
+      }
+    }
+  });
+  SETSIZE(saved);
+  if (!bounded) return seen;
+  seen.Parts = true;
+  seen.TextSeen = text[0] < 1 && text[2] > 0 && text[1] < 1 && text[3] > 0;
+  seen.ShadowSeen = shadow[0] < 1 && shadow[2] > 0 && shadow[1] < 1 && shadow[3] > 0;
+  std::copy(std::begin(text), std::end(text), seen.Text);
+  std::copy(std::begin(shadow), std::end(shadow), seen.Shadow);
+  return seen;
+}
+
+bool TTesText::ChooseParts(double scale) {
+  RasterPart = {};
+  ShadowPart = {};
+  ShadowBlurCap = 0;
+  WholeSize = {};
+  TVectorText* vector = Measure ? Measure->GetVectorText() : nullptr;
+  if (!vector) return true;
+  const TFloatSize whole = vector->GETBMPSIZE(scale, Measure->GetTextParams().LineSpacing);
+  const double wholeWidth = std::ceil(double(whole.Width));
+  const double wholeHeight = std::ceil(double(whole.Height));
+  // Outlines of no size (a damaged stored text) give nothing to halve.
+  if (!std::isfinite(wholeWidth) || !std::isfinite(wholeHeight)) return true;
+  if (wholeWidth > MAXTEXTWHOLESIDE || wholeHeight > MAXTEXTWHOLESIDE) return false;
+  WholeSize = {static_cast<int32_t>(wholeWidth), static_cast<int32_t>(wholeHeight)};
+  auto within = [](double w, double h) {
+    return w <= MAXTEXTRASTERSIDE && h <= MAXTEXTRASTERSIDE && w * h <= MAXTEXTRASTERPIXELS;
+  };
+  if (!Shares.Parts) return within(wholeWidth, wholeHeight);
+
+  // A share of the ink becomes pixels of the whole picture, grown by a margin and kept inside it;
+  // nothing seen keeps one pixel, which is never on screen.
+  const TFloatRect ink = Measure->GETBLACKBOX(scale);
+  const double inkWidth = FLOATRECTWIDTH(ink), inkHeight = FLOATRECTHEIGHT(ink);
+  auto pixels = [&](const double* share, bool seen, double grow) -> TRect {
+    if (!seen) return {0, 0, 1, 1};
+    const double left = std::floor(ink.Left + 1 + share[0] * inkWidth - grow);
+    const double top = std::floor(ink.Top + 1 + share[1] * inkHeight - grow);
+    const double right = std::ceil(ink.Left + 1 + share[2] * inkWidth + grow);
+    const double bottom = std::ceil(ink.Top + 1 + share[3] * inkHeight + grow);
+    TRect part{static_cast<int32_t>(std::clamp(left, 0.0, wholeWidth)),
+               static_cast<int32_t>(std::clamp(top, 0.0, wholeHeight)),
+               static_cast<int32_t>(std::clamp(right, 0.0, wholeWidth)),
+               static_cast<int32_t>(std::clamp(bottom, 0.0, wholeHeight))};
+    return part.IsEmpty() ? TRect{0, 0, 1, 1} : part;
+  };
+  RasterPart = pixels(Shares.Text, Shares.TextSeen, 2);
+  if (RasterPart == TRect{0, 0, WholeSize.cx, WholeSize.cy}) RasterPart = {};
+  const double rasterWidth = RasterPart.IsEmpty() ? wholeWidth : RasterPart.Width();
+  const double rasterHeight = RasterPart.IsEmpty() ? wholeHeight : RasterPart.Height();
+  if (!within(rasterWidth, rasterHeight)) return false;
+  if (RasterPart.IsEmpty() || !ShadowEnable) return true;
+
+  // The blur's reach (two and a half radii) is cut at half the part's larger side: beyond the
+  // visible area's own size a wider blur only spreads a haze.
+  ShadowPart = pixels(Shares.Shadow, Shares.ShadowSeen, 0);
+  const double side = std::max(ShadowPart.Width(), ShadowPart.Height());
+  const double radius = std::fabs(double(ShadowSize)) * std::sqrt(wholeWidth * wholeHeight) / 400;
+  ShadowBlurCap = static_cast<float>(std::max(1.0, side / 5));
+  const double reach = 2.5 * std::min(radius, double(ShadowBlurCap)) + 2;
+  ShadowPart = pixels(Shares.Shadow, Shares.ShadowSeen, reach);
+  return within(ShadowPart.Width(), ShadowPart.Height());
+}
+
+TShadowSource TTesText::SHADOWSOURCE() {
+  if (RasterPart.IsEmpty() || ShadowPart.IsEmpty() || WholeIdentifier.empty())
+    return TTesImage::SHADOWSOURCE();
+  TShadowSource source;
+  source.Name = ShadowPart == RasterPart ? LoadedName : TEXTPARTTOSTRING(ShadowPart, WholeIdentifier);
+  source.Size = {ShadowPart.Width(), ShadowPart.Height()};
+  source.BlurBase = WholeSize;
+  source.BlurCap = ShadowBlurCap;
+  source.Offset = {static_cast<float>(ShadowPart.Left), static_cast<float>(ShadowPart.Top)};
+  return source;
 }
 
 // The ink placed by the centre of rotation as the object's rectangle is; its fractional pixel
@@ -503,9 +708,10 @@ void TTesText::SYNCHRONIZEPARAMETERS(const std::u16string& identifier) {
 void TTesText::ApplyInk() {
   const float width = std::max(0.0f, FLOATRECTWIDTH(BlackBox));
   const float height = std::max(0.0f, FLOATRECTHEIGHT(BlackBox));
-  // The picture keeps a pixel of margin round the text.
-  FrameRect = {BlackBox.Left + 1, BlackBox.Top + 1, BlackBox.Left + 1 + width,
-               BlackBox.Top + 1 + height};
+  // The picture keeps a pixel of margin round the text; a part holds the whole from its corner.
+  const auto left = static_cast<float>(BlackBox.Left + 1 - RasterPart.Left);
+  const auto top = static_cast<float>(BlackBox.Top + 1 - RasterPart.Top);
+  FrameRect = {left, top, left + width, top + height};
   FrameSize = {width, height};
   CropOffset = {0, 0};
   SETSIZE({width, height});
@@ -685,7 +891,7 @@ void TTesText::INTERNALDRAW(TDeviceDrawer* drawer) {
     return;
   }
   PrepareTiles();
-  if (Tiles.empty()) {
+  if (Tiles.empty() && RasterPart.IsEmpty()) {
     TTesImage::INTERNALDRAW(drawer);
     return;
   }
@@ -702,6 +908,13 @@ void TTesText::INTERNALDRAW(TDeviceDrawer* drawer) {
   // The picture point that lies at the basis origin, in each tile's own pixels.
   const TFloatPoint centre{FrameRect.Left - CenterShift.X / s.X,
                            FrameRect.Top - CenterShift.Y / s.Y};
+  if (Tiles.empty()) {
+    // A part of the whole picture: only the ink inside it is drawn, where it lies in the whole.
+    const TFloatRect picture{0, 0, float(ImageSize.cx), float(ImageSize.cy)};
+    if (!INTERSECTFLOATRECT(params.SrcRect, FrameRect, picture)) return;
+    drawer->DRAWIMAGE(Image, Basis.Origin, centre, u, v, params);
+    return;
+  }
   for (size_t i = 0; i < Tiles.size(); ++i)
     drawer->DRAWIMAGE(Tiles[i], Basis.Origin,
                       {centre.X - float(TilePlaces[i].X), centre.Y - float(TilePlaces[i].Y)}, u, v,

@@ -33,6 +33,11 @@ inline constexpr TFColor DEFTEXTCOLOR = CL_BLACK;
 // scale is halved until it fits.
 inline constexpr double MAXTEXTRASTERSIDE = 30000;
 inline constexpr double MAXTEXTRASTERPIXELS = 10000000;
+// A text whose picture would reach beyond the slide's visible area is rasterised only for the
+// part that shows there at its key frames (and between them), with this margin in screen pixels.
+inline constexpr double VISIBLEPARTMARGIN = 8;
+// Beyond this a side even a part of a text would lose its place to rounding: the scale is halved.
+inline constexpr double MAXTEXTWHOLESIDE = 16777216;
 
 // 0 Left, 1 Center, 2 Right.
 using TTextAlign = uint8_t;
@@ -94,6 +99,18 @@ class TTesText : public TTesImage {
   bool Unrenderable = false;
   // Skips scaling the key frames by the stretch once.
   bool SkipStretch = false;
+  // The rectangle of the whole picture (at RasterScale) that Image holds; empty when it holds
+  // all of it. FrameRect and the glyph boxes are in Image's own pixels.
+  TRect RasterPart{};
+  // The rectangle of the whole picture the shadow is cut from; empty for Image itself.
+  TRect ShadowPart{};
+  // The slide's visible area (screen pixels) the parts were chosen for; empty without parts.
+  TFloatRect PartsArea{};
+  // The long identifier and the size of the whole picture.
+  std::u16string WholeIdentifier;
+  TSize WholeSize{};
+  // The largest blur radius of the shadow of a part (picture pixels); 0 without parts.
+  float ShadowBlurCap = 0;
 
   // ---- Overrides
   void INITPARAMS() override;
@@ -139,6 +156,8 @@ class TTesText : public TTesImage {
  protected:
   void DISPOSE() override;
   void VISIBLESIZECHANGED() override;
+  // The part of the whole picture the shadow needs, when the picture is a part.
+  TShadowSource SHADOWSOURCE() override;
 
  private:
   friend class TTesButton;
@@ -159,6 +178,11 @@ class TTesText : public TTesImage {
   void ReadMainPictureData();
   const TRectList* GlyphBoxes();
   void PrepareTiles();
+  // The slide's visible area in screen pixels; empty when the host cannot tell it.
+  TFloatRect VisibleArea();
+  // Chooses RasterPart and ShadowPart at the scale, from the shares seen (see the source);
+  // false when the part is still beyond the caps.
+  bool ChooseParts(double scale);
 
   TRef<TMTParser> Parser;
   // Main-picture facts, read once per filling of the macros.
@@ -171,6 +195,15 @@ class TTesText : public TTesImage {
   std::vector<TImage*> Tiles;
   std::vector<TPoint> TilePlaces;
   TImage* TilesOf = nullptr;
+  // What of the ink box (0..1 across it) the visible area shows over the slide's poses, for the
+  // text and for its shadow's source; set by CREATEBITMAP2 for a text larger than the area.
+  struct TSeenShares {
+    bool Parts = false;
+    bool TextSeen = false, ShadowSeen = false;
+    double Text[4] = {}, Shadow[4] = {};
+  };
+  TSeenShares SeenShares(const TFloatRect& area, const TFloatRect& ink);
+  TSeenShares Shares;
 };
 
 // Clears MainText on every text of the subtree.

@@ -1001,6 +1001,23 @@ void TTesSlide::CALCVISSIZE() {
   RECIMPLEMENTVISSIZE(false, false);
 }
 
+void TTesSlide::WALKPOSES(const std::vector<double>& times, const std::function<void()>& atPose) {
+  struct Restore {
+    TTesSlide& Slide;
+    bool InPass;
+    double Time;
+    ~Restore() {
+      Slide.TTesObject::SETTIME(Time, true);
+      Slide.InVisSizePass = InPass;
+    }
+  } restore{*this, InVisSizePass, SlideStart + LocalTime};
+  InVisSizePass = true;
+  for (double time : times) {
+    TTesObject::SETTIME(SlideStart + time, true);
+    atPose();
+  }
+}
+
 namespace {
 
 // A 32-bit bitmap whose every alpha byte is 255.

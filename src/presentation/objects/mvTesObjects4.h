@@ -503,6 +503,9 @@ class TTesSlide : public TTesObject {
                         TTesActionInfo& action, bool enabled);
   // Records every object's largest on-screen size over the slide's key frames.
   void CALCVISSIZE();
+  // Sets the tree to each slide-local time in turn and calls atPose there, with the visible-size
+  // pass marked (no picture is made meanwhile), then back to the current time.
+  void WALKPOSES(const std::vector<double>& times, const std::function<void()>& atPose);
   // The background picture of the layer, cached in BgPictures; nil without a file accessor.
   TSlideBackground* NEEDTEXTURE(const TBackgroundParams& layer);
   // The visible-size pass is running: pictures made now would be made at the wrong size.

@@ -245,25 +245,134 @@ TEST_F(TextTest, RasterScaleFromTheLargestKeyFrameAndTheParentsHeight) {
                          {FLOATRECTWIDTH(text->BlackBox), FLOATRECTHEIGHT(text->BlackBox)}));
 }
 
-TEST_F(TextTest, HugeScalesAreHalvedWithinTheCaps) {
-  // The largest gives a picture side far beyond the caps, the smallest only too many pixels.
-  const char* const cases[] = {"ScaleY=1000000", "ScaleY=20000", "ScaleY=600"};
-  for (const char* scale : cases) {
-    SCOPED_TRACE(scale);
-    TTesText* text = LoadText({"Text=AB"}, KeyAt(0, {"ScaleX=1", scale}));
+TEST_F(TextTest, HugeScalesAreHalvedUntilThePartSeenFitsTheCaps) {
+  // Stretched a million or 20000 times in height only, the part seen (the text's whole width
+  // at the largest scale, a slide's height of it) is too wide until halved; 600 times both ways,
+  // the part seen fits at the full scale.
+  struct Case {
+    const char* key;
+    double scale;
+    bool halved;
+  };
+  const Case cases[] = {{"ScaleY=1000000", 60000, true},
+                        {"ScaleY=20000", 1200, true},
+                        {"ScaleY=600", 36, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string scaleX = c.halved ? "ScaleX=1" : "ScaleX=600";
+    TTesText* text = LoadText({"Text=AB"}, KeyAt(0, {scaleX, c.key}));
     ASSERT_TRUE(text && text->Image);
     const double s = text->RasterScaleD;
-    EXPECT_GT(s, 0);
-    EXPECT_LE(140 * s, MAXTEXTRASTERSIDE);
-    EXPECT_LE(100 * s, MAXTEXTRASTERSIDE);
-    EXPECT_LE(140 * 100 * s * s, MAXTEXTRASTERPIXELS);
-    // Halving stopped at the first scale within the caps.
-    const double doubled = 2 * s;
-    EXPECT_TRUE(140 * doubled > MAXTEXTRASTERSIDE ||
-                140 * 100 * doubled * doubled > MAXTEXTRASTERPIXELS);
-    EXPECT_LE(text->ImageSize.cx, 30002);
-    EXPECT_LE(int64_t(text->ImageSize.cx) * text->ImageSize.cy, 10100000);
+    EXPECT_EQ(s < c.scale, c.halved);
+    EXPECT_LE(text->ImageSize.cx, MAXTEXTRASTERSIDE);
+    EXPECT_LE(text->ImageSize.cy, MAXTEXTRASTERSIDE);
+    EXPECT_LE(int64_t(text->ImageSize.cx) * text->ImageSize.cy, MAXTEXTRASTERPIXELS);
+    // Halving stopped at the first scale whose part fits: the whole text is 140 wide.
+    if (c.halved) {
+      EXPECT_GT(140 * 2 * s, MAXTEXTRASTERSIDE);
+    }
   }
+}
+
+TEST_F(TextTest, AHugeTextIsRasterisedOnlyWhereTheVisibleAreaShowsIt) {
+  // 60000 % of the slide's 600: the ink is 360000 high; the view shows 800 x 600 of it.
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool shadow;
+  };
+  const Case cases[] = {
+      {"still", KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}), false},
+      {"still with a shadow", KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}), true},
+      {"moving across", KeyAt(0, {"ScaleX=60000", "ScaleY=60000", "Position=-5,0"}) +
+                            KeyAt(1000, {"ScaleX=60000", "ScaleY=60000", "Position=5,0"}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string_view> keys{"Text=AB"};
+    if (c.shadow) keys = {"Text=AB", "ShadowEnable=1", "ShadowSize=100000"};
+    std::string body = "GUID=t\r\nFontName=TestFont\r\n";
+    for (auto k : keys) body.append(k).append("\r\n");
+    LoadSlide(Block("Text", body + c.keys, "t"));
+    auto* text = dynamic_cast<TTesText*>(Slide->Items.at(0));
+    ASSERT_TRUE(text && text->Image);
+    // Made at the full scale, not halved.
+    EXPECT_EQ(text->RasterScaleD, 3600);
+    ASSERT_FALSE(text->RasterPart.IsEmpty());
+    EXPECT_EQ(text->ImageSize, (TSize{text->RasterPart.Width(), text->RasterPart.Height()}));
+    // The visible area with its margin, and for the move 5 % of half the width either way, in
+    // picture pixels (the picture is made for the line's height, the ink fills the slide's).
+    const int32_t travel = c.keys.find("Position") != std::string::npos ? 20 : 0;
+    const double k = 1 / text->ScaleY;
+    EXPECT_LE(text->ImageSize.cx, (800 + 2 * VISIBLEPARTMARGIN + 2 * travel) * k + 6);
+    EXPECT_GE(text->ImageSize.cx, (800 + 2 * travel) * k);
+    EXPECT_LE(text->ImageSize.cy, (600 + 2 * VISIBLEPARTMARGIN) * k + 6);
+    EXPECT_GE(text->ImageSize.cy, 600 * k);
+    // The part lies around the middle of the whole, where the view's centre meets the text.
+    const double middleX = (text->RasterPart.Left + text->RasterPart.Right) / 2.0;
+    EXPECT_NEAR(middleX, text->WholeSize.cx / 2.0, 20);
+    // Drawn as one image with the ink clipped to the part.
+    const std::vector<test::TDrawCall> calls = Draw();
+    ASSERT_FALSE(calls.empty());
+    const test::TDrawCall& call = calls.back();
+    const TFloatRect src = call.ImageParams.SrcRect;
+    EXPECT_GE(src.Left, 0);
+    EXPECT_GE(src.Top, 0);
+    EXPECT_LE(src.Right, text->ImageSize.cx);
+    EXPECT_LE(src.Bottom, text->ImageSize.cy);
+    // Its corners land just outside the view's: the part is drawn where it lies in the whole.
+    if (travel == 0) {
+      const T3DPoint topLeft = _3DPOINTMOVE(
+          call.Pos, _3DVECTORSUMEX(call.U, call.V, src.Left - call.Center.X, src.Top - call.Center.Y));
+      const T3DPoint bottomRight =
+          _3DPOINTMOVE(call.Pos, _3DVECTORSUMEX(call.U, call.V, src.Right - call.Center.X,
+                                                src.Bottom - call.Center.Y));
+      EXPECT_NEAR(topLeft.X, -VISIBLEPARTMARGIN, 4);
+      EXPECT_NEAR(topLeft.Y, -VISIBLEPARTMARGIN, 4);
+      EXPECT_NEAR(bottomRight.X, 800 + VISIBLEPARTMARGIN, 4);
+      EXPECT_NEAR(bottomRight.Y, 600 + VISIBLEPARTMARGIN, 4);
+    }
+    if (!c.shadow) continue;
+    // The shadow is cut from the part of the text that casts what shows, its blur within reach
+    // of the view.
+    ASSERT_TRUE(text->Shadow && text->Shadow->Image);
+    EXPECT_FALSE(text->ShadowPart.IsEmpty());
+    EXPECT_LE(text->ShadowPart.Width(), 3 * 830 * k);
+    EXPECT_LE(text->Shadow->Image->Params.Width, 4 * 830 * k);
+    EXPECT_LE(text->Shadow->Image->Params.Height, 4 * 630 * k);
+  }
+}
+
+// Memory runs out after the text was measured, while the part in view and its shadow's source
+// are made (and their placeholders): the text is left without a picture and the slide's other
+// objects still draw.
+TEST_F(TextTest, WithoutMemoryForItsPartAHugeTextHasNoPictureAndTheSlideGoesOn) {
+  static int calls = 0;
+  calls = 0;
+  ALLOCVECTORIZER = []() -> TVectorizer* {
+    if (++calls > 1) throw std::bad_alloc();
+    return test::AllocScriptedVectorizer();
+  };
+  std::string body = "GUID=t\r\nFontName=TestFont\r\nText=AB\r\nShadowEnable=1\r\n";
+  const std::string blocks =
+      Block("Text", body + KeyAt(0, {"ScaleX=60000", "ScaleY=60000"}), "t") +
+      ObjectBlock("Box", "b", {"Size=100,50", "Color1=10,200,30"}, KeyAt(0, {"ScaleX=20"}));
+  EXPECT_NO_THROW(LoadSlide(blocks));
+  ASSERT_EQ(Slide->Items.size(), 2u);
+  auto* text = dynamic_cast<TTesText*>(Slide->Items[0]);
+  ASSERT_TRUE(text);
+  EXPECT_GT(calls, 1);
+  EXPECT_FALSE(text->Image);
+  EXPECT_FALSE(text->Shadow);
+  Drawer->Calls.clear();
+  EXPECT_NO_THROW(Drawer->DRAWITEM(Slide.get()));
+  auto count = [&](TDrawCallKind kind) {
+    return std::count_if(Drawer->Calls.begin(), Drawer->Calls.end(),
+                         [kind](const test::TDrawCall& c) { return c.Kind == kind; });
+  };
+  EXPECT_GT(count(TDrawCallKind::Box), 0);
+  EXPECT_EQ(count(TDrawCallKind::Image), 0);
 }
 
 TEST_F(TextTest, AHugeScaleAndShadowKeepTheirPicturesWithinBounds) {

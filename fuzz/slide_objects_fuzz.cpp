@@ -59,14 +59,18 @@ TShowFiles& Files() {
   return *files;
 }
 
-// A text picture never passes the caps, whatever the scales and lines.
+// A text picture never passes the caps, whatever the scales and lines: the whole picture, or the
+// part of it that the visible area shows when the whole would be larger than the screen.
 void CheckTexts(TTesObject* object) {
   if (auto* text = dynamic_cast<TTesText*>(object); text && text->Image && !text->Rasterize) {
     const double s = text->RasterScaleD;
     CHECK(std::isfinite(s) && s > 0);
-    CHECK(text->DefaultSize.Width * s <= MAXTEXTRASTERSIDE);
-    CHECK(text->DefaultSize.Height * s <= MAXTEXTRASTERSIDE);
-    CHECK(s * s * text->DefaultSize.Width * text->DefaultSize.Height <= MAXTEXTRASTERPIXELS);
+    const bool part = !text->RasterPart.IsEmpty();
+    const double width = part ? text->RasterPart.Width() : text->DefaultSize.Width * s;
+    const double height = part ? text->RasterPart.Height() : text->DefaultSize.Height * s;
+    CHECK(width <= MAXTEXTRASTERSIDE && height <= MAXTEXTRASTERSIDE);
+    CHECK(width * height <= MAXTEXTRASTERPIXELS);
+    if (part) CHECK(text->WholeSize.cx <= MAXTEXTWHOLESIDE && text->WholeSize.cy <= MAXTEXTWHOLESIDE);
     // The picture adds its margin round the measured size.
     CHECK(text->ImageSize.cx <= MAXTEXTRASTERSIDE + 3 &&
           text->ImageSize.cy <= MAXTEXTRASTERSIDE + 3);

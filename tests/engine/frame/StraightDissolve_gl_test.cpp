@@ -23,7 +23,6 @@
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/slides/mvTesSlideUtils3.h"
-#include "imaging/bitmaps/SysBitmap.h"
 #include "presentation/effects/mvTesTypes2.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "presentation/show/mvTesSource2.h"
@@ -137,14 +136,7 @@ class StraightDissolve : public ::testing::Test {
     TRef<TRootItem> root(new TRootItem(true));
     EXPECT_TRUE(root->SETPARAMS(slides, nullptr));
     EXPECT_TRUE(Controller->PAINT(root.get()));
-    TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(kWidth, kHeight, PF_BGRA8));
-    std::vector<TFColorA> pixels;
-    if (!Controller->DRAWER()->GETBUFFER(bmp.get())) return pixels;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      const auto* row = reinterpret_cast<const TFColorA*>(bmp->SCANLINE(y));
-      pixels.insert(pixels.end(), row, row + kWidth);
-    }
-    return pixels;
+    return test::FramePixels(Controller->DRAWER(), kWidth, kHeight);
   }
 
   test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};

@@ -14,7 +14,6 @@
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/transitions/TesSlideEffect.h"
 #include "engine/transitions/mvDrawFilter2.h"
-#include "imaging/bitmaps/SysBitmap.h"
 #include "render/drawing/DrawManager3D2.h"
 
 namespace sp {
@@ -60,14 +59,7 @@ class TransitionFrames : public ::testing::Test {
     TRef<TRootItem> root(new TRootItem(true));
     EXPECT_TRUE(root->SETPARAMS(slides, nullptr));
     EXPECT_TRUE(Controller->PAINT(root.get()));
-    TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(kWidth, kHeight, PF_BGRA8));
-    std::vector<TFColorA> pixels;
-    if (!Controller->DRAWER()->GETBUFFER(bmp.get())) return pixels;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      const auto* row = reinterpret_cast<const TFColorA*>(bmp->SCANLINE(y));
-      pixels.insert(pixels.end(), row, row + kWidth);
-    }
-    return pixels;
+    return test::FramePixels(Controller->DRAWER(), kWidth, kHeight);
   }
   static TFColorA At(const std::vector<TFColorA>& pixels, int32_t x, int32_t y) {
     return pixels.empty() ? TFColorA{} : pixels[size_t(y) * kWidth + x];

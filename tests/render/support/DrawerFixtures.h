@@ -53,6 +53,18 @@ inline TFColorA ShadedColour(TFColorA c, int shade) {
   return {s(c.B), s(c.G), s(c.R), 255};
 }
 
+// The drawer's last frame as 32-bit pixels, top row first; empty when it cannot be read.
+inline std::vector<TFColorA> FramePixels(TDeviceDrawer* drawer, int32_t width, int32_t height) {
+  TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(width, height, PF_BGRA8));
+  std::vector<TFColorA> pixels;
+  if (!drawer->GETBUFFER(bmp.get())) return pixels;
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<const TFColorA*>(bmp->SCANLINE(y));
+    pixels.insert(pixels.end(), row, row + width);
+  }
+  return pixels;
+}
+
 // A drawer of the given type bound to a headless device; frames are drawn in snapshot mode, so
 // the back buffer keeps them for reading.
 template <class TDrawer = T3DDrawer>
@@ -85,16 +97,7 @@ class THeadlessDrawerOf {
     return Drawer->DRAWITEM(item.get());
   }
   // The frame as 32-bit pixels, top row first.
-  std::vector<TFColorA> Pixels() {
-    TRef<TSysBitmap> bmp(ALLOCSYSBITMAP(Width, Height, PF_BGRA8));
-    std::vector<TFColorA> pixels;
-    if (!Drawer->GETBUFFER(bmp.get())) return pixels;
-    for (int32_t y = 0; y < Height; ++y) {
-      auto* row = reinterpret_cast<const TFColorA*>(bmp->SCANLINE(y));
-      pixels.insert(pixels.end(), row, row + Width);
-    }
-    return pixels;
-  }
+  std::vector<TFColorA> Pixels() { return FramePixels(Drawer, Width, Height); }
   TFColorA At(const std::vector<TFColorA>& pixels, int32_t x, int32_t y) const {
     return pixels[static_cast<size_t>(y) * Width + x];
   }

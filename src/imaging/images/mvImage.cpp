@@ -245,6 +245,11 @@ int32_t GETMIPLEVELINDEX(TSize size, int32_t wantW, int32_t wantH) {
   return level < 0 ? 0 : level;
 }
 
+TSize MIPLEVELSIZE(TSize size, int32_t level) {
+  for (int32_t i = 0; i < level; ++i) size = {(size.cx + 1) / 2, (size.cy + 1) / 2};
+  return size;
+}
+
 void REPLACEBITMAPINMIPLEVEL(TMipLevelResult& result, TBitmap* bitmap, bool created,
                              const TOnBitmapProgress& progress) {
   if (result.Bitmap != bitmap && result.Created) Free(result.Bitmap);

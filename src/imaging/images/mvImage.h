@@ -146,6 +146,8 @@ bool FREEIMAGE(TImage*& image);
 
 // The smallest level still larger than the wanted size in both directions.
 int32_t GETMIPLEVELINDEX(TSize size, int32_t wantW, int32_t wantH);
+// The size of mip level level of a picture of full size size: halved, rounding up, level times.
+TSize MIPLEVELSIZE(TSize size, int32_t level);
 
 using TAllocImageFromBitmapFunc = TImage* (*)(TBitmap* bitmap, bool ownsBitmap,
                                               const std::u16string& name);

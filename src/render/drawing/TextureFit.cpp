@@ -10,13 +10,9 @@ namespace sp {
 
 TTextureFit TextureFitOf(TSize picture, const TBitmapExtParams& params) {
   TTextureFit fit;
-  int64_t w = picture.cx, h = picture.cy;
-  for (int32_t i = std::clamp(params.Level, 0, 30); i > 0; --i) {
-    w = (w + 1) / 2;
-    h = (h + 1) / 2;
-  }
-  fit.Level = {int32_t(w), int32_t(h)};
+  fit.Level = MIPLEVELSIZE(picture, std::clamp(params.Level, 0, 30));
   fit.Texture = fit.Level;
+  const int64_t w = fit.Level.cx, h = fit.Level.cy;
   const TSize need = params.FitSize;
   if (params.Animated || w <= 0 || h <= 0 || need.cx <= 0 || need.cy <= 0) return fit;
   // One factor for both axes, the larger need deciding: the picture keeps its shape.

@@ -59,6 +59,25 @@ size_t FirstNonZero(const Samples& s, size_t from = 0) {
   return from;
 }
 
+size_t FirstAt(const Samples& s, int16_t level, size_t from = 0) {
+  while (from < s.size() && s[from] != level) ++from;
+  return from;
+}
+
+// Frames from the first sound to the full level. A start that the mixer went past while its first
+// data was made is caught up inside the first buffer, past the channel's own fade; OpenAL then
+// ramps it in over one mixer update (1024 frames) instead. Either way the rise is a straight line.
+void ExpectLinearRise(const Samples& heard, size_t start, int16_t level, size_t fadeFrames) {
+  const size_t rise = FirstAt(heard, level, start) - start + 1;
+  ASSERT_LT(start + rise, heard.size());
+  if (rise != fadeFrames) {
+    EXPECT_GE(rise, 512u);
+    EXPECT_LE(rise, 4096u);
+  }
+  for (size_t k = 0; k < rise; ++k)
+    ASSERT_NEAR(heard[start + k], level * (k + 1) / static_cast<double>(rise), 25) << k;
+}
+
 TEST_F(HeardChannels, PlayAndStopFadesAreLinearRamps) {
   constexpr int16_t kLevel = 10000;
   TRef<TChannelMusic> channel = Open(Write("dc.wav", test::SoundKind::Wav16,
@@ -73,9 +92,8 @@ TEST_F(HeardChannels, PlayAndStopFadesAreLinearRamps) {
   const size_t start = FirstNonZero(heard);
   ASSERT_LT(start + 441 * 3, heard.size());
   // 441 frames from silence to the full level, one step a frame.
-  for (size_t k = 0; k < 441; ++k)
-    ASSERT_NEAR(heard[start + k], kLevel * (k + 1) / 441.0, 25) << k;
-  size_t fall = start + 441;
+  ExpectLinearRise(heard, start, kLevel, 441);
+  size_t fall = FirstAt(heard, kLevel, start);
   while (fall < heard.size() && heard[fall] == kLevel) ++fall;
   ASSERT_LT(fall + 441, heard.size());
   // The fall comes where the stop was asked for (a start made late is made up by starting that
@@ -110,9 +128,10 @@ TEST_F(HeardChannels, ATwentyFourBitSourcePlaysAsSixteenBit) {
   size_t at = FirstNonZero(heard);
   ASSERT_LT(at + 44100, heard.size());
   // After the fade-in the source's own samples, as written. Where the first one is heard is
-  // blurred by the fade, whose first steps round quiet samples to 0, and by a late start, which
-  // starts further in: any shift within one period of the saw tooth.
-  const size_t from = at + 1000;
+  // blurred by the fade (the channel's own or the mixer's, up to 1024 frames), whose first steps
+  // round quiet samples to 0, and by a late start, which starts further in: any shift within one
+  // period of the saw tooth.
+  const size_t from = at + 2000;
   bool matched = false;
   for (size_t shift = 0; shift < 2000 && !matched; ++shift) {
     matched = true;
@@ -131,6 +150,9 @@ TEST_F(HeardChannels, ARepositionedChannelFadesOutAndStartsAgainAtTheNewPosition
   ASSERT_TRUE(channel);
   ASSERT_TRUE(channel->PLAY(10));
   ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 300; }));
+  // A start made late begins further in: wait until the old part has itself been heard a while.
+  const int32_t started = channel->GETPOSITION();
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= started + 300; }));
   channel->SETPOSITION(3000);
   EXPECT_EQ(channel->InstanceCount(), 2);
   ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 1; }));
@@ -138,14 +160,10 @@ TEST_F(HeardChannels, ARepositionedChannelFadesOutAndStartsAgainAtTheNewPosition
   ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 3300; }));
   channel.Reset();
   const Samples heard = Heard();
-  // The old part's level, the two overlapping, then the new part's level alone.
-  size_t i = FirstNonZero(heard) + 441;
-  ASSERT_LT(i, heard.size());
-  EXPECT_EQ(heard[i], 3000);
-  bool sawNewAlone = false;
-  for (; i < heard.size(); ++i)
-    if (heard[i] == 9000) sawNewAlone = true;
-  EXPECT_TRUE(sawNewAlone);
+  // The old part's level once faded in, the two overlapping, then the new part's level alone.
+  const size_t start = FirstNonZero(heard);
+  ExpectLinearRise(heard, start, 3000, 441);
+  EXPECT_LT(FirstAt(heard, 9000, FirstAt(heard, 3000, start)), heard.size());
 }
 
 }  // namespace

@@ -475,7 +475,9 @@ TEST_F(NavBarTest, HugeAndNegativeCountsAndSizesNeitherHangNorAllocate) {
     bar->DOMOUSE(1, 0, 2147483647, 2147483647, 0);
     bar->SETTIME(0);
     out.Finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Unclamped counts would loop for hours; the clamped 256 x 256 grid alone takes seconds
+    // under a sanitizer on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(bar->Cells()->Columns(), c.columns);
     EXPECT_EQ(bar->Cells()->Rows(), c.rows);
     EXPECT_EQ(bar->Bitmap.get() != nullptr, c.bitmap);

@@ -97,6 +97,12 @@ public:
   // Nil when the device cannot make one.
   virtual TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) = 0;
   virtual TTimerChannel* CREATETIMER() = 0;
+  // The mixer clock its buffers play on (see TWaveOutBuffer::GETMIXERCLOCK), readable before any
+  // buffer exists. False where the device cannot tell.
+  virtual bool GETMIXERCLOCK(double& ms) {
+    (void)ms;
+    return false;
+  }
 };
 
 namespace WaveOutDevice {

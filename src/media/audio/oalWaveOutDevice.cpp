@@ -455,6 +455,8 @@ TWaveOutBuffer* TOpenALOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
   return buffer;
 }
 
+bool TOpenALOutDevice::GETMIXERCLOCK(double& ms) { return EnsureOpen() && Api->GetDeviceClock(&ms); }
+
 TTimerChannel* TOpenALOutDevice::CREATETIMER() {
   if (!EnsureOpen()) return nullptr;
   auto* timer = new TOpenALTimerChannel(Api);

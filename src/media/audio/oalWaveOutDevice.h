@@ -184,6 +184,7 @@ public:
   bool GETISOPEN() override;
   TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override;
   TTimerChannel* CREATETIMER() override;
+  bool GETMIXERCLOCK(double& ms) override;
 
 protected:
   void DISPOSE() override;

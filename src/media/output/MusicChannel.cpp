@@ -137,12 +137,15 @@ int32_t TMusicChannel::GETPOSITION() {
   return Buffer->GETTIMEPLAYED() + base;
 }
 
-void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs) {
+void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs, std::optional<double> mixerAtStamp) {
   const auto late = static_cast<uint32_t>(std::lround(std::clamp(lateMs, 0.0, 10000.0)));
   AskedAt = stamp - late;
   double mixer = 0;
-  AskedMixerAt =
-      Buffer->GETMIXERCLOCK(mixer) ? mixer - late : std::numeric_limits<double>::quiet_NaN();
+  if (mixerAtStamp)
+    mixer = *mixerAtStamp;
+  else if (!Buffer->GETMIXERCLOCK(mixer))
+    mixer = std::numeric_limits<double>::quiet_NaN();
+  AskedMixerAt = mixer - late;
   HasAskedAt = true;
 }
 

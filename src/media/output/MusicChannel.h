@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ public:
   int32_t GETPOSITION();
   // When PLAY was asked for (TIMEGETTIME), and how far the clock already was past the sound's
   // start then (ms); the sound starts as far in as it starts late, measured on the mixer's
-  // clock where the device has one. Without it, PLAY's own time counts.
-  void PLAYASKEDAT(uint32_t stamp, double lateMs = 0);
+  // clock where the device has one. Without it, PLAY's own time counts. mixerAtStamp: the
+  // mixer's clock read at `stamp`; without it the clock is read now.
+  void PLAYASKEDAT(uint32_t stamp, double lateMs = 0,
+                   std::optional<double> mixerAtStamp = std::nullopt);
   void SETBUFFERVOLUME(float volume);
   // The last queued sample has been heard.
   bool ISEND();

@@ -183,8 +183,12 @@ void TChannelMusic::SETPOSITION(int32_t ms) {
 }
 
 bool TChannelMusic::PLAYLATE(int32_t fadeMs, double lateMs) {
-  // Making and positioning a new instance takes time that the sound must not lag by.
+  // Making and positioning a new instance takes time that the sound must not lag by: both
+  // clocks are read before it, the mixer's too (under load a new instance takes mixer steps).
   const uint32_t asked = WPTIMEUTILS::TIMEGETTIME();
+  double mixer = 0;
+  TWaveOutDevice* device = Owner ? Owner->GetDevice() : nullptr;
+  const bool hasMixer = device && device->GETMIXERCLOCK(mixer);
   TCriticalSectionHold hold(*Lock);
   TMusicChannel* current = GETLASTCHANNEL();
   if (current && current->GetState() == TMusicChannel::kPlaying) return false;
@@ -193,7 +197,7 @@ bool TChannelMusic::PLAYLATE(int32_t fadeMs, double lateMs) {
     if (!current) return false;
     current->SETPOSITION(LastPosition);
   }
-  current->PLAYASKEDAT(asked, lateMs);
+  current->PLAYASKEDAT(asked, lateMs, hasMixer ? std::optional<double>(mixer) : std::nullopt);
   current->PLAY(fadeMs);
   return true;
 }

@@ -262,6 +262,39 @@ TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
   }
 }
 
+// Played again after a stop, a channel makes a new instance, which opens and positions its sound
+// again; on a loaded machine that takes mixer steps. They count as lateness like any other, so
+// that the sound goes on where the clock is and not that much behind it.
+TEST_F(Channels, APlayAfterAStopCountsTheMixerStepsTakenToMakeItsInstance) {
+  const std::string path = Folder.Path() + "/ramp.wav";
+  test::Samples frames(44100 * 2 * 2);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
+  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
+  ASSERT_TRUE(channel);
+  Speakers.SetDeviceClock(5000);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 300; }));
+  ASSERT_TRUE(channel->STOP(10));
+  const int32_t stoppedAt = channel->GETPOSITION();
+  // Two mixer steps of 1024 frames pass while the sound is opened again.
+  constexpr double kStepsWhileMade = 2 * 1024 / 44.1;
+  Player->SETONGETSTREAM([this](TObject*, const std::u16string& name) {
+    Speakers.SetDeviceClock(5000 + kStepsWhileMade);
+    return TRef<TStream>(new TFileStream(name, 0, 2, 2));
+  });
+  ASSERT_TRUE(channel->PLAY(10));
+  test::FakeOpenAL* source = Speakers.Source(Speakers.SourceCount() - 1);
+  ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
+  // A frame past the fade-in tells where in the source the sound went on.
+  constexpr size_t kAt = 882;
+  const std::vector<uint8_t> heard = source->Played();
+  int16_t value = 0;
+  std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
+  EXPECT_NEAR((value * 8.0 - kAt) / 44.1, stoppedAt + kStepsWhileMade, 1.5);
+  channel->STOP(10);
+}
+
 TEST_F(Channels, WithoutAnOpenDeviceThereIsNoClockAndNoChannel) {
   TRef<TMusicPlayerClass> silent(new TMusicPlayerClass(new ClosedDevice));
   EXPECT_FALSE(silent->GETISOPEN());

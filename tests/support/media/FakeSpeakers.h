@@ -37,7 +37,20 @@ public:
   FakeOpenAL* NewSource() {
     std::lock_guard<std::mutex> hold(Lock);
     Apis.push_back(std::make_unique<FakeOpenAL>());
+    Apis.back()->SetDeviceClock(DeviceClock);
     return Apis.back().get();
+  }
+  // The mixer clock every source, made or to be made, answers, ms; negative: no such query.
+  // The test moves it; the pump does not.
+  void SetDeviceClock(double ms) {
+    std::lock_guard<std::mutex> hold(Lock);
+    DeviceClock = ms;
+    for (auto& api : Apis) api->SetDeviceClock(ms);
+  }
+  bool GetDeviceClock(double& ms) {
+    std::lock_guard<std::mutex> hold(Lock);
+    ms = DeviceClock;
+    return DeviceClock >= 0;
   }
   // What the source of the n-th buffer made has played.
   std::vector<uint8_t> Played(size_t n) {
@@ -59,6 +72,7 @@ public:
 private:
   std::mutex Lock;
   std::vector<std::unique_ptr<FakeOpenAL>> Apis;
+  double DeviceClock = -1;
   std::atomic<bool> Quit{false};
   std::thread Pump;
 };
@@ -72,6 +86,7 @@ public:
     return new TOpenALWaveOutBuffer(format, Speakers->NewSource());
   }
   TTimerChannel* CREATETIMER() override { return new TOpenALTimerChannel(Speakers->NewSource()); }
+  bool GETMIXERCLOCK(double& ms) override { return Speakers->GetDeviceClock(ms); }
 
 private:
   FakeSpeakers* Speakers;

@@ -45,12 +45,13 @@ constexpr int kRuns = 6;  // a multiple of the three programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
-// engine thread has its own, the music player is open, the first texture is uploaded, the first
-// slide is prepared, the clock starts, the first frame is drawn, the window is mapped, the frame
-// is drawn again on its expose and the loader goes on with the rest of the slide window.
+// engine thread has its own, the music player is open, the engine has drawn a frame it does not
+// show (its fixed costs paid while it waits), the first texture is uploaded, the first slide is
+// prepared, the clock starts, the first frame is drawn, the window is mapped, the frame is drawn
+// again on its expose and the loader goes on with the rest of the slide window.
 const std::vector<std::string> kStages{
-    "main",  "gtk",     "window", "container", "project", "engine", "device", "engine-thread",
-    "music", "texture", "slide",  "clock",     "frame",   "mapped", "shown"};
+    "main",  "gtk",    "window",  "container", "project", "engine", "device", "engine-thread",
+    "music", "unseen", "texture", "slide",     "clock",   "frame",  "mapped", "shown"};
 
 struct TCase {
   std::string Show;     // the player's argument

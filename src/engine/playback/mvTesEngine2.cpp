@@ -615,6 +615,7 @@ void TTesEngine::HandleLaunchPoint() {
 }
 
 void TTesEngine::DrawPass(TDrawControllerState state) {
+  if (!READYDRAW()) DrawUnseenFrame(state);
   // Until the first frame of an open (or of a re-initialised device) is out, every pass that can
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
@@ -691,6 +692,31 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
       drawer->PREPARETRANSITIONBUFFERS();
       return;
     }
+}
+
+// The first frame's fixed costs (binding the window's surface, which makes its back buffer, and
+// the driver's first programs) are paid while the loader still prepares the first slide, not
+// after the window is shown. Nothing is presented: the window is not up yet. A full-screen show
+// is left alone: binding its surface would take the window to full screen before it is shown.
+void TTesEngine::DrawUnseenFrame(TDrawControllerState state) {
+  if (UnseenFrameDrawn || FirstFrameSent || !(state & DCS_INITED)) return;
+  if (!Source || Source->SlidesCount == 0 || !Loader || Loader->GETSCREENMODE() == 1) return;
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (!drawer) return;
+  UnseenFrameDrawn = true;
+  Root->CLEAR();
+  PrepareRoot();
+  const bool grabbing = drawer->SnapshotMode;
+  drawer->SnapshotMode = true;
+  try {
+    PaintRoot();
+  } catch (...) {
+    LOG()->STR(u"TTesEngine.DrawUnseenFrame: frame not drawn");
+  }
+  drawer->SnapshotMode = grabbing;
+  // Drawn now, not with the first frame's own drawing.
+  FINISHTHREADUPLOADS(drawer);
+  STARTUPSTAGE("unseen");
 }
 
 void TTesEngine::PostFirstFrame() {

@@ -198,6 +198,8 @@ class TTesEngine : public TCustomTesEngine {
   // Makes the transition's off-screen buffers when a slide of the window has a transition.
   void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
   void PostFirstFrame();
+  // Draws one frame that is not presented while the first slide is still being prepared.
+  void DrawUnseenFrame(TDrawControllerState state);
   // Lets the loader fill the rest of the window once the first frame is on screen.
   // drawnBefore: the first frame was out before this pass.
   void ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore);
@@ -235,6 +237,7 @@ class TTesEngine : public TCustomTesEngine {
   // The show time without a loader.
   double ShowTime = 0;
   bool FirstFrameSent = false;
+  bool UnseenFrameDrawn = false;
   // When the first frame of the open went out (TIMEGETTIME).
   uint32_t FirstFrameAt = 0;
   // The window was asked to show (at TIMEGETTIME ShowAskedAt), and has been up since, exposed or

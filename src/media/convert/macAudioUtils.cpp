@@ -113,8 +113,9 @@ TStreamAudioFile::TStreamAudioFile(TStream* stream, bool ownsStream)
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
   // Ogg streams belong to the Ogg decoder; libsndfile's reader also leaks on damaged ones.
   char magic[4] = {};
-  if (MusicTypes::STREAMWRAPPER->READ(Stream, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0)
-    return;
+  Ogg =
+      MusicTypes::STREAMWRAPPER->READ(Stream, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+  if (Ogg) return;
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&gVirtualIo, SFM_READ, &info, Stream);
@@ -173,6 +174,9 @@ void TStreamAudioFile::DISPOSE() {
 }
 
 TStreamAudioFile::TFileType TStreamAudioFile::FILETYPE() const {
+  // Named though not opened: otherwise it would be taken for a kind only the wrapper library
+  // reads, and that library loaded (a tenth of a second) only to hand the file back.
+  if (Ogg) return kOgg;
   if (!File) return kNone;
   switch (Format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:

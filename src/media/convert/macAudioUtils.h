@@ -18,8 +18,7 @@ public:
   enum TFileType { kNone, kWave, kMpeg, kOgg, kOther };
 
   // Opens the stream from its start; GetIsOpen says whether libsndfile took it (never for Ogg
-  // streams). With ownsStream
-  // the stream is freed with the file.
+  // streams, which FILETYPE still names). With ownsStream the stream is freed with the file.
   TStreamAudioFile(TStream* stream, bool ownsStream);
   bool GetIsOpen() const { return File != nullptr; }
   TFileType FILETYPE() const;
@@ -46,6 +45,8 @@ private:
   TStream* Stream;
   bool OwnsStream;
   void* File = nullptr;  // SNDFILE*
+  // The stream starts as an Ogg one: left to the Ogg decoder, not opened here.
+  bool Ogg = false;
   int32_t Format = 0;
   int32_t ChannelCount = 0;
   int32_t Rate = 0;

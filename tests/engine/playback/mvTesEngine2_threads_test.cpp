@@ -25,6 +25,7 @@
 #include "media/MusicShows.h"
 #include "media/music/mvTesMusicPlayer2.h"
 #include "presentation/files/mvTesFileAccessor2.h"
+#include "render/drawing/DrawManager3D2.h"
 
 namespace sp {
 namespace {
@@ -78,6 +79,13 @@ class TFailingEngine : public TTesEngine {
  private:
   int FailingPass;
   int Passes = 0;
+};
+
+// An engine whose passes the test runs on its own thread.
+class TPassEngine : public TTesEngine {
+ public:
+  using TTesEngine::TTesEngine;
+  void PASS() { MAINLOOP(); }
 };
 
 struct TMessage {
@@ -234,6 +242,26 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
   EXPECT_EQ(Of(TEE_WINDOWSETUP).size(), 1u);
   // The window, shown already, is not asked for again.
   EXPECT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
+}
+
+TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
+  auto* device = new TDrawDevice(0);
+  device->SETPARAMS({0, 0, 320, 240}, {}, false);
+  TRef<TPassEngine> engine(new TPassEngine(device, true, true, false, Client.get()));
+  TRef<TIniFile> ini = test::LoadIni(ShowText({1000, 2000}, {}, "repeat"));
+  engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, 0);
+  auto* spy = dynamic_cast<test::TSpyRenderer*>(
+      engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  ASSERT_NE(spy, nullptr);
+  // The first pass starts the loader; its slides arrive through the engine's queue on a later
+  // pass, so this one has none to show.
+  engine->PASS();
+  Drain();
+  EXPECT_EQ(spy->Scenes, 1);
+  EXPECT_EQ(spy->Presents, 0);
+  EXPECT_TRUE(Of(TEE_SHOWWINDOW).empty());
+  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  engine->STOP();
 }
 
 TEST_F(EnginePasses, AShowWithoutSlidesStillPaintsItsFirstFrame) {

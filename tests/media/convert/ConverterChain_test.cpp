@@ -54,6 +54,8 @@ TEST_F(ConverterChain, AllocatorPicksByKind) {
   EXPECT_EQ(oggSound.Info.Kind, kMediaOgg);
   TRef<TStreamAudioFile> asSndfile(new TStreamAudioFile(oggSound.Stream.get(), false));
   EXPECT_FALSE(asSndfile->GetIsOpen());
+  // Named as Ogg all the same: an unknown kind would be offered to the wrapper library first.
+  EXPECT_EQ(asSndfile->FILETYPE(), TStreamAudioFile::kOgg);
   // A stream no decoder opens gives nil.
   auto junk = test::MemoryWith(test::FileBytes(5000, 0x42));
   TMediaInfo info = wavSound.Info;

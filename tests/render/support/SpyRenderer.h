@@ -89,7 +89,10 @@ class TSpyRenderer : public T3DRenderer {
     return true;
   }
   bool ENDSCENE() override { return true; }
-  bool PRESENT(const TRect*, const TRect*, int32_t) override { return true; }
+  bool PRESENT(const TRect*, const TRect*, int32_t) override {
+    ++Presents;
+    return true;
+  }
   bool CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,
              TClearFlags flags) override;
   bool SETRENDERTARGET(T3DSurface* surface) override;
@@ -119,7 +122,7 @@ class TSpyRenderer : public T3DRenderer {
   std::vector<TVertexParams> SeenVertices;
   TTransformMatrix Matrices[3];
   int32_t Scenes = 0, TexturesMade = 0, TextureAttempts = 0, ShadersRegistered = 0;
-  int32_t VertexListsMade = 0;
+  int32_t VertexListsMade = 0, Presents = 0;
 
  private:
   // The back buffer: the device's size.

@@ -465,11 +465,11 @@ bool TCarbonGLContext::SETTEXTURETARGET(int32_t target, int32_t name) {
   return LOGGLERROR("SetTextureTarget: back to the window") == 0;
 }
 
-void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
+bool TCarbonGLContext::TargetScratchTexture() {
   std::lock_guard hold(Mutex);
   TThreadEntry* entry = CurrentEntry();
   // The draw below may compile in the driver; a picture not preloaded is uploaded when drawn.
-  if (!entry || !LOAD_GL_ARB_SYNC() || !HASADDRESSSPACEFOR(kDriverHeadroom)) return;
+  if (!entry || !LOAD_GL_ARB_SYNC() || !HASADDRESSSPACEFOR(kDriverHeadroom)) return false;
   if (!entry->ScratchTexture) {
     GLuint scratch = 0;
     GL.GenTextures(1, &scratch);
@@ -481,7 +481,13 @@ void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t nam
     LOGGLERROR("PerformPreload: scratch texture");
     entry->ScratchTexture = scratch;
   }
-  if (!SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(entry->ScratchTexture))) return;
+  return SETTEXTURETARGET(GL_TEXTURE_2D, static_cast<int32_t>(entry->ScratchTexture));
+}
+
+void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
+  // Only the table needs the lock, and every thread's STARTTHREAD takes it: held over the draw
+  // and its fence wait, it made the engine's frame wait for a loader's upload.
+  if (!TargetScratchTexture()) return;
   GL.Viewport(0, 0, 8, 8);
   // One quad in clip space, whatever matrices the renderer has loaded.
   GL.PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);

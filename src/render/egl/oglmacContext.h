@@ -71,6 +71,9 @@ class TCarbonGLContext : public TGLContext {
   // The calling thread's entry when its context is the current one, else nil.
   TThreadEntry* CurrentEntry();
   void ReleaseEntryObjects(TThreadEntry& entry);
+  // Renders into the calling thread's scratch texture, made on first use; false when the thread
+  // cannot preload.
+  bool TargetScratchTexture();
   bool StartFullScreenNow();
   void DELETECONTEXT();
 

@@ -373,7 +373,10 @@ void TFrameBufferTexture2::DOPRELOAD(bool force) {
       for (TFrameBufferSurface* surface : Surfaces)
         if (surface) surface->RELEASESURFACEDATA();
   }
-  if (!force) return;
+  // On the software rasteriser the upload was a copy made by the calls above: a draw with the
+  // texture would add nothing but a scene that every rasteriser thread must pass between the
+  // engine's own, and a wait for the engine's frame.
+  if (!force || GLDRIVERSERIALISED()) return;
   if (TOpenGLRenderer* renderer = GETRENDERER())
     if (TGLContext* context = renderer->GETCONTEXT())
       context->PERFORMPRELOAD(1, 1, static_cast<int32_t>(Name), static_cast<int32_t>(Target));
@@ -475,7 +478,8 @@ TSysBitmap* TRenderTargetSurface::LOCK(const TRect& /*rect*/, bool /*readOnly*/)
     GL.GetTexImage(GL_TEXTURE_2D, Level, GL_BGRA, GL_UNSIGNED_BYTE, ReadBack.data());
     LOGGLERROR("RenderTarget: glGetTexImage");
   }
-  Locked = new TSysBitmap({Width, Height}, PF_BGRA8, BottomUpRows(ReadBack.data(), size_t(Width) * 4));
+  Locked =
+      new TSysBitmap({Width, Height}, PF_BGRA8, BottomUpRows(ReadBack.data(), size_t(Width) * 4));
   return Locked;
 }
 

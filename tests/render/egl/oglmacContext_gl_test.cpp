@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GlFixtures.h"
@@ -283,6 +286,39 @@ TEST(GLContext, AnEndingThreadFreesItsFramebufferAndScratchTexture) {
   EXPECT_FALSE(scratchLeft);
 
   ASSERT_TRUE(context->STARTTHREAD());
+  GL.DeleteTextures(1, &target);
+}
+
+// A preload waits for its draw's fence; meanwhile every other thread of the context, the engine
+// first, must still get through STARTTHREAD, which takes the context's table.
+struct TTableDuringPreloadWait {
+  static inline TCarbonGLContext* Context = nullptr;
+  static inline PFNGLCLIENTWAITSYNCPROC Wait = nullptr;
+  static inline std::future<int32_t> OtherThread;
+  static inline bool FreeDuringWait = false;
+  static GLenum APIENTRY CheckTheTable(GLsync fence, GLbitfield flags, GLuint64 timeout) {
+    OtherThread = std::async(std::launch::async, [] { return Context->ENTRYCOUNT(); });
+    FreeDuringWait = OtherThread.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    return Wait(fence, flags, timeout);
+  }
+};
+
+TEST(GLContext, APreloadWaitingForItsFenceLeavesTheContextToOtherThreads) {
+  THeadlessRenderer renderer(67, 17);
+  ASSERT_TRUE(renderer.get());
+  TCarbonGLContext* context = ContextOf(renderer.get());
+  renderer->BEGINSCENE();
+  renderer->ENDSCENE();
+  ASSERT_TRUE(LOAD_GL_ARB_SYNC());
+  GLuint target = NewTargetTexture();
+  TTableDuringPreloadWait::Context = context;
+  TTableDuringPreloadWait::Wait =
+      std::exchange(GL.ClientWaitSync, &TTableDuringPreloadWait::CheckTheTable);
+  context->PERFORMPRELOAD(1, 1, static_cast<int32_t>(target), GL_TEXTURE_2D);
+  GL.ClientWaitSync = TTableDuringPreloadWait::Wait;
+  ASSERT_TRUE(TTableDuringPreloadWait::OtherThread.valid());
+  TTableDuringPreloadWait::OtherThread.get();
+  EXPECT_TRUE(TTableDuringPreloadWait::FreeDuringWait);
   GL.DeleteTextures(1, &target);
 }
 

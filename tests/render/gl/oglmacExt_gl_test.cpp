@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "GlFixtures.h"
 #include "imaging/bitmaps/SysBitmap.h"
@@ -230,19 +231,35 @@ TEST(FrameBufferTexture, ARenderTargetsStorageIsMadeWithItNotAtItsFirstDrawing) 
   EXPECT_FALSE(static_cast<TFrameBufferTexture2*>(texture.get())->ISCREATED());
 }
 
+// Counts the immediate-mode draws begun, which is how a preload draws its texture once.
+struct TDrawCount {
+  static inline decltype(GL.Begin) Forward = nullptr;
+  static inline int32_t Begun = 0;
+  static void APIENTRY Call(GLenum mode) {
+    ++Begun;
+    Forward(mode);
+  }
+};
+
 TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());
+  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
   TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
   auto* fbo = static_cast<TFrameBufferTexture2*>(texture.get());
   std::vector<TFColorA> pixels(64, kBlue);
   for (int32_t x = 0; x < 8; ++x) pixels[x] = kGreen;
   test::FillTexture(fbo, pixels);
+  TDrawCount::Forward = std::exchange(GL.Begin, &TDrawCount::Call);
   std::thread loader([&] {
     fbo->PRELOAD();
     fbo->CONTEXT()->RELEASETHREAD();
   });
   loader.join();
+  GL.Begin = TDrawCount::Forward;
+  // On llvmpipe the upload is done by the copy: a draw would only queue a scene between the
+  // engine's frames and wait for them.
+  EXPECT_EQ(TDrawCount::Begun, 0);
   EXPECT_FALSE(fbo->ISDIRTY());
   DrawWhole(renderer, fbo);
   EXPECT_FALSE(fbo->ISDIRTY());
@@ -361,7 +378,8 @@ TEST(FrameBufferTexture, ATextureWrittenWholeDropsItsClientCopyOnceUploaded) {
     FillLevels(texture.get(), kRed);
     DrawWhole(renderer, texture.get());
     EXPECT_TRUE(ColourNear(renderer.PixelAt(1, 1), kRed));
-    for (int32_t level = 0; level < 3; ++level) EXPECT_EQ(HoldsClientPixels(texture.get(), level), keep);
+    for (int32_t level = 0; level < 3; ++level)
+      EXPECT_EQ(HoldsClientPixels(texture.get(), level), keep);
     // Written whole again, it shows the new picture and drops the copy again.
     FillLevels(texture.get(), kBlue);
     DrawWhole(renderer, texture.get());

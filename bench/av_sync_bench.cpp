@@ -39,6 +39,7 @@
 #include "ContainerWriter.h"
 #include "MainLoopPump.h"
 #include "SoundFiles.h"
+#include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "base/log/FrameTrace.h"
 #include "engine/EngineUnits.h"
@@ -360,12 +361,7 @@ int main(int argc, char** argv) {
   sp::test::UseAlsoftConf(folder, sp::test::NullOutputConf());
   sp::TPlayerUnits units;
   int result = 1;
-  if (sp::INITIALIZEGTK()) {
-    sp::CREATEMVAPPLICATION();
-    sp::MACAPP->INITIALIZE();
-    sp::DISPLAYHOOKS().GetMonitors = [] {
-      return std::vector<sp::TMonitorInfo>{{{0, 0, sp::kWidth, sp::kHeight}, 0, 60}};
-    };
+  if (const sp::bench::TWindowedApp app(sp::kWidth, sp::kHeight); app) {
     const sp::wpMusic3::TMusicAlloc previous = sp::wpMusic3::MUSICALLOC;
     sp::wpMusic3::MUSICALLOC = sp::TapOutput;
     sp::SETFRAMEPRESENTEDPROBE(sp::OnPresented);
@@ -373,8 +369,6 @@ int main(int argc, char** argv) {
     result = sp::bench::RunBenchmarks(argc, argv);
     sp::SETFRAMEPRESENTEDPROBE(nullptr);
     sp::wpMusic3::MUSICALLOC = previous;
-    sp::DISPLAYHOOKS().GetMonitors = nullptr;
-    if (sp::MACAPP) sp::Free(sp::MACAPP);
   }
   std::filesystem::remove_all(folder);
   return result;

@@ -29,6 +29,7 @@
 #include "ContainerWriter.h"
 #include "MainLoopPump.h"
 #include "PhotoJpeg.h"
+#include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "engine/EngineUnits.h"
 #include "engine/frame/TesRootItem.h"
@@ -422,12 +423,7 @@ int main(int argc, char** argv) {
   sp::bench::UseSoftwareGl(false);
   sp::bench::TEngineUnits units;
   int result = 1;
-  if (sp::INITIALIZEGTK()) {
-    sp::CREATEMVAPPLICATION();
-    sp::MACAPP->INITIALIZE();
-    sp::DISPLAYHOOKS().GetMonitors = [] {
-      return std::vector<sp::TMonitorInfo>{{{0, 0, sp::kWidth, sp::kHeight}, 0, 60}};
-    };
+  if (const sp::bench::TWindowedApp app(sp::kWidth, sp::kHeight); app) {
     char folder[] = "/tmp/window_dissolve_benchXXXXXX";
     const std::string path = mkdtemp(folder) ? std::string(folder) + "/Show.app" : "";
     const std::vector<uint8_t> first = sp::bench::MakePhotoJpeg(sp::kWidth, sp::kHeight);
@@ -443,8 +439,6 @@ int main(int argc, char** argv) {
     delete sp::gBare;
     delete sp::gPlayer;
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
-    sp::DISPLAYHOOKS().GetMonitors = nullptr;
-    if (sp::MACAPP) sp::Free(sp::MACAPP);
   }
   return result;
 }

@@ -26,6 +26,7 @@
 #include "platform/PlatformUnits.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
+#include "platform/text/FontFaces.h"
 #include "presentation/PresentationUnits.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "render/RenderUnits.h"
@@ -105,6 +106,9 @@ void InitializeProgramUnits() {
   // hook chained across libraries is installed lower library first, so the later, more specific
   // link is asked first.
   InitializeBaseUnits();
+  // The fonts' configuration loads on a thread of its own beside GTK and the graphics driver, for
+  // the first slide's texts. Made first: a thread made while the driver loads waits for it.
+  FontFaces::LOADCONFIGAHEAD();
   InitializeImagingUnits();
   InitializePresentationUnits();
   InitializeRenderUnits();

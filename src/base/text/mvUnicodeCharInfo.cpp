@@ -1,5 +1,8 @@
 #include "base/text/mvUnicodeCharInfo.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace sp {
 
 std::vector<TWideCharInfo> WIDECHARSINFO;
@@ -7,6 +10,11 @@ std::vector<TWideCharInfo> WIDECHARSINFO;
 namespace {
 
 std::vector<TMapInfo> gMaps;
+// Set once the table is complete; the lock lets one thread build it while others wait.
+std::atomic<bool> gBuilt{false};
+// After the unit's finalisation a late comparison finds empty entries, not a new table.
+std::atomic<bool> gDisposed{false};
+std::mutex gBuildLock;
 
 // Control and format characters first, then separators, punctuation, symbols, digits, letters
 // and marks; unassigned units last.
@@ -66,6 +74,8 @@ void AddMarkMaps() {
 void ERASEWIDECHARSINFO() { WIDECHARSINFO.assign(0x10000, TWideCharInfo{}); }
 
 void INITWIDECHARSINFO() {
+  std::lock_guard hold(gBuildLock);
+  if (gBuilt.load(std::memory_order_relaxed)) return;
   ERASEWIDECHARSINFO();
   DeclareExistingChars();
   AddLowerCaseForms();
@@ -73,16 +83,25 @@ void INITWIDECHARSINFO() {
   FillRuns(COMBININGCLASSRUNS, &TWideCharInfo::CombiningClass);
   AddDecompositions();
   AddMarkMaps();
+  gDisposed.store(false, std::memory_order_release);
+  gBuilt.store(true, std::memory_order_release);
 }
 
 void DISPOSEWIDECHARSINFO() {
+  std::lock_guard hold(gBuildLock);
+  gBuilt.store(false, std::memory_order_release);
+  gDisposed.store(true, std::memory_order_release);
   std::vector<TWideCharInfo>().swap(WIDECHARSINFO);
   std::vector<TMapInfo>().swap(gMaps);
 }
 
 const TWideCharInfo& WIDECHARINFO(char16_t u) {
   static constexpr TWideCharInfo kEmpty{};
-  return WIDECHARSINFO.empty() ? kEmpty : WIDECHARSINFO[u];
+  if (!gBuilt.load(std::memory_order_acquire)) {
+    if (gDisposed.load(std::memory_order_acquire)) return kEmpty;
+    INITWIDECHARSINFO();
+  }
+  return WIDECHARSINFO[u];
 }
 
 std::span<const TMapInfo> WIDECHARMAPS(char16_t mark) {
@@ -105,7 +124,9 @@ uint8_t CATEGORYRANK(uint8_t category) {
 }
 
 namespace mvUnicodeCharInfo {
-void InitUnit() { INITWIDECHARSINFO(); }
+// The table is built on its first use: the comparisons that need it are not on the way to the
+// first frame.
+void InitUnit() { gDisposed = false; }
 void DoneUnit() { DISPOSEWIDECHARSINFO(); }
 }  // namespace mvUnicodeCharInfo
 

@@ -1,4 +1,4 @@
-// The character-information table of all 65536 UTF-16 code units, built at start from the
+// The character-information table of all 65536 UTF-16 code units, built on first use from the
 // constant character data: comparison key, lower-case form, class, combining class and canonical
 // decomposition of each unit. The case- and accent-aware comparison reads it.
 #pragma once
@@ -36,14 +36,15 @@ struct TWideCharInfo {
   uint32_t MapsCount;
 };
 
-// Indexed by code unit; empty before INITWIDECHARSINFO and after DISPOSEWIDECHARSINFO.
+// Indexed by code unit; empty until INITWIDECHARSINFO (or the first WIDECHARINFO) and after
+// DISPOSEWIDECHARSINFO.
 extern std::vector<TWideCharInfo> WIDECHARSINFO;
 
 void ERASEWIDECHARSINFO();
 void INITWIDECHARSINFO();
 void DISPOSEWIDECHARSINFO();
 
-// The entry of a unit (an empty one while the table is not built).
+// The entry of a unit; the first call builds the table. Threads: any.
 const TWideCharInfo& WIDECHARINFO(char16_t u);
 // The (base, composed) pairs of a mark.
 std::span<const TMapInfo> WIDECHARMAPS(char16_t mark);

@@ -5,8 +5,6 @@
 
 namespace sp {
 
-std::vector<uint8_t> STARTERMARK;
-
 namespace {
 
 constexpr size_t kInitialMarks = 4;
@@ -18,9 +16,7 @@ std::u16string_view Range1(std::u16string_view s, int32_t start, int32_t len) {
 
 bool IsMark(char16_t u) { return WIDECHARINFO(u).Category == CHARCLASS_MARK; }
 
-bool IsStarter(char16_t u) {
-  return STARTERMARK.empty() ? WIDECHARINFO(u).CombiningClass == 0 : STARTERMARK[u] != 0;
-}
+bool IsStarter(char16_t u) { return WIDECHARINFO(u).CombiningClass == 0; }
 
 // An unassigned unit compares by its own value, so two different ones never look alike.
 char16_t KeyOf(char16_t u) {
@@ -140,17 +136,10 @@ std::u16string LOWERCASE(std::u16string_view s, int32_t start, int32_t len) {
   return text;
 }
 
-void INITSTARTERMARK() {
-  STARTERMARK.assign(0x10000, 0);
-  for (uint32_t u = 0; u < 0x10000; ++u)
-    STARTERMARK[u] = WIDECHARINFO(static_cast<char16_t>(u)).CombiningClass == 0;
-}
-
-void FREEMARKS() { std::vector<uint8_t>().swap(STARTERMARK); }
-
 namespace mvWideStringUtils {
-void InitUnit() { INITSTARTERMARK(); }
-void DoneUnit() { FREEMARKS(); }
+// The character table these functions read is built on their first use.
+void InitUnit() {}
+void DoneUnit() {}
 }  // namespace mvWideStringUtils
 
 }  // namespace sp

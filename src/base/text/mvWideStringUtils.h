@@ -32,11 +32,6 @@ void NORMALIZEMARK(std::vector<char16_t>& marks, char16_t mark);
 // mark, into the pending marks.
 void SEPARATEMARKS(std::vector<char16_t>& marks, char16_t u);
 
-// One flag per code unit, set for starters (combining class 0).
-extern std::vector<uint8_t> STARTERMARK;
-void INITSTARTERMARK();
-void FREEMARKS();
-
 namespace mvWideStringUtils {
 void InitUnit();
 void DoneUnit();

@@ -120,13 +120,27 @@ TThemeDrawInfo AQUAARROWDRAWINFO(const std::u16string& tag, int32_t arrow) {
   return info;
 }
 
+namespace {
+
+// Set by INITAQUATHEME. Measuring a line of the control font waits for the font configuration to
+// load, which the show's first frame does not need: the themes measure on their first question.
+bool gMetricsDue = false;
+
+const TAquaThemeMetrics& Metrics() {
+  if (gMetricsDue) INITTHEME();
+  return AQUATHEMEMETRICS;
+}
+
+}  // namespace
+
 void INITTHEME() {
+  gMetricsDue = false;
   AQUATHEMEMETRICS.DefaultButtonSize = {70, THEMEBUTTONHEIGHT()};
   AQUATHEMEMETRICS.TabHeight = THEMETABHEIGHT();
 }
 
 void INITAQUATHEME(TControlStyles* styles) {
-  INITTHEME();
+  gMetricsDue = true;
   new TAquaButtonTheme(styles);
   new TAquaTabControlTheme(styles);
 }
@@ -137,7 +151,7 @@ TButtonTheme::TButtonState TAquaButtonTheme::GETBUTTONSTATE(const std::u16string
   return AQUABUTTONSTATE(tag);
 }
 
-TSize TAquaButtonTheme::GETDEFAULTSIZE(TDrawFrame*) { return AQUATHEMEMETRICS.DefaultButtonSize; }
+TSize TAquaButtonTheme::GETDEFAULTSIZE(TDrawFrame*) { return Metrics().DefaultButtonSize; }
 
 TRect TAquaButtonTheme::GETCLIENTRECT(TButtonState, TSize size) {
   const TRect insets = THEMEBUTTONCONTENTINSETS();
@@ -167,12 +181,12 @@ TImage* TAquaButtonTheme::GETHITTESTIMAGE(TSize, TPoint& offset) {
 // The tab control theme.
 
 int32_t TAquaTabControlTheme::PANEOFFSET() {
-  return std::max(AQUATABPANEOFFSET, AQUATHEMEMETRICS.TabHeight);
+  return std::max(AQUATABPANEOFFSET, Metrics().TabHeight);
 }
 
 void TAquaTabControlTheme::GETTABFONT(TFontParams&, bool) {}
 
-int32_t TAquaTabControlTheme::GETTABHEIGHT(TDrawFrame*) { return AQUATHEMEMETRICS.TabHeight; }
+int32_t TAquaTabControlTheme::GETTABHEIGHT(TDrawFrame*) { return Metrics().TabHeight; }
 
 TRect TAquaTabControlTheme::GETTABCLIENTRECT(TSize size) {
   return {TABBTNCONTENTHOFFSET, TABBTNCONTENTVOFFSET, size.cx - TABBTNCONTENTHOFFSET, size.cy - 1};
@@ -193,7 +207,7 @@ TRect TAquaTabControlTheme::GETCLIENTRECT(TSize size, TTABSLOCATION location) {
 }
 
 TRect TAquaTabControlTheme::GETTABBARRECT(TTABSLOCATION, bool withArrows, TSize size) {
-  return {5, 0, size.cx - (withArrows ? 40 : 5), AQUATHEMEMETRICS.TabHeight};
+  return {5, 0, size.cx - (withArrows ? 40 : 5), Metrics().TabHeight};
 }
 
 TRect TAquaTabControlTheme::GETARROWBOUNDS(TTABSLOCATION location, int32_t arrow, TSize size) {

@@ -23,7 +23,7 @@ inline constexpr int32_t TABBTNCONTENTVOFFSET = 2;
 // The pages never begin higher than this below the strip's edge.
 inline constexpr int32_t AQUATABPANEOFFSET = 27;
 
-// The theme's measured sizes, read once at start-up.
+// The theme's measured sizes, read once, on the themes' first question after INITAQUATHEME.
 struct TAquaThemeMetrics {
   // Width 70; height the theme's button holding a line of the control font.
   TSize DefaultButtonSize{70, 20};
@@ -32,10 +32,10 @@ struct TAquaThemeMetrics {
 };
 extern TAquaThemeMetrics AQUATHEMEMETRICS;
 
-// Fills AQUATHEMEMETRICS from the theme.
+// Fills AQUATHEMEMETRICS from the theme (a measuring INITAQUATHEME left for later is then done).
 void INITTHEME();
-// INITTHEME, then a TAquaButtonTheme and a TAquaTabControlTheme for the styles, in that order
-// (each goes into the styles' tag list).
+// A TAquaButtonTheme and a TAquaTabControlTheme for the styles, in that order (each goes into
+// the styles' tag list); INITTHEME is left for their first question. Main thread.
 void INITAQUATHEME(TControlStyles* styles);
 
 // The button state as letters, one per bit: 1 "d", 2 "e", 4 "f", 8 "h", 16 "p", 32 "a".

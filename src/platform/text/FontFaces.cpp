@@ -11,7 +11,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
+#include <utility>
 
 #include "base/text/mvUTF8.h"
 
@@ -286,7 +289,31 @@ std::u16string TFontFace::Family() const {
 
 namespace FontFaces {
 
+namespace {
+std::mutex gAheadLock;
+std::thread gAhead;
+bool gAheadStarted = false;
+}  // namespace
+
+void LOADCONFIGAHEAD() {
+  std::lock_guard hold(gAheadLock);
+  if (std::exchange(gAheadStarted, true)) return;
+  try {
+    gAhead = std::thread([] {
+      // A failure is left for the first lookup to meet, as without this.
+      std::lock_guard fonts(gLock);
+      FcInit();
+    });
+  } catch (const std::system_error&) {
+    // The first lookup loads the configuration itself.
+  }
+}
+
 void DoneUnit() {
+  {
+    std::lock_guard hold(gAheadLock);
+    if (gAhead.joinable()) gAhead.join();
+  }
   std::lock_guard hold(gLock);
   gRegistry.reset();
 }

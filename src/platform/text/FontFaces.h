@@ -66,6 +66,10 @@ class TFontFace {
 };
 
 namespace FontFaces {
+// Loads fontconfig's configuration and font list on a thread of its own (once a process), so
+// that the first text finds them ready instead of loading them on its own way; a lookup in the
+// meantime waits for that load. Threads: any.
+void LOADCONFIGAHEAD();
 // Closes every cached font file; faces still held stay usable.
 void DoneUnit();
 }  // namespace FontFaces

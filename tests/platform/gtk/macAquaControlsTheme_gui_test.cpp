@@ -95,13 +95,14 @@ TEST_F(AquaControlsOnGtk, TheMetricsAreTheThemesMeasurements) {
   const TRect insets = InsetsOfWidget(button);
   g_object_unref(button);
 
-  EXPECT_EQ(AQUATHEMEMETRICS.DefaultButtonSize, (TSize{70, minimum}));
-  EXPECT_EQ(AQUATHEMEMETRICS.TabHeight, THEMETABHEIGHT());
   auto* buttons = FINDTHEME<TAquaButtonTheme>(DEFCONTROLSTYLES);
   auto* tabs = FINDTHEME<TAquaTabControlTheme>(DEFCONTROLSTYLES);
   ASSERT_NE(buttons, nullptr);
   ASSERT_NE(tabs, nullptr);
+  // The themes measure on their first question, not at start-up.
   EXPECT_EQ(buttons->GETDEFAULTSIZE(nullptr), (TSize{70, minimum}));
+  EXPECT_EQ(AQUATHEMEMETRICS.DefaultButtonSize, (TSize{70, minimum}));
+  EXPECT_EQ(AQUATHEMEMETRICS.TabHeight, THEMETABHEIGHT());
   // The caption's room is the button less the node's border and padding.
   EXPECT_GT(insets.Left, 0);
   EXPECT_EQ(buttons->GETCLIENTRECT(0, {90, 40}),

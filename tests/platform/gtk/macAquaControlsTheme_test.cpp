@@ -158,6 +158,9 @@ TEST(AquaTabTags, TabPositionsBecomeSiblingPlaces) {
 class AquaThemeGeometry : public testing::Test {
  protected:
   void SetUp() override {
+    // The runner's styles left their measuring for the themes' first question: done now, so that
+    // the figures the test gives stand.
+    INITTHEME();
     Saved = AQUATHEMEMETRICS;
     Styles.Reset(new TControlStyles);
     Button = new TAquaButtonTheme(Styles.get());

@@ -23,9 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "ContainerWriter.h"
 #include "PhotoJpeg.h"
-#include "ProjectTextBuilder.h"
+#include "PhotoShow.h"
 // Last: Xlib's macros (None, Status, ...) would spoil the project's headers.
 #include "PlayerHarness.h"
 
@@ -45,47 +44,6 @@ std::string Scratch() {
       std::filesystem::temp_directory_path() / ("show_memory_bench." + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   return folder.string();
-}
-
-// A full-screen show of count slides, each one picture of its own file fitted to the screen.
-std::string PictureShow(const std::string& path, const std::vector<uint8_t>& jpeg, int count,
-                        bool repeat) {
-  test::ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.1.0.42")
-      .Key("opt_scr_full", "1")
-      .Key("opt_pausewheninactive", "0")
-      .Key("opt_repeat", repeat ? "repeat" : "stop")
-      .Key("opt_bstyle", "1")
-      .Key("opt_bcolor", "0");
-  b.Object("TheEffect", "AnEffect").Key("time", std::to_string(kTransitionMs)).End();
-  b.Section("Times").Key("opt_slidescount", std::to_string(count));
-  for (int i = 1; i <= count; ++i)
-    b.Key("opt_synchpos" + std::to_string(i), std::to_string(i * kSlideMs));
-  test::ContainerWriter writer;
-  for (int i = 1; i <= count; ++i) {
-    const std::string n = std::to_string(i);
-    const std::string file = "photo" + n + ".jpg";
-    b.Section("Slide" + n).Key("slideid", "Photo" + n).Key("bstyle", "1").Key("bcolor", "0");
-    b.Object("TheEffect", "AnEffect")
-        .Key("ref", "dissolve")
-        .Key("time", std::to_string(kTransitionMs))
-        .End();
-    b.Object("Root", "Container")
-        .Object("Photo", "Image")
-        .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-0000000000" + std::to_string(10 + i) + "}")
-        .Key("ImageName", file)
-        .Object("kf", "KeyPoint")
-        .Key("Time", "0")
-        .End()
-        .End()
-        .End();
-    writer.Add(file, std::string(jpeg.begin(), jpeg.end()));
-  }
-  writer.Add("Project.tes", b.Text(), 1);
-  const std::string bytes = writer.Build();
-  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  return path;
 }
 
 // The process's peak resident set in MiB, or a negative value.
@@ -133,10 +91,11 @@ void Memory(benchmark::State& state, int slides, bool repeat) {
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = Scratch();
-  const std::string photos = PictureShow(
-      folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), slides, repeat);
-  const std::string tiny = PictureShow(
-      folder + "/tiny.tesshow", MakePhotoJpeg(kTinyWidth, kTinyHeight), slides, repeat);
+  const TPhotoShowTiming timing{kSlideMs, kTransitionMs, repeat ? "repeat" : "stop"};
+  const std::string photos = WritePhotoShow(
+      folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), slides, timing);
+  const std::string tiny = WritePhotoShow(
+      folder + "/tiny.tesshow", MakePhotoJpeg(kTinyWidth, kTinyHeight), slides, timing);
   TPeaks now, before;
   for (auto _ : state) {
     if (!PlayBoth(SP_PLAYER_PATH, photos, tiny, slides, folder, now) ||

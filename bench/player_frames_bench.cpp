@@ -3,8 +3,9 @@
 // that the loader decodes and puts up the next photographs while transitions run; against the
 // same show with tiny pictures in the same run. The player writes the moment of each frame it
 // shows (SP_FRAME_TRACE); a still slide is not drawn again, so the frames come in runs, one a
-// transition: the gaps between the frames of a run are the frame times measured, the first run
-// (the window filling) left out. Counters, in milliseconds, photos_* and tiny_*:
+// transition: the gaps between the frames of a run are the frame times measured, and the drawing
+// time of a run's first frame; the first run (the window filling) is left out. Counters, in
+// milliseconds, photos_* and tiny_*:
 //   median, p99, longest    of the gaps within the runs
 //   longest_over_median     the goal: at most 2 while a loader works
 //   runs                    transitions seen (a hitch longer than a still would split one)
@@ -14,7 +15,6 @@
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench/player_frames_bench
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -52,17 +52,12 @@ struct TFrameGaps {
   int32_t Runs = 0;
 };
 
-// The gaps within the runs of frames of the trace, but the first run's.
+// The frame times of the runs of frames of the trace, but the first run's: within a run the gap
+// since the frame before, for a run's first frame (whose gap holds the still before it) the time
+// from its first drawing to its showing.
 TFrameGaps GapsOfTrace(const std::string& log) {
   std::ifstream in(log);
   std::string line;
-  std::vector<double> shown;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string word;
-    double ms = 0;
-    if (words >> word && word == "frame" && words >> ms) shown.push_back(ms);
-  }
   TFrameGaps runs;
   std::vector<double> run;
   bool first = true;
@@ -74,14 +69,21 @@ TFrameGaps GapsOfTrace(const std::string& log) {
     first = false;
     run.clear();
   };
-  for (size_t i = 1; i < shown.size(); ++i) {
-    const double gap = shown[i] - shown[i - 1];
-    if (gap > kStillMs)
-      close();
-    else
+  bool any = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    double ms = 0, gap = 0, draw = 0;
+    if (!(words >> word >> ms >> gap >> draw) || word != "frame") continue;
+    if (any && gap <= kStillMs) {
       run.push_back(gap);
+      continue;
+    }
+    if (any) close();
+    run.push_back(draw);
+    any = true;
   }
-  if (!run.empty()) close();
+  close();
   return runs;
 }
 
@@ -123,8 +125,8 @@ void FrameGaps(benchmark::State& state, const std::string& transition) {
   const std::string folder = Scratch();
   const std::vector<std::string> transitions{transition};
   const std::string shows[] = {
-      WritePhotoShow(folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight),
-                     kSlides, kTiming, transitions),
+      WritePhotoShow(folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), kSlides,
+                     kTiming, transitions),
       WritePhotoShow(folder + "/tiny.tesshow", MakePhotoJpeg(kTinyWidth, kTinyHeight), kSlides,
                      kTiming, transitions)};
   const char* names[] = {"photos_", "tiny_"};

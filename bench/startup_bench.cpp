@@ -7,6 +7,10 @@
 // With SP_BASELINE_PLAYER set to another build of the player, that build starts on the same show
 // in the same runs, interleaved (counters base_*), for figures before and after a change.
 //
+// A bare EGL program (bare_egl_window) starts in the same runs too, with a window of the case's
+// size that it only clears white and swaps (counters egl_*): the time the graphics driver alone
+// needs to a first frame, a floor below which no player drawing through it can start.
+//
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/startup_bench
 // Shows: the demo (a 1280 x 720 window; feh shows its first picture in a window of that size) and
@@ -41,7 +45,7 @@ using test::Clock;
 using test::TRgb;
 
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
-constexpr int kRuns = 6;  // a multiple of the three programs, for their turns
+constexpr int kRuns = 12;  // a multiple of the three or four programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
@@ -57,7 +61,8 @@ struct TCase {
   std::string Show;     // the player's argument
   std::string Picture;  // feh's file
   std::vector<std::string> FehArgs;
-  double Fx, Fy;  // where the picture is looked for, as fractions of the window
+  std::vector<std::string> BareArgs;  // the bare EGL program's window size
+  double Fx, Fy;                      // where the picture is looked for, as fractions of the window
 };
 
 constexpr TRgb kBlack{0, 0, 0};
@@ -187,16 +192,16 @@ bool RunPlayer(benchmark::State& state, test::TXScreen& screen, const TCase& c,
   return true;
 }
 
-// One start of feh on the case's picture, as RunPlayer.
-bool RunFeh(benchmark::State& state, test::TXScreen& screen, const TCase& c,
-            const std::string& folder, std::vector<double>& firsts) {
-  std::vector<std::string> args = c.FehArgs;
-  args.push_back(c.Picture);
-  test::TPlayerProcess f("/usr/bin/feh", args, {}, folder + "/feh.log");
+// One start of a reference program (feh, the bare EGL window), as RunPlayer.
+bool RunReference(benchmark::State& state, test::TXScreen& screen, const TCase& c,
+                  const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, std::vector<double>& firsts) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  test::TPlayerProcess f(program, args, {}, folder + "/" + name + ".log");
   const double ms = FirstFrameMs(screen, f, c);
   EndProcess(f);
   if (ms < 0) {
-    state.SkipWithError(("feh showed no frame:\n" + f.OUTPUT()).c_str());
+    state.SkipWithError((name + " showed no frame:\n" + f.OUTPUT()).c_str());
     return false;
   }
   firsts.push_back(ms);
@@ -211,7 +216,9 @@ void Startup(benchmark::State& state, const TCase& c) {
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = Scratch();
-  std::vector<double> player, base, feh;
+  std::vector<double> player, base, feh, bare;
+  std::vector<std::string> fehArgs = c.FehArgs;
+  fehArgs.push_back(c.Picture);
   std::map<std::string, std::vector<double>> stages, baseStages;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
@@ -219,7 +226,10 @@ void Startup(benchmark::State& state, const TCase& c) {
       // ended finds the memory that one gave back ready, and starts markedly faster for it.
       std::vector<std::function<bool()>> starts{
           [&] { return RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player, stages); },
-          [&] { return RunFeh(state, screen, c, folder, feh); }};
+          [&] { return RunReference(state, screen, c, "/usr/bin/feh", fehArgs, folder, feh); },
+          [&] {
+            return RunReference(state, screen, c, SP_BARE_EGL_PATH, c.BareArgs, folder, bare);
+          }};
       if (baseline)
         starts.push_back(
             [&] { return RunPlayer(state, screen, c, baseline, folder, base, baseStages); });
@@ -232,6 +242,7 @@ void Startup(benchmark::State& state, const TCase& c) {
   state.counters["player_ms"] = Median(player);
   state.counters["feh_ms"] = Median(feh);
   state.counters["ratio"] = Median(player) / std::max(1.0, Median(feh));
+  state.counters["egl_ms"] = Median(bare);
   for (const std::string& name : kStages)
     if (stages.count(name)) state.counters["at_" + name] = Median(stages[name]);
   if (baseline) {
@@ -249,6 +260,7 @@ void BM_Demo(benchmark::State& state) {
   c.Show = SP_DEMO_SHOW;
   c.Picture = DemoPicture(c.Show, folder);
   c.FehArgs = {"-g", "1280x720", "-Z", "--no-menus"};
+  c.BareArgs = {"1280", "720"};
   // The glow above the hills, left of the sun.
   c.Fx = 0.3;
   c.Fy = 0.6;
@@ -261,6 +273,7 @@ void BM_Photo24Mpx(benchmark::State& state) {
   c.Show = PhotoShow(folder, MakePhotoJpeg(kPhotoWidth, kPhotoHeight));
   c.Picture = folder + "/photo.jpg";
   c.FehArgs = {"-F", "-Z", "--no-menus", "--hide-pointer"};
+  c.BareArgs = {"1920", "1080"};
   c.Fx = 0.5;
   c.Fy = 0.5;
   Startup(state, c);

@@ -9,6 +9,7 @@
 //   median, p99, longest    of the gaps within the runs
 //   longest_over_median     the goal: at most 2 while a loader works
 //   runs                    transitions seen (a hitch longer than a still would split one)
+//   first_median, first_longest   of the drawing times of the runs' first frames
 // With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
 // the same run (base_photos_*, base_tiny_*).
 //
@@ -49,6 +50,8 @@ std::string Scratch() {
 
 struct TFrameGaps {
   std::vector<double> Gaps;
+  // The drawing time of each run's first frame.
+  std::vector<double> Firsts;
   int32_t Runs = 0;
 };
 
@@ -64,6 +67,7 @@ TFrameGaps GapsOfTrace(const std::string& log) {
   auto close = [&] {
     if (!first && !run.empty()) {
       runs.Gaps.insert(runs.Gaps.end(), run.begin(), run.end());
+      runs.Firsts.push_back(run.front());
       ++runs.Runs;
     }
     first = false;
@@ -115,6 +119,8 @@ void Report(benchmark::State& state, const std::string& prefix, const TFrameGaps
   state.counters[prefix + "longest"] = longest;
   state.counters[prefix + "longest_over_median"] = median > 0 ? longest / median : 0;
   state.counters[prefix + "runs"] = runs.Runs;
+  state.counters[prefix + "first_median"] = Percentile(runs.Firsts, 0.5);
+  state.counters[prefix + "first_longest"] = Percentile(runs.Firsts, 1);
 }
 
 void FrameGaps(benchmark::State& state, const std::string& transition) {

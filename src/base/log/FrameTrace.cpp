@@ -32,6 +32,8 @@ void FRAMESTARTED() {
   if (TraceWanted() && FrameStart == 0) FrameStart = NowMs();
 }
 
+void FRAMENOTSHOWN() { FrameStart = 0; }
+
 void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe) { PresentedProbe = probe; }
 
 double LASTFRAMEPRESENTED() { return LastShown; }

@@ -13,6 +13,9 @@ namespace sp {
 void FRAMESTARTED();
 // Called once a frame has been handed to the window.
 void FRAMEPRESENTED();
+// Called after drawing that is not shown (work done ahead during a still): the next frame's
+// drawing time starts with its own first drawing.
+void FRAMENOTSHOWN();
 
 // When the calling thread last presented a frame: ms on the monotonic clock (the steady clock's
 // count), 0 before its first. Kept with or without the trace.

@@ -694,6 +694,31 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
     }
 }
 
+void TTesEngine::PrepareCellsAhead() {
+  // A still this long is not a slide that changes frame by frame, whose cells would be rendered
+  // again at each change.
+  constexpr double kStillMs = 100;
+  T3DDrawer* drawer = DrawController->DRAWER();
+  const double shown = LASTFRAMEPRESENTED();
+  if (!drawer || ClockReadAt - shown < kStillMs) return;
+  for (size_t k = 1; k < SlidePointers.size(); ++k) {
+    TComposedSlide* incoming = SlidePointers[k];
+    if (incoming->GETTIMES().Start <= incoming->GETTIME()) continue;
+    TComposedSlide* outgoing = SlidePointers[k - 1];
+    TTesFilter* effect = incoming->GETEFFECT();
+    if (!effect || !effect->Effect || outgoing->GETTIMES().Start > outgoing->GETTIME()) return;
+    if (CellsAheadFor == effect && CellsAheadAfterFrame == shown) return;
+    CellsAheadFor = effect;
+    CellsAheadAfterFrame = shown;
+    try {
+      drawer->PREPARESLIDECELLS(outgoing->GETSLIDE(), incoming->GETSLIDE(), effect);
+    } catch (...) {
+      LOG()->STR(u"TTesEngine.PrepareCellsAhead: cells not rendered");
+    }
+    return;
+  }
+}
+
 // The first frame's fixed costs (binding the window's surface, which makes its back buffer, and
 // the driver's first programs) are paid while the loader still prepares the first slide, not
 // after the window is shown. Nothing is presented: the window is not up yet. A full-screen show
@@ -761,7 +786,10 @@ bool TTesEngine::WindowUpForFirstFrame(TDrawControllerState state) {
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,
                            bool forced) {
   if (!Root->SETPARAMS(Compose(containers, count), overlay)) return false;
-  if (!Root->GETMODIFIED() && !forced) return true;
+  if (!Root->GETMODIFIED() && !forced) {
+    PrepareCellsAhead();
+    return true;
+  }
   PROCESSSLIDEMOUSE(MouseStore);
   PrepareRoot();
   try {

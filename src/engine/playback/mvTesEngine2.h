@@ -197,6 +197,9 @@ class TTesEngine : public TCustomTesEngine {
   bool PaintRoot();
   // Makes the transition's off-screen buffers when a slide of the window has a transition.
   void PrepareTransitions(TDrawContainer* const* containers, int32_t count);
+  // During a still, renders the slides of the coming transition into its cells ahead of its
+  // first frame (a custom transition's; the drawer leaves the others alone).
+  void PrepareCellsAhead();
   void PostFirstFrame();
   // Draws one frame that is not presented while the first slide is still being prepared.
   void DrawUnseenFrame(TDrawControllerState state);
@@ -259,6 +262,10 @@ class TTesEngine : public TCustomTesEngine {
   // The composition's view of the containers, rebuilt for each frame.
   std::vector<TContainerSlide> SlideViews;
   std::vector<TComposedSlide*> SlidePointers;
+  // The transition whose cells were last rendered ahead, and the last frame shown then: once
+  // per still, not once a pass.
+  TTesFilter* CellsAheadFor = nullptr;
+  double CellsAheadAfterFrame = -1;
 
   std::atomic<bool> DialogOpen{false};
   std::atomic<bool> Halted{false};

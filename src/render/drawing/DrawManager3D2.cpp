@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "imaging/bitmaps/SysBitmap.h"
@@ -374,19 +375,24 @@ TEffController* T3DDrawer::GETEFFCONTROLLER(TDrawItem* item, bool expandEdges) {
                                        expandEdges);
 }
 
-void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
-  auto* tes = dynamic_cast<TTesFilter*>(params);
+TTransitionFilter* T3DDrawer::FilterOf(TTesFilter* tes, TDrawItem* first, TDrawItem* second) {
+  if (!tes) return nullptr;
   // The incoming slide's loader may have made the filter already (the custom transition's).
-  if (tes && !tes->Filter && tes->Effect)
+  if (!tes->Filter && tes->Effect)
     if (auto* incoming = dynamic_cast<TTesSlide*>(second))
       if ((tes->Filter = incoming->TAKEEFFECTFILTER())) tes->Filter->SetOutRect(GETVIEWPORT());
-  if (tes && !tes->Filter && tes->Effect && GETTRANSITIONFILTER) {
+  if (!tes->Filter && tes->Effect && GETTRANSITIONFILTER) {
     const TRect viewport = GETVIEWPORT();
     tes->Filter =
         GETTRANSITIONFILTER(viewport, tes->Effect, tes->Length, tes->Smooth, first, false);
     if (tes->Filter) tes->Filter->SetOutRect(viewport);
   }
-  TTransitionFilter* filter = tes ? tes->Filter : nullptr;
+  return tes->Filter;
+}
+
+void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
+  auto* tes = dynamic_cast<TTesFilter*>(params);
+  TTransitionFilter* filter = FilterOf(tes, first, second);
   if (filter) {
     filter->SETPHASEOFFS(static_cast<float>(tes->Time));
     // Past its end the transition shows the incoming slide; before its start the outgoing one.
@@ -460,15 +466,6 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   SlideEffectDrawn = true;
   const bool transparent = face->GETTRANSPARENTBG();
   TObjectsOnlyScope firstOnly(first, transparent), secondOnly(second, transparent);
-  // The effect's pictures show only the slide's rectangle of a cell: one pixel of edge beyond it
-  // serves their filtering, and the 31 of a moving slide would cost more than the frame.
-  auto render = [this](TDrawItem* item) {
-    Effecter->DRAWTOBUFFER(
-        [this, item] {
-          if (item) TDeviceDrawer::DRAWITEM(item);
-        },
-        false);
-  };
   const TSlideCellsKey key{first,         second,       filter,      transparent,
                            GETVIEWPORT(), DrawOffset.X, DrawOffset.Y};
   Effecter->INITCELLS(true);
@@ -480,18 +477,7 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   SlideCells = {};
   const TFlatVector saved = DrawOffset;
   try {
-    if (!rendered) {
-      TFlagScope custom(CustomEffectBackground);
-      render(first);
-      Effecter->SWAP();
-      try {
-        render(second);
-      } catch (...) {
-        Effecter->SWAP();
-        throw;
-      }
-      Effecter->SWAP();
-    }
+    if (!rendered) RenderSlideCells(first, second);
     face->SETPHASE(static_cast<float>(filter->GetPhase() * filter->GetInvLength()));
     face->SETBGPARAMS(first, second);
     face->PRELOAD(this);
@@ -512,6 +498,94 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   }
   SETDRAWOFFSET(saved);
   face->REMOVEBUFFERSFROMIMAGETAGS();
+  Effecter->KEEPCELLS();
+  if (Effecter->CELLSINTACT()) SlideCells = key;
+}
+
+void T3DDrawer::RenderSlideCells(TDrawItem* first, TDrawItem* second) {
+  // The effect's pictures show only the slide's rectangle of a cell: one pixel of edge beyond it
+  // serves their filtering, and the 31 of a moving slide would cost more than the frame.
+  auto render = [this](TDrawItem* item) {
+    Effecter->DRAWTOBUFFER(
+        [this, item] {
+          if (item) TDeviceDrawer::DRAWITEM(item);
+        },
+        false);
+  };
+  TFlagScope custom(CustomEffectBackground);
+  render(first);
+  Effecter->SWAP();
+  try {
+    render(second);
+  } catch (...) {
+    Effecter->SWAP();
+    throw;
+  }
+  Effecter->SWAP();
+}
+
+namespace {
+
+// A frame that only renders a coming transition's cells; its slides end their drawing as in a
+// frame of the show (a video gives its held frame back).
+class TCellsAheadItem : public TDrawItem {
+ public:
+  TCellsAheadItem(TDrawItem* first, TDrawItem* second, std::function<void()> render)
+      : First(first), Second(second), Render(std::move(render)) {}
+  void DRAWTO(TDeviceDrawer*) override { Render(); }
+  void PERFORMENDDRAW(TDeviceDrawer* drawer) override {
+    First->PERFORMENDDRAW(drawer);
+    Second->PERFORMENDDRAW(drawer);
+  }
+
+ private:
+  TDrawItem* First;
+  TDrawItem* Second;
+  std::function<void()> Render;
+};
+
+}  // namespace
+
+void T3DDrawer::PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
+  if (!first || !second || !params || !GETINITED()) return;
+  TCellsAheadItem item(first, second, [&] { RenderCellsAhead(first, second, params); });
+  const bool grabbing = std::exchange(SnapshotMode, true);
+  try {
+    DRAWITEM(&item);
+  } catch (...) {
+    SnapshotMode = grabbing;
+    FRAMENOTSHOWN();
+    throw;
+  }
+  SnapshotMode = grabbing;
+  FRAMENOTSHOWN();
+}
+
+void T3DDrawer::RenderCellsAhead(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
+  TTransitionFilter* filter = FilterOf(dynamic_cast<TTesFilter*>(params), first, second);
+  if (!filter || filter->GetRole() != trSlideEffect) return;
+  auto* face = dynamic_cast<TSlideEffectFace*>(filter);
+  if (!face || !face->GETEFFECTITEM()) return;
+  MakeEffecter();
+  if (!Effecter) return;
+  const bool transparent = face->GETTRANSPARENTBG();
+  const TSlideCellsKey key{first,         second,       filter,      transparent,
+                           GETVIEWPORT(), DrawOffset.X, DrawOffset.Y};
+  // Kept for the frames that show nothing until the transition: the frame that drops them
+  // draws something else.
+  SlideEffectDrawn = true;
+  if (key == SlideCells && Effecter->CELLSINTACT() && !first->GETMODIFIED() &&
+      !second->GETMODIFIED())
+    return;
+  SlideCells = {};
+  TObjectsOnlyScope firstOnly(first, transparent), secondOnly(second, transparent);
+  Effecter->INITCELLS(true);
+  try {
+    RenderSlideCells(first, second);
+  } catch (...) {
+    Effecter->CLEARCELLS();
+    throw;
+  }
   Effecter->KEEPCELLS();
   if (Effecter->CELLSINTACT()) SlideCells = key;
 }

@@ -35,6 +35,7 @@ class TRenderTargetManager;
 class TRenderTargetTexture;
 class TEffController;
 class TTransitionFilter;
+class TTesFilter;
 class TCustomColorGradeTexture;
 class T3DYUV;
 
@@ -194,6 +195,11 @@ class T3DDrawer : public TDeviceDrawer {
   // Makes the effecter and the off-screen cells of both kinds of transition, once, and leaves the
   // cells in their pools, so that no transition's first frame makes them. The drawing thread's.
   void PREPARETRANSITIONBUFFERS();
+  // Renders the two slides of a custom transition that has not started into the effecter's
+  // cells and keeps them, so that its first frame finds them rendered, unless a slide changes
+  // before it. Shows nothing; a call whose cells are already rendered does nothing. The drawing
+  // thread's, outside a frame.
+  void PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterParams* params);
   void DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
                  const TBitmapExtParams& params) override;
   void DRAWBOX(T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
@@ -293,6 +299,12 @@ class T3DDrawer : public TDeviceDrawer {
   void DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
   void DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* face, TDrawItem* first,
                        TDrawItem* second);
+  // The transition's filter: the one the incoming slide's loader made, else made now.
+  TTransitionFilter* FilterOf(TTesFilter* tes, TDrawItem* first, TDrawItem* second);
+  // Renders both slides into the effecter's cells: what a slide effect's pictures show.
+  void RenderSlideCells(TDrawItem* first, TDrawItem* second);
+  // The cells rendered ahead by PREPARESLIDECELLS, inside its frame.
+  void RenderCellsAhead(TDrawItem* first, TDrawItem* second, TFilterParams* params);
   // Gives the slide effect's kept cells back and forgets what they held.
   void DropSlideCells();
   // Releases and frees every listed frame, outside the unit lock.

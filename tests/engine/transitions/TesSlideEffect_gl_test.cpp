@@ -48,6 +48,19 @@ int32_t CellsInTags(TTesSlide* slide) {
   return cells;
 }
 
+// Stands for a slide: counts how often it is drawn and answers for its changes.
+class TCountingSlide : public TDrawItem {
+ public:
+  explicit TCountingSlide(TDrawItem* slide) : Slide(slide) {}
+  bool GETMODIFIED() override { return Slide->GETMODIFIED(); }
+  void DRAWTO(TDeviceDrawer* drawer) override {
+    ++Draws;
+    drawer->DRAWITEM(Slide);
+  }
+  TDrawItem* Slide;
+  int32_t Draws = 0;
+};
+
 class CustomTransitionGl : public ::testing::Test {
  protected:
   CustomTransitionGl() {
@@ -82,6 +95,15 @@ class CustomTransitionGl : public ::testing::Test {
     EXPECT_TRUE(Drawer->DRAWITEM(root.get()));
     return Drawer.Pixels();
   }
+  // The filter is made for the show's own slides; then counters stand in for the slides.
+  void CountDraws() {
+    Frame(u"Effect0", 50);
+    ASSERT_TRUE(Filter());
+    Out.Reset(new TCountingSlide(Show->Outgoing.get()));
+    In.Reset(new TCountingSlide(Show->Incoming.get()));
+    Stand[0] = Out.get();
+    Stand[1] = In.get();
+  }
   TRealSlideFilter* Filter() const {
     return Transition ? dynamic_cast<TRealSlideFilter*>(Transition->Filter) : nullptr;
   }
@@ -96,6 +118,7 @@ class CustomTransitionGl : public ::testing::Test {
   const char16_t* Section = nullptr;
   // Items composed in place of the show's slides, when set.
   TDrawItem* Stand[2] = {};
+  TRef<TCountingSlide> Out, In;
 };
 
 TEST_F(CustomTransitionGl, TheEffectSlidesPicturesShowBothSlidesAsItsKeyFramesMoveThem) {
@@ -151,28 +174,9 @@ TEST_F(CustomTransitionGl, BackgroundModesAndTransparentSlides) {
   EXPECT_FALSE(Show->Incoming->ObjectsOnly);
 }
 
-// Stands for a slide: counts how often it is drawn and answers for its changes.
-class TCountingSlide : public TDrawItem {
- public:
-  explicit TCountingSlide(TDrawItem* slide) : Slide(slide) {}
-  bool GETMODIFIED() override { return Slide->GETMODIFIED(); }
-  void DRAWTO(TDeviceDrawer* drawer) override {
-    ++Draws;
-    drawer->DRAWITEM(Slide);
-  }
-  TDrawItem* Slide;
-  int32_t Draws = 0;
-};
-
 TEST_F(CustomTransitionGl, StillSlidesAreRenderedOnceATransitionAndAgainWhenOneChanges) {
   ASSERT_TRUE(Show);
-  // The filter is made for the show's own slide; then the counters stand in for the slides.
-  Frame(u"Effect0", 50);
-  ASSERT_TRUE(Filter());
-  TRef<TCountingSlide> out(new TCountingSlide(Show->Outgoing.get()));
-  TRef<TCountingSlide> in(new TCountingSlide(Show->Incoming.get()));
-  Stand[0] = out.get();
-  Stand[1] = in.get();
+  ASSERT_NO_FATAL_FAILURE(CountDraws());
   auto expectPictures = [&](TFColorA incoming) {
     const std::vector<TFColorA> pixels = Frame(u"Effect0", 500);
     EXPECT_TRUE(Near(Drawer.At(pixels, 16, 24), RED)) << Text(Drawer.At(pixels, 16, 24));
@@ -181,30 +185,30 @@ TEST_F(CustomTransitionGl, StillSlidesAreRenderedOnceATransitionAndAgainWhenOneC
   };
   for (double phase : {100.0, 300.0}) Frame(u"Effect0", phase);
   expectPictures(BLUE);
-  EXPECT_EQ(out->Draws, 1);
-  EXPECT_EQ(in->Draws, 1);
+  EXPECT_EQ(Out->Draws, 1);
+  EXPECT_EQ(In->Draws, 1);
 
   // A slide that changes reports it, and both pictures are made again.
   Show->Incoming->Background.Color1 = Show->Incoming->Background.ProfiledColor1 = {0, 200, 200};
   Show->Incoming->ParamsModified = true;
   expectPictures({0, 200, 200, 255});
-  EXPECT_EQ(in->Draws, 2);
+  EXPECT_EQ(In->Draws, 2);
   expectPictures({0, 200, 200, 255});
-  EXPECT_EQ(in->Draws, 2);
+  EXPECT_EQ(In->Draws, 2);
 
   // A device change takes a cell's picture with its GPU target.
   ASSERT_NE(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
   Drawer->EFFECTER()->GETBUFFER(1)->CLEAR3DOBJECTS();
   expectPictures({0, 200, 200, 255});
-  EXPECT_EQ(in->Draws, 3);
+  EXPECT_EQ(In->Draws, 3);
 
   // So does another transition between the same slides.
   Stand[0] = Stand[1] = nullptr;
   Frame(u"Effect3", 50);
-  Stand[0] = out.get();
-  Stand[1] = in.get();
+  Stand[0] = Out.get();
+  Stand[1] = In.get();
   Frame(u"Effect3", 500);
-  EXPECT_EQ(in->Draws, 4);
+  EXPECT_EQ(In->Draws, 4);
   EXPECT_NE(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
 
   // Once a frame shows no transition the cells go back to the shared pool.
@@ -213,6 +217,51 @@ TEST_F(CustomTransitionGl, StillSlidesAreRenderedOnceATransitionAndAgainWhenOneC
   EXPECT_EQ(Drawer->EFFECTER()->GETBUFFER(0), nullptr);
   EXPECT_EQ(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
   EXPECT_EQ(Drawer->SHAREDPOOL()->FREECOUNT(), free + 2);
+}
+
+TEST_F(CustomTransitionGl, CellsRenderedDuringTheStillServeTheFirstFrameUnlessASlideChanges) {
+  ASSERT_TRUE(Show);
+  ASSERT_NO_FATAL_FAILURE(CountDraws());
+  // A frame past the transition (which draws the incoming slide and gives the cells back), then
+  // the still before the transition: both slides at its start, as the engine holds them.
+  auto still = [&] {
+    Frame(u"Effect0", 1500);
+    Show->Outgoing->SETTIME(1000, true);
+    Show->Incoming->SETTIME(1000, true);
+  };
+  const std::vector<TFColorA> unprepared = Frame(u"Effect0", 0);
+  ASSERT_EQ(Out->Draws, 1);
+  ASSERT_EQ(In->Draws, 1);
+  still();
+  ASSERT_EQ(In->Draws, 2);
+
+  // During the still the slides are rendered once, however often the engine asks.
+  Drawer->PREPARESLIDECELLS(Out.get(), In.get(), Transition.get());
+  Drawer->PREPARESLIDECELLS(Out.get(), In.get(), Transition.get());
+  EXPECT_EQ(Out->Draws, 2);
+  EXPECT_EQ(In->Draws, 3);
+  // The first frame finds them and shows the same pixels.
+  EXPECT_TRUE(Frame(u"Effect0", 0) == unprepared);
+  EXPECT_EQ(Out->Draws, 2);
+  EXPECT_EQ(In->Draws, 3);
+
+  // A slide that changes after them is rendered again by the first frame.
+  still();
+  Drawer->PREPARESLIDECELLS(Out.get(), In.get(), Transition.get());
+  EXPECT_EQ(In->Draws, 5);
+  Show->Incoming->Background.Color1 = Show->Incoming->Background.ProfiledColor1 = {0, 200, 200};
+  Show->Incoming->ParamsModified = true;
+  const std::vector<TFColorA> pixels = Frame(u"Effect0", 500);
+  EXPECT_EQ(In->Draws, 6);
+  EXPECT_TRUE(Near(Drawer.At(pixels, 48, 24), {0, 200, 200, 255}))
+      << Text(Drawer.At(pixels, 48, 24));
+
+  // A transition without an effect slide renders nothing ahead.
+  still();
+  TRef<TTesFilter> plain(new TTesFilter(nullptr, kLength, 0));
+  Drawer->PREPARESLIDECELLS(Out.get(), In.get(), plain.get());
+  EXPECT_EQ(In->Draws, 7);
+  EXPECT_EQ(Drawer->EFFECTER()->GETBUFFER(1), nullptr);
 }
 
 // A custom filter whose effect item raises while it draws.

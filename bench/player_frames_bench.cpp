@@ -27,6 +27,7 @@
 
 #include "PhotoJpeg.h"
 #include "PhotoShow.h"
+#include "ScratchFolder.h"
 // Last: Xlib's macros (None, Status, ...) would spoil the project's headers.
 #include "PlayerHarness.h"
 
@@ -40,13 +41,6 @@ constexpr int32_t kSlides = 8;
 constexpr TPhotoShowTiming kTiming{1600, 1200, "stop"};
 // A gap this long is a still slide, not a late frame.
 constexpr double kStillMs = 300;
-
-std::string Scratch() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("player_frames_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  return folder.string();
-}
 
 struct TFrameGaps {
   std::vector<double> Gaps;
@@ -128,7 +122,7 @@ void FrameGaps(benchmark::State& state, const std::string& transition) {
     state.SkipWithError("no X display: run under xvfb-run");
     return;
   }
-  const std::string folder = Scratch();
+  const std::string folder = ScratchFolder("player_frames_bench");
   const std::vector<std::string> transitions{transition};
   const std::string shows[] = {
       WritePhotoShow(folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), kSlides,

@@ -25,6 +25,7 @@
 
 #include "PhotoJpeg.h"
 #include "PhotoShow.h"
+#include "ScratchFolder.h"
 // Last: Xlib's macros (None, Status, ...) would spoil the project's headers.
 #include "PlayerHarness.h"
 
@@ -38,13 +39,6 @@ constexpr int32_t kTransitionMs = 300;
 // The photographs' allowance at 1080p: three slides of a 1920 x 1080 texture and a 3000 x 2000
 // source (both 32-bit), and 64 MB.
 constexpr double kGoalMiB = 160;
-
-std::string Scratch() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("show_memory_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  return folder.string();
-}
 
 // The process's peak resident set in MiB, or a negative value.
 double PeakResidentMiB(pid_t pid) {
@@ -90,7 +84,7 @@ void Memory(benchmark::State& state, int slides, bool repeat) {
     return;
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
-  const std::string folder = Scratch();
+  const std::string folder = ScratchFolder("show_memory_bench");
   const TPhotoShowTiming timing{kSlideMs, kTransitionMs, repeat ? "repeat" : "stop"};
   const std::string photos = WritePhotoShow(
       folder + "/photos.tesshow", MakePhotoJpeg(kPhotoWidth, kPhotoHeight), slides, timing);

@@ -31,6 +31,7 @@
 #include "ContainerWriter.h"
 #include "PhotoJpeg.h"
 #include "ProjectTextBuilder.h"
+#include "ScratchFolder.h"
 #include "base/core/SysObj2.h"
 #include "base/streams/mvStream.h"
 #include "presentation/container/ShowFileSources.h"
@@ -77,13 +78,6 @@ double Median(std::vector<double> values) {
 
 double MsSince(Clock::time_point start, Clock::time_point at) {
   return std::chrono::duration<double, std::milli>(at - start).count();
-}
-
-std::string Scratch() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  return folder.string();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -215,7 +209,7 @@ void Startup(benchmark::State& state, const TCase& c) {
     return;
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
-  const std::string folder = Scratch();
+  const std::string folder = ScratchFolder("startup_bench");
   std::vector<double> player, base, feh, bare;
   std::vector<std::string> fehArgs = c.FehArgs;
   fehArgs.push_back(c.Picture);
@@ -255,7 +249,7 @@ void Startup(benchmark::State& state, const TCase& c) {
 }
 
 void BM_Demo(benchmark::State& state) {
-  const std::string folder = Scratch();
+  const std::string folder = ScratchFolder("startup_bench");
   TCase c;
   c.Show = SP_DEMO_SHOW;
   c.Picture = DemoPicture(c.Show, folder);
@@ -268,7 +262,7 @@ void BM_Demo(benchmark::State& state) {
 }
 
 void BM_Photo24Mpx(benchmark::State& state) {
-  const std::string folder = Scratch();
+  const std::string folder = ScratchFolder("startup_bench");
   TCase c;
   c.Show = PhotoShow(folder, MakePhotoJpeg(kPhotoWidth, kPhotoHeight));
   c.Picture = folder + "/photo.jpg";

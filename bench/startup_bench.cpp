@@ -9,7 +9,9 @@
 //
 // A bare EGL program (bare_egl_window) starts in the same runs too, with a window of the case's
 // size that it only clears white and swaps (counters egl_*): the time the graphics driver alone
-// needs to a first frame, a floor below which no player drawing through it can start.
+// needs to a first frame, a floor below which no player drawing through it can start. A second
+// one (bare_gtk_egl_window, counters gtk_egl_*) does the same in a GTK window, its EGL started on a
+// thread beside GTK's: the floor of the player's own stack.
 //
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/startup_bench
@@ -46,7 +48,7 @@ using test::Clock;
 using test::TRgb;
 
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
-constexpr int kRuns = 12;  // a multiple of the three or four programs, for their turns
+constexpr int kRuns = 20;  // a multiple of the four or five programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
@@ -210,7 +212,7 @@ void Startup(benchmark::State& state, const TCase& c) {
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = ScratchFolder("startup_bench");
-  std::vector<double> player, base, feh, bare;
+  std::vector<double> player, base, feh, bare, bareGtk;
   std::vector<std::string> fehArgs = c.FehArgs;
   fehArgs.push_back(c.Picture);
   std::map<std::string, std::vector<double>> stages, baseStages;
@@ -223,6 +225,10 @@ void Startup(benchmark::State& state, const TCase& c) {
           [&] { return RunReference(state, screen, c, "/usr/bin/feh", fehArgs, folder, feh); },
           [&] {
             return RunReference(state, screen, c, SP_BARE_EGL_PATH, c.BareArgs, folder, bare);
+          },
+          [&] {
+            return RunReference(state, screen, c, SP_BARE_GTK_EGL_PATH, c.BareArgs, folder,
+                                bareGtk);
           }};
       if (baseline)
         starts.push_back(
@@ -237,6 +243,7 @@ void Startup(benchmark::State& state, const TCase& c) {
   state.counters["feh_ms"] = Median(feh);
   state.counters["ratio"] = Median(player) / std::max(1.0, Median(feh));
   state.counters["egl_ms"] = Median(bare);
+  state.counters["gtk_egl_ms"] = Median(bareGtk);
   for (const std::string& name : kStages)
     if (stages.count(name)) state.counters["at_" + name] = Median(stages[name]);
   if (baseline) {

@@ -244,6 +244,8 @@ bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
       if (left() == 0) return false;
     }
   }
+  // A sound output that does not finish opening is waited for no longer than the rest.
+  if (MusicOpening && !MusicOpening->WAITTHREADEXIT(left())) return false;
   STOP();
   return true;
 }
@@ -546,8 +548,8 @@ void TTesEngine::OpenPendingMusic() {
     MusicPending = false;
     Music.Reset();
     if (!Source) return;
-    // Made on the engine thread once the graphics driver is in: a thread started while the
-    // driver loads waits for it.
+    // Its thread starts from the engine's, once the graphics driver is in: a thread started
+    // while the driver loads waits for it.
     MusicOpening.Reset(new TMusicOpening(Source));
     if (!MusicOpening->EXECUTE()) {
       MusicOpening.Reset();

@@ -81,9 +81,9 @@ class TTesEngine : public TCustomTesEngine {
   void OPEN(TFileAccessor* accessor, TIniFile* ini, bool flag1, bool flag2, double positionMs);
   // Idempotent: the second call does nothing.
   void STOP() override;
-  // STOP for a program that is closing: the engine and its loader get at most limitMs to end.
-  // False when they did not; they are then left running, asked to stop, and the engine must not
-  // be freed (its disposal would wait for them without end).
+  // STOP for a program that is closing: the engine, its loader and a music player still being
+  // made get at most limitMs to end. False when they did not; they are then left running, asked
+  // to stop, and the engine must not be freed (its disposal would wait for them without end).
   bool STOPWITHIN(uint32_t limitMs);
 
   // Main thread: a dialog is open over the show.
@@ -239,7 +239,7 @@ class TTesEngine : public TCustomTesEngine {
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
   // An open wants a new music player: opening the audio output and the music takes long, so it
-  // is made on the engine thread while the loader prepares the first slides.
+  // is made on a thread of its own while the loader prepares the first slides.
   bool MusicPending = false;
   // The player being made while the engine goes on; the clock waits for it.
   TRef<TMusicOpening> MusicOpening;

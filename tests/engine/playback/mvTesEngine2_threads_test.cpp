@@ -586,6 +586,18 @@ TEST_F(EnginePasses, TheFirstFrameDoesNotWaitForTheSoundOutputButTheClockDoes) {
   EXPECT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
 }
 
+// A program closing while the sound output still opens waits no longer than its limit.
+TEST_F(EnginePasses, AClosingProgramWaitsForASoundOutputStillOpeningOnlyWithinItsLimit) {
+  TOutputScope scope(Engine, &HeldOutput);
+  Start(MusicShowOfThree());
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }, 10));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Engine->STOPWITHIN(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  gOutputLetGo = true;
+  EXPECT_TRUE(Engine->STOPWITHIN(10000));
+}
+
 // A player whose making fails ends the show with its reason, as when it was made on the engine's
 // own thread.
 TEST_F(EnginePasses, AMusicPlayerThatCannotBeMadeEndsTheShowWithItsReasonOnce) {

@@ -145,6 +145,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
 
   // Without a player the clock would never run: a show opened while playing gets one too.
   if (paused || !Music) {
+    DropMusicOpening();
     Music.Reset();
     MusicPending = true;
   }
@@ -201,11 +202,21 @@ void TTesEngine::MoveTo(double positionMs) {
 
 void TTesEngine::NewMusicPlayer() {
   MusicPending = false;
+  DropMusicOpening();
   Music.Reset();
   if (!Source) return;
   Music.Reset(new TTesMusicPlayer(Source, false));
-  if (!Music->START()) ReportStartFailure(u"TTesEngine: the music player's threads did not start");
+  UseNewMusic(Music->START());
+}
+
+void TTesEngine::UseNewMusic(bool started) {
+  if (!started) ReportStartFailure(u"TTesEngine: the music player's threads did not start");
   Music->SETENABLED(false);
+}
+
+void TTesEngine::DropMusicOpening() {
+  // Freeing the opening waits for its thread, which reads the source.
+  MusicOpening.Reset();
 }
 
 void TTesEngine::STOP() {
@@ -233,6 +244,8 @@ bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
       if (left() == 0) return false;
     }
   }
+  // A sound output that does not finish opening is waited for no longer than the rest.
+  if (MusicOpening && !MusicOpening->WAITTHREADEXIT(left())) return false;
   STOP();
   return true;
 }
@@ -245,6 +258,7 @@ void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
   }
   if (freeMusic) {
     MusicPending = false;
+    DropMusicOpening();
     if (Music) Music->SETENABLED(false);
     Music.Reset();
   }
@@ -530,8 +544,30 @@ void TTesEngine::LOOPFAILED(const char* what) {
 }
 
 void TTesEngine::OpenPendingMusic() {
-  if (!MusicPending) return;
-  NewMusicPlayer();
+  if (MusicPending) {
+    MusicPending = false;
+    Music.Reset();
+    if (!Source) return;
+    // Its thread starts from the engine's, once the graphics driver is in: a thread started
+    // while the driver loads waits for it.
+    MusicOpening.Reset(new TMusicOpening(Source));
+    if (!MusicOpening->EXECUTE()) {
+      MusicOpening.Reset();
+      NewMusicPlayer();
+      STARTUPSTAGE("music");
+      return;
+    }
+  }
+  TakeOpenedMusic();
+}
+
+void TTesEngine::TakeOpenedMusic() {
+  if (!MusicOpening || !MusicOpening->ENDED()) return;
+  TRef<TMusicOpening> opening = std::move(MusicOpening);
+  bool started = false;
+  Music = opening->TAKE(started);
+  if (!Music) return;
+  UseNewMusic(started);
   STARTUPSTAGE("music");
 }
 

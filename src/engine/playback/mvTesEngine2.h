@@ -25,6 +25,7 @@
 #include "engine/clock/mvFrameInterpolation.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "engine/playback/MusicOpening.h"
 #include "engine/protocol/mvTesEngineTypes.h"
 
 namespace sp {
@@ -80,9 +81,9 @@ class TTesEngine : public TCustomTesEngine {
   void OPEN(TFileAccessor* accessor, TIniFile* ini, bool flag1, bool flag2, double positionMs);
   // Idempotent: the second call does nothing.
   void STOP() override;
-  // STOP for a program that is closing: the engine and its loader get at most limitMs to end.
-  // False when they did not; they are then left running, asked to stop, and the engine must not
-  // be freed (its disposal would wait for them without end).
+  // STOP for a program that is closing: the engine, its loader and a music player still being
+  // made get at most limitMs to end. False when they did not; they are then left running, asked
+  // to stop, and the engine must not be freed (its disposal would wait for them without end).
   bool STOPWITHIN(uint32_t limitMs);
 
   // Main thread: a dialog is open over the show.
@@ -170,8 +171,14 @@ class TTesEngine : public TCustomTesEngine {
   void OPENINT(TTesSource* source, double positionMs, bool reopen);
   void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
   void NewMusicPlayer();
-  // Makes the player an open asked for, once the loader prepares the first slides.
+  // Starts making the player an open asked for, on a thread of its own while the loader prepares
+  // the first slides and the engine draws; takes it once made.
   void OpenPendingMusic();
+  void TakeOpenedMusic();
+  // A player being made is waited for and let go.
+  void DropMusicOpening();
+  // A new player's first state, on the engine thread.
+  void UseNewMusic(bool started);
   void SetLoaderTime(double t);
   // A new show time from which the next stop and launch points are looked for.
   void MoveTo(double positionMs);
@@ -232,8 +239,10 @@ class TTesEngine : public TCustomTesEngine {
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
   // An open wants a new music player: opening the audio output and the music takes long, so it
-  // is made on the engine thread while the loader prepares the first slides.
+  // is made on a thread of its own while the loader prepares the first slides.
   bool MusicPending = false;
+  // The player being made while the engine goes on; the clock waits for it.
+  TRef<TMusicOpening> MusicOpening;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag = false;
   TRef<TTesSlideLoader> Loader;

@@ -6,7 +6,8 @@
 // sound comment) as channel requests, which the music loader opens on its own thread, and starts
 // and stops the channels at their show times.
 //
-// Threads: the engine's thread calls the constructor, START, STOP, SETENABLED, SETTIMEEX,
+// Threads: the engine's thread (or one that makes the player for it and hands it over once
+// ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
 // SETBARIER, GETCURTIME, GETHEARDTIME and the volume, and reads Enabled, Ready and
 // RequestedBarrier. The player's own thread runs the events, the main loop and every play item.
 // The loader's thread meets the player only through the two event queues. ClockLock guards

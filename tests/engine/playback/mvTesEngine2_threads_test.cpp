@@ -539,5 +539,78 @@ TEST_F(EnginePasses, AShowWithMusicPlaysWithoutAnAudioDevice) {
   ASSERT_TRUE(RunTo(500, 30));
 }
 
+// The sound output opened for the test's shows below: held until the test lets it go, then none
+// (the clock runs on the system's), or a failure while the player is made.
+std::atomic<bool> gOutputLetGo{false};
+TMusicPlayer* HeldOutput() {
+  while (!gOutputLetGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return nullptr;
+}
+TMusicPlayer* FailingOutput() { throw std::bad_alloc(); }
+
+// Sets the output hook before the engine's threads run, and frees the engine before the hook
+// changes back; the held output is let go on every path.
+class TOutputScope {
+ public:
+  TOutputScope(TRef<TTesEngine>& engine, wpMusic3::TMusicAlloc output) : Engine(engine) {
+    gOutputLetGo = false;
+    wpMusic3::MUSICALLOC = output;
+  }
+  ~TOutputScope() {
+    gOutputLetGo = true;
+    Engine.Reset();
+    wpMusic3::MUSICALLOC = nullptr;
+  }
+
+ private:
+  TRef<TTesEngine>& Engine;
+};
+
+std::string MusicShowOfThree() {
+  test::MusicShow show;
+  show.Ends = {1000, 2000, 3000};
+  show.ShowObjects = {test::Music({test::Track({test::Item("song.ogg", 3000)})})};
+  return test::MusicShowText(show);
+}
+
+TEST_F(EnginePasses, TheFirstFrameDoesNotWaitForTheSoundOutputButTheClockDoes) {
+  TOutputScope scope(Engine, &HeldOutput);
+  Start(MusicShowOfThree());
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }, 10));
+  Advance(200);
+  EXPECT_FALSE(Engine->GETACTIVE());
+  EXPECT_LE(LastPosition(), 0);
+  gOutputLetGo = true;
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(500, 30));
+  EXPECT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
+}
+
+// A program closing while the sound output still opens waits no longer than its limit.
+TEST_F(EnginePasses, AClosingProgramWaitsForASoundOutputStillOpeningOnlyWithinItsLimit) {
+  TOutputScope scope(Engine, &HeldOutput);
+  Start(MusicShowOfThree());
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }, 10));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Engine->STOPWITHIN(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  gOutputLetGo = true;
+  EXPECT_TRUE(Engine->STOPWITHIN(10000));
+}
+
+// A player whose making fails ends the show with its reason, as when it was made on the engine's
+// own thread.
+TEST_F(EnginePasses, AMusicPlayerThatCannotBeMadeEndsTheShowWithItsReasonOnce) {
+  TOutputScope scope(Engine, &FailingOutput);
+  Start(MusicShowOfThree());
+  ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+  EXPECT_TRUE(Engine->WAITTHREADEXIT(10000));
+  Drain();
+  const std::vector<TMessage> actions = Of(TEE_ACTION);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].Text, PLAYBACKSTARTERROR);
+  EXPECT_FALSE(Engine->GETACTIVE());
+}
+
 }  // namespace
 }  // namespace sp

@@ -38,6 +38,19 @@ void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe) { PresentedProbe = probe
 
 double LASTFRAMEPRESENTED() { return LastShown; }
 
+TTracedPhase::TTracedPhase(const char* name) : Name(name) {
+  if (TraceWanted()) Start = NowMs();
+}
+
+TTracedPhase::~TTracedPhase() {
+  if (Start == 0) return;
+  char line[112];
+  const int n =
+      std::snprintf(line, sizeof line, "phase %s %.3f %.3f\n", Name, Start, NowMs() - Start);
+  if (n <= 0) return;
+  [[maybe_unused]] const ssize_t written = ::write(2, line, size_t(n));
+}
+
 void FRAMEPRESENTED() {
   const double ms = NowMs();
   LastShown = ms;

@@ -3,8 +3,10 @@
 // MS the moment it was shown on the monotonic clock, GAP the milliseconds since the frame before
 // (a still picture is not drawn again, so long gaps are normal), DRAW the milliseconds from the
 // frame's first drawing to its showing. Without the variable nothing is written.
+// Other threads' work that may hold a frame up is written on the same clock as one line a phase,
+// "phase NAME MS DURATION" (MS its start), so that late frames can be lined up with it.
 //
-// Threads: the thread that draws and presents the frames.
+// Threads: the thread that draws and presents the frames; phases on any thread.
 #pragma once
 
 namespace sp {
@@ -16,6 +18,19 @@ void FRAMEPRESENTED();
 // Called after drawing that is not shown (work done ahead during a still): the next frame's
 // drawing time starts with its own first drawing.
 void FRAMENOTSHOWN();
+
+// Writes its scope as a phase of the given name (a literal) when the trace is on.
+class TTracedPhase {
+ public:
+  explicit TTracedPhase(const char* name);
+  ~TTracedPhase();
+  TTracedPhase(const TTracedPhase&) = delete;
+  TTracedPhase& operator=(const TTracedPhase&) = delete;
+
+ private:
+  const char* Name;
+  double Start = 0;
+};
 
 // When the calling thread last presented a frame: ms on the monotonic clock (the steady clock's
 // count), 0 before its first. Kept with or without the trace.

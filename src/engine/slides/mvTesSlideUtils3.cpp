@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/core/AssertHook.h"
+#include "base/log/FrameTrace.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/wpTypes.h"
@@ -415,6 +416,8 @@ TDrawContainer* TSlideCache::GETITEM(int32_t index) const {
 }
 
 bool TSlideCache::Deliver() {
+  // Blocks until the engine took the list, at its next pass.
+  TTracedPhase phase("deliver");
   return !OnSlideSynch || OnSlideSynch(this, Items.data(), ItemCount);
 }
 
@@ -466,13 +469,17 @@ bool TSlideCache::UPDATEONE(double t) {
       Insert(gone);
       return false;
     }
+    TTracedPhase phase("free");
     Free(gone);
     freed = true;
   }
   // A slide frees megabytes of pictures and textures at once, on several threads' heaps. glibc
   // keeps such holes (its mmap threshold rises with the first big free), and the next slide's
   // buffers rarely fit them: hand the free pages back before preparing it.
-  if (freed) malloc_trim(0);
+  if (freed) {
+    TTracedPhase phase("trim");
+    malloc_trim(0);
+  }
 
   // The nearest missing slide of the window, one per pass.
   int32_t k = first;
@@ -480,9 +487,13 @@ bool TSlideCache::UPDATEONE(double t) {
   if (k > last) return false;
   if (!SP_ASSERT(ItemCount < static_cast<int32_t>(Items.size()), "TSlideCache - Items overflow"))
     return false;
-  TDrawContainer* container = Producer->GETDRAWCONTAINER(k);
+  TDrawContainer* container;
+  {
+    TTracedPhase phase("prepare");
+    container = Producer->GETDRAWCONTAINER(k);
+    if (container && OnPreload) OnPreload(this, container);
+  }
   if (!container) return false;
-  if (OnPreload) OnPreload(this, container);
   STARTUPSTAGE("slide");
   Insert(container);
   Deliver();

@@ -552,7 +552,7 @@ void TTesEngine::OpenPendingMusic() {
     // while the driver loads waits for it.
     MusicOpening.Reset(new TMusicOpening(Source));
     if (!MusicOpening->EXECUTE()) {
-      MusicOpening.Reset();
+      // Without its thread the player is made here; that drops the opening.
       NewMusicPlayer();
       STARTUPSTAGE("music");
       return;

@@ -28,14 +28,21 @@ bool StartsWith(const std::vector<uint8_t>& data, std::string_view prefix) {
   return data.size() >= prefix.size() && std::memcmp(data.data(), prefix.data(), prefix.size()) == 0;
 }
 
+uint32_t LittleEndian32(const std::vector<uint8_t>& data, size_t at) {
+  return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+         uint32_t(data[at + 3]) << 24;
+}
+
 // The largest BMP information header is 124 bytes; the decoder would otherwise buffer whatever
-// size a damaged header claims before it gets to the picture's size.
+// size a damaged header claims before it gets to the picture's size. It also buffers everything
+// up to the pixels' offset, so an offset past the file's end would have it reserve gigabytes.
 bool PlausibleBmpHeader(const std::vector<uint8_t>& data) {
   constexpr size_t kFileHeader = 14, kLargestInfoHeader = 124;
   if (data.size() < kFileHeader + 4) return false;
-  const uint32_t infoSize = uint32_t(data[14]) | uint32_t(data[15]) << 8 |
-                            uint32_t(data[16]) << 16 | uint32_t(data[17]) << 24;
-  return infoSize >= 12 && infoSize <= kLargestInfoHeader && data.size() >= kFileHeader + infoSize;
+  const uint32_t infoSize = LittleEndian32(data, 14);
+  const uint32_t pixelsAt = LittleEndian32(data, 10);
+  return infoSize >= 12 && infoSize <= kLargestInfoHeader && data.size() >= kFileHeader + infoSize &&
+         pixelsAt < data.size();
 }
 
 // Only the four formats this loader stands for are handed to a decoder; other bytes never

@@ -102,6 +102,8 @@ TEST(MacImageLoader, DamagedOrOversizedFilesGiveNilAndTheNextLoaderTries) {
   flipped[png.size() / 2] ^= 0x55;
   std::string bmpClaimingHugeHeader = EncodeWithPixbuf(kPixels, 3, 2, "bmp");
   bmpClaimingHugeHeader.replace(14, 4, "\xe8\xe8\xe8\xe8");
+  std::string bmpWithPixelsPastItsEnd = EncodeWithPixbuf(kPixels, 3, 2, "bmp");
+  bmpWithPixelsPastItsEnd.replace(10, 4, "\xca\xff\xff\xf8");
   const std::string cases[] = {
       png.substr(0, png.size() / 2),
       flipped,
@@ -110,6 +112,7 @@ TEST(MacImageLoader, DamagedOrOversizedFilesGiveNilAndTheNextLoaderTries) {
       test::PngClaimingSize(png, 40000, 40000),
       test::PngClaimingSize(png, 30000, 30000),  // each side allowed, not the pixel count
       bmpClaimingHugeHeader,
+      bmpWithPixelsPastItsEnd,
   };
   REGISTERIMAGELOADER(NextLoaderProbe::Load, {u".png"});
   for (size_t i = 0; i < std::size(cases); ++i) {

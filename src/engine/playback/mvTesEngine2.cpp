@@ -862,7 +862,8 @@ TImage* TTesEngine::GETSNAPSHOT(TDrawContainer* const* containers, int32_t count
 void TTesEngine::ONPRELOAD(TSlideCache* /*cache*/, TDrawContainer* container) {
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || !container || !container->Slide) return;
-  STARTDRAWTHREAD(drawer);
+  // The thread's context is made by its first driver call, after the slide's texts and decoding:
+  // made first, it waited for the engine's own, as contexts are made one at a time.
   if (Active || PrepareBeforeClock) container->Slide->PRELOAD(drawer);
   container->Slide->PRELOADEX(drawer, 0);
   // The engine may draw the slide as soon as the list arrives.

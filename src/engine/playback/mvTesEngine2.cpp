@@ -656,10 +656,13 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
   const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
   if (ContainerCount > 0) {
-    if (READYDRAW() && WindowUpForFirstFrame(state))
+    const bool ready = READYDRAW();
+    if (ready && WindowUpForFirstFrame(state)) {
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
-    else if (state & DCS_REFRESHED)
-      DRAWITEMS(nullptr, 0, nullptr, true);
+      return;
+    }
+    if (ready) DrawFirstSlidesUnseen();
+    if (state & DCS_REFRESHED) DRAWITEMS(nullptr, 0, nullptr, true);
     return;
   }
   // A show without slides still shows its first frame (the hider), so that the window appears.
@@ -766,18 +769,34 @@ void TTesEngine::DrawUnseenFrame(TDrawControllerState state) {
   if (!drawer) return;
   UnseenFrameDrawn = true;
   Root->CLEAR();
+  PaintRootUnseen(drawer, u"TTesEngine.DrawUnseenFrame: frame not drawn");
+  STARTUPSTAGE("unseen");
+}
+
+// The driver builds the programs of the first frame's drawing when it first draws it (tens of
+// milliseconds on the software rasteriser): drawn once unseen while the window is being mapped,
+// the frame on its expose only draws. Left alone as DrawUnseenFrame leaves a full-screen show.
+void TTesEngine::DrawFirstSlidesUnseen() {
+  if (FirstSlidesDrawnUnseen || FirstFrameSent || !Loader || Loader->GETSCREENMODE() == 1) return;
+  T3DDrawer* drawer = DrawController->DRAWER();
+  if (!drawer) return;
+  FirstSlidesDrawnUnseen = true;
+  if (Root->SETPARAMS(Compose(Containers.data(), ContainerCount), Overlay.get()))
+    PaintRootUnseen(drawer, u"TTesEngine.DrawFirstSlidesUnseen: frame not drawn");
+}
+
+void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure) {
   PrepareRoot();
   const bool grabbing = drawer->SnapshotMode;
   drawer->SnapshotMode = true;
   try {
     PaintRoot();
   } catch (...) {
-    LOG()->STR(u"TTesEngine.DrawUnseenFrame: frame not drawn");
+    LOG()->STR(failure);
   }
   drawer->SnapshotMode = grabbing;
   // Drawn now, not with the first frame's own drawing.
   FINISHTHREADUPLOADS(drawer);
-  STARTUPSTAGE("unseen");
 }
 
 void TTesEngine::PostFirstFrame() {
@@ -862,7 +881,8 @@ TImage* TTesEngine::GETSNAPSHOT(TDrawContainer* const* containers, int32_t count
 void TTesEngine::ONPRELOAD(TSlideCache* /*cache*/, TDrawContainer* container) {
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || !container || !container->Slide) return;
-  STARTDRAWTHREAD(drawer);
+  // The thread's context is made by its first driver call, after the slide's texts and decoding:
+  // made first, it waited for the engine's own, as contexts are made one at a time.
   if (Active || PrepareBeforeClock) container->Slide->PRELOAD(drawer);
   container->Slide->PRELOADEX(drawer, 0);
   // The engine may draw the slide as soon as the list arrives.

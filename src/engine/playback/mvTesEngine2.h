@@ -210,6 +210,10 @@ class TTesEngine : public TCustomTesEngine {
   void PostFirstFrame();
   // Draws one frame that is not presented while the first slide is still being prepared.
   void DrawUnseenFrame(TDrawControllerState state);
+  // Draws the first frame's slides once, not presented, while the window is being shown.
+  void DrawFirstSlidesUnseen();
+  // Paints the root as it stands without presenting it, and waits until the driver drew it.
+  void PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure);
   // Lets the loader fill the rest of the window once the first frame is on screen.
   // drawnBefore: the first frame was out before this pass.
   void ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore);
@@ -250,6 +254,7 @@ class TTesEngine : public TCustomTesEngine {
   double ShowTime = 0;
   bool FirstFrameSent = false;
   bool UnseenFrameDrawn = false;
+  bool FirstSlidesDrawnUnseen = false;
   // When the first frame of the open went out (TIMEGETTIME).
   uint32_t FirstFrameAt = 0;
   // The window was asked to show (at TIMEGETTIME ShowAskedAt), and has been up since, exposed or

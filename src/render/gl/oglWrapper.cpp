@@ -206,6 +206,11 @@ int32_t TOpenGLRenderer::BACKBUFFERHEIGHT() {
   return Context ? Context->GETDEVICESIZE().cy : 0;
 }
 
+int32_t TOpenGLRenderer::BACKBUFFERWIDTH() {
+  if (TDrawDevice* device = GETDEVICE()) return device->GETRECT().Right;
+  return Context ? Context->GETDEVICESIZE().cx : 0;
+}
+
 void TOpenGLRenderer::STOREGONE() {
   Store.store(nullptr);
   if (OnDeviceLost) OnDeviceLost(this);
@@ -357,17 +362,21 @@ bool TOpenGLRenderer::CLEAR(const TRect* rects, int32_t count, TFColorA color, f
   ClearedSincePresent = true;
   MAKECURRENT();
   bool offScreen;
-  int32_t height;
+  TSize size;
   {
     std::lock_guard hold(Mutex);
     offScreen = Target && Target != BackBuffer;
-    height = offScreen ? Target->GETSIZE().cy : BACKBUFFERHEIGHT();
+    size = offScreen ? Target->GETSIZE() : TSize{BACKBUFFERWIDTH(), BACKBUFFERHEIGHT()};
   }
+  const int32_t height = size.cy;
   GL.PushAttrib(GL_SCISSOR_BIT);
   if (rects && count > 0) {
     GL.Enable(GL_SCISSOR_TEST);
     for (int32_t i = 0; i < count; ++i) {
       const TRect& r = rects[i];
+      // A rectangle wholly outside the target clears nothing; the driver would still build a
+      // program to clear it (tens of milliseconds on the software rasteriser).
+      if (r.Right <= 0 || r.Bottom <= 0 || r.Left >= size.cx || r.Top >= size.cy) continue;
       // GL counts rows from the bottom, on the back buffer as on a texture.
       GL.Scissor(r.Left, height - r.Bottom, r.Width(), r.Height());
       LOGGLERROR("Clear. glScissor");

@@ -142,6 +142,8 @@ class TOpenGLRenderer : public T3DRenderer {
   // The device's rectangle height for the back buffer: its bottom (the context's size without a
   // device).
   int32_t BACKBUFFERHEIGHT();
+  // Its width the same way: its right edge.
+  int32_t BACKBUFFERWIDTH();
   // Called by the store when the device goes.
   void STOREGONE();
 

@@ -6,6 +6,7 @@
 
 #include "base/threads/SysLock.h"
 #include "imaging/images/LoadCallback.h"
+#include "presentation/files/wpLoadCallBack.h"
 #include "render/tiles/TileBitmap.h"
 
 namespace sp {
@@ -96,7 +97,9 @@ void TTextureTile::PRELOAD() {
     UPDATETEXTURE();
   if (!texture || NeedsUpdate || Preloaded) return;
   texture->PRELOAD();
-  SysLock::SLEEP(1);
+  // The pause lets frames be drawn between tiles while the show plays; before its clock runs
+  // (real-time loading) no frame waits, and the first one waits for every tile.
+  if (wpLoadCallBack::MODE.load(std::memory_order_relaxed) != PM_REALTIME) SysLock::SLEEP(1);
   Preloaded = true;
   POLLLOADCALLBACK(this);
 }

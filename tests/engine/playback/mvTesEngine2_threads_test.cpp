@@ -160,6 +160,19 @@ class EnginePasses : public ::testing::Test {
 
   void SetPaused(bool paused) { Engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(paused)); }
 
+  // An engine whose passes the test runs, opened on a repeating show of two slides; its renderer
+  // is the spy.
+  TRef<TPassEngine> OpenPassEngine(test::TSpyRenderer*& spy) {
+    auto* device = new TDrawDevice(0);
+    device->SETPARAMS({0, 0, 320, 240}, {}, false);
+    TRef<TPassEngine> engine(new TPassEngine(device, true, true, false, Client.get()));
+    TRef<TIniFile> ini = test::LoadIni(ShowText({1000, 2000}, {}, "repeat"));
+    engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, 0);
+    spy = dynamic_cast<test::TSpyRenderer*>(
+        engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+    return engine;
+  }
+
   void Drain() { Client->PROCESSEVENTS(); }
 
   // Drains the messages until the condition holds; the clock stands.
@@ -245,13 +258,8 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
 }
 
 TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
-  auto* device = new TDrawDevice(0);
-  device->SETPARAMS({0, 0, 320, 240}, {}, false);
-  TRef<TPassEngine> engine(new TPassEngine(device, true, true, false, Client.get()));
-  TRef<TIniFile> ini = test::LoadIni(ShowText({1000, 2000}, {}, "repeat"));
-  engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, 0);
-  auto* spy = dynamic_cast<test::TSpyRenderer*>(
-      engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  test::TSpyRenderer* spy = nullptr;
+  TRef<TPassEngine> engine = OpenPassEngine(spy);
   ASSERT_NE(spy, nullptr);
   // The first pass starts the loader; its slides arrive through the engine's queue on a later
   // pass, so this one has none to show.
@@ -261,6 +269,30 @@ TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
   EXPECT_EQ(spy->Presents, 0);
   EXPECT_TRUE(Of(TEE_SHOWWINDOW).empty());
   EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  engine->STOP();
+}
+
+TEST_F(EnginePasses, WhileTheWindowIsBeingShownTheFirstSlidesAreDrawnOnceUnseen) {
+  test::TSpyRenderer* spy = nullptr;
+  TRef<TPassEngine> engine = OpenPassEngine(spy);
+  ASSERT_NE(spy, nullptr);
+  const auto pass = [&] {
+    engine->PASS();
+    Drain();
+  };
+  for (int i = 0; i < 5000 && Of(TEE_SHOWWINDOW).empty(); ++i) pass();
+  ASSERT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
+  // The pass that asked for the window drew the slides after the unseen frame, presenting none.
+  EXPECT_EQ(spy->Scenes, 2);
+  EXPECT_EQ(spy->Presents, 0);
+  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  pass();
+  EXPECT_EQ(spy->Scenes, 2);
+  // Once the window is up, the first frame is drawn again and presented.
+  for (int i = 0; i < 5000 && Of(TEE_FIRSTDRAW).empty(); ++i) pass();
+  ASSERT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
+  EXPECT_EQ(spy->Scenes, 3);
+  EXPECT_EQ(spy->Presents, 1);
   engine->STOP();
 }
 

@@ -177,6 +177,26 @@ TEST(OpenGLRenderer, ClearsRectanglesThatAreNotSymmetricTopToBottom) {
   EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
 }
 
+TEST(OpenGLRenderer, ClearsOnlyWhatOfARectangleLiesOnTheTarget) {
+  THeadlessRenderer renderer(40, 30);
+  ASSERT_TRUE(renderer.get());
+  ASSERT_TRUE(renderer->BEGINSCENE());
+  renderer->CLEAR(nullptr, 0, kBlue, 1, CF_COLOR);
+  // The hider's frame one pixel around the target, which the driver is not asked to clear; a
+  // block over the right edge and one over the bottom edge clear their parts on the target.
+  const TRect rects[] = {{-1, -1, 41, 0}, {-1, 0, 0, 30}, {40, 0, 41, 30}, {-1, 30, 41, 31},
+                         {36, 4, 45, 8},  {2, 27, 6, 33}};
+  renderer->CLEAR(rects, 6, kRed, 1, CF_COLOR);
+  ASSERT_TRUE(renderer->ENDSCENE());
+  std::vector<TFColorA> pixels = renderer.ReadBack();
+  ASSERT_EQ(pixels.size(), 40u * 30u);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      bool inside = (x >= 36 && y >= 4 && y < 8) || (x >= 2 && x < 6 && y >= 27);
+      ASSERT_TRUE(SameRgb(pixels[y * 40 + x], inside ? kRed : kBlue)) << "at " << x << ", " << y;
+    }
+}
+
 TEST(OpenGLRenderer, BackBufferReadsBackRightWayUpAtAnOddWidth) {
   // 37 pixels of 3 bytes: rows that the default pack alignment of 4 would overrun.
   THeadlessRenderer renderer(37, 9);

@@ -16,9 +16,10 @@
 //                           pass), free, trim
 //   end_frames, _median, _longest, _median_over_median
 //                           the frames that end a transition, showing the incoming slide alone
-//   over_2x, over_2x_loader, over_2x_end
+//   over_2x, over_2x_loader, over_2x_loader_work, over_2x_end
 //                           how many frames are longer than twice the median, and of them how
-//                           many meet a loader phase or end a transition
+//                           many meet a loader phase, one of those but delivering (the loader
+//                           at work), or end a transition
 // With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
 // the same run (base_photos_*, base_tiny_*).
 //
@@ -61,6 +62,8 @@ struct TMeasuredFrame {
   // Its span meets one of the slide window's phases (the loader preparing, delivering, freeing
   // or trimming).
   bool DuringLoader = false;
+  // ... one of those that keep a core busy: all but delivering, which waits for the engine.
+  bool DuringLoaderWork = false;
 };
 
 struct TFrameGaps {
@@ -75,15 +78,17 @@ struct TTraceLine {
 
 struct TPhaseSpan {
   double From = 0, To = 0;
+  bool Works = false;
 };
 
 bool IsLoaderPhase(const std::string& name) {
   return name == "prepare" || name == "deliver" || name == "free" || name == "trim";
 }
 
-bool Overlaps(const TMeasuredFrame& frame, const std::vector<TPhaseSpan>& phases) {
+bool Overlaps(const TMeasuredFrame& frame, const std::vector<TPhaseSpan>& phases,
+              bool workOnly) {
   for (const TPhaseSpan& phase : phases)
-    if (phase.From < frame.To && frame.From < phase.To) return true;
+    if ((phase.Works || !workOnly) && phase.From < frame.To && frame.From < phase.To) return true;
   return false;
 }
 
@@ -102,7 +107,7 @@ TFrameGaps GapsOfTrace(const std::string& log) {
     double a = 0, b = 0, c = 0;
     if (!(words >> word)) continue;
     if (word == "phase" && words >> name >> a >> b && IsLoaderPhase(name))
-      phases.push_back({a, a + b});
+      phases.push_back({a, a + b, name != "deliver"});
     if (word != "frame" || !(words >> a >> b >> c)) continue;
     const bool transition = words >> mark && mark == "transition";
     marked = marked || transition;
@@ -125,7 +130,8 @@ TFrameGaps GapsOfTrace(const std::string& log) {
     const bool lastOfRun = i + 1 == lines.size() || lines[i + 1].Gap > kStillMs;
     frame.EndsTransition =
         marked ? !l.Transition && i > 0 && lines[i - 1].Transition : lastOfRun && !first;
-    frame.DuringLoader = Overlaps(frame, phases);
+    frame.DuringLoader = Overlaps(frame, phases, false);
+    frame.DuringLoaderWork = Overlaps(frame, phases, true);
     runs.Frames.push_back(frame);
   }
   return runs;
@@ -184,15 +190,17 @@ void Report(benchmark::State& state, const std::string& prefix, const TFrameGaps
   state.counters[prefix + "end_median_over_median"] = over(Percentile(ends, 0.5));
   // The frames past the goal, any frame of a run, and how many of them the loader or a
   // transition's end explains.
-  int32_t slow = 0, slowLoader = 0, slowEnd = 0;
+  int32_t slow = 0, slowLoader = 0, slowWork = 0, slowEnd = 0;
   for (const TMeasuredFrame& frame : runs.Frames)
     if (frame.Time > 2 * median) {
       ++slow;
       slowLoader += frame.DuringLoader;
+      slowWork += frame.DuringLoaderWork;
       slowEnd += frame.EndsTransition;
     }
   state.counters[prefix + "over_2x"] = slow;
   state.counters[prefix + "over_2x_loader"] = slowLoader;
+  state.counters[prefix + "over_2x_loader_work"] = slowWork;
   state.counters[prefix + "over_2x_end"] = slowEnd;
 }
 

@@ -10,6 +10,16 @@
 //   longest_over_median     the goal: at most 2 while a loader works
 //   runs                    transitions seen (a hitch longer than a still would split one)
 //   first_median, first_longest   of the drawing times of the runs' first frames
+//   loader_frames, _median, _longest, _longest_over_median (over the median of all frames)
+//                           the frames whose span meets a phase of the slide window that the
+//                           trace writes: prepare, deliver (which waits for the engine's next
+//                           pass), free, trim
+//   end_frames, _median, _longest, _median_over_median
+//                           the frames that end a transition, showing the incoming slide alone
+//   over_2x, over_2x_loader, over_2x_loader_work, over_2x_end
+//                           how many frames are longer than twice the median, and of them how
+//                           many meet a loader phase, one of those but delivering (the loader
+//                           at work), or end a transition
 // With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
 // the same run (base_photos_*, base_tiny_*).
 //
@@ -42,46 +52,88 @@ constexpr TPhotoShowTiming kTiming{1600, 1200, "stop"};
 // A gap this long is a still slide, not a late frame.
 constexpr double kStillMs = 300;
 
+// A frame of the trace as measured: within a run its gap since the frame before, for a run's
+// first frame the time from its first drawing to its showing; From..To the time it spans.
+struct TMeasuredFrame {
+  double Time = 0, From = 0, To = 0;
+  bool First = false;
+  // The frame after a transition's last, which shows the incoming slide alone.
+  bool EndsTransition = false;
+  // Its span meets one of the slide window's phases (the loader preparing, delivering, freeing
+  // or trimming).
+  bool DuringLoader = false;
+  // ... one of those that keep a core busy: all but delivering, which waits for the engine.
+  bool DuringLoaderWork = false;
+};
+
 struct TFrameGaps {
-  std::vector<double> Gaps;
-  // The drawing time of each run's first frame.
-  std::vector<double> Firsts;
+  std::vector<TMeasuredFrame> Frames;
   int32_t Runs = 0;
 };
 
-// The frame times of the runs of frames of the trace, but the first run's: within a run the gap
-// since the frame before, for a run's first frame (whose gap holds the still before it) the time
-// from its first drawing to its showing.
+struct TTraceLine {
+  double Ms = 0, Gap = 0, Draw = 0;
+  bool Transition = false;
+};
+
+struct TPhaseSpan {
+  double From = 0, To = 0;
+  bool Works = false;
+};
+
+bool IsLoaderPhase(const std::string& name) {
+  return name == "prepare" || name == "deliver" || name == "free" || name == "trim";
+}
+
+bool Overlaps(const TMeasuredFrame& frame, const std::vector<TPhaseSpan>& phases,
+              bool workOnly) {
+  for (const TPhaseSpan& phase : phases)
+    if ((phase.Works || !workOnly) && phase.From < frame.To && frame.From < phase.To) return true;
+  return false;
+}
+
+// The frames of the runs of frames of the trace, but the first run's. A frame that ends a
+// transition is the first without the word "transition" after one with it; a trace without the
+// word (an older player) counts each run's last frame, since a still slide is not drawn again.
 TFrameGaps GapsOfTrace(const std::string& log) {
   std::ifstream in(log);
   std::string line;
-  TFrameGaps runs;
-  std::vector<double> run;
-  bool first = true;
-  auto close = [&] {
-    if (!first && !run.empty()) {
-      runs.Gaps.insert(runs.Gaps.end(), run.begin(), run.end());
-      runs.Firsts.push_back(run.front());
-      ++runs.Runs;
-    }
-    first = false;
-    run.clear();
-  };
-  bool any = false;
+  std::vector<TTraceLine> lines;
+  std::vector<TPhaseSpan> phases;
+  bool marked = false;
   while (std::getline(in, line)) {
     std::istringstream words(line);
-    std::string word;
-    double ms = 0, gap = 0, draw = 0;
-    if (!(words >> word >> ms >> gap >> draw) || word != "frame") continue;
-    if (any && gap <= kStillMs) {
-      run.push_back(gap);
-      continue;
-    }
-    if (any) close();
-    run.push_back(draw);
-    any = true;
+    std::string word, name, mark;
+    double a = 0, b = 0, c = 0;
+    if (!(words >> word)) continue;
+    if (word == "phase" && words >> name >> a >> b && IsLoaderPhase(name))
+      phases.push_back({a, a + b, name != "deliver"});
+    if (word != "frame" || !(words >> a >> b >> c)) continue;
+    const bool transition = words >> mark && mark == "transition";
+    marked = marked || transition;
+    lines.push_back({a, b, c, transition});
   }
-  close();
+  TFrameGaps runs;
+  size_t runStart = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TTraceLine& l = lines[i];
+    const bool first = i == 0 || l.Gap > kStillMs;
+    if (first && i > 0) ++runs.Runs;
+    if (first) runStart = i;
+    // The window filling is left out.
+    if (runStart == 0) continue;
+    TMeasuredFrame frame;
+    frame.First = first;
+    frame.Time = first ? l.Draw : l.Gap;
+    frame.From = l.Ms - frame.Time;
+    frame.To = l.Ms;
+    const bool lastOfRun = i + 1 == lines.size() || lines[i + 1].Gap > kStillMs;
+    frame.EndsTransition =
+        marked ? !l.Transition && i > 0 && lines[i - 1].Transition : lastOfRun && !first;
+    frame.DuringLoader = Overlaps(frame, phases, false);
+    frame.DuringLoaderWork = Overlaps(frame, phases, true);
+    runs.Frames.push_back(frame);
+  }
   return runs;
 }
 
@@ -105,16 +157,51 @@ bool Played(const std::string& player, const std::string& show, const std::strin
   return true;
 }
 
+template <class Wanted>
+std::vector<double> TimesOf(const TFrameGaps& runs, Wanted wanted) {
+  std::vector<double> times;
+  for (const TMeasuredFrame& frame : runs.Frames)
+    if (wanted(frame)) times.push_back(frame.Time);
+  return times;
+}
+
 void Report(benchmark::State& state, const std::string& prefix, const TFrameGaps& runs) {
-  const double median = Percentile(runs.Gaps, 0.5);
-  const double longest = Percentile(runs.Gaps, 1);
+  const auto all = TimesOf(runs, [](const TMeasuredFrame&) { return true; });
+  const auto firsts = TimesOf(runs, [](const TMeasuredFrame& f) { return f.First; });
+  const auto loader = TimesOf(runs, [](const TMeasuredFrame& f) { return f.DuringLoader; });
+  const auto ends = TimesOf(runs, [](const TMeasuredFrame& f) { return f.EndsTransition; });
+  const double median = Percentile(all, 0.5);
+  const double longest = Percentile(all, 1);
+  auto over = [median](double time) { return median > 0 ? time / median : 0; };
   state.counters[prefix + "median"] = median;
-  state.counters[prefix + "p99"] = Percentile(runs.Gaps, 0.99);
+  state.counters[prefix + "p99"] = Percentile(all, 0.99);
   state.counters[prefix + "longest"] = longest;
-  state.counters[prefix + "longest_over_median"] = median > 0 ? longest / median : 0;
+  state.counters[prefix + "longest_over_median"] = over(longest);
   state.counters[prefix + "runs"] = runs.Runs;
-  state.counters[prefix + "first_median"] = Percentile(runs.Firsts, 0.5);
-  state.counters[prefix + "first_longest"] = Percentile(runs.Firsts, 1);
+  state.counters[prefix + "first_median"] = Percentile(firsts, 0.5);
+  state.counters[prefix + "first_longest"] = Percentile(firsts, 1);
+  state.counters[prefix + "loader_frames"] = double(loader.size());
+  state.counters[prefix + "loader_median"] = Percentile(loader, 0.5);
+  state.counters[prefix + "loader_longest"] = Percentile(loader, 1);
+  state.counters[prefix + "loader_longest_over_median"] = over(Percentile(loader, 1));
+  state.counters[prefix + "end_frames"] = double(ends.size());
+  state.counters[prefix + "end_median"] = Percentile(ends, 0.5);
+  state.counters[prefix + "end_longest"] = Percentile(ends, 1);
+  state.counters[prefix + "end_median_over_median"] = over(Percentile(ends, 0.5));
+  // The frames past the goal, any frame of a run, and how many of them the loader or a
+  // transition's end explains.
+  int32_t slow = 0, slowLoader = 0, slowWork = 0, slowEnd = 0;
+  for (const TMeasuredFrame& frame : runs.Frames)
+    if (frame.Time > 2 * median) {
+      ++slow;
+      slowLoader += frame.DuringLoader;
+      slowWork += frame.DuringLoaderWork;
+      slowEnd += frame.EndsTransition;
+    }
+  state.counters[prefix + "over_2x"] = slow;
+  state.counters[prefix + "over_2x_loader"] = slowLoader;
+  state.counters[prefix + "over_2x_loader_work"] = slowWork;
+  state.counters[prefix + "over_2x_end"] = slowEnd;
 }
 
 void FrameGaps(benchmark::State& state, const std::string& transition) {

@@ -25,6 +25,7 @@ TFramePresentedProbe PresentedProbe = nullptr;
 thread_local double FrameStart = 0;
 thread_local double LastPresented = 0;
 thread_local double LastShown = 0;
+thread_local bool ShowsTransition = false;
 
 }  // namespace
 
@@ -32,7 +33,14 @@ void FRAMESTARTED() {
   if (TraceWanted() && FrameStart == 0) FrameStart = NowMs();
 }
 
-void FRAMENOTSHOWN() { FrameStart = 0; }
+void FRAMESHOWSTRANSITION() {
+  if (TraceWanted()) ShowsTransition = true;
+}
+
+void FRAMENOTSHOWN() {
+  FrameStart = 0;
+  ShowsTransition = false;
+}
 
 void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe) { PresentedProbe = probe; }
 
@@ -57,11 +65,13 @@ void FRAMEPRESENTED() {
   if (PresentedProbe) PresentedProbe();
   if (!TraceWanted()) return;
   char line[112];
-  const int n = std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f\n", ms,
+  const int n = std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f%s\n", ms,
                               LastPresented > 0 ? ms - LastPresented : 0.0,
-                              FrameStart > 0 ? ms - FrameStart : 0.0);
+                              FrameStart > 0 ? ms - FrameStart : 0.0,
+                              ShowsTransition ? " transition" : "");
   LastPresented = ms;
   FrameStart = 0;
+  ShowsTransition = false;
   if (n <= 0) return;
   // One write, so that the line is whole even beside other threads' output.
   [[maybe_unused]] const ssize_t written = ::write(2, line, size_t(n));

@@ -2,7 +2,8 @@
 // SP_FRAME_TRACE set, every presented frame writes one line "frame MS GAP DRAW" to standard error:
 // MS the moment it was shown on the monotonic clock, GAP the milliseconds since the frame before
 // (a still picture is not drawn again, so long gaps are normal), DRAW the milliseconds from the
-// frame's first drawing to its showing. Without the variable nothing is written.
+// frame's first drawing to its showing; a frame that draws a transition ends its line with the word
+// "transition". Without the variable nothing is written.
 // Other threads' work that may hold a frame up is written on the same clock as one line a phase,
 // "phase NAME MS DURATION" (MS its start), so that late frames can be lined up with it.
 //
@@ -15,6 +16,8 @@ namespace sp {
 void FRAMESTARTED();
 // Called once a frame has been handed to the window.
 void FRAMEPRESENTED();
+// Called while drawing a frame that shows a transition, so that the frame's line says so.
+void FRAMESHOWSTRANSITION();
 // Called after drawing that is not shown (work done ahead during a still): the next frame's
 // drawing time starts with its own first drawing.
 void FRAMENOTSHOWN();

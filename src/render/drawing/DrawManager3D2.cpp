@@ -409,6 +409,7 @@ void T3DDrawer::DRAWITEMSFILTERED(TDrawItem* first, TDrawItem* second, TFilterPa
     if (first) TDeviceDrawer::DRAWITEM(first);
     return;
   }
+  FRAMESHOWSTRANSITION();
   if (filter->GetRole() == trSlideEffect) {
     DrawSlideEffect(filter, dynamic_cast<TSlideEffectFace*>(filter), first, second);
     return;

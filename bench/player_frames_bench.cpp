@@ -85,8 +85,7 @@ bool IsLoaderPhase(const std::string& name) {
   return name == "prepare" || name == "deliver" || name == "free" || name == "trim";
 }
 
-bool Overlaps(const TMeasuredFrame& frame, const std::vector<TPhaseSpan>& phases,
-              bool workOnly) {
+bool Overlaps(const TMeasuredFrame& frame, const std::vector<TPhaseSpan>& phases, bool workOnly) {
   for (const TPhaseSpan& phase : phases)
     if ((phase.Works || !workOnly) && phase.From < frame.To && frame.From < phase.To) return true;
   return false;

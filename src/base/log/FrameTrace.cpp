@@ -65,10 +65,10 @@ void FRAMEPRESENTED() {
   if (PresentedProbe) PresentedProbe();
   if (!TraceWanted()) return;
   char line[112];
-  const int n = std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f%s\n", ms,
-                              LastPresented > 0 ? ms - LastPresented : 0.0,
-                              FrameStart > 0 ? ms - FrameStart : 0.0,
-                              ShowsTransition ? " transition" : "");
+  const int n =
+      std::snprintf(line, sizeof line, "frame %.3f %.3f %.3f%s\n", ms,
+                    LastPresented > 0 ? ms - LastPresented : 0.0,
+                    FrameStart > 0 ? ms - FrameStart : 0.0, ShowsTransition ? " transition" : "");
   LastPresented = ms;
   FrameStart = 0;
   ShowsTransition = false;

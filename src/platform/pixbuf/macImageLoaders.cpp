@@ -41,8 +41,8 @@ bool PlausibleBmpHeader(const std::vector<uint8_t>& data) {
   if (data.size() < kFileHeader + 4) return false;
   const uint32_t infoSize = LittleEndian32(data, 14);
   const uint32_t pixelsAt = LittleEndian32(data, 10);
-  return infoSize >= 12 && infoSize <= kLargestInfoHeader && data.size() >= kFileHeader + infoSize &&
-         pixelsAt < data.size();
+  return infoSize >= 12 && infoSize <= kLargestInfoHeader &&
+         data.size() >= kFileHeader + infoSize && pixelsAt < data.size();
 }
 
 // Only the four formats this loader stands for are handed to a decoder; other bytes never

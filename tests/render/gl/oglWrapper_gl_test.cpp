@@ -158,6 +158,16 @@ TEST(OpenGLEngine, MonitorIndexIsTheDisplayHoldingMostOfTheRectangle) {
   EXPECT_EQ(engine->CANUSESHADER(0), 2);
 }
 
+// A 40 x 30 read-back is red where inside(x, y) holds and blue elsewhere.
+template <class TInside>
+void ExpectRedOnlyWhere(const std::vector<TFColorA>& pixels, TInside inside) {
+  ASSERT_EQ(pixels.size(), 40u * 30u);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      ASSERT_TRUE(SameRgb(pixels[y * 40 + x], inside(x, y) ? kRed : kBlue))
+          << "at " << x << ", " << y;
+}
+
 TEST(OpenGLRenderer, ClearsRectanglesThatAreNotSymmetricTopToBottom) {
   THeadlessRenderer renderer(40, 30);
   ASSERT_TRUE(renderer.get());
@@ -167,13 +177,9 @@ TEST(OpenGLRenderer, ClearsRectanglesThatAreNotSymmetricTopToBottom) {
   const TRect rects[] = {{0, 2, 40, 7}, {3, 20, 9, 28}};
   renderer->CLEAR(rects, 2, kRed, 1, CF_COLOR);
   ASSERT_TRUE(renderer->ENDSCENE());
-  std::vector<TFColorA> pixels = renderer.ReadBack();
-  ASSERT_EQ(pixels.size(), 40u * 30u);
-  for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 40; ++x) {
-      bool inside = (y >= 2 && y < 7) || (x >= 3 && x < 9 && y >= 20 && y < 28);
-      ASSERT_TRUE(SameRgb(pixels[y * 40 + x], inside ? kRed : kBlue)) << "at " << x << ", " << y;
-    }
+  ExpectRedOnlyWhere(renderer.ReadBack(), [](int32_t x, int32_t y) {
+    return (y >= 2 && y < 7) || (x >= 3 && x < 9 && y >= 20 && y < 28);
+  });
   EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
 }
 
@@ -184,17 +190,13 @@ TEST(OpenGLRenderer, ClearsOnlyWhatOfARectangleLiesOnTheTarget) {
   renderer->CLEAR(nullptr, 0, kBlue, 1, CF_COLOR);
   // The hider's frame one pixel around the target, which the driver is not asked to clear; a
   // block over the right edge and one over the bottom edge clear their parts on the target.
-  const TRect rects[] = {{-1, -1, 41, 0}, {-1, 0, 0, 30}, {40, 0, 41, 30}, {-1, 30, 41, 31},
-                         {36, 4, 45, 8},  {2, 27, 6, 33}};
+  const TRect rects[] = {{-1, -1, 41, 0},  {-1, 0, 0, 30}, {40, 0, 41, 30},
+                         {-1, 30, 41, 31}, {36, 4, 45, 8}, {2, 27, 6, 33}};
   renderer->CLEAR(rects, 6, kRed, 1, CF_COLOR);
   ASSERT_TRUE(renderer->ENDSCENE());
-  std::vector<TFColorA> pixels = renderer.ReadBack();
-  ASSERT_EQ(pixels.size(), 40u * 30u);
-  for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 40; ++x) {
-      bool inside = (x >= 36 && y >= 4 && y < 8) || (x >= 2 && x < 6 && y >= 27);
-      ASSERT_TRUE(SameRgb(pixels[y * 40 + x], inside ? kRed : kBlue)) << "at " << x << ", " << y;
-    }
+  ExpectRedOnlyWhere(renderer.ReadBack(), [](int32_t x, int32_t y) {
+    return (x >= 36 && y >= 4 && y < 8) || (x >= 2 && x < 6 && y >= 27);
+  });
 }
 
 TEST(OpenGLRenderer, BackBufferReadsBackRightWayUpAtAnOddWidth) {

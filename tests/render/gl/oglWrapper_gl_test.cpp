@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "CaptureStdout.h"
 #include "GlFixtures.h"
@@ -183,6 +184,16 @@ TEST(OpenGLRenderer, ClearsRectanglesThatAreNotSymmetricTopToBottom) {
   EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
 }
 
+// Passes the driver's clears on and counts them.
+struct TClearCount {
+  static inline decltype(GL.Clear) Forward = nullptr;
+  static inline int32_t Calls = 0;
+  static void APIENTRY Call(GLbitfield mask) {
+    ++Calls;
+    Forward(mask);
+  }
+};
+
 TEST(OpenGLRenderer, ClearsOnlyWhatOfARectangleLiesOnTheTarget) {
   THeadlessRenderer renderer(40, 30);
   ASSERT_TRUE(renderer.get());
@@ -192,7 +203,11 @@ TEST(OpenGLRenderer, ClearsOnlyWhatOfARectangleLiesOnTheTarget) {
   // block over the right edge and one over the bottom edge clear their parts on the target.
   const TRect rects[] = {{-1, -1, 41, 0},  {-1, 0, 0, 30}, {40, 0, 41, 30},
                          {-1, 30, 41, 31}, {36, 4, 45, 8}, {2, 27, 6, 33}};
+  TClearCount::Calls = 0;
+  TClearCount::Forward = std::exchange(GL.Clear, &TClearCount::Call);
   renderer->CLEAR(rects, 6, kRed, 1, CF_COLOR);
+  GL.Clear = TClearCount::Forward;
+  EXPECT_EQ(TClearCount::Calls, 2);
   ASSERT_TRUE(renderer->ENDSCENE());
   ExpectRedOnlyWhere(renderer.ReadBack(), [](int32_t x, int32_t y) {
     return (x >= 36 && y >= 4 && y < 8) || (x >= 2 && x < 6 && y >= 27);

@@ -267,14 +267,23 @@ TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   EXPECT_TRUE(ColourNear(renderer.PixelAt(3, 5), kBlue));
 }
 
-// Passes the driver's uploads on and notes the rectangle of each.
+// Passes the driver's uploads on and notes the rectangle of each; of the definitions, whether
+// they were given pixels.
 struct TUploadLog {
   static inline decltype(GL.TexSubImage2D) Forward = nullptr;
+  static inline decltype(GL.TexImage2D) ForwardDefine = nullptr;
   static inline std::vector<TRect> Calls;
+  static inline std::vector<bool> DefinedWithPixels;
   static void APIENTRY Call(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
                             GLsizei height, GLenum format, GLenum type, const void* pixels) {
     Calls.push_back({x, y, x + width, y + height});
     Forward(target, level, x, y, width, height, format, type, pixels);
+  }
+  static void APIENTRY Define(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                              GLsizei height, GLint border, GLenum format, GLenum type,
+                              const void* pixels) {
+    DefinedWithPixels.push_back(pixels != nullptr);
+    ForwardDefine(target, level, internalFormat, width, height, border, format, type, pixels);
   }
 };
 
@@ -299,8 +308,8 @@ TEST(FrameBufferTexture, PicturesGoUpInStripsThatEachCopyAtMostTheirBytes) {
   ASSERT_TRUE(renderer.get());
   ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
   const size_t saved = UploadStripBytes();
-  TUploadLog::Forward = GL.TexSubImage2D;
-  GL.TexSubImage2D = &TUploadLog::Call;
+  TUploadLog::Forward = std::exchange(GL.TexSubImage2D, &TUploadLog::Call);
+  TUploadLog::ForwardDefine = std::exchange(GL.TexImage2D, &TUploadLog::Define);
   // Every call lies in the area, takes no more than its rows, and the calls cover it once.
   auto checkCalls = [](const TRect& area, int32_t rows) {
     int32_t next = area.Top;
@@ -323,8 +332,14 @@ TEST(FrameBufferTexture, PicturesGoUpInStripsThatEachCopyAtMostTheirBytes) {
     for (int32_t y = 0; y < kHeight; ++y) std::fill_n(Row(bmp, y), kWidth, RowColour(y));
     surface->UNLOCK(bmp);
     DrawWhole(renderer, texture.get());
-    // Defined in one call when not in strips.
-    if (c.StripBytes > 0) checkCalls({0, 0, kWidth, kHeight}, c.WholeRows);
+    // Defined in one call with its pixels when not in strips; in strips the definition only
+    // makes room, or the whole picture would go up in one copy after all.
+    EXPECT_EQ(TUploadLog::DefinedWithPixels, std::vector<bool>{c.StripBytes == 0});
+    TUploadLog::DefinedWithPixels.clear();
+    if (c.StripBytes > 0)
+      checkCalls({0, 0, kWidth, kHeight}, c.WholeRows);
+    else
+      EXPECT_TRUE(TUploadLog::Calls.empty());
     TUploadLog::Calls.clear();
     bmp = surface->LOCK(kUpdate, false);
     bmp->FILLRECT(bmp->BOUNDS(), kWhite);
@@ -344,6 +359,7 @@ TEST(FrameBufferTexture, PicturesGoUpInStripsThatEachCopyAtMostTheirBytes) {
     EXPECT_EQ(wrong, 0);
   }
   GL.TexSubImage2D = TUploadLog::Forward;
+  GL.TexImage2D = TUploadLog::ForwardDefine;
   SETUPLOADSTRIPBYTES(saved);
 }
 

@@ -1,8 +1,11 @@
 // The decoders the allocator chain picks (libsndfile, Ogg Vorbis) against the libraries' own
 // decodes of the same files.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
+#include <numbers>
+#include <string>
 
 #include "ConverterFixtures.h"
 #include "StreamFixtures.h"
@@ -24,6 +27,13 @@ double Frequency(const Samples& s, int channels, int channel, int rate) {
   for (size_t i = 1; i < frames; ++i)
     if (s[(i - 1) * channels + channel] < 0 && s[i * channels + channel] >= 0) ++crossings;
   return crossings * double(rate) / double(frames);
+}
+
+// Root mean square of one channel of stereo samples over [from, to) frames.
+double StereoRms(const Samples& s, int channel, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(s[i * 2 + channel]) * s[i * 2 + channel];
+  return std::sqrt(sum / double(to - from));
 }
 
 class ConverterChain : public testing::Test {
@@ -168,6 +178,46 @@ TEST_F(ConverterChain, SeekingToTheNextPacketKeepsTheConverter) {
   Samples got = test::AsSamples(std::vector<uint8_t>(converter->GetOutput()->GETDATA(),
                                                      converter->GetOutput()->GETDATA() + 400));
   EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + 22050 * 2));
+}
+
+TEST_F(ConverterChain, SixChannelsFoldByTheChannelMapTheFileStores) {
+  // AIFF with a map of its own order (centre first, LFE last), read by libsndfile: each channel
+  // must be heard where its name says, not where the WAVE order would put its position.
+  struct Channel {
+    int Name;
+    double Left, Right;
+  };
+  const Channel channels[6] = {{SF_CHANNEL_MAP_CENTER, 1, 1},     {SF_CHANNEL_MAP_LEFT, 1, 0},
+                               {SF_CHANNEL_MAP_RIGHT, 0, 1},      {SF_CHANNEL_MAP_REAR_LEFT, 1, 0},
+                               {SF_CHANNEL_MAP_REAR_RIGHT, 0, 1}, {SF_CHANNEL_MAP_LFE, 1, 1}};
+  int map[6];
+  for (int c = 0; c < 6; ++c) map[c] = channels[c].Name;
+  const double amplitude = 8000, tone = amplitude / std::sqrt(2.0);
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const std::string path = Folder.Path() + "/mapped" + std::to_string(k) + ".aiff";
+    SF_INFO format{};
+    format.samplerate = 44100;
+    format.channels = 6;
+    format.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &format);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map, sizeof map), SF_TRUE);
+    Samples frames(size_t(13230) * 6, 0);
+    for (size_t i = 0; i < frames.size() / 6; ++i)
+      frames[i * 6 + size_t(k)] = int16_t(
+          std::lround(amplitude * std::sin(2 * std::numbers::pi * 100 * double(i) / 44100)));
+    ASSERT_EQ(sf_writef_short(file, frames.data(), 13230), 13230);
+    sf_close(file);
+
+    OpenedSound sound(path);
+    ASSERT_NE(dynamic_cast<TMacWavConverter*>(sound.Converter.get()), nullptr);
+    ASSERT_TRUE(SameWaveFormat(sound.Converter->GetOutFormat(), DEFWAVEFORMAT));
+    const Samples played = test::AsSamples(test::DrainConverter(sound.Converter.get()));
+    ASSERT_GE(played.size(), 2u * 10000);
+    EXPECT_NEAR(StereoRms(played, 0, 2000, 10000) / tone, channels[k].Left, 0.02);
+    EXPECT_NEAR(StereoRms(played, 1, 2000, 10000) / tone, channels[k].Right, 0.02);
+  }
 }
 
 TEST_F(ConverterChain, OggSeeksByTime) {

@@ -40,17 +40,20 @@ inline int RunInChild(const std::function<bool()>& setup, const std::function<vo
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The virtual memory the process holds now, in bytes (sanitizers reserve terabytes of it).
-inline size_t AddressSpaceInUse() {
+// A size the kernel reports for this process, in bytes: "VmSize:", "VmPeak:", ...
+inline size_t ProcessStatusBytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string key;
   size_t kilobytes = 0;
   while (status >> key) {
-    if (key == "VmSize:") return status >> kilobytes ? kilobytes * 1024 : 0;
+    if (key == field) return status >> kilobytes ? kilobytes * 1024 : 0;
     status.ignore(4096, '\n');
   }
   return 0;
 }
+
+// The virtual memory the process holds now, in bytes (sanitizers reserve terabytes of it).
+inline size_t AddressSpaceInUse() { return ProcessStatusBytes("VmSize:"); }
 
 // Runs body in a child whose address space may grow by headroom bytes at most, so that any
 // allocation a hostile header asks for fails there. A failed allocation ends the child with

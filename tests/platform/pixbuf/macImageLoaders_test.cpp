@@ -4,9 +4,11 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "GifWriter.h"
 #include "LoaderFixtures.h"
 #include "PixbufFixtures.h"
+#include "SelfProcess.h"
 #include "base/log/LOGOFF.h"
 #include "base/text/mvUTF8.h"
 #include "platform/cairo/macBitmap.h"
@@ -123,6 +125,26 @@ TEST(MacImageLoader, DamagedOrOversizedFilesGiveNilAndTheNextLoaderTries) {
     EXPECT_EQ(NextLoaderProbe::Position, int64_t(kPrefix.size())) << i;
   }
   IMAGELOADERS.pop_back();
+}
+
+TEST(MacImageLoader, BmpPixelsPastTheEndOfTheFileAreNotWaitedForInMemory) {
+  // A decoder handed such a file reserves address space up to the pixels and still gives nil.
+  // The peak only grows, and a forked child inherits it: a fresh process shows what this
+  // load reserved.
+  constexpr char kRole[] = "bmp-peak";
+  if (!test::InChildProcess(kRole)) {
+    EXPECT_EQ(test::RunSelf(
+                  kRole, "MacImageLoader.BmpPixelsPastTheEndOfTheFileAreNotWaitedForInMemory", {}),
+              0);
+    return;
+  }
+  // Pixels said to start 3984 MB in.
+  std::string bmp = EncodeWithPixbuf(kPixels, 3, 2, "bmp");
+  bmp.replace(10, 4, "\xca\xff\xff\xf8");
+  const size_t before = test::ProcessStatusBytes("VmPeak:");
+  test::TLoaded r = LoadPicture(bmp, u"far.bmp", MACIMAGELOADER);
+  EXPECT_EQ(r.Picture, nullptr);
+  EXPECT_LT(test::ProcessStatusBytes("VmPeak:") - before, size_t(256) << 20);
 }
 
 TEST(MacImageLoader, BmpReservedHeaderBytesDoNotMatter) {

@@ -127,6 +127,32 @@ TEST_F(LoaderThread, AbortedWhileBlockedEndsAfterTheListWasHandled) {
   EXPECT_EQ(Builds.load(), 1);
 }
 
+// A stopping engine's closed queue drops the list unread: the loader must take that as a list not
+// taken, so that the slides the engine still draws stay in the window.
+TEST_F(LoaderThread, AListDroppedByAClosedQueueFreesNoSlideTheEngineHolds) {
+  TSlideCache* cache = Loader->GETCACHE();
+  auto held = [cache] {
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < cache->GETITEMCOUNT(); ++i)
+      indices.push_back(cache->GETITEM(i)->AbsIndex);
+    return indices;
+  };
+  // Without a target every list counts as taken: the engine holds the first three slides.
+  Loader->Target.Reset();
+  while (cache->UPDATEONE(0)) {
+  }
+  ASSERT_EQ(held(), (std::vector<int32_t>{0, 1, 2}));
+  for (int32_t i = 0; i < cache->GETITEMCOUNT(); ++i) HeldItems.push_back(cache->GETITEM(i));
+  Loader->Target = TRef<TPostEventList>::Share(Receiver.get());
+  Receiver->CLOSEQUEUE();
+  EXPECT_FALSE(cache->UPDATEONE(3500));
+  EXPECT_FALSE(cache->UPDATEONE(3500));
+  EXPECT_EQ(held(), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Builds.load(), 3);
+  // Still readable (ASan fails here on a slide freed under the engine).
+  for (TDrawContainer* item : HeldItems) Touched += item->AbsIndex + item->Times.Start;
+}
+
 // A receiver that has ended (its queue closed) releases the loader, which then ends at once.
 TEST_F(LoaderThread, ClosedReceiverReleasesTheLoader) {
   ASSERT_TRUE(Loader->START());

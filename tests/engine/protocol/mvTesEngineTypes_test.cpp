@@ -24,6 +24,7 @@ class TProtocolEngine : public TCustomTesEngine {
  public:
   explicit TProtocolEngine(TPostEventList* client) : TCustomTesEngine(client) {}
 
+  using TCustomTesEngine::DOCALLBACK;
   using TCustomTesEngine::POSTACTION;
   using TCustomTesEngine::POSTFIRSTDRAW;
   using TCustomTesEngine::POSTPOSITION;
@@ -385,12 +386,30 @@ TEST_F(ProtocolTest, SnapshotImageBelongsToTheMessage) {
   EXPECT_EQ(raw->GetRefCount(), 1);
 }
 
+// Message data that counts how often it was freed.
+struct TCountedData : TObject {
+  static inline int32_t Freed = 0;
+  ~TCountedData() override { ++Freed; }
+};
+
 TEST_F(ProtocolTest, UnhandledMessagesAreFreed) {
-  // Nobody listens: the data of every message still goes (ASan's leak check).
-  Engine->POSTACTION({12, 0, u"other.exe"});
-  Engine->POSTSNAPSHOT(SmallImage());
+  // Nobody listens: the data a message owns still goes, handled or dropped by a closed queue;
+  // data it only carries stays its owner's.
+  TCountedData::Freed = 0;
+  TCountedData lent;
+  Engine->DOCALLBACK(TEE_ACTION, {12, 0}, new TCountedData, true);
+  Engine->DOCALLBACK(TEE_SNAPSHOTIMAGE, {}, new TCountedData, true);
+  Engine->DOCALLBACK(TEE_ACTION, {7, 0}, &lent, false);
+  TRef<TImage> image(SmallImage());
+  Engine->POSTSNAPSHOT(TRef<TImage>::Share(image.get()).Detach());
+  EXPECT_EQ(image->GetRefCount(), 2);
   Main->PROCESSEVENTS();
+  EXPECT_EQ(TCountedData::Freed, 2);
+  EXPECT_EQ(image->GetRefCount(), 1);
   Main->CLOSEQUEUE();
+  Engine->DOCALLBACK(TEE_ACTION, {10, 0}, new TCountedData, true);
+  EXPECT_EQ(TCountedData::Freed, 3);
+  // The action's own text goes the same way (ASan's leak check).
   Engine->POSTACTION({10, 0, u"after close"});
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -75,81 +75,92 @@ class Filters : public ::testing::Test {
   std::vector<TRef<TIniFile>> Docs;
 };
 
-TEST_F(Filters, LevelsMapEachChannel) {
-  struct Case {
-    int32_t min, med, max;
-  };
-  const Case cases[] = {{0, 0, 255},   {0, -100, 255}, {0, 100, 255},    {50, 0, 50},
-                        {30, 40, 220}, {200, 0, 100},  {-20, -300, 900}, {100, 50, 101}};
-  for (const Case& c : cases) {
-    const std::string keys = "Min=" + std::to_string(c.min) + "\r\nMed=" + std::to_string(c.med) +
-                             "\r\nMax=" + std::to_string(c.max) + "\r\n";
-    TRef<TObjectFilter> f = Make("Levels", keys);
-    const int32_t in = std::clamp(c.min, 0, 255), mid = std::clamp(c.med, -100, 100),
-                  top = std::clamp(c.max, 0, 255);
-    const TExtended s = top == in ? 1 : 1.0L / (top - in);
-    const TExtended g =
-        std::clamp<TExtended>(mid == -100 ? 10 : TExtended(100 - mid) / (100 + mid), 0.1L, 10);
-    ExpectPixels(
-        f.get(),
-        [&](TFColorA p) {
-          return PerChannel(p, [&](int32_t ch) {
-            const TExtended v = std::clamp<TExtended>(std::clamp(ch - in, 0, 255) * s, 0, 1);
-            return TruncClamp(POWER(v, g) * 255);
-          });
-        },
-        keys);
+// Channel values the tables below map, from both ends and around mid grey.
+constexpr int32_t kLevelsIn[] = {0, 1, 30, 64, 100, 127, 128, 200, 254, 255};
+constexpr size_t kLevelsCount = std::size(kLevelsIn);
+using TLevelsOut = std::array<int32_t, kLevelsCount>;
+
+// One row whose pixels carry the values in blue, green and red each in another order, so that every
+// channel is checked on its own: each must come out as `expected` says for its value.
+void ExpectChannelMap(TObjectFilter* filter, const TLevelsOut& expected, const std::string& what) {
+  constexpr size_t n = kLevelsCount;
+  auto at = [](size_t i, size_t shift) { return (i + shift) % n; };
+  TRef<TSysBitmap> bitmap(ALLOCSYSBITMAP(int32_t(n), 1, PF_BGRA8));
+  for (size_t i = 0; i < n; ++i)
+    test::SetPixelA(bitmap.get(), int32_t(i), 0,
+                    {uint8_t(kLevelsIn[i]), uint8_t(kLevelsIn[at(i, 3)]),
+                     uint8_t(kLevelsIn[at(i, 7)]), uint8_t(i)});
+  filter->TRANSFORM(bitmap.get(), int32_t(n), 1);
+  for (size_t i = 0; i < n; ++i) {
+    const TFColorA out = test::PixelA(bitmap.get(), int32_t(i), 0);
+    const TFColorA want{uint8_t(expected[i]), uint8_t(expected[at(i, 3)]),
+                        uint8_t(expected[at(i, 7)]), 255};
+    EXPECT_EQ(out, want) << what << " pixel " << i << ": got " << int(out.B) << "," << int(out.G)
+                         << "," << int(out.R) << " expected " << int(want.B) << "," << int(want.G)
+                         << "," << int(want.R);
   }
-  // The ends by hand: the identity, a threshold, and "Max" below "Min" (every value 0).
-  ExpectPixels(
-      Make("Levels").get(), [](TFColorA p) { return PerChannel(p, [](int32_t c) { return c; }); },
-      "identity");
-  ExpectPixels(
-      Make("Levels", "Min=50\r\nMax=50\r\n").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t c) { return c > 50 ? 255 : 0; }); },
-      "threshold");
-  ExpectPixels(
-      Make("Levels", "Min=200\r\nMax=100\r\nMed=30\r\n").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t) { return 0; }); }, "max below min");
+}
+
+// A filter's keys and what it must make of each value in kLevelsIn.
+struct TChannelMapCase {
+  const char* Keys;
+  TLevelsOut Out;
+};
+
+TEST_F(Filters, LevelsMapEachChannel) {
+  // v = (c - Min, within 0..255) / (Max - Min), or times 1 when they are equal; out = v raised to
+  // the gamma (100 - Med) / (100 + Med), 10 at Med -100, kept within 0.1..10; times 255,
+  // truncated. Parameters beyond their ranges are clamped first.
+  const TChannelMapCase cases[] = {
+      {"", {0, 1, 30, 64, 100, 127, 128, 200, 254, 255}},  // the identity
+      {"Min=0\r\nMed=0\r\nMax=255\r\n", {0, 1, 30, 64, 100, 127, 128, 200, 254, 255}},
+      // Gamma 10: (200/255)^10 × 255 = 22.4, (254/255)^10 × 255 = 245.2.
+      {"Med=-100\r\n", {0, 0, 0, 0, 0, 0, 0, 22, 245, 255}},
+      // Gamma 0, kept at 0.1: (1/255)^0.1 × 255 = 146.5, (30/255)^0.1 × 255 = 205.9.
+      {"Med=100\r\n", {0, 146, 205, 222, 232, 237, 238, 248, 254, 255}},
+      // Gamma 1/3: (64/255)^(1/3) × 255 = 160.8.
+      {"Med=50\r\n", {0, 40, 124, 160, 186, 202, 202, 235, 254, 255}},
+      // Gamma 60/140 over 190 steps: ((100 - 30)/190)^(3/7) × 255 = 166.2.
+      {"Min=30\r\nMed=40\r\nMax=220\r\n", {0, 0, 0, 121, 166, 191, 192, 243, 255, 255}},
+      // Min equal to Max: a threshold above it.
+      {"Min=50\r\nMax=50\r\n", {0, 0, 0, 255, 255, 255, 255, 255, 255, 255}},
+      {"Min=100\r\nMed=50\r\nMax=101\r\n", {0, 0, 0, 0, 0, 255, 255, 255, 255, 255}},
+      // Max below Min: every value 0.
+      {"Min=200\r\nMed=30\r\nMax=100\r\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // Clamped to Min 0, Med -100, Max 255.
+      {"Min=-20\r\nMed=-300\r\nMax=900\r\n", {0, 0, 0, 0, 0, 0, 0, 22, 245, 255}},
+  };
+  for (const TChannelMapCase& c : cases)
+    ExpectChannelMap(Make("Levels", c.Keys).get(), c.Out, c.Keys);
 }
 
 TEST_F(Filters, BrightnessAndContrastScaleAroundMidGrey) {
-  struct Case {
-    int32_t bright, contrast;
+  // out = c × k + ((1 - k) × 0.5 + k × Bright / 255) × 255, truncated, with k the cotangent of
+  // (100 - Contrast) × π / 400 within 0..10000. Parameters are clamped to -100..100 first.
+  const TChannelMapCase cases[] = {
+      {"", {0, 1, 30, 64, 100, 127, 128, 200, 254, 255}},  // the identity
+      {"Bright=0\r\nContrast=0\r\n", {0, 1, 30, 64, 100, 127, 128, 200, 254, 255}},
+      // Contrast 0 is k = 1: a shift only.
+      {"bright=50\r\n", {50, 51, 80, 114, 150, 177, 178, 250, 255, 255}},
+      {"Bright=-100\r\n", {0, 0, 0, 0, 0, 27, 28, 100, 154, 155}},
+      {"Bright=500\r\n", {100, 101, 130, 164, 200, 227, 228, 255, 255, 255}},
+      {"Bright=-500\r\n", {0, 0, 0, 0, 0, 27, 28, 100, 154, 155}},
+      // Contrast -100 is k = 0: mid grey 127.5, truncated, whatever the brightness.
+      {"Contrast=-100\r\n", {127, 127, 127, 127, 127, 127, 127, 127, 127, 127}},
+      {"Contrast=-100\r\nBright=80\r\n", {127, 127, 127, 127, 127, 127, 127, 127, 127, 127}},
+      {"Bright=500\r\nContrast=-500\r\n", {127, 127, 127, 127, 127, 127, 127, 127, 127, 127}},
+      // Contrast 100 is k = 10000: a threshold at mid grey, moved by the brightness.
+      {"contrast=100\r\n", {0, 0, 0, 0, 0, 0, 255, 255, 255, 255}},
+      {"Bright=100\r\nContrast=100\r\n", {0, 0, 255, 255, 255, 255, 255, 255, 255, 255}},
+      // k = cot(0.175π) = 1.63185, offset -47.92: 64 × k - 47.92 = 56.5.
+      {"Bright=20\r\nContrast=30\r\n", {0, 0, 1, 56, 115, 159, 160, 255, 255, 255}},
+      // k = cot(0.4π) = 0.32492, offset 73.08: 200 × k + 73.08 = 138.1.
+      {"Bright=-40\r\nContrast=-60\r\n", {73, 73, 82, 93, 105, 114, 114, 138, 155, 155}},
+      // k = cot(0.375π) = √2 - 1, offset 87.11: 255 × k + 87.11 = 192.7.
+      {"Bright=30\r\nContrast=-50\r\n", {87, 87, 99, 113, 128, 139, 140, 169, 192, 192}},
   };
-  const Case cases[] = {{0, 0},   {0, -100},  {0, 100},   {50, 0},    {-100, 0},
-                        {20, 30}, {-40, -60}, {100, 100}, {500, -500}};
-  for (const Case& c : cases) {
-    const std::string keys = "Bright=" + std::to_string(c.bright) +
-                             "\r\nContrast=" + std::to_string(c.contrast) + "\r\n";
-    TRef<TObjectFilter> f = Make("BrightContrast", keys);
-    const int32_t bright = std::clamp(c.bright, -100, 100),
-                  contrast = std::clamp(c.contrast, -100, 100);
-    const TExtended a = (100 - contrast) * std::numbers::pi_v<TExtended> * 0.0025L;
-    const double k =
-        double(std::fabs(a) > 0.001L ? std::clamp<TExtended>(1 / std::tan(a), 0, 10000) : 10000);
-    const double d = double((1 - k) * 0.5L * 255 + k * static_cast<TExtended>(bright));
-    ExpectPixels(
-        f.get(),
-        [&](TFColorA p) {
-          return PerChannel(p, [&](int32_t ch) { return TruncClamp(ch * TExtended(k) + d); });
-        },
-        keys);
-  }
-  ExpectPixels(
-      Make("BrightContrast").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t c) { return c; }); }, "identity");
-  ExpectPixels(
-      Make("BrightContrast", "Contrast=-100\r\nBright=80\r\n").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t) { return 127; }); }, "no contrast");
-  ExpectPixels(
-      Make("BrightContrast", "contrast=100\r\n").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t c) { return c >= 128 ? 255 : 0; }); },
-      "full contrast");
-  ExpectPixels(
-      Make("BrightContrast", "bright=50\r\n").get(),
-      [](TFColorA p) { return PerChannel(p, [](int32_t c) { return std::min(255, c + 50); }); },
-      "brighter");
+  for (const TChannelMapCase& c : cases)
+    ExpectChannelMap(Make("BrightContrast", c.Keys).get(), c.Out, c.Keys);
 }
 
 TEST_F(Filters, InvertTurnsEveryChannel) {

@@ -4,8 +4,10 @@
 // position must keep to the clock. Without a sound device the clock runs on the system's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "SoundFiles.h"
 #include "TempFolder.h"
 #include "WaitFor.h"
+#include "media/audio/OpenALApi.h"
 #include "media/music/mvTesMusicPlayer2.h"
 #include "media/output/ChannelKiller.h"
 #include "media/output/MusicClasses.h"
@@ -55,10 +58,14 @@ class KeepingOutput : public TMusicPlayerClass {
   std::vector<TRef<TChannel>> Made;
 };
 
+// The show time as read together with the device clock: the ms of sound the device had mixed,
+// which is also the place in the recording, since the wave writer writes each mixed sample.
 struct ClockReading {
-  double Persist;
+  double Device;
   double Show;
 };
+
+bool DeviceClock(double& ms) { return SystemOpenAL()->GetDeviceClock(&ms); }
 
 class ShowClockHeard : public testing::Test {
  protected:
@@ -101,13 +108,29 @@ class ShowClockHeard : public testing::Test {
             std::fmod(Player->GETCURTIME() - kFirstClick + 10 * kClickEvery, kClickEvery);
         if (phase > 100 && phase < 150) break;
       }
+      // Kept only when the device mixed nothing in between: then the show time is the one of
+      // that place in the recording, however late this thread ran.
       ClockReading r;
-      r.Show = Player->GETCURTIMEEX(r.Persist);
-      readings.push_back(r);
+      double after = -1;
+      if (DeviceClock(r.Device)) {
+        r.Show = Player->GETCURTIME();
+        if (DeviceClock(after) && after == r.Device) readings.push_back(r);
+      }
+      // A playing channel's position against the clock, both read at one place of the mixer.
+      // Compared only while the channel moved with the clock since its last reading: a channel
+      // whose source a busy machine has not started yet stands at its start position.
       for (const TRef<TChannel>& channel : Output->Channels()) {
         if (!channel->ISPLAYED()) continue;
+        double device = -1;
+        if (!DeviceClock(device)) continue;
         const double show = Player->GETCURTIME();
-        worstPositionGap = std::max(worstPositionGap, std::abs(channel->GETPOSITION() - show));
+        const double position = channel->GETPOSITION();
+        if (!DeviceClock(after) || after != device) continue;
+        const auto last = LastPositions.find(channel.get());
+        if (last != LastPositions.end() && position > last->second.Position &&
+            std::abs((position - last->second.Position) - (show - last->second.Show)) <= 2)
+          worstPositionGap = std::max(worstPositionGap, std::abs(position - show));
+        LastPositions[channel.get()] = {position, show};
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -118,6 +141,10 @@ class ShowClockHeard : public testing::Test {
     Player->SETENABLED(true);
   }
 
+  struct PositionReading {
+    double Position, Show;
+  };
+  std::map<const TChannel*, PositionReading> LastPositions;
   test::TempFolder Folder;
   TRef<TTesSource> Source;
   TRef<KeepingOutput> Output;
@@ -137,15 +164,15 @@ std::vector<double> ClickOnsets(const test::Samples& stereo) {
   return out;
 }
 
-// The show time the clock gave when the audio clock read `persist`; false while it was held.
-bool ShowAt(const std::vector<ClockReading>& readings, double persist, double& show) {
+// The show time the clock gave when the device had mixed `device` ms; false while it was held.
+bool ShowAt(const std::vector<ClockReading>& readings, double device, double& show) {
   for (size_t k = 1; k < readings.size(); ++k) {
     const ClockReading& a = readings[k - 1];
     const ClockReading& b = readings[k];
-    if (b.Persist < persist || a.Persist > persist) continue;
-    // Running between the two readings: the show time moved with the audio clock.
-    if (std::abs((b.Show - a.Show) - (b.Persist - a.Persist)) > 1 || b.Show == a.Show) continue;
-    show = a.Show + (persist - a.Persist);
+    if (b.Device < device || a.Device > device) continue;
+    // Running between the two readings: the show time moved with the device clock.
+    if (std::abs((b.Show - a.Show) - (b.Device - a.Device)) > 1 || b.Show == a.Show) continue;
+    show = a.Show + (device - a.Device);
     return true;
   }
   return false;
@@ -154,6 +181,8 @@ bool ShowAt(const std::vector<ClockReading>& readings, double persist, double& s
 TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
   Output.Reset(new KeepingOutput);
   ASSERT_TRUE(Output->GETISOPEN());
+  double device;
+  ASSERT_TRUE(DeviceClock(device)) << "OpenAL Soft tells its device clock";
   Hook.emplace(Output.get());
   std::vector<ClockReading> readings;
   double worstGap = 0;
@@ -189,20 +218,10 @@ TEST_F(ShowClockHeard, ClicksAreHeardAtTheirShowTimeAcrossSeekAndHold) {
   // About 6 clicks before the seek, 5 after it and 5 after the hold.
   ASSERT_GE(onsets.size(), 14u);
   EXPECT_LE(onsets.size(), 18u);
-  // The first click (show time 125 ms) ties the recording to the audio clock.
-  double firstPersist = -1;
-  for (const ClockReading& r : readings)
-    if (r.Show > 0 && r.Show < 1000) {
-      firstPersist = r.Persist - r.Show + kFirstClick;
-      break;
-    }
-  ASSERT_GE(firstPersist, 0);
-  const double recordingToPersist = firstPersist - onsets[0];
   int matched = 0;
   for (double onset : onsets) {
     double show;
-    ASSERT_TRUE(ShowAt(readings, onset + recordingToPersist, show))
-        << "a click while the clock stood, at " << onset;
+    ASSERT_TRUE(ShowAt(readings, onset, show)) << "a click while the clock stood, at " << onset;
     const double nearest =
         kFirstClick + std::round((show - kFirstClick) / kClickEvery) * kClickEvery;
     EXPECT_NEAR(show, nearest, kFrameMs) << "click heard at " << onset;

@@ -341,9 +341,9 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   if (current == EGL_NO_CONTEXT) return false;
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
-  // The swap maps the window's pixels under the exclusive lock; the frame's drawing is finished
-  // before, so that the lock is held for the copy alone.
-  if (GLDRIVERSERIALISED() && GL.Finish) GL.Finish();
+  // Where the swap holds the driver alone, the frame's drawing is finished first, so that the
+  // hold covers the copy of the window's pixels alone.
+  if (GLDRIVERQUIRKS().FinishBeforeSwap && GL.Finish) GL.Finish();
   EGLBoolean swapped;
   {
     TGLDriverHold driver(true);

@@ -29,16 +29,18 @@ namespace {
 
 using TUnitLock = std::lock_guard<std::recursive_mutex>;
 
-// Sets a flag for a scope and clears it on every way out.
-class TFlagScope {
+// Gives a member a value for a scope and puts the previous one back on every way out.
+template <class T>
+class TValueScope {
  public:
-  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
+  TValueScope(T& member, T value) : Member(member), Saved(std::exchange(member, value)) {}
+  ~TValueScope() { Member = Saved; }
+  TValueScope(const TValueScope&) = delete;
+  TValueScope& operator=(const TValueScope&) = delete;
 
  private:
-  bool& Flag;
+  T& Member;
+  T Saved;
 };
 
 // Counts one level for a scope.
@@ -354,12 +356,12 @@ bool T3DDrawer::DRAWITEM(TDrawItem* item) {
   if (item && InFrameOnThisThread() && !BlurInProgress && !UnsharpInProgress) {
     const float blur = item->GETBLUR();
     if (blur >= 0.00001f) {
-      TFlagScope pass(BlurInProgress);
+      TValueScope pass(BlurInProgress, true);
       MAKE_BLUR_LEVELS(item, WIDTHFORBLUR() * blur / 1000);
       return true;
     }
     if (blur < 0) {
-      TFlagScope pass(UnsharpInProgress);
+      TValueScope pass(UnsharpInProgress, true);
       STARTUNSHARPING();
       const bool drawn = TDeviceDrawer::DRAWITEM(item);
       ENDUNSHARPING(static_cast<float>(WIDTHFORBLUR() * (-blur / 100)));
@@ -513,7 +515,7 @@ void T3DDrawer::RenderSlideCells(TDrawItem* first, TDrawItem* second) {
         },
         false);
   };
-  TFlagScope custom(CustomEffectBackground);
+  TValueScope custom(CustomEffectBackground, true);
   render(first);
   Effecter->SWAP();
   try {
@@ -662,14 +664,8 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         TDrawItem* over = reverse ? first : second;
         uint8_t alpha = 0;
         if (over && CANDRAWSTRAIGHT(filter, over, alpha)) {
-          const uint8_t saved = std::exchange(StraightAlpha, alpha);
-          try {
-            plain(over);
-          } catch (...) {
-            StraightAlpha = saved;
-            throw;
-          }
-          StraightAlpha = saved;
+          TValueScope straight(StraightAlpha, alpha);
+          plain(over);
         } else {
           generate(over);
         }

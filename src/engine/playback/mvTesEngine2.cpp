@@ -7,11 +7,11 @@
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
-#include "base/log/FrameTrace.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/mvApplication.h"
+#include "base/time/MonotonicClock.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/mvTesEngineUtils2.h"
@@ -308,17 +308,9 @@ double TTesEngine::GETACTUALTIME() {
   return LastClockInput;
 }
 
-namespace {
-double SteadyMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 double TTesEngine::FRAMETIME() {
   const double t = GETACTUALTIME();
-  ClockReadAt = SteadyMs();
+  ClockReadAt = MONOTONICMS();
   if (!Active || !Music || !HeardClock) {
     FrameTimeValid = false;
     return t;
@@ -334,7 +326,8 @@ double TTesEngine::FRAMETIME() {
 }
 
 void TTesEngine::NoteFramePresented() {
-  const double presented = LASTFRAMEPRESENTED();
+  T3DDrawer* drawer = DrawController->DRAWER();
+  const double presented = drawer ? drawer->LASTPRESENTED() : 0;
   if (presented > ClockReadAt) PresentationDelay.ADD(presented - ClockReadAt);
 }
 
@@ -738,8 +731,9 @@ void TTesEngine::PrepareCellsAhead() {
   // again at each change.
   constexpr double kStillMs = 100;
   T3DDrawer* drawer = DrawController->DRAWER();
-  const double shown = LASTFRAMEPRESENTED();
-  if (!drawer || ClockReadAt - shown < kStillMs) return;
+  if (!drawer) return;
+  const double shown = drawer->LASTPRESENTED();
+  if (ClockReadAt - shown < kStillMs) return;
   for (size_t k = 1; k < SlidePointers.size(); ++k) {
     TComposedSlide* incoming = SlidePointers[k];
     if (incoming->GETTIMES().Start <= incoming->GETTIME()) continue;
@@ -787,14 +781,14 @@ void TTesEngine::DrawFirstSlidesUnseen() {
 
 void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure) {
   PrepareRoot();
-  const bool grabbing = drawer->SnapshotMode;
-  drawer->SnapshotMode = true;
+  const bool unshown = drawer->DrawUnshown;
+  drawer->DrawUnshown = true;
   try {
     PaintRoot();
   } catch (...) {
     LOG()->STR(failure);
   }
-  drawer->SnapshotMode = grabbing;
+  drawer->DrawUnshown = unshown;
   // Drawn now, not with the first frame's own drawing.
   FINISHTHREADUPLOADS(drawer);
 }

@@ -8,6 +8,7 @@
 #include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
+#include "base/time/MonotonicClock.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/mvImage.h"
 #include "imaging/pixels/mvPixelFormat.h"
@@ -301,7 +302,12 @@ bool T3DDrawer::ENDDRAW() {
   // The slide effect's cells go back to the shared pool once its transition is over.
   if (!SlideEffectDrawn) DropSlideCells();
   // A snapshot's frame stays in the back buffer for GETBUFFER.
-  const bool result = Screen->ENDSCENE(!SnapshotMode);
+  const bool present = PRESENTSFRAME();
+  const bool result = Screen->ENDSCENE(present);
+  if (present && result) {
+    PresentedAt = MONOTONICMS();
+    FRAMEPRESENTED(PresentedAt);
+  }
   FrameThread = std::thread::id();
   return result;
 }
@@ -552,15 +558,13 @@ class TCellsAheadItem : public TDrawItem {
 void T3DDrawer::PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
   if (!first || !second || !params || !GETINITED()) return;
   TCellsAheadItem item(first, second, [&] { RenderCellsAhead(first, second, params); });
-  const bool grabbing = std::exchange(SnapshotMode, true);
+  TValueScope unshown(DrawUnshown, true);
   try {
     DRAWITEM(&item);
   } catch (...) {
-    SnapshotMode = grabbing;
     FRAMENOTSHOWN();
     throw;
   }
-  SnapshotMode = grabbing;
   FRAMENOTSHOWN();
 }
 

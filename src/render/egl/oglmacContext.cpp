@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -353,7 +352,6 @@ bool TCarbonGLContext::SWAPBUFFERS() {
     LogEglError("eglSwapBuffers");
     return false;
   }
-  FRAMEPRESENTED();
   return true;
 }
 

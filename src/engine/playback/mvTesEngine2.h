@@ -145,7 +145,7 @@ class TTesEngine : public TCustomTesEngine {
   // and the music clock reading it was smoothed from (both as show times, ms).
   std::function<void(double showTime, double musicTime)> OnPassClock;
   // Frames follow the show time being heard; off, the mixer's clock, which runs ahead of the
-  // sound by the output's latency (as before; a benchmark's reference). Set before START.
+  // sound by the output's latency (the A/V benchmark's reference). Set before START.
   bool HeardClock = true;
 
   // The overlay's callbacks.

@@ -444,7 +444,7 @@ void T3DDrawer::PREPARETRANSITIONBUFFERS() {
 
 namespace {
 
-// Draws a slide with or without its background for one frame, then as before.
+// Draws a slide with or without its background for a scope; its own setting comes back after.
 class TObjectsOnlyScope {
  public:
   TObjectsOnlyScope(TDrawItem* item, bool objectsOnly) : Slide(dynamic_cast<TTesSlide*>(item)) {
@@ -480,7 +480,7 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   Effecter->INITCELLS(true);
   // The two pictures stand still through the transition unless something on a slide moves or
   // changes, which leaves its modified flags set until it is drawn again: rendering both slides
-  // and repeating their edges every frame cost more than the effect slide itself.
+  // and repeating their edges every frame costs more than the effect slide itself.
   const bool rendered = key == SlideCells && Effecter->CELLSINTACT() &&
                         !(first && first->GETMODIFIED()) && !(second && second->GETMODIFIED());
   SlideCells = {};

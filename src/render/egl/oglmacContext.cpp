@@ -484,7 +484,7 @@ bool TCarbonGLContext::TargetScratchTexture() {
 
 void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
   // Only the table needs the lock, and every thread's STARTTHREAD takes it: held over the draw
-  // and its fence wait, it made the engine's frame wait for a loader's upload.
+  // and its fence wait, it would make the engine's frame wait for a loader's upload.
   if (!TargetScratchTexture()) return;
   GL.Viewport(0, 0, 8, 8);
   // One quad in clip space, whatever matrices the renderer has loaded.
@@ -627,7 +627,7 @@ void PREPAREWINDOWDISPLAY() {
       Displays.OnX = display;
     });
   } catch (const std::system_error&) {
-    // Without the thread the first window initialises the display as before.
+    // Without the thread the first window initialises the display itself.
   }
 }
 

@@ -236,26 +236,27 @@ bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
   TCustomTesEngine::ABORT();
   if (!WAITTHREADEXIT(limitMs)) return false;
   // The loader is the engine thread's until that has ended.
-  if (Loader) {
-    Loader->ABORT();
-    // A loader blocked in sending its slide list ends only once the list was handled.
-    while (!Loader->WAITTHREADEXIT(3)) {
-      GETEVENTLIST()->PROCESSEVENTS();
-      if (left() == 0) return false;
-    }
-  }
+  if (!AbortLoader(left())) return false;
   // A sound output that does not finish opening is waited for no longer than the rest.
   if (MusicOpening && !MusicOpening->WAITTHREADEXIT(left())) return false;
   STOP();
   return true;
 }
 
-void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
-  if (Loader) {
-    Loader->ABORT();
-    // A loader blocked in sending its slide list ends only once the list was handled.
-    while (!Loader->WAITTHREADEXIT(3)) GETEVENTLIST()->PROCESSEVENTS();
+bool TTesEngine::AbortLoader(uint32_t limitMs) {
+  if (!Loader) return true;
+  const uint32_t started = WPTIMEUTILS::TIMEGETTIME();
+  Loader->ABORT();
+  // A loader blocked in sending its slide list ends only once the list was handled.
+  while (!Loader->WAITTHREADEXIT(3)) {
+    GETEVENTLIST()->PROCESSEVENTS();
+    if (WPTIMEUTILS::TIMEGETTIME() - started >= limitMs) return false;
   }
+  return true;
+}
+
+void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
+  AbortLoader(UINT32_MAX);
   if (freeMusic) {
     MusicPending = false;
     DropMusicOpening();
@@ -333,7 +334,8 @@ void TTesEngine::NoteFramePresented() {
 
 bool TTesEngine::READY() { return Active || HOLDSVISIBLESLIDES(); }
 
-bool TTesEngine::READYDRAW() { return Active || HOLDSVISIBLESLIDES(); }
+// A frame may be drawn exactly when the clock may run: both need the slides the time shows.
+bool TTesEngine::READYDRAW() { return READY(); }
 
 // The clock may start, and a frame be drawn, as soon as the slides the show time shows are
 // prepared: the first one alone, or both while the next one's transition runs. The rest of the

@@ -170,6 +170,9 @@ class TTesEngine : public TCustomTesEngine {
  private:
   void OPENINT(TTesSource* source, double positionMs, bool reopen);
   void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
+  // Aborts the loader and waits for its thread, handling this engine's queue meanwhile; false
+  // when it still runs after limitMs.
+  bool AbortLoader(uint32_t limitMs);
   void NewMusicPlayer();
   // Starts making the player an open asked for, on a thread of its own while the loader prepares
   // the first slides and the engine draws; takes it once made.

@@ -1,6 +1,8 @@
 #include "render/gl/oglBinding.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -21,11 +23,13 @@ std::mutex& LoadLock() {
 // The driver's own entry points, which GL's entries call under the lock.
 TGLApi Driver;
 
-// The loaded driver's quirks; read on every call.
-std::atomic<TGLDriverQuirks> Quirks{TGLDriverQuirks{}};
-static_assert(std::atomic<TGLDriverQuirks>::is_always_lock_free);
+// The loaded driver's quirks, as the bytes of the record (a plain word is atomic everywhere
+// without a library call); read on every call.
+using TQuirkBits = uint32_t;
+static_assert(sizeof(TGLDriverQuirks) == sizeof(TQuirkBits));
+std::atomic<TQuirkBits> Quirks{std::bit_cast<TQuirkBits>(TGLDriverQuirks{})};
 
-bool MappingRunsAlone() { return Quirks.load(std::memory_order_relaxed).MappingRunsAlone; }
+bool MappingRunsAlone() { return GLDRIVERQUIRKS().MappingRunsAlone; }
 
 // Calls that map a texture or the window's pixels: the driver then looks through the queued
 // drawing of every context, so no other thread may be inside the driver meanwhile.
@@ -133,7 +137,7 @@ void NoteDriver() {
   if (!Driver.GetString) return;
   const GLubyte* renderer = Driver.GetString(GL_RENDERER);
   if (renderer)
-    Quirks.store(GLDRIVERQUIRKSOF(reinterpret_cast<const char*>(renderer)),
+    Quirks.store(std::bit_cast<TQuirkBits>(GLDRIVERQUIRKSOF(reinterpret_cast<const char*>(renderer))),
                  std::memory_order_relaxed);
 }
 
@@ -157,7 +161,9 @@ TGLDriverQuirks GLDRIVERQUIRKSOF(const char* renderer) {
   return quirks;
 }
 
-TGLDriverQuirks GLDRIVERQUIRKS() { return Quirks.load(std::memory_order_relaxed); }
+TGLDriverQuirks GLDRIVERQUIRKS() {
+  return std::bit_cast<TGLDriverQuirks>(Quirks.load(std::memory_order_relaxed));
+}
 
 TGLDriverHold::TGLDriverHold(bool mapsPixels) {
   if (!MappingRunsAlone()) return;

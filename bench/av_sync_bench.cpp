@@ -42,6 +42,7 @@
 #include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "base/log/FrameTrace.h"
+#include "base/time/MonotonicClock.h"
 #include "engine/EngineUnits.h"
 #include "engine/playback/mvTesEngine2.h"
 #include "media/MediaUnits.h"
@@ -63,7 +64,7 @@ constexpr int32_t kSlideMs = 1000;
 constexpr double kLeadInMs = 2000;
 constexpr double kSteadyMs = 12000;
 
-double SteadyMs() { return TOpenALTimerChannel::SteadyMs(); }
+double SteadyMs() { return MONOTONICMS(); }
 
 // The music's output buffer and channel, kept as the engine's music player makes them.
 struct TMusicTap {

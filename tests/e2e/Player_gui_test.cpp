@@ -446,8 +446,8 @@ TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   ExpectCleanEnd(0);
 }
 
-// Under 1 GB of address space the player once could not start its engine's thread, or crashed
-// in the GL driver: each thread's own heap reserved 64 MB that the player never used.
+// Under 1 GB of address space every thread starts and the GL driver is kept within the limit:
+// each thread's own heap would reserve 64 MB that the player never uses.
 TEST_F(Player, TheDemoShowPlaysToItsEndUnderAnAddressSpaceLimit) {
   if (test::kUnderThreadSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs the space";
   const std::string demo = std::string(SP_DEMO_FOLDER) + "/Demo";

@@ -1,10 +1,11 @@
 #include "base/log/FrameTrace.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "base/time/MonotonicClock.h"
 
 namespace sp {
 
@@ -15,22 +16,15 @@ bool TraceWanted() {
   return wanted;
 }
 
-double NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-}
-
 TFramePresentedProbe PresentedProbe = nullptr;
 thread_local double FrameStart = 0;
 thread_local double LastPresented = 0;
-thread_local double LastShown = 0;
 thread_local bool ShowsTransition = false;
 
 }  // namespace
 
 void FRAMESTARTED() {
-  if (TraceWanted() && FrameStart == 0) FrameStart = NowMs();
+  if (TraceWanted() && FrameStart == 0) FrameStart = MONOTONICMS();
 }
 
 void FRAMESHOWSTRANSITION() {
@@ -44,24 +38,20 @@ void FRAMENOTSHOWN() {
 
 void SETFRAMEPRESENTEDPROBE(TFramePresentedProbe probe) { PresentedProbe = probe; }
 
-double LASTFRAMEPRESENTED() { return LastShown; }
-
 TTracedPhase::TTracedPhase(const char* name) : Name(name) {
-  if (TraceWanted()) Start = NowMs();
+  if (TraceWanted()) Start = MONOTONICMS();
 }
 
 TTracedPhase::~TTracedPhase() {
   if (Start == 0) return;
   char line[112];
   const int n =
-      std::snprintf(line, sizeof line, "phase %s %.3f %.3f\n", Name, Start, NowMs() - Start);
+      std::snprintf(line, sizeof line, "phase %s %.3f %.3f\n", Name, Start, MONOTONICMS() - Start);
   if (n <= 0) return;
   [[maybe_unused]] const ssize_t written = ::write(2, line, size_t(n));
 }
 
-void FRAMEPRESENTED() {
-  const double ms = NowMs();
-  LastShown = ms;
+void FRAMEPRESENTED(double ms) {
   if (PresentedProbe) PresentedProbe();
   if (!TraceWanted()) return;
   char line[112];

@@ -14,8 +14,8 @@ namespace sp {
 
 // Called as drawing starts; the first call since the last presented frame starts the next frame.
 void FRAMESTARTED();
-// Called once a frame has been handed to the window.
-void FRAMEPRESENTED();
+// Called once a frame has been handed to the window, with the moment it was (MONOTONICMS).
+void FRAMEPRESENTED(double presentedAt);
 // Called while drawing a frame that shows a transition, so that the frame's line says so.
 void FRAMESHOWSTRANSITION();
 // Called after drawing that is not shown (work done ahead during a still): the next frame's
@@ -34,10 +34,6 @@ class TTracedPhase {
   const char* Name;
   double Start = 0;
 };
-
-// When the calling thread last presented a frame: ms on the monotonic clock (the steady clock's
-// count), 0 before its first. Kept with or without the trace.
-double LASTFRAMEPRESENTED();
 
 // Called by FRAMEPRESENTED on the presenting thread, when set: a benchmark's probe of the moment
 // each frame is shown. Set it only while no frame is drawn.

@@ -1,6 +1,5 @@
 #include "base/log/StartupTrace.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "base/time/MonotonicClock.h"
 
 namespace sp {
 
@@ -33,11 +34,8 @@ bool FirstMark(const char* name) {
 
 void STARTUPSTAGE(const char* name) {
   if (!TraceWanted() || !FirstMark(name)) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
   char line[96];
-  const int n = std::snprintf(line, sizeof line, "startup %s %.3f\n", name,
-                              double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6);
+  const int n = std::snprintf(line, sizeof line, "startup %s %.3f\n", name, MONOTONICMS());
   if (n <= 0) return;
   // One write, so that the line is whole even beside other threads' output.
   [[maybe_unused]] const ssize_t written = ::write(2, line, size_t(n));

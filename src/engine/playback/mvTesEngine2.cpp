@@ -7,11 +7,11 @@
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
-#include "base/log/FrameTrace.h"
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/mvApplication.h"
+#include "base/time/MonotonicClock.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/mvTesEngineUtils2.h"
@@ -236,26 +236,27 @@ bool TTesEngine::STOPWITHIN(uint32_t limitMs) {
   TCustomTesEngine::ABORT();
   if (!WAITTHREADEXIT(limitMs)) return false;
   // The loader is the engine thread's until that has ended.
-  if (Loader) {
-    Loader->ABORT();
-    // A loader blocked in sending its slide list ends only once the list was handled.
-    while (!Loader->WAITTHREADEXIT(3)) {
-      GETEVENTLIST()->PROCESSEVENTS();
-      if (left() == 0) return false;
-    }
-  }
+  if (!AbortLoader(left())) return false;
   // A sound output that does not finish opening is waited for no longer than the rest.
   if (MusicOpening && !MusicOpening->WAITTHREADEXIT(left())) return false;
   STOP();
   return true;
 }
 
-void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
-  if (Loader) {
-    Loader->ABORT();
-    // A loader blocked in sending its slide list ends only once the list was handled.
-    while (!Loader->WAITTHREADEXIT(3)) GETEVENTLIST()->PROCESSEVENTS();
+bool TTesEngine::AbortLoader(uint32_t limitMs) {
+  if (!Loader) return true;
+  const uint32_t started = WPTIMEUTILS::TIMEGETTIME();
+  Loader->ABORT();
+  // A loader blocked in sending its slide list ends only once the list was handled.
+  while (!Loader->WAITTHREADEXIT(3)) {
+    GETEVENTLIST()->PROCESSEVENTS();
+    if (WPTIMEUTILS::TIMEGETTIME() - started >= limitMs) return false;
   }
+  return true;
+}
+
+void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
+  AbortLoader(UINT32_MAX);
   if (freeMusic) {
     MusicPending = false;
     DropMusicOpening();
@@ -308,17 +309,9 @@ double TTesEngine::GETACTUALTIME() {
   return LastClockInput;
 }
 
-namespace {
-double SteadyMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 double TTesEngine::FRAMETIME() {
   const double t = GETACTUALTIME();
-  ClockReadAt = SteadyMs();
+  ClockReadAt = MONOTONICMS();
   if (!Active || !Music || !HeardClock) {
     FrameTimeValid = false;
     return t;
@@ -334,13 +327,15 @@ double TTesEngine::FRAMETIME() {
 }
 
 void TTesEngine::NoteFramePresented() {
-  const double presented = LASTFRAMEPRESENTED();
+  T3DDrawer* drawer = DrawController->DRAWER();
+  const double presented = drawer ? drawer->LASTPRESENTED() : 0;
   if (presented > ClockReadAt) PresentationDelay.ADD(presented - ClockReadAt);
 }
 
 bool TTesEngine::READY() { return Active || HOLDSVISIBLESLIDES(); }
 
-bool TTesEngine::READYDRAW() { return Active || HOLDSVISIBLESLIDES(); }
+// A frame may be drawn exactly when the clock may run: both need the slides the time shows.
+bool TTesEngine::READYDRAW() { return READY(); }
 
 // The clock may start, and a frame be drawn, as soon as the slides the show time shows are
 // prepared: the first one alone, or both while the next one's transition runs. The rest of the
@@ -738,8 +733,9 @@ void TTesEngine::PrepareCellsAhead() {
   // again at each change.
   constexpr double kStillMs = 100;
   T3DDrawer* drawer = DrawController->DRAWER();
-  const double shown = LASTFRAMEPRESENTED();
-  if (!drawer || ClockReadAt - shown < kStillMs) return;
+  if (!drawer) return;
+  const double shown = drawer->LASTPRESENTED();
+  if (ClockReadAt - shown < kStillMs) return;
   for (size_t k = 1; k < SlidePointers.size(); ++k) {
     TComposedSlide* incoming = SlidePointers[k];
     if (incoming->GETTIMES().Start <= incoming->GETTIME()) continue;
@@ -787,14 +783,14 @@ void TTesEngine::DrawFirstSlidesUnseen() {
 
 void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure) {
   PrepareRoot();
-  const bool grabbing = drawer->SnapshotMode;
-  drawer->SnapshotMode = true;
+  const bool unshown = drawer->DrawUnshown;
+  drawer->DrawUnshown = true;
   try {
     PaintRoot();
   } catch (...) {
     LOG()->STR(failure);
   }
-  drawer->SnapshotMode = grabbing;
+  drawer->DrawUnshown = unshown;
   // Drawn now, not with the first frame's own drawing.
   FINISHTHREADUPLOADS(drawer);
 }

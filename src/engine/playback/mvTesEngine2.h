@@ -145,7 +145,7 @@ class TTesEngine : public TCustomTesEngine {
   // and the music clock reading it was smoothed from (both as show times, ms).
   std::function<void(double showTime, double musicTime)> OnPassClock;
   // Frames follow the show time being heard; off, the mixer's clock, which runs ahead of the
-  // sound by the output's latency (as before; a benchmark's reference). Set before START.
+  // sound by the output's latency (the A/V benchmark's reference). Set before START.
   bool HeardClock = true;
 
   // The overlay's callbacks.
@@ -170,6 +170,9 @@ class TTesEngine : public TCustomTesEngine {
  private:
   void OPENINT(TTesSource* source, double positionMs, bool reopen);
   void STOPLOADERWAIT(bool freeLoader, bool freeMusic);
+  // Aborts the loader and waits for its thread, handling this engine's queue meanwhile; false
+  // when it still runs after limitMs.
+  bool AbortLoader(uint32_t limitMs);
   void NewMusicPlayer();
   // Starts making the player an open asked for, on a thread of its own while the loader prepares
   // the first slides and the engine draws; takes it once made.

@@ -49,8 +49,6 @@ class TTextBitmapStore : public TSysBitmapStore {
   TMipLevelResult GETORIGINAL(int32_t level) override;
 
   const TTextParams& GetTextParams() const { return TextParams; }
-  // Empty for the whole picture.
-  const TRect& GetPart() const { return Part; }
   TVectorText* GetVectorText() const { return Text; }
 
  protected:
@@ -62,6 +60,7 @@ class TTextBitmapStore : public TSysBitmapStore {
 
   TVectorText* Text = nullptr;
   TTextParams TextParams;
+  // Empty for the whole picture.
   TRect Part{};
 };
 

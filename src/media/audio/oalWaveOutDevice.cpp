@@ -363,12 +363,6 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
 TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now)
     : Buffer(new TOpenALTimerBuffer(api)), Now(now) {}
 
-double TOpenALTimerChannel::SteadyMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void TOpenALTimerChannel::DISPOSE() {
   Buffer.Reset();
   TTimerChannel::DISPOSE();

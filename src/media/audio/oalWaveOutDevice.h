@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/threads/wpThreads2.h"
+#include "base/time/MonotonicClock.h"
 #include "media/audio/HeardClock.h"
 #include "media/audio/OpenALApi.h"
 #include "media/audio/WaveOutDevice.h"
@@ -151,11 +152,10 @@ class TOpenALTimerChannel : public TTimerChannel {
 public:
   using TMonotonicMs = double (*)();
   // now: the monotonic clock (ms) the heard position is carried forward on between mixer steps.
-  explicit TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now = SteadyMs);
+  explicit TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now = MONOTONICMS);
   int32_t GETPOSITION() override;
   // The buffer's heard position, carried forward between the mixer's steps, plus the offset.
   double GETHEARDPOSITION() override;
-  static double SteadyMs();
   void SETPOSITION(int32_t position) override { Offset = position; }
   bool GETISPLAY() override { return Playing; }
   void PLAY() override;

@@ -1,12 +1,12 @@
 #include "media/music/mvTesMusicPlayer2.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "base/core/AssertHook.h"
 #include "base/log/wpLog.h"
+#include "base/time/MonotonicClock.h"
 #include "base/time/WPTIMEUTILS.h"
 
 namespace sp {
@@ -32,12 +32,7 @@ void LogSlow(std::u16string_view prefix, uint32_t start) {
 namespace mvTesMusicPlayer2 {
 THook<TSystemClockProc> SYSTEMCLOCK;
 
-double MONOTONICTIME() {
-  if (SYSTEMCLOCK) return SYSTEMCLOCK();
-  using namespace std::chrono;
-  return static_cast<double>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+double MONOTONICTIME() { return SYSTEMCLOCK ? SYSTEMCLOCK() : MONOTONICMS(); }
 }  // namespace mvTesMusicPlayer2
 
 // ---- TPlayItem

@@ -598,8 +598,9 @@ void TTesVideo::INTERNALDRAW(TDeviceDrawer* drawer) {
   Wrapper->NEEDYUV(drawer);
   const double te = GETTIMEFOREXTRACTOR();
   if (!Holding) {
-    // A snapshot shows the frame of its time, not the nearest decoded one.
-    if (drawer->SnapshotMode) Wrapper->PRELOAD(te, true);
+    // A frame not presented as it is drawn (a snapshot, drawing ahead) shows the frame of its
+    // time, not the nearest decoded one.
+    if (!drawer->PRESENTSFRAME()) Wrapper->PRELOAD(te, true);
     const TVideoItem& item = Wrapper->GETVIDEOITEM(te, DisplayRate);
     if (item.Image) {
       Held = item;

@@ -176,13 +176,8 @@ void DropPeeked(TMediaFile* file) {
   file->Peeked.clear();
 }
 
-// The next packet of the file, peeked ones first; nullptr at the end.
-AVPacket* NextPacket(TMediaFile* file) {
-  if (!file->Peeked.empty()) {
-    AVPacket* packet = file->Peeked.front();
-    file->Peeked.pop_front();
-    return packet;
-  }
+// The demuxer's next packet, past the peeked ones; nullptr at the end (or without memory).
+AVPacket* ReadPacket(TMediaFile* file) {
   if (file->DemuxerEnded) return nullptr;
   AVPacket* packet = av_packet_alloc();
   if (!packet) return nullptr;
@@ -191,6 +186,14 @@ AVPacket* NextPacket(TMediaFile* file) {
     file->DemuxerEnded = true;
     return nullptr;
   }
+  return packet;
+}
+
+// The next packet of the file, peeked ones first; nullptr at the end.
+AVPacket* NextPacket(TMediaFile* file) {
+  if (file->Peeked.empty()) return ReadPacket(file);
+  AVPacket* packet = file->Peeked.front();
+  file->Peeked.pop_front();
   return packet;
 }
 
@@ -840,14 +843,8 @@ int64_t GetCurrentPts(TVideoData* data, int32_t streamIndex) {
   for (const AVPacket* packet : file->Peeked)
     if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) return packet->pts;
   while (file->Peeked.size() < 4096) {
-    if (file->DemuxerEnded) return WRAPPER_NONE;
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ReadPacket(file);
     if (!packet) return WRAPPER_NONE;
-    if (av_read_frame(file->Format, packet) < 0) {
-      av_packet_free(&packet);
-      file->DemuxerEnded = true;
-      return WRAPPER_NONE;
-    }
     file->Peeked.push_back(packet);
     if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) return packet->pts;
   }

@@ -137,6 +137,12 @@ class TDeviceDrawer : public TRefObject, public TImageDrawer {
   bool VirtualRenderSizeSet = false;
   // Set by the engine while it draws a frame for a snapshot.
   bool SnapshotMode = false;
+  // Set while drawing what is not shown (a frame drawn ahead, unseen, or a transition's cells
+  // rendered ahead): the drawing ends without presenting.
+  bool DrawUnshown = false;
+  // Whether the frame drawn now goes to the window when it ends; a frame that does not is drawn
+  // for its time, not for the moment it is drawn.
+  bool PRESENTSFRAME() const { return !SnapshotMode && !DrawUnshown; }
 
   virtual void BEGINDRAW() = 0;
   virtual bool ENDDRAW() = 0;

@@ -449,9 +449,11 @@ void TTesText::CREATEBITMAP2() {
     Shares = SeenShares(area, Measure->GETBLACKBOX(1));
     if (Shares.Parts) PartsArea = area;
   }
-  // Halvings past the double's range would only repeat a scale of 0.
-  for (int halvings = 0; !ChooseParts(scale); ++halvings) {
-    if (halvings > 1100) return;
+  // Every size the parts are chosen by shrinks with the scale: once the whole picture is down to
+  // a pixel, halving again cannot make it fit.
+  const int halvings = HalvingsToOnePixel(scale);
+  for (int done = 0; !ChooseParts(scale); ++done) {
+    if (done >= halvings) return;
     scale /= 2;
   }
   if (!(static_cast<float>(scale) > 0)) return;
@@ -593,6 +595,15 @@ TTesText::TSeenShares TTesText::SeenShares(const TFloatRect& area, const TFloatR
   std::copy(std::begin(text), std::end(text), seen.Text);
   std::copy(std::begin(shadow), std::end(shadow), seen.Shadow);
   return seen;
+}
+
+int TTesText::HalvingsToOnePixel(double scale) {
+  TVectorText* vector = Measure ? Measure->GetVectorText() : nullptr;
+  if (!vector) return 0;
+  const TFloatSize whole = vector->GETBMPSIZE(scale, Measure->GetTextParams().LineSpacing);
+  const double side = std::max(double(whole.Width), double(whole.Height));
+  if (!std::isfinite(side) || side <= 1) return 0;
+  return static_cast<int>(std::ceil(std::log2(side)));
 }
 
 bool TTesText::ChooseParts(double scale) {

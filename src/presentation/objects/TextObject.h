@@ -183,6 +183,8 @@ class TTesText : public TTesImage {
   // Chooses RasterPart and ShadowPart at the scale, from the shares seen (see the source);
   // false when the part is still beyond the caps.
   bool ChooseParts(double scale);
+  // How often the scale can be halved before the whole picture is a pixel or less.
+  int HalvingsToOnePixel(double scale);
 
   TRef<TMTParser> Parser;
   // Main-picture facts, read once per filling of the macros.

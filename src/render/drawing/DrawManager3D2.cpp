@@ -8,6 +8,7 @@
 #include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
+#include "base/time/MonotonicClock.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/images/mvImage.h"
 #include "imaging/pixels/mvPixelFormat.h"
@@ -29,16 +30,18 @@ namespace {
 
 using TUnitLock = std::lock_guard<std::recursive_mutex>;
 
-// Sets a flag for a scope and clears it on every way out.
-class TFlagScope {
+// Gives a member a value for a scope and puts the previous one back on every way out.
+template <class T>
+class TValueScope {
  public:
-  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
+  TValueScope(T& member, T value) : Member(member), Saved(std::exchange(member, value)) {}
+  ~TValueScope() { Member = Saved; }
+  TValueScope(const TValueScope&) = delete;
+  TValueScope& operator=(const TValueScope&) = delete;
 
  private:
-  bool& Flag;
+  T& Member;
+  T Saved;
 };
 
 // Counts one level for a scope.
@@ -299,7 +302,12 @@ bool T3DDrawer::ENDDRAW() {
   // The slide effect's cells go back to the shared pool once its transition is over.
   if (!SlideEffectDrawn) DropSlideCells();
   // A snapshot's frame stays in the back buffer for GETBUFFER.
-  const bool result = Screen->ENDSCENE(!SnapshotMode);
+  const bool present = PRESENTSFRAME();
+  const bool result = Screen->ENDSCENE(present);
+  if (present && result) {
+    PresentedAt = MONOTONICMS();
+    FRAMEPRESENTED(PresentedAt);
+  }
   FrameThread = std::thread::id();
   return result;
 }
@@ -354,12 +362,12 @@ bool T3DDrawer::DRAWITEM(TDrawItem* item) {
   if (item && InFrameOnThisThread() && !BlurInProgress && !UnsharpInProgress) {
     const float blur = item->GETBLUR();
     if (blur >= 0.00001f) {
-      TFlagScope pass(BlurInProgress);
+      TValueScope pass(BlurInProgress, true);
       MAKE_BLUR_LEVELS(item, WIDTHFORBLUR() * blur / 1000);
       return true;
     }
     if (blur < 0) {
-      TFlagScope pass(UnsharpInProgress);
+      TValueScope pass(UnsharpInProgress, true);
       STARTUNSHARPING();
       const bool drawn = TDeviceDrawer::DRAWITEM(item);
       ENDUNSHARPING(static_cast<float>(WIDTHFORBLUR() * (-blur / 100)));
@@ -436,7 +444,7 @@ void T3DDrawer::PREPARETRANSITIONBUFFERS() {
 
 namespace {
 
-// Draws a slide with or without its background for one frame, then as before.
+// Draws a slide with or without its background for a scope; its own setting comes back after.
 class TObjectsOnlyScope {
  public:
   TObjectsOnlyScope(TDrawItem* item, bool objectsOnly) : Slide(dynamic_cast<TTesSlide*>(item)) {
@@ -472,7 +480,7 @@ void T3DDrawer::DrawSlideEffect(TTransitionFilter* filter, TSlideEffectFace* fac
   Effecter->INITCELLS(true);
   // The two pictures stand still through the transition unless something on a slide moves or
   // changes, which leaves its modified flags set until it is drawn again: rendering both slides
-  // and repeating their edges every frame cost more than the effect slide itself.
+  // and repeating their edges every frame costs more than the effect slide itself.
   const bool rendered = key == SlideCells && Effecter->CELLSINTACT() &&
                         !(first && first->GETMODIFIED()) && !(second && second->GETMODIFIED());
   SlideCells = {};
@@ -513,7 +521,7 @@ void T3DDrawer::RenderSlideCells(TDrawItem* first, TDrawItem* second) {
         },
         false);
   };
-  TFlagScope custom(CustomEffectBackground);
+  TValueScope custom(CustomEffectBackground, true);
   render(first);
   Effecter->SWAP();
   try {
@@ -550,15 +558,13 @@ class TCellsAheadItem : public TDrawItem {
 void T3DDrawer::PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
   if (!first || !second || !params || !GETINITED()) return;
   TCellsAheadItem item(first, second, [&] { RenderCellsAhead(first, second, params); });
-  const bool grabbing = std::exchange(SnapshotMode, true);
+  TValueScope unshown(DrawUnshown, true);
   try {
     DRAWITEM(&item);
   } catch (...) {
-    SnapshotMode = grabbing;
     FRAMENOTSHOWN();
     throw;
   }
-  SnapshotMode = grabbing;
   FRAMENOTSHOWN();
 }
 
@@ -662,14 +668,8 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         TDrawItem* over = reverse ? first : second;
         uint8_t alpha = 0;
         if (over && CANDRAWSTRAIGHT(filter, over, alpha)) {
-          const uint8_t saved = std::exchange(StraightAlpha, alpha);
-          try {
-            plain(over);
-          } catch (...) {
-            StraightAlpha = saved;
-            throw;
-          }
-          StraightAlpha = saved;
+          TValueScope straight(StraightAlpha, alpha);
+          plain(over);
         } else {
           generate(over);
         }

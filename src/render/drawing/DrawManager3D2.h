@@ -175,6 +175,9 @@ class T3DDrawer : public TDeviceDrawer {
 
   void BEGINDRAW() override;
   bool ENDDRAW() override;
+  // When ENDDRAW last handed a frame to the window: ms on MONOTONICMS's clock, 0 before the
+  // first. The drawing thread's.
+  double LASTPRESENTED() const { return PresentedAt; }
   bool GETINITED() override;
   bool GETDRAWWITHCUSTEFFECT() override { return CustomEffectBackground; }
   void INIT(TDrawDevice* device) override;
@@ -377,6 +380,7 @@ class T3DDrawer : public TDeviceDrawer {
   TList* ShaderStack;
   // The thread between BEGINDRAW and ENDDRAW; blur routing applies to the items of its frame.
   std::atomic<std::thread::id> FrameThread{};
+  double PresentedAt = 0;
 };
 
 namespace DrawManager3D2 {

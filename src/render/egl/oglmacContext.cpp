@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#include "base/log/FrameTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -341,9 +340,9 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   if (current == EGL_NO_CONTEXT) return false;
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
-  // The swap maps the window's pixels under the exclusive lock; the frame's drawing is finished
-  // before, so that the lock is held for the copy alone.
-  if (GLDRIVERSERIALISED() && GL.Finish) GL.Finish();
+  // Where the swap holds the driver alone, the frame's drawing is finished first, so that the
+  // hold covers the copy of the window's pixels alone.
+  if (GLDRIVERQUIRKS().FinishBeforeSwap && GL.Finish) GL.Finish();
   EGLBoolean swapped;
   {
     TGLDriverHold driver(true);
@@ -353,7 +352,6 @@ bool TCarbonGLContext::SWAPBUFFERS() {
     LogEglError("eglSwapBuffers");
     return false;
   }
-  FRAMEPRESENTED();
   return true;
 }
 
@@ -486,7 +484,7 @@ bool TCarbonGLContext::TargetScratchTexture() {
 
 void TCarbonGLContext::PERFORMPRELOAD(int32_t width, int32_t height, int32_t name, int32_t target) {
   // Only the table needs the lock, and every thread's STARTTHREAD takes it: held over the draw
-  // and its fence wait, it made the engine's frame wait for a loader's upload.
+  // and its fence wait, it would make the engine's frame wait for a loader's upload.
   if (!TargetScratchTexture()) return;
   GL.Viewport(0, 0, 8, 8);
   // One quad in clip space, whatever matrices the renderer has loaded.
@@ -629,7 +627,7 @@ void PREPAREWINDOWDISPLAY() {
       Displays.OnX = display;
     });
   } catch (const std::system_error&) {
-    // Without the thread the first window initialises the display as before.
+    // Without the thread the first window initialises the display itself.
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <sys/mman.h>
 
+#include "base/core/AddressSpaceLimit.h"
+
 namespace sp {
 
 bool HASADDRESSSPACEFOR(size_t bytes) {
+  if (!UNDERADDRESSSPACELIMIT()) return true;
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (block == MAP_FAILED) return false;

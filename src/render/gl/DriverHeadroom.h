@@ -1,20 +1,30 @@
-// Whether the GL driver may be called into: the software driver does not check its allocations
-// when it compiles a shader, starts a context or draws; run short of address space, it crashes
-// instead of failing. Calls that may compile or allocate in the driver ask first.
+// Room in the address space before a call into the GL driver. Mesa's software driver does not
+// check its own allocations: run out of address space, it aborts the process instead of failing.
+// That can only happen under an address-space limit (ulimit -v), which the base units read once
+// at start-up; without one nothing is probed and every call goes ahead. Under one, the calls
+// that allocate inside the driver ask first, each for the room it may take there:
+//   - making a context (eglCreateContext starts the driver's threads, a stack each, and its
+//     compiler): kContextHeadroom, or the renderer is not made;
+//   - a frame (its clears and draws build the driver's scene): kDriverHeadroom, or the frame is
+//     skipped and the window keeps its last picture;
+//   - compiling a shader: kDriverHeadroom, or the shader is not made;
+//   - a preload's draw, which may compile the driver's own programs: kDriverHeadroom, or the
+//     texture is uploaded when it is first drawn instead.
+// A probe is a hint, not a reservation: another thread may take the room between the probe and
+// the call, so the room asked for is well above what one call takes.
 #pragma once
 
 #include <cstddef>
 
 namespace sp {
 
-// Address space a shader compile or a frame's drawing may take inside the driver.
 inline constexpr size_t kDriverHeadroom = size_t{64} << 20;
-// A context takes more: the software renderer starts its threads (a stack each) and its compiler.
-// Under 512 MB of address space, 64 MB to spare still ended in a crash inside eglCreateContext.
+// The driver's threads and compiler together: under a 512 MB limit, 64 MB to spare is not enough
+// for eglCreateContext.
 inline constexpr size_t kContextHeadroom = size_t{256} << 20;
 
 // True when the process may still map that many more bytes (an address-space limit counts every
-// mapping); nothing is touched or kept.
+// mapping), and always without a limit; nothing is touched or kept.
 bool HASADDRESSSPACEFOR(size_t bytes);
 
 }  // namespace sp

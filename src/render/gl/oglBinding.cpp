@@ -1,6 +1,8 @@
 #include "render/gl/oglBinding.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -21,8 +23,13 @@ std::mutex& LoadLock() {
 // The driver's own entry points, which GL's entries call under the lock.
 TGLApi Driver;
 
-// Whether the loaded driver needs calls of different threads kept apart; read on every call.
-std::atomic<bool> Serialised{false};
+// The loaded driver's quirks, as the bytes of the record (a plain word is atomic everywhere
+// without a library call); read on every call.
+using TQuirkBits = uint32_t;
+static_assert(sizeof(TGLDriverQuirks) == sizeof(TQuirkBits));
+std::atomic<TQuirkBits> Quirks{std::bit_cast<TQuirkBits>(TGLDriverQuirks{})};
+
+bool MappingRunsAlone() { return GLDRIVERQUIRKS().MappingRunsAlone; }
 
 // Calls that map a texture or the window's pixels: the driver then looks through the queued
 // drawing of every context, so no other thread may be inside the driver meanwhile.
@@ -56,7 +63,7 @@ struct TSerialised<Member, Result(APIENTRY*)(Args...)> {
 void APIENTRY TexImage2DOutsideTheLock(GLenum target, GLint level, GLint internalFormat,
                                        GLsizei width, GLsizei height, GLint border, GLenum format,
                                        GLenum type, const void* pixels) {
-  if (pixels || !Serialised.load(std::memory_order_relaxed)) {
+  if (pixels || !MappingRunsAlone()) {
     TGLDriverHold hold(pixels != nullptr);
     Driver.TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
     return;
@@ -71,8 +78,7 @@ void APIENTRY TexImage2DOutsideTheLock(GLenum target, GLint level, GLint interna
 // A fence wait only sleeps on the fence: the flush it asks for runs under the lock, the wait
 // without it, so that no other thread waits for this one's upload.
 GLenum APIENTRY ClientWaitSyncUnlocked(GLsync sync, GLbitfield flags, GLuint64 timeout) {
-  if (!Serialised.load(std::memory_order_relaxed))
-    return Driver.ClientWaitSync(sync, flags, timeout);
+  if (!MappingRunsAlone()) return Driver.ClientWaitSync(sync, flags, timeout);
   if (flags & GL_SYNC_FLUSH_COMMANDS_BIT) {
     TGLDriverHold hold(false);
     Driver.Flush();
@@ -82,8 +88,7 @@ GLenum APIENTRY ClientWaitSyncUnlocked(GLsync sync, GLbitfield flags, GLuint64 t
 
 // glFinish as a flush and a fence wait, for the same reason.
 void APIENTRY FinishUnlocked() {
-  if (!Serialised.load(std::memory_order_relaxed) || !Driver.FenceSync || !Driver.ClientWaitSync ||
-      !Driver.DeleteSync) {
+  if (!MappingRunsAlone() || !Driver.FenceSync || !Driver.ClientWaitSync || !Driver.DeleteSync) {
     TGLDriverHold hold(false);
     Driver.Finish();
     return;
@@ -126,14 +131,14 @@ bool LoadEntry(const char* name) {
   return true;
 }
 
-// Asks the current context's driver whether it needs its calls kept apart; a loader without a
-// current context leaves the answer as it was.
+// Takes the quirks of the current context's driver; a loader without a current context leaves
+// them as they were.
 void NoteDriver() {
   if (!Driver.GetString) return;
   const GLubyte* renderer = Driver.GetString(GL_RENDERER);
   if (renderer)
-    Serialised.store(GLDRIVERNEEDSLOCK(reinterpret_cast<const char*>(renderer)),
-                     std::memory_order_relaxed);
+    Quirks.store(std::bit_cast<TQuirkBits>(GLDRIVERQUIRKSOF(reinterpret_cast<const char*>(renderer))),
+                 std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -143,15 +148,25 @@ std::shared_mutex& GLDRIVERLOCK() {
   return lock;
 }
 
-bool GLDRIVERNEEDSLOCK(const char* renderer) {
-  // Mesa's software rasteriser; its scene list is walked unlocked by mapping threads.
-  return renderer && std::strstr(renderer, "llvmpipe") != nullptr;
+TGLDriverQuirks GLDRIVERQUIRKSOF(const char* renderer) {
+  TGLDriverQuirks quirks;
+  // Mesa's software rasteriser: its scene list is walked unlocked by mapping threads, and its
+  // uploads are copies made by the call.
+  if (renderer && std::strstr(renderer, "llvmpipe")) {
+    quirks.MappingRunsAlone = true;
+    quirks.UploadInStrips = true;
+    quirks.UploadCopiesPixels = true;
+    quirks.FinishBeforeSwap = true;
+  }
+  return quirks;
 }
 
-bool GLDRIVERSERIALISED() { return Serialised.load(std::memory_order_relaxed); }
+TGLDriverQuirks GLDRIVERQUIRKS() {
+  return std::bit_cast<TGLDriverQuirks>(Quirks.load(std::memory_order_relaxed));
+}
 
 TGLDriverHold::TGLDriverHold(bool mapsPixels) {
-  if (!Serialised.load(std::memory_order_relaxed)) return;
+  if (!MappingRunsAlone()) return;
   Exclusive = mapsPixels;
   if (Exclusive)
     GLDRIVERLOCK().lock();

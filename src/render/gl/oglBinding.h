@@ -138,17 +138,40 @@ struct TGLApi {
 // apart where the driver needs it.
 extern TGLApi GL;
 
-// On a driver that needs it (GLDRIVERSERIALISED), held shared around every call through GL and
-// exclusively around the calls that map pixels (uploads, read-backs); the context unit takes it
-// the same way around the EGL calls that flush or free a context's drawing (shared) and the swap
-// (exclusive, it maps the window's pixels). A leaf, never held across a wait for another thread.
-std::shared_mutex& GLDRIVERLOCK();
-// Whether a renderer of this name needs the lock; the core group's loading asks it of the
-// current context's renderer.
-bool GLDRIVERNEEDSLOCK(const char* renderer);
-bool GLDRIVERSERIALISED();
+// What one GL driver needs done its own way; all false is the plain path of any other driver.
+// Filled from the renderer's name when a context loads the core group (the first context made;
+// later ones find the same driver); read on any thread.
+struct TGLDriverQuirks {
+  // A call that maps pixels (an upload, a read-back, the swap) must be alone in the driver, and
+  // other calls may overlap each other but not it: the driver's mapping walks every context's
+  // queued drawing unlocked. GL's entries then take GLDRIVERLOCK.
+  bool MappingRunsAlone = false;
+  // Pictures go up in strips (UploadStripBytes), so that a frame that waits for the mapping
+  // lock waits for one strip, not a whole picture.
+  bool UploadInStrips = false;
+  // An upload copies the pixels into the texture during the call: a preload gains nothing from
+  // drawing with the texture, which would only add a scene every rasteriser thread must pass.
+  bool UploadCopiesPixels = false;
+  // A context's drawing is finished before its swap, so that the swap's exclusive hold of the
+  // driver covers the copy of the window's pixels alone.
+  bool FinishBeforeSwap = false;
 
-// Holds GLDRIVERLOCK for one driver call, when the driver needs it.
+  bool operator==(const TGLDriverQuirks&) const = default;
+};
+
+// The quirks of the driver whose GL_RENDERER is this name; none for nil.
+TGLDriverQuirks GLDRIVERQUIRKSOF(const char* renderer);
+// The loaded driver's quirks; none before a context loaded the core group.
+TGLDriverQuirks GLDRIVERQUIRKS();
+
+// Where the driver's mapping runs alone (MappingRunsAlone), held shared around every call through
+// GL and exclusively around the calls that map pixels (uploads, read-backs); the context unit
+// takes it the same way around the EGL calls that flush or free a context's drawing (shared) and
+// the swap (exclusive, it maps the window's pixels). A leaf, never held across a wait for another
+// thread.
+std::shared_mutex& GLDRIVERLOCK();
+
+// Holds GLDRIVERLOCK for one driver call, where the driver's mapping runs alone.
 class TGLDriverHold {
  public:
   explicit TGLDriverHold(bool mapsPixels);

@@ -146,7 +146,7 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
 
   TRect rect = device->GETRECT();
   TNativeWindow window = device->GETWINDOW();
-  // Making a context runs the driver's start-up, which does not survive running out of memory.
+  // The driver's start-up does not survive running out of memory (DriverHeadroom.h).
   renderer->Context = ALLOCGLCONTEXT && HASADDRESSSPACEFOR(kContextHeadroom)
                           ? ALLOCGLCONTEXT(window, {rect.Width(), rect.Height()})
                           : nullptr;
@@ -357,7 +357,7 @@ void TOpenGLRenderer::DOCLEAR(TFColorA color, float depth, TClearFlags flags) {
 
 bool TOpenGLRenderer::CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,
                             TClearFlags flags) {
-  // A skipped frame clears nothing either: glClear crashed in the driver when memory ran out.
+  // A skipped frame clears nothing either: a clear allocates in the driver like a draw.
   if (!RoomToDraw) return false;
   ClearedSincePresent = true;
   MAKECURRENT();

@@ -69,7 +69,7 @@ std::atomic<size_t> StripBytes{128 * 1024};
 }  // namespace
 
 size_t UploadStripBytes() {
-  return GLDRIVERSERIALISED() ? StripBytes.load(std::memory_order_relaxed) : 0;
+  return GLDRIVERQUIRKS().UploadInStrips ? StripBytes.load(std::memory_order_relaxed) : 0;
 }
 
 void SETUPLOADSTRIPBYTES(size_t bytes) { StripBytes.store(bytes, std::memory_order_relaxed); }
@@ -373,10 +373,9 @@ void TFrameBufferTexture2::DOPRELOAD(bool force) {
       for (TFrameBufferSurface* surface : Surfaces)
         if (surface) surface->RELEASESURFACEDATA();
   }
-  // On the software rasteriser the upload was a copy made by the calls above: a draw with the
-  // texture would add nothing but a scene that every rasteriser thread must pass between the
-  // engine's own, and a wait for the engine's frame.
-  if (!force || GLDRIVERSERIALISED()) return;
+  // Where the upload was a copy made by the calls above, a draw with the texture would add
+  // nothing but a scene that every rasteriser thread must pass, and a wait for the engine's frame.
+  if (!force || GLDRIVERQUIRKS().UploadCopiesPixels) return;
   if (TOpenGLRenderer* renderer = GETRENDERER())
     if (TGLContext* context = renderer->GETCONTEXT())
       context->PERFORMPRELOAD(1, 1, static_cast<int32_t>(Name), static_cast<int32_t>(Target));

@@ -134,8 +134,9 @@ class TFrameBufferTexture2 : public TOpenGLTexture {
 };
 
 // The most bytes one upload call copies. Where the driver's copies keep every other thread out of
-// it (GLDRIVERSERIALISED), a picture goes up in strips, so that a frame drawn meanwhile waits for
-// one strip at most; elsewhere, and with a limit of 0, an area goes up in one call.
+// it (TGLDriverQuirks::UploadInStrips), a picture goes up in strips, so that a frame drawn
+// meanwhile waits for one strip at most; elsewhere, and with a limit of 0, an area goes up in one
+// call.
 size_t UploadStripBytes();
 void SETUPLOADSTRIPBYTES(size_t bytes);
 

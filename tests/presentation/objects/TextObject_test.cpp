@@ -246,15 +246,17 @@ TEST_F(TextTest, RasterScaleFromTheLargestKeyFrameAndTheParentsHeight) {
 }
 
 TEST_F(TextTest, HugeScalesAreHalvedUntilThePartSeenFitsTheCaps) {
-  // Stretched a million or 20000 times in height only, the part seen (the text's whole width
-  // at the largest scale, a slide's height of it) is too wide until halved; 600 times both ways,
+  // Stretched a million million, a million or 20000 times in height only, the part seen (the
+  // text's whole width at the largest scale, a slide's height of it) is too wide until halved,
+  // the first some thirty times; 600 times both ways,
   // the part seen fits at the full scale.
   struct Case {
     const char* key;
     double scale;
     bool halved;
   };
-  const Case cases[] = {{"ScaleY=1000000", 60000, true},
+  const Case cases[] = {{"ScaleY=1000000000000", 6e10, true},
+                        {"ScaleY=1000000", 60000, true},
                         {"ScaleY=20000", 1200, true},
                         {"ScaleY=600", 36, false}};
   for (const Case& c : cases) {

@@ -136,24 +136,29 @@ class GLBindingDriver : public ::testing::Test {
   test::THeadlessRenderer Renderer;
 };
 
-TEST(GLBinding, OnlyMesasSoftwareRasteriserNeedsTheDriverLock) {
+// Each quirk is the software rasteriser's; every other driver takes the plain paths.
+TEST(GLBinding, OnlyMesasSoftwareRasteriserHasQuirks) {
+  const TGLDriverQuirks llvmpipe{.MappingRunsAlone = true,
+                                 .UploadInStrips = true,
+                                 .UploadCopiesPixels = true,
+                                 .FinishBeforeSwap = true};
   const struct {
     const char* Renderer;
-    bool Needs;
+    TGLDriverQuirks Quirks;
   } cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", false},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
-      {nullptr, false},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", llvmpipe},
+      {"softpipe", {}},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", {}},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", {}},
+      {nullptr, {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(GLDRIVERNEEDSLOCK(c.Renderer), c.Needs) << (c.Renderer ? c.Renderer : "(none)");
+    EXPECT_TRUE(GLDRIVERQUIRKSOF(c.Renderer) == c.Quirks) << (c.Renderer ? c.Renderer : "(none)");
 }
 
 TEST_F(GLBindingDriver, OnTheSoftwareRasteriserAnUploadRunsAloneAndOtherCallsOverlap) {
   Load(nullptr);
-  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
+  ASSERT_TRUE(GLDRIVERQUIRKS().MappingRunsAlone) << "the test's renderer is Mesa's llvmpipe";
   RunThreads(2, 2);
   EXPECT_FALSE(MapperOverlapped);
   EXPECT_FALSE(MapperRanWithoutExclusiveLock);
@@ -167,7 +172,7 @@ TEST_F(GLBindingDriver, OnTheSoftwareRasteriserAnUploadRunsAloneAndOtherCallsOve
 // thread's buffered drawing is flushed first, under the lock, so the call adds none of its own.
 TEST_F(GLBindingDriver, ATexturesStorageIsMadeOutsideTheLockAndItsPixelsAlone) {
   Load(nullptr);
-  ASSERT_TRUE(GLDRIVERSERIALISED());
+  ASSERT_TRUE(GLDRIVERQUIRKS().MappingRunsAlone);
   const uint32_t pixel = 0;
   const struct {
     const void* Pixels;
@@ -184,7 +189,7 @@ TEST_F(GLBindingDriver, ATexturesStorageIsMadeOutsideTheLockAndItsPixelsAlone) {
 
 TEST_F(GLBindingDriver, AFenceWaitLeavesTheLockFree) {
   Load(nullptr);
-  ASSERT_TRUE(GLDRIVERSERIALISED());
+  ASSERT_TRUE(GLDRIVERQUIRKS().MappingRunsAlone);
   for (GLbitfield flags : {GLbitfield{0}, GLbitfield{GL_SYNC_FLUSH_COMMANDS_BIT}}) {
     EXPECT_EQ(GL.ClientWaitSync(nullptr, flags, 1000000000), GLenum{GL_ALREADY_SIGNALED});
     EXPECT_FALSE(WaitHeldTheLock) << "flags " << flags;
@@ -193,7 +198,7 @@ TEST_F(GLBindingDriver, AFenceWaitLeavesTheLockFree) {
 
 TEST_F(GLBindingDriver, AnotherDriversCallsTakeNoLock) {
   Load("Some GPU");
-  EXPECT_FALSE(GLDRIVERSERIALISED());
+  EXPECT_TRUE(GLDRIVERQUIRKS() == TGLDriverQuirks{});
   RunThreads(2, 0);
   EXPECT_TRUE(MapperRanWithoutExclusiveLock);
 }

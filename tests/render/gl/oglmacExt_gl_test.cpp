@@ -244,7 +244,7 @@ struct TDrawCount {
 TEST(FrameBufferTexture, PreloadedOnAnotherThreadIsDrawnWithoutUploadingAgain) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());
-  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
+  ASSERT_TRUE(GLDRIVERQUIRKS().UploadCopiesPixels) << "the test's renderer is Mesa's llvmpipe";
   TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 8, 8, false));
   auto* fbo = static_cast<TFrameBufferTexture2*>(texture.get());
   std::vector<TFColorA> pixels(64, kBlue);
@@ -306,7 +306,7 @@ TEST(FrameBufferTexture, PicturesGoUpInStripsThatEachCopyAtMostTheirBytes) {
   };
   THeadlessRenderer renderer(kWidth, kHeight);
   ASSERT_TRUE(renderer.get());
-  ASSERT_TRUE(GLDRIVERSERIALISED()) << "the test's renderer is Mesa's llvmpipe";
+  ASSERT_TRUE(GLDRIVERQUIRKS().UploadInStrips) << "the test's renderer is Mesa's llvmpipe";
   const size_t saved = UploadStripBytes();
   TUploadLog::Forward = std::exchange(GL.TexSubImage2D, &TUploadLog::Call);
   TUploadLog::ForwardDefine = std::exchange(GL.TexImage2D, &TUploadLog::Define);

@@ -12,6 +12,7 @@
 
 #include "media/convert/PcmResampler.h"
 #include "media/info/MpegInfo3.h"
+#include "media/info/OggHeaders.h"
 #include "media/streams/MusicTypes.h"
 
 namespace sp {
@@ -111,11 +112,14 @@ TStreamAudioFile::TStreamAudioFile(TStream* stream, bool ownsStream)
     : Stream(stream), OwnsStream(ownsStream) {
   if (!Stream) return;
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
-  // Ogg streams belong to the Ogg decoder; libsndfile's reader also leaks on damaged ones.
+  // Ogg streams belong to the Ogg decoder or the wrapper library, by what they carry;
+  // libsndfile's reader also leaks on damaged ones.
   char magic[4] = {};
-  Ogg =
-      MusicTypes::STREAMWRAPPER->READ(Stream, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
-  if (Ogg) return;
+  if (MusicTypes::STREAMWRAPPER->READ(Stream, magic, 4) == 4 &&
+      std::memcmp(magic, "OggS", 4) == 0) {
+    OggVorbis = OggHeaders::ISVORBISAUDIO(OggHeaders::READOGGSTREAMS(Stream));
+    return;
+  }
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, 0, 0);
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&gVirtualIo, SFM_READ, &info, Stream);
@@ -176,7 +180,7 @@ void TStreamAudioFile::DISPOSE() {
 TStreamAudioFile::TFileType TStreamAudioFile::FILETYPE() const {
   // Named though not opened: otherwise it would be taken for a kind only the wrapper library
   // reads, and that library loaded (a tenth of a second) only to hand the file back.
-  if (Ogg) return kOgg;
+  if (OggVorbis) return kOgg;
   if (!File) return kNone;
   switch (Format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:

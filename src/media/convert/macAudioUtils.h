@@ -18,7 +18,8 @@ public:
   enum TFileType { kNone, kWave, kMpeg, kOgg, kOther };
 
   // Opens the stream from its start; GetIsOpen says whether libsndfile took it (never for Ogg
-  // streams, which FILETYPE still names). With ownsStream the stream is freed with the file.
+  // streams; FILETYPE still names Ogg Vorbis without pictures, and gives kNone for other Ogg
+  // streams). With ownsStream the stream is freed with the file.
   TStreamAudioFile(TStream* stream, bool ownsStream);
   bool GetIsOpen() const { return File != nullptr; }
   TFileType FILETYPE() const;
@@ -45,8 +46,8 @@ private:
   TStream* Stream;
   bool OwnsStream;
   void* File = nullptr;  // SNDFILE*
-  // The stream starts as an Ogg one: left to the Ogg decoder, not opened here.
-  bool Ogg = false;
+  // The stream is Ogg Vorbis without pictures: left to the Ogg decoder, not opened here.
+  bool OggVorbis = false;
   int32_t Format = 0;
   int32_t ChannelCount = 0;
   int32_t Rate = 0;

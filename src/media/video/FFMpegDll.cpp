@@ -326,8 +326,9 @@ int32_t TFFMpegDll::GETFRAME(PVideoData data, int32_t index, TFrameData* frame,
   int32_t& r = ex->Requested;
   int32_t& c = ex->Decoded;
   bool mustSeek = std::exchange(ex->SeekNext, false);
-  if (!mustSeek && r <= index && index < c) {
-    // The picture in the buffer already serves this index.
+  if (!mustSeek && r <= index && (index < c || (index == c && r < index))) {
+    // The picture in the buffer already serves this index: it lies past the index, or it is the
+    // index's own picture, reached for an earlier index over a gap in the time stamps.
   } else if (!mustSeek && index == c) {
     r = index;
     c = DecodeOne(data, frame, sleep);

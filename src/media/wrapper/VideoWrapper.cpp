@@ -37,10 +37,9 @@ struct TMediaFile {
   bool DemuxerEnded = false;
   bool PictureSinceSeek = true;  // false from a seek until a picture comes out
   bool PicturesAsked = false;    // pictures were decoded: the record serves a video
-  // A stream without time stamps of its own (an elementary video stream): its pictures are
-  // counted from the start, and seeks start again from there.
-  bool CountedPictures = false;
-  int64_t PictureCount = 0;
+  // A stream without time stamps of its own (an elementary video stream): the decoder infers
+  // them while it reads from the start, so seeks start again from there.
+  bool SeekFromStart = false;
   std::deque<AVPacket*> Peeked;  // packets read ahead by GetCurrentPts
   TDecoder Video;
   TDecoder Audio;
@@ -264,7 +263,6 @@ bool ReopenAtStart(TMediaFile* file) {
   avformat_close_input(&file->Format);
   file->Format = format;
   ResetAfterSeek(file);
-  file->PictureCount = 0;
   return true;
 }
 
@@ -300,7 +298,8 @@ bool AtOrBeforeStart(const TMediaFile* file, int streamIndex, int64_t timeStamp)
 
 // Reads ahead (keeping what it reads) to the first key picture of the stream, dropping the
 // pictures before it, which cannot be decoded; true when that key picture lies at or before the
-// target, or carries no time stamp.
+// target. One without a presentation time (as the demuxer may give the first after a seek) is
+// no place to start from: the pictures decoded from it would have no times.
 bool KeyPictureFirst(TMediaFile* file, int stream, int64_t target) {
   while (file->Peeked.size() < 4096 && !file->DemuxerEnded) {
     AVPacket* packet = av_packet_alloc();
@@ -318,9 +317,9 @@ bool KeyPictureFirst(TMediaFile* file, int stream, int64_t target) {
       av_packet_free(&packet);
       continue;
     }
-    int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const int64_t pts = packet->pts;
     file->Peeked.push_back(packet);
-    return ts == AV_NOPTS_VALUE || ts <= target;
+    return pts != AV_NOPTS_VALUE && pts <= target;
   }
   return false;
 }
@@ -341,27 +340,100 @@ int SeekToKeyPicture(TMediaFile* file, int stream, int64_t target) {
   return ReopenAtStart(file) ? 0 : -1;
 }
 
-// Reads the whole file once for containers that do not state their length.
-int64_t MeasureDuration(TMediaFile* file, int64_t* pictures = nullptr) {
+// Packets kept to find where the last picture ends; a group of pictures longer than this is left
+// to its packets' time stamps.
+constexpr size_t kMaxTailPackets = 1024;
+
+// Where the last picture of the video stream ends, in microseconds (0 when none decodes), decoded
+// from the packets of its last group of pictures with a fresh decoder while the demuxer stands at
+// the end. The decoder infers the times of pictures that the stream does not stamp, and may show
+// the last one after the time its packets tell.
+int64_t LastPictureEnd(TMediaFile* file, std::deque<AVPacket*>& tail) {
+  DropPeeked(file);
+  file->Peeked.swap(tail);
+  file->DemuxerEnded = true;
   int64_t end = 0;
-  AVPacket* packet = av_packet_alloc();
-  if (!packet) return 0;
-  if (pictures) *pictures = 0;
-  while (av_read_frame(file->Format, packet) >= 0) {
-    if (pictures && packet->stream_index == file->Video.Stream) ++*pictures;
+  TDecoder decoder;
+  if (OpenDecoder(file, decoder, file->Video.Stream)) {
+    const AVStream* stream = file->Format->streams[decoder.Stream];
+    while (DecodeNext(file, decoder)) {
+      if (decoder.CurrentPts != WRAPPER_NONE)
+        end = std::max(end, av_rescale_q(decoder.CurrentPts + FrameStep(file, decoder),
+                                         stream->time_base, AV_TIME_BASE_Q));
+      av_frame_unref(file->Decoded);
+    }
+    CloseDecoder(decoder);
+  }
+  DropPeeked(file);
+  return end;
+}
+
+// Where a file ends, in microseconds: its last packet, and its last picture as decoded.
+struct TEnds {
+  int64_t Packets = 0;
+  int64_t Pictures = 0;
+};
+
+// Reads the packets from where the demuxer stands to the end; the pictures' end only with
+// `inferredPictures`.
+TEnds ReadToEnd(TMediaFile* file, bool inferredPictures) {
+  TEnds ends;
+  // The video packets of the last two groups of pictures: the earlier one gives the decoder the
+  // times from which it infers those of the last, whose pictures may carry none.
+  std::deque<AVPacket*> tail;
+  size_t lastGroup = 0;  // where the last group begins in the tail
+  bool tailWhole = false;
+  while (AVPacket* packet = NextPacket(file)) {
+    if (inferredPictures && packet->stream_index == file->Video.Stream) {
+      if (packet->flags & AV_PKT_FLAG_KEY) {
+        const size_t earlier = tailWhole ? lastGroup : tail.size();
+        for (size_t i = 0; i < earlier; ++i) av_packet_free(&tail[i]);
+        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(earlier));
+        lastGroup = tail.size();
+        tailWhole = true;
+      }
+      if (tailWhole && tail.size() < kMaxTailPackets) {
+        if (AVPacket* kept = av_packet_clone(packet)) tail.push_back(kept);
+      } else {
+        tailWhole = false;
+      }
+    }
     const AVStream* stream = file->Format->streams[packet->stream_index];
     int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ts != AV_NOPTS_VALUE) {
       int64_t last = av_rescale_q(ts + std::max<int64_t>(packet->duration, 0), stream->time_base,
                                   AV_TIME_BASE_Q);
-      end = std::max(end, last);
+      ends.Packets = std::max(ends.Packets, last);
     }
-    av_packet_unref(packet);
+    av_packet_free(&packet);
   }
-  av_packet_free(&packet);
-  int64_t start = file->Format->start_time == AV_NOPTS_VALUE ? 0 : file->Format->start_time;
-  SeekOrRestart(file, -1, start);
-  return end - start;
+  if (tailWhole) ends.Pictures = LastPictureEnd(file, tail);
+  for (AVPacket* kept : tail) av_packet_free(&kept);
+  return ends;
+}
+
+int64_t StartOf(const TMediaFile* file) {
+  return file->Format->start_time == AV_NOPTS_VALUE ? 0 : file->Format->start_time;
+}
+
+// Reads the whole file once for containers that do not state their length; see ReadToEnd.
+int64_t MeasureDuration(TMediaFile* file, bool inferredPictures = false) {
+  TEnds ends = ReadToEnd(file, inferredPictures);
+  SeekOrRestart(file, -1, StartOf(file));
+  return std::max(ends.Packets, ends.Pictures) - StartOf(file);
+}
+
+// A program stream's length is estimated from the time stamps near its end, which its last
+// pictures may lack: it lasts at least until the decoder shows the last picture, found from the
+// last key picture before the estimated end.
+int64_t ProgramStreamDuration(TMediaFile* file, int64_t estimate) {
+  const int stream = file->Video.Stream;
+  const int64_t target = av_rescale_q(StartOf(file) + estimate, AV_TIME_BASE_Q,
+                                      file->Format->streams[stream]->time_base);
+  TEnds ends = SeekToKeyPicture(file, stream, target) >= 0 ? ReadToEnd(file, true) : TEnds();
+  // Opened again rather than sought: a seek to the start may land past the first key picture.
+  if (!ReopenAtStart(file)) SeekOrRestart(file, -1, StartOf(file));
+  return std::max(estimate, ends.Pictures - StartOf(file));
 }
 
 void FillVideoFields(TVideoData* data, TMediaFile* file) {
@@ -614,16 +686,15 @@ TVideoData* OpenMediaFile(const char* /*name*/, void* handle,
     data->Comment = file->Comment.c_str();
   }
   // A duration guessed from the bit rate says nothing: the file is read through once instead,
-  // and a video stream without time stamps is timed by its pictures.
+  // and a video stream without time stamps of its own lasts until its last picture ends.
   bool guessed = file->Format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (file->Format->duration > 0 && !guessed) {
     data->Duration = file->Format->duration;
-  } else if (guessed && file->Video.Codec && file->Format->nb_streams == 1 &&
-             data->FrameRateNum > 0 && data->FrameRateDen > 0) {
-    int64_t pictures = 0;
-    MeasureDuration(file, &pictures);
-    file->CountedPictures = true;
-    data->Duration = av_rescale(pictures, int64_t{1000000} * data->FrameRateDen, data->FrameRateNum);
+    if (file->Video.Codec && std::strcmp(file->Format->iformat->name, "mpeg") == 0)
+      data->Duration = ProgramStreamDuration(file, data->Duration);
+  } else if (guessed && file->Video.Codec && file->Format->nb_streams == 1) {
+    file->SeekFromStart = true;
+    data->Duration = MeasureDuration(file, true);
   } else {
     data->Duration = MeasureDuration(file);
   }
@@ -689,17 +760,10 @@ int64_t GetNextVideoFrame(TVideoData* data, TFrameData* frame, TWrapperSleepProc
         av_seek_frame(file->Format, -1, 0, AVSEEK_FLAG_BYTE) < 0 && !ReopenAtStart(file))
       return WRAPPER_NONE;
     ResetAfterSeek(file);
-    file->PictureCount = 0;
     if (!DecodeNext(file, file->Video)) return WRAPPER_NONE;
   }
   file->PictureSinceSeek = true;
   int64_t pts = file->Video.CurrentPts;
-  if (file->CountedPictures) {
-    const AVStream* stream = file->Format->streams[file->Video.Stream];
-    pts = av_rescale_q(file->PictureCount++, {data->FrameRateDen, data->FrameRateNum},
-                       stream->time_base);
-    file->Video.CurrentPts = pts;
-  }
   bool delivered = DeliverPicture(file, frame);
   frame->Interlaced = file->Decoded->interlaced_frame;
   frame->FieldOrder = file->Decoded->top_field_first;
@@ -725,8 +789,8 @@ int32_t SeekFile(TVideoData* data, int32_t streamIndex, int64_t timeStamp, int32
     }
     return 0;
   }
-  // Counted pictures are counted again from the start; the player decodes forward from there.
-  if (file->CountedPictures) return ReopenAtStart(file) ? 0 : -1;
+  // Inferred time stamps hold only when read from the start; the player decodes forward from there.
+  if (file->SeekFromStart) return ReopenAtStart(file) ? 0 : -1;
   if (streamIndex >= 0 && streamIndex == file->Video.Stream &&
       std::strcmp(file->Format->iformat->name, "mpeg") == 0)
     return SeekToKeyPicture(file, streamIndex, timeStamp);

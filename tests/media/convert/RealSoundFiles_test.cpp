@@ -10,6 +10,7 @@
 #include "CommandLineFiles.h"
 #include "ConverterFixtures.h"
 #include "media/convert/FFMpegConverter.h"
+#include "media/convert/PcmResampler.h"
 
 namespace sp {
 namespace {
@@ -52,6 +53,63 @@ protected:
 
   test::CommandLineFiles Files;
 };
+
+// Samples as the output format carries them: through the chain's own resampler.
+Samples ToOutputFormat(const Samples& in, int channels, uint32_t rate) {
+  TPcmResampler resampler;
+  resampler.SETUP(PcmFormat(static_cast<uint16_t>(channels), rate), DEFWAVEFORMAT);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
+  const int64_t size = static_cast<int64_t>(in.size() * 2);
+  Samples out(static_cast<size_t>(resampler.GETOUTBUFFERSIZE(size) / 2));
+  out.resize(static_cast<size_t>(
+      resampler.RESAMPLE(bytes, size, reinterpret_cast<uint8_t*>(out.data())) / 2));
+  return out;
+}
+
+TEST_F(RealSoundFiles, OggStreamsGoToTheDecoderOfWhatTheyCarry) {
+  // Opus, and Theora pictures beside Vorbis sound in either order, belong to the wrapper library;
+  // only Vorbis alone to the Ogg decoder. Opus plays the command line's decode of it.
+  const std::string tone = "-f lavfi -i \"sine=frequency=440:sample_rate=44100:d=1\" ";
+  const std::string pictures = "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 ";
+  struct Case {
+    const char* Name;
+    std::string Args;
+    uint8_t Kind;
+    int Channels;  // of an Opus file, whose samples are compared
+  } cases[] = {
+      {"mono.opus", tone + "-ac 1 -c:a libopus", kMediaWrapper, 1},
+      {"stereo.opus", tone + "-ac 2 -c:a libopus", kMediaWrapper, 2},
+      {"video.ogv", pictures + tone + "-c:v libtheora -c:a libvorbis", kMediaWrapper, 0},
+      {"soundfirst.ogv", pictures + tone + "-map 1:a -map 0:v -c:v libtheora -c:a libvorbis",
+       kMediaWrapper, 0},
+      {"sound.ogg", tone + "-c:a libvorbis", kMediaOgg, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Files.Make(c.Name, c.Args));
+    TMediaInfo info;
+    const Samples played = Play(c.Name, &info);
+    EXPECT_EQ(int(info.Kind), int(c.Kind));
+    EXPECT_GT(played.size(), 2u * 10000);
+    if (!c.Channels) continue;
+    // Opus decodes at 48 kHz; the chain then takes it to the output format.
+    const Samples reference =
+        ToOutputFormat(Files.Decode(c.Name, "-ar 48000"), c.Channels, 48000);
+    ASSERT_GT(reference.size(), 2u * 40000);
+    EXPECT_NEAR(double(played.size()), double(reference.size()), 2 * 8);
+    int wrong = 0;
+    for (size_t i = 0; i < std::min(played.size(), reference.size()); ++i)
+      wrong += std::abs(played[i] - reference[i]) > 1;
+    EXPECT_EQ(wrong, 0);
+  }
+  // Ogg Vorbis still finds its decoder without the wrapper library being loaded for it.
+  FFMpegConverter::FFMPEGFINALIZE();
+  FFMpegConverter::FFMPEGINITIALIZEONUSE(u"" SP_VIDEO_WRAPPER_PATH);
+  TMediaInfo info;
+  EXPECT_FALSE(Play("sound.ogg", &info).empty());
+  EXPECT_EQ(info.Kind, kMediaOgg);
+  EXPECT_EQ(FFMpegConverter::GLOBAL_FFMPEGDLL, nullptr);
+}
 
 TEST_F(RealSoundFiles, MpegAudioBeyondFullScaleClipsInsteadOfWrappingRound) {
   // A square wave just under full scale: the decoder's ripple overshoots it.

@@ -29,18 +29,54 @@ protected:
     FFMpegDll::RELEASEVIDDLL(Dll);
   }
 
-  // Makes the clip of 100 numbered pictures, the command line's decode of it, and opens it
-  // through the binding.
+  // Makes the clip of numbered pictures (100 unless the codecs cut it) and the command line's
+  // decode of it at the constant rate (picture k: what it shows at k / 25 s), and opens it through
+  // the binding.
   bool Open(const std::string& name, const std::string& codecs) {
+    Name = name;
     const std::string path = Files.Path(name);
     if (!Files.Make(name, "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 " + codecs) ||
-        !Files.Make(name + ".yuv", "-i '" + path + "' -vsync passthrough -f rawvideo -pix_fmt yuv420p"))
+        !Files.Make(name + ".yuv", "-i '" + path + "' -vsync cfr -f rawvideo -pix_fmt yuv420p"))
       return false;
     Reference = test::ReadBytes(path + ".yuv");
-    Stream = MusicTypes::STREAMWRAPPER->GETSTREAM(nullptr, PathCase::FROMUTF8(path), nullptr);
-    Data = Dll->OPENSTREAM(PathCase::FROMUTF8(path), Stream.get());
-    if (Data) Frame = Dll->Api().AllocBuffer(Data, WRAPPER_PIX_YUV420P);
+    return Reopen();
+  }
+  // Opens the clip afresh as a new frame source does.
+  bool Reopen() {
+    if (Frame) Dll->Api().FreeBuffer(Frame);
+    if (Data) Dll->CLOSEFILE(Data);
+    if (Stream) MusicTypes::STREAMWRAPPER->RELEASESTREAM(nullptr, Stream.Detach(), nullptr);
+    Frame = nullptr;
+    Data = nullptr;
+    const std::u16string path = PathCase::FROMUTF8(Files.Path(Name));
+    Stream = MusicTypes::STREAMWRAPPER->GETSTREAM(nullptr, path, nullptr);
+    Data = Dll->OPENSTREAM(path, Stream.get());
+    if (!Data) return false;
+    // A frame source probes the interlacing first, which moves the decoder.
+    int32_t fieldOrder = 0;
+    Dll->ISINTERLACED(Data, fieldOrder);
+    Frame = Dll->Api().AllocBuffer(Data, WRAPPER_PIX_YUV420P);
     return Frame != nullptr;
+  }
+  // Every index played from the first, then some sought in fresh sources, against the pictures
+  // the command line shows at their times; the last index shows the last picture.
+  void ExpectPicturesAtTheirTimes() {
+    const int count = static_cast<int>(Reference.size() / kPictureBytes);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(Data->FrameCount, count);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+      int32_t number = -1;
+      wrong += !(Picture(i, number) == ReferencePicture(static_cast<size_t>(i)));
+    }
+    EXPECT_EQ(wrong, 0) << "of " << count << " played";
+    for (int i : {count / 3, count / 2, count - 1}) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(Reopen());
+      int32_t number = -1;
+      EXPECT_TRUE(Picture(i, number) == ReferencePicture(static_cast<size_t>(i)));
+      EXPECT_GE(number, 0);
+    }
   }
   // Picture i as the command line decodes it; empty past the end.
   Bytes ReferencePicture(size_t i) const {
@@ -54,25 +90,13 @@ protected:
   }
 
   test::CommandLineFiles Files;
+  std::string Name;
   TFFMpegDll* Dll = nullptr;
   TRef<TStream> Stream;
   PVideoData Data = nullptr;
   TFrameData* Frame = nullptr;
   Bytes Reference;
 };
-
-TEST_F(RealVideoFiles, AnElementaryMpeg1StreamCountsAllItsFrames) {
-  ASSERT_TRUE(Open("clip.m1v", "-c:v mpeg1video -f mpeg1video"));
-  ASSERT_EQ(Reference.size(), 100 * kPictureBytes);
-  EXPECT_EQ(Data->FrameCount, 100);
-  for (int i : {0, 1, 2, 37, 99}) {
-    SCOPED_TRACE(i);
-    int32_t number = -1;
-    Bytes got = Picture(i, number);
-    EXPECT_EQ(number, i);
-    EXPECT_TRUE(got == ReferencePicture(static_cast<size_t>(i)));
-  }
-}
 
 TEST_F(RealVideoFiles, ProgramStreamIndicesAreThePicturesAtTheirTimes) {
   ASSERT_TRUE(Open("clip.mpg", "-f lavfi -i sine=frequency=440:duration=4 -c:v mpeg2video "
@@ -86,6 +110,29 @@ TEST_F(RealVideoFiles, ProgramStreamIndicesAreThePicturesAtTheirTimes) {
     Bytes got = Picture(i, number);
     EXPECT_EQ(number, i);
     EXPECT_TRUE(got == ReferencePicture(static_cast<size_t>(i)));
+  }
+}
+
+TEST_F(RealVideoFiles, MpegPicturesComeAtTheCommandLinesTimesAndTheLastIndexShowsTheLast) {
+  struct Case {
+    const char* Name;
+    const char* Codecs;
+  } cases[] = {
+      // Timed by the decoder alone, which shows the first picture for two frame times.
+      {"b.m1v", "-c:v mpeg1video -bf 2 -g 12 -f mpeg1video"},
+      // Pictures coded out of their order, with sound beside them: sought, the first key picture
+      // found may carry no time of its own.
+      {"b.mpg",
+       "-f lavfi -i sine=frequency=440:duration=4 -t 1 -c:v mpeg2video -bf 2 -g 12 "
+       "-c:a mp2"},
+      // A second of pictures alone: the last ones carry no time stamps, so that the container's
+      // length falls short and a seek to the last key picture lands on one without a time.
+      {"short.mpg", "-t 1 -c:v mpeg2video -g 12 -f mpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Open(c.Name, c.Codecs));
+    ExpectPicturesAtTheirTimes();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/mainform/MainUnit.h"
 #include "base/BaseUnits.h"
 #include "base/core/wpCommandLine.h"
+#include "base/files/FileNameText.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/macFileAPI.h"
 #include "base/log/StartupTrace.h"
@@ -139,7 +140,7 @@ void FinalizeProgramUnits() {
 
 void RESTORESTARTFOLDER() {
   const std::u16string& folder = INITIALPATH;
-  if (folder.empty() || chdir(WIDESTRINGTOUTF8(folder).c_str()) != 0) return;
+  if (folder.empty() || chdir(TEXTTOFILENAME(folder).c_str()) != 0) return;
   PROGRAMSTARTPATH = folder;
 }
 

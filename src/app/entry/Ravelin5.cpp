@@ -146,10 +146,17 @@ void RESTORESTARTFOLDER() {
 
 namespace {
 
+// The process ends right after: the log gets its reason and its epilog.
+void LOGDISPLAYLOST(const char* displayName) {
+  LOG()->STR(u"Lost the connection to the X display " + UTF8TOWIDESTRING(displayName));
+  LOG()->STDEPILOG();
+}
+
 [[noreturn]] void ENDWITHENGINERUNNING(int exitCode) {
   // The engine's thread still uses the form, the units and the driver: nothing of them may be
   // freed under it. The log is finished and closed; the operating system takes the rest.
   MACAPP->SETQUITHANDLER(nullptr);
+  ONDISPLAYLOST = nullptr;
   LOG()->STDEPILOG();
   RESETLOG();
   _exit(exitCode);
@@ -178,6 +185,7 @@ int RUNPLAYER() {
   else if (COMMANDS()->FINDCOMMAND(u"log"))
     SETLOG(new TStdLog);
   LOG()->STDPROLOG();
+  ONDISPLAYLOST = LOGDISPLAYLOST;
 
   CREATEMVAPPLICATION();
   REGISTERMACOPENGLFORMCONTROLLER();
@@ -205,6 +213,7 @@ int RUNPLAYER() {
     Free(std::exchange(MAINFORM, nullptr));
   }
   MACAPP->SETQUITHANDLER(nullptr);
+  ONDISPLAYLOST = nullptr;
   LOG()->STDEPILOG();
   return exitCode;
 }

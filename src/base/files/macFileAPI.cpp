@@ -48,6 +48,24 @@ void FillCatalogInfo(const struct stat& st, TCatalogInfo& info) {
   info.AttributeModDate = st.st_ctim;
 }
 
+// Reads until count bytes have arrived or the data ends, going on after interruptions and short
+// reads; readSome(at, n, bytes so far) is one system read.
+template <class ReadSome>
+int32_t ReadFully(int32_t count, uint8_t* buffer, int32_t& actual, ReadSome readSome) {
+  actual = 0;
+  while (actual < count) {
+    const ssize_t n = readSome(buffer + actual, static_cast<size_t>(count - actual), actual);
+    if (n > 0) {
+      actual += static_cast<int32_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return -errno;
+    }
+  }
+  return 0;
+}
+
 // Why an object that is no regular file has no data fork.
 int32_t NotAFileStatus(const struct stat& st) { return S_ISDIR(st.st_mode) ? -EISDIR : -ENODEV; }
 
@@ -260,35 +278,15 @@ int32_t TFileAPI::GETFORKPOSITION(int32_t fork, int64_t& position) {
 }
 
 int32_t TFileAPI::READFORK(int32_t fork, int32_t count, uint8_t* buffer, int32_t& actual) {
-  actual = 0;
-  while (actual < count) {
-    ssize_t n = read(fork, buffer + actual, static_cast<size_t>(count - actual));
-    if (n > 0) {
-      actual += static_cast<int32_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return -errno;
-    }
-  }
-  return 0;
+  return ReadFully(count, buffer, actual,
+                   [fork](uint8_t* at, size_t n, int64_t) { return read(fork, at, n); });
 }
 
 int32_t TFileAPI::READFORKAT(int32_t fork, int64_t position, int32_t count, uint8_t* buffer,
                              int32_t& actual) {
-  actual = 0;
-  while (actual < count) {
-    ssize_t n =
-        pread(fork, buffer + actual, static_cast<size_t>(count - actual), position + actual);
-    if (n > 0) {
-      actual += static_cast<int32_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return -errno;
-    }
-  }
-  return 0;
+  return ReadFully(count, buffer, actual, [fork, position](uint8_t* at, size_t n, int64_t done) {
+    return pread(fork, at, n, position + done);
+  });
 }
 
 int32_t TFileAPI::WRITEFORK(int32_t fork, int32_t count, const uint8_t* buffer, int32_t& actual) {

@@ -4,12 +4,15 @@
 // with -log, and by its exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 
+#include "BmpWriter.h"
 #include "ContainerWriter.h"
 #include "PdfPages.h"
 #include "PlayerHarness.h"
@@ -49,6 +52,8 @@ struct TSlide {
   std::string Transition = "quick";
   std::vector<TBox> Boxes = {};
   int32_t TransitionMs = 300;
+  // A stored picture of the slide's colour as its background, instead of a plain colour.
+  bool Picture = false;
 };
 
 std::string RgbText(const TRgb& c) {
@@ -67,6 +72,10 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 // Boxes of the slide that keeps the engine in one frame for many seconds.
 constexpr int kSlowSlideBoxes = 20000;
+
+std::string PictureName(size_t slide) {
+  return "pictures\\slide" + std::to_string(slide + 1) + ".bmp";
+}
 
 std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
   ProjectTextBuilder b;
@@ -99,10 +108,11 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
   }
   for (size_t i = 0; i < spec.Slides.size(); ++i) {
     const TSlide& slide = spec.Slides[i];
-    b.Section("Slide" + std::to_string(i + 1))
-        .Key("slideid", "S" + std::to_string(i + 1))
-        .Key("bstyle", "1")
-        .Key("bcolor", IntColour(slide.Colour));
+    b.Section("Slide" + std::to_string(i + 1)).Key("slideid", "S" + std::to_string(i + 1));
+    if (slide.Picture)
+      b.Key("bstyle", "2").Key("bfn", PictureName(i));
+    else
+      b.Key("bstyle", "1").Key("bcolor", IntColour(slide.Colour));
     b.Object("TheEffect", "AnEffect").Key("ref", slide.Transition);
     if (slide.Transition != "quick") b.Key("time", std::to_string(slide.TransitionMs));
     b.End();
@@ -152,6 +162,12 @@ std::string PackedShow(const TShowSpec& spec, const std::string& scratch) {
     musicMs = 4000;
   }
   writer.Add("Project.tes", ProjectText(spec, musicMs), 1);
+  for (size_t i = 0; i < spec.Slides.size(); ++i) {
+    const TRgb& c = spec.Slides[i].Colour;
+    if (spec.Slides[i].Picture)
+      writer.Add(PictureName(i),
+                 UniformBmp24(kWidth, kHeight, {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R)}));
+  }
   return writer.Build();
 }
 
@@ -611,6 +627,101 @@ TEST_F(Player, ADamagedOrMissingShowGivesItsMessageAndEndsWithTheEpilog) {
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
     EXPECT_NE(output.find(c.file), std::string::npos) << output;
   }
+}
+
+// A show replaced by a rename, the way copy tools update a file, and then deleted while it
+// plays: the player reads the show it opened, and the pictures of later passes are its own.
+TEST_F(Player, AShowReplacedOrDeletedWhileItPlaysKeepsShowingItsPictures) {
+  auto pictures = [](std::vector<TRgb> colours) {
+    TShowSpec spec;
+    for (const TRgb& c : colours) spec.Slides.push_back({c, 300, "quick", {}, 300, true});
+    return spec;
+  };
+  const std::string show =
+      Put("Show.tesshow", PackedShow(pictures({kRed, kGreen, kBlue, kYellow}), Folder.Path()));
+  Start({show});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed, 3000));
+  // Another show, its pictures stored in another order and of other sizes.
+  TShowSpec other = pictures({kMagenta, kMagenta, kMagenta});
+  other.Slides[0].Ms = 900;
+  Put("New.tesshow", PackedShow(other, Folder.Path()));
+  ASSERT_EQ(std::rename((Folder.Path() + "/New.tesshow").c_str(), show.c_str()), 0);
+  for (const char* step : {"replaced", "deleted"}) {
+    SCOPED_TRACE(step);
+    // A whole pass later every slide shows its own picture again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    for (const TRgb& colour : {kGreen, kBlue, kYellow, kRed})
+      EXPECT_TRUE(WaitColour(window, colour, 2000));
+    std::filesystem::remove(show);
+  }
+  EscapeAndExpectCleanEnd(window);
+}
+
+// What is there but is no show file ends the player at once with a message: a pipe that nobody
+// writes does not hold it, a folder or a device is not called missing.
+TEST_F(Player, APipeAFolderOrADeviceAsTheShowEndsThePlayerWithAMessageAtOnce) {
+  const std::string pipe = Folder.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directories(Folder.Path() + "/folder");
+  for (const std::string& file : {pipe, Folder.Path() + "/folder", std::string("/dev/zero")}) {
+    SCOPED_TRACE(file);
+    Start({"-exename", file}, {{"SP_DIALOG_SCRIPT", Script("ok\n")}});
+    // Well under a second on an idle machine; the limit leaves room for a busy one.
+    const std::optional<int> code = Process->WAIT(3000);
+    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
+    EXPECT_EQ(*code, 1);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find("Scripted dialog: message \"\": Can`t Load Show\r\"" + file + "\""),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+  }
+}
+
+// The X server goes away under a playing show: the log says so and ends with its epilog.
+TEST_F(Player, ALostDisplayIsLoggedAndTheLogEndsWithItsEpilog) {
+  // A server of the test's own, so that the others' display stays.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    close(ready[0]);
+    const std::string fd = std::to_string(ready[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  std::string number;
+  char c = 0;
+  while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+  const std::string show = Put("Show.tesshow", PackedShow({{{kBlue, 60000}}}, Folder.Path()));
+  Start({show}, {{"DISPLAY", display}});
+  const bool shown = WaitUntil(
+      [&] {
+        return Process->OUTPUT().find("Start by NewActive") != std::string::npos ||
+               Process->POLL();
+      },
+      10000);
+  // The show plays: its frames go to the server.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  ASSERT_TRUE(shown) << Process->OUTPUT();
+  const std::optional<int> code = Process->WAIT(5000);
+  ASSERT_TRUE(code.has_value()) << Process->OUTPUT();
+  EXPECT_EQ(*code, 1);
+  const std::string output = Process->OUTPUT();
+  const size_t lost = output.find("Lost the connection to the X display " + display);
+  EXPECT_NE(lost, std::string::npos) << output;
+  EXPECT_NE(output.find(kEpilog, lost == std::string::npos ? 0 : lost), std::string::npos)
+      << output;
 }
 
 TEST_F(Player, TheRealMessageBoxEndsWithReturnOrWithSigterm) {

@@ -11,6 +11,7 @@
 #include "app/mainform/MainUnit.h"
 #include "base/BaseUnits.h"
 #include "base/core/wpCommandLine.h"
+#include "base/files/FileNameText.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/macFileAPI.h"
 #include "base/log/StartupTrace.h"
@@ -139,16 +140,23 @@ void FinalizeProgramUnits() {
 
 void RESTORESTARTFOLDER() {
   const std::u16string& folder = INITIALPATH;
-  if (folder.empty() || chdir(WIDESTRINGTOUTF8(folder).c_str()) != 0) return;
+  if (folder.empty() || chdir(TEXTTOFILENAME(folder).c_str()) != 0) return;
   PROGRAMSTARTPATH = folder;
 }
 
 namespace {
 
+// The process ends right after: the log gets its reason and its epilog.
+void LOGDISPLAYLOST(const char* displayName) {
+  LOG()->STR(u"Lost the connection to the X display " + UTF8TOWIDESTRING(displayName));
+  LOG()->STDEPILOG();
+}
+
 [[noreturn]] void ENDWITHENGINERUNNING(int exitCode) {
   // The engine's thread still uses the form, the units and the driver: nothing of them may be
   // freed under it. The log is finished and closed; the operating system takes the rest.
   MACAPP->SETQUITHANDLER(nullptr);
+  ONDISPLAYLOST = nullptr;
   LOG()->STDEPILOG();
   RESETLOG();
   _exit(exitCode);
@@ -177,6 +185,7 @@ int RUNPLAYER() {
   else if (COMMANDS()->FINDCOMMAND(u"log"))
     SETLOG(new TStdLog);
   LOG()->STDPROLOG();
+  ONDISPLAYLOST = LOGDISPLAYLOST;
 
   CREATEMVAPPLICATION();
   REGISTERMACOPENGLFORMCONTROLLER();
@@ -204,6 +213,7 @@ int RUNPLAYER() {
     Free(std::exchange(MAINFORM, nullptr));
   }
   MACAPP->SETQUITHANDLER(nullptr);
+  ONDISPLAYLOST = nullptr;
   LOG()->STDEPILOG();
   return exitCode;
 }

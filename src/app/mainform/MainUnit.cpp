@@ -286,9 +286,12 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
     if (!locator) {
       const std::u16string first = fileName;
+      const std::u16string firstError = error;
       fileName = CHANGEFILEEXT(fileName, u".tesshow");
       locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
       if (!locator) {
+        // What is wrong with a named file that is there tells more than a missing other name.
+        if (error == SLIDESHOWNOTFOUND && firstError != SLIDESHOWNOTFOUND) error = firstError;
         if (error.empty()) error = u"Can`t Load Show";
         TESERRORMESSAGE(this, error + u"\r" + Quoted(first) + u" or " + Quoted(fileName));
         return false;
@@ -302,6 +305,11 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     }
   }
   TTesSource* source = locator->GETSOURCE();
+  if (!source || source->SlidesCount <= 0) {
+    // A show without slides would only open a black window: it is damaged.
+    TESERRORMESSAGE(this, std::u16string(SLIDESHOWDAMAGED) + u"\r" + Quoted(fileName));
+    return false;
+  }
 
   if (checkPassword) {
     if (!TESPROTECTION(this, locator.get())) {
@@ -342,7 +350,8 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     return false;
   }
   if (position > 0 || positionIsTime)
-    Viewer->SETPOSITION(positionIsTime ? position : GETSLIDEPOSITION(position));
+    Viewer->SETPOSITION(positionIsTime ? position
+                                       : GETSLIDEPOSITION(STARTSLIDEINDEX(source, position)));
   if (wasPlaying) Viewer->SETPAUSE(false);
 
   CurrentShowFile = fileName;

@@ -50,6 +50,14 @@ int32_t GETSLIDEPOSITION(const TTesSource* source, int32_t index) {
   return result;
 }
 
+int32_t STARTSLIDEINDEX(const TTesSource* source, int32_t index) {
+  if (!source || source->SlidesCount <= 0 || index < source->SlidesCount) return index;
+  if (source->EndAction != eaRepeat) return source->SlidesCount - 1;
+  return TimesOf(source, index).End <= std::numeric_limits<int32_t>::max()
+             ? index
+             : index % source->SlidesCount;
+}
+
 int32_t SLIDEID2INDEX(const TTesSource* source, const std::u16string& id) {
   if (!source) return -1;
   for (size_t i = 0; i < source->SlideInfo.size(); ++i)

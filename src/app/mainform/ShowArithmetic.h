@@ -21,6 +21,10 @@ bool ISLASTSLIDE(const TTesSource* source, int32_t index);
 // position lies inside the slide and not on the boundary with the one before. A negative index
 // counts as 0; 0 without a show.
 int32_t GETSLIDEPOSITION(const TTesSource* source, int32_t index);
+// The slide that a start position names: beyond the last slide, the last one of a show that
+// ends; in a repeating show the same slide of a later pass while that pass lies within the
+// 32-bit time line, else of the first pass.
+int32_t STARTSLIDEINDEX(const TTesSource* source, int32_t index);
 // The first slide whose identifier equals id exactly; -1 when none.
 int32_t SLIDEID2INDEX(const TTesSource* source, const std::u16string& id);
 // The start of the first slide that starts after position (a paused show lands after that

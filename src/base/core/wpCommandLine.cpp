@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/files/FileNameText.h"
+
 namespace sp {
 namespace {
 
@@ -18,16 +20,8 @@ std::u16string gCommandLine;
 TWordList gParams;
 TCommandsStorage* gCommands = nullptr;
 
-std::u16string FromUTF8(std::string_view text) {
-  std::u16string out(text.size(), u'\0');  // never more code units than bytes
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                       &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                       &status);
-  out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
-  return out;
-}
+// Arguments are often file names: bytes that are not UTF-8 are kept, not replaced.
+std::u16string FromUTF8(std::string_view text) { return FILENAMETOTEXT(text); }
 
 // Full Unicode lower-casing, independent of the locale.
 std::u16string ToLower(std::u16string_view text) {

@@ -118,6 +118,11 @@ bool FOLDEREXISTS(const std::u16string& path) {
          (info.CatalogInfo.NodeFlags & TCatalogInfo::NODEISDIRECTORY);
 }
 
+bool NONFILEEXISTS(const std::u16string& path) {
+  TMACOSFILEINFO info;
+  return macFileAPI::GETFILEINFO(path, info) && !S_ISREG(info.CatalogInfo.Permissions);
+}
+
 void FILEDELETE(const std::u16string& path) {
   TFileRef ref;
   if (GETFILEREF(path, ref) == 0) DELETEFILE(ref);

@@ -51,6 +51,8 @@ std::u16string GETCURRENTPATH(bool withDelimiter);
 // An existing object that is not a folder.
 bool FILEEXISTS(const std::u16string& path);
 bool FOLDEREXISTS(const std::u16string& path);
+// An existing object that holds no file data of its own: a folder, a pipe, a socket or a device.
+bool NONFILEEXISTS(const std::u16string& path);
 // Deletes a file or an empty folder; failures are silent.
 void FILEDELETE(const std::u16string& path);
 // Creates a new empty file (never replacing one) in an existing folder; ref receives it.

@@ -48,6 +48,27 @@ void FillCatalogInfo(const struct stat& st, TCatalogInfo& info) {
   info.AttributeModDate = st.st_ctim;
 }
 
+// Reads until count bytes have arrived or the data ends, going on after interruptions and short
+// reads; readSome(at, n, bytes so far) is one system read.
+template <class ReadSome>
+int32_t ReadFully(int32_t count, uint8_t* buffer, int32_t& actual, ReadSome readSome) {
+  actual = 0;
+  while (actual < count) {
+    const ssize_t n = readSome(buffer + actual, static_cast<size_t>(count - actual), actual);
+    if (n > 0) {
+      actual += static_cast<int32_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return -errno;
+    }
+  }
+  return 0;
+}
+
+// Why an object that is no regular file has no data fork.
+int32_t NotAFileStatus(const struct stat& st) { return S_ISDIR(st.st_mode) ? -EISDIR : -ENODEV; }
+
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   std::vector<char> buffer(16384);
@@ -203,18 +224,24 @@ void DoneUnit() { INITIALPATH.clear(); }
 
 int32_t TFileAPI::OPENFORK(const TFileRef& ref, const std::u16string&, uint8_t permission,
                            int32_t& fork) {
+  struct stat st{};
+  if (stat(ref.PosixPath.c_str(), &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) return NotAFileStatus(st);
+  // Without O_NONBLOCK an open of a pipe that took the file's place would wait for a writer.
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   // A reader never asks for writing: a file it was not meant to change stays untouched.
   int fd = -1;
-  if (permission != FSRDPERM) fd = open(ref.PosixPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (permission != FSRDPERM) fd = open(ref.PosixPath.c_str(), O_RDWR | kFlags);
   if (permission == FSRDPERM ||
       (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR)))
-    fd = open(ref.PosixPath.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(ref.PosixPath.c_str(), O_RDONLY | kFlags);
   if (fd < 0) return -errno;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int32_t status = NotAFileStatus(st);
     close(fd);
-    return -EISDIR;
+    return status;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fork = fd;
   return 0;
 }
@@ -251,18 +278,15 @@ int32_t TFileAPI::GETFORKPOSITION(int32_t fork, int64_t& position) {
 }
 
 int32_t TFileAPI::READFORK(int32_t fork, int32_t count, uint8_t* buffer, int32_t& actual) {
-  actual = 0;
-  while (actual < count) {
-    ssize_t n = read(fork, buffer + actual, static_cast<size_t>(count - actual));
-    if (n > 0) {
-      actual += static_cast<int32_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return -errno;
-    }
-  }
-  return 0;
+  return ReadFully(count, buffer, actual,
+                   [fork](uint8_t* at, size_t n, int64_t) { return read(fork, at, n); });
+}
+
+int32_t TFileAPI::READFORKAT(int32_t fork, int64_t position, int32_t count, uint8_t* buffer,
+                             int32_t& actual) {
+  return ReadFully(count, buffer, actual, [fork, position](uint8_t* at, size_t n, int64_t done) {
+    return pread(fork, at, n, position + done);
+  });
 }
 
 int32_t TFileAPI::WRITEFORK(int32_t fork, int32_t count, const uint8_t* buffer, int32_t& actual) {

@@ -85,7 +85,9 @@ public:
   // only.
   static constexpr uint8_t FSCURPERM = 0;
   static constexpr uint8_t FSRDPERM = 1;
-  // Opens the data fork with the permission asked; folders are refused.
+  // Opens the data fork with the permission asked. Only regular files have one: folders, pipes
+  // and devices are refused before they are opened and again once open (a name may change
+  // between), so that no open waits for a writer.
   static int32_t OPENFORK(const TFileRef& ref, const std::u16string& forkName, uint8_t permission,
                           int32_t& fork);
   static int32_t CLOSEFORK(int32_t fork);
@@ -94,6 +96,9 @@ public:
   static int32_t GETFORKSIZE(int32_t fork, int64_t& size);
   static int32_t GETFORKPOSITION(int32_t fork, int64_t& position);
   static int32_t READFORK(int32_t fork, int32_t count, uint8_t* buffer, int32_t& actual);
+  // Reads at position without using or moving the mark, so several readers can share a fork.
+  static int32_t READFORKAT(int32_t fork, int64_t position, int32_t count, uint8_t* buffer,
+                            int32_t& actual);
   static int32_t WRITEFORK(int32_t fork, int32_t count, const uint8_t* buffer, int32_t& actual);
 };
 

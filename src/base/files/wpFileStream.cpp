@@ -85,6 +85,40 @@ int32_t TFileStream::WRITE(std::span<const uint8_t> buffer, int32_t offset, int3
   return actual;
 }
 
+// ---- TSharedFileStream
+
+void TSharedFork::DISPOSE() {
+  TFileAPI::CLOSEFORK(Fork);
+  TRefObject::DISPOSE();
+}
+
+TSharedFileStream::TSharedFileStream(const std::u16string& name) {
+  const std::u16string fullName = RELATIVETOFULLPATH(name);
+  TFileRef ref;
+  GETFILEREF(fullName, ref);
+  int32_t fork = TFileAPI::CLOSEDFORK;
+  if (TFileAPI::OPENFORK(ref, u"", TFileAPI::FSRDPERM, fork) != 0)
+    throw EFileOpenError("cannot open file: " + PathCase::TOUTF8(fullName));
+  File.Reset(new TSharedFork(fork));
+}
+
+TSharedFileStream* TSharedFileStream::DUPLICATE() const { return new TSharedFileStream(File); }
+
+int64_t TSharedFileStream::GETSIZE() {
+  int64_t size = 0;
+  return TFileAPI::GETFORKSIZE(File->GetFork(), size) == 0 ? size : 0;
+}
+
+int32_t TSharedFileStream::READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) {
+  count = FitToBuffer(buffer.size(), offset, count);
+  if (count <= 0) return 0;
+  int32_t actual = 0;
+  const int32_t status =
+      TFileAPI::READFORKAT(File->GetFork(), Mark, count, buffer.data() + offset, actual);
+  Mark += actual;
+  return status == 0 || actual > 0 ? actual : status;
+}
+
 namespace wpFileStream {
 
 TRef<TFileStream> READFILE(const std::u16string& name) {

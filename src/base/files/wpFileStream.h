@@ -55,6 +55,49 @@ private:
   std::u16string FullName;
 };
 
+// An open file that several streams share; closed when the last of them goes.
+class TSharedFork : public TRefObject {
+public:
+  explicit TSharedFork(int32_t fork) : Fork(fork) {}
+  int32_t GetFork() const { return Fork; }
+
+protected:
+  void DISPOSE() override;
+
+private:
+  int32_t Fork;
+};
+
+// A read-only stream on a file opened once. The streams that DUPLICATE makes read the same open
+// file, each at a position of its own, so readers on different threads never move each other's
+// mark, and the file stays readable as long as one of them lives, whatever becomes of its name.
+class TSharedFileStream : public TStream {
+public:
+  using TStream::READ;
+  using TStream::WRITE;
+
+  // Opens an existing regular file for reading; raises EFileOpenError as TFileStream does.
+  explicit TSharedFileStream(const std::u16string& name);
+  // Another stream on the same open file, at position 0.
+  TSharedFileStream* DUPLICATE() const;
+
+  int64_t GETPOSITION() override { return Mark; }
+  void SETPOSITION(int64_t position) override { Mark = position; }
+  // The file's size now: a file cut short reads as shorter.
+  int64_t GETSIZE() override;
+  // Read-only: the size stays.
+  void SETSIZE(int64_t) override {}
+  int32_t READ(std::span<uint8_t> buffer, int32_t offset, int32_t count) override;
+  // Read-only: nothing is written.
+  int32_t WRITE(std::span<const uint8_t>, int32_t, int32_t) override { return 0; }
+
+private:
+  explicit TSharedFileStream(const TRef<TSharedFork>& file) : File(file) {}
+
+  TRef<TSharedFork> File;
+  int64_t Mark = 0;
+};
+
 namespace wpFileStream {
 // An existing file opened for reading; nil when there is none or it cannot be opened.
 TRef<TFileStream> READFILE(const std::u16string& name);

@@ -1,9 +1,12 @@
 #include "base/log/wpLog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "base/core/wpCommandLine.h"
+#include "base/files/FileNameText.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/files/wpFileStream.h"
 #include "base/log/LogOutHook.h"
@@ -49,6 +52,13 @@ std::u16string JoinedList(std::span<const T> values, ToText toText) {
     list += toText(values[i]);
   }
   return list;
+}
+
+// The reader of a log file that cannot be written learns it on standard error.
+void SayCannotWrite(const std::u16string& name, int error, const char* consequence) {
+  std::fprintf(stderr, "Cannot write the log file %s: %s; %s\n",
+               WIDESTRINGTOUTF8(FILENAMEFORDISPLAY(name)).c_str(), std::strerror(error),
+               consequence);
 }
 
 }  // namespace
@@ -136,11 +146,18 @@ void TStdLog::DEFOUTPROC(const std::u16string& line) {
 
 void TStreamLog::DEFOUTPROC(const std::u16string& line) {
   if (!Stream) return;
-  if (Stream->GETSIZE() == 0) Stream->WRITE(kBom, 3);
+  bool written = Stream->GETSIZE() != 0 || Stream->WRITE(kBom, 3) == 3;
   TBYTEDYNARRAY bytes = STRINGTOUTF8(line, 1, static_cast<int32_t>(line.size()));
   bytes.push_back('\r');
   bytes.push_back('\n');
-  Stream->WRITE(bytes, static_cast<int32_t>(bytes.size()));
+  if (written)
+    written = Stream->WRITE(bytes, static_cast<int32_t>(bytes.size())) ==
+              static_cast<int32_t>(bytes.size());
+  if (written) return;
+  // A full disk: said once, and the log ends there rather than go on with pieces of lines.
+  const int error = errno;
+  if (!Name.empty()) SayCannotWrite(Name, error, "the log stops here");
+  CLOSE();
 }
 
 void TStreamLog::SETSTREAM(TStream* stream, bool owns) {
@@ -163,12 +180,13 @@ void TStreamLog::DISPOSE() {
 
 TFileLog::TFileLog(const std::u16string& fileName, bool append) {
   TFileStream* stream = nullptr;
+  Name = fileName.empty() ? GETDEFLOGNAME() : fileName;
   try {
-    const std::u16string name = fileName.empty() ? GETDEFLOGNAME() : fileName;
-    stream = new TFileStream(name, 2, 2, append ? 0 : 1);
+    stream = new TFileStream(Name, 2, 2, append ? 0 : 1);
     if (append) stream->SETPOSITION(stream->GETSIZE());
   } catch (const std::exception&) {
-    // A log that cannot write stays silent.
+    // The program goes on without its log, and says so.
+    SayCannotWrite(Name, errno, "no log is written");
     FreeAndNil(stream);
   }
   SETSTREAM(stream, true);

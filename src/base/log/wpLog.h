@@ -65,9 +65,13 @@ class TStreamLog : public TStdLog {
 public:
   TStream* Stream = nullptr;
   bool OwnsStream = false;
+  // The file the stream writes to, named on standard error when it cannot be written; empty for
+  // a stream of no name.
+  std::u16string Name;
 
   // The UTF-8 byte-order mark first when the stream is empty, then the line in UTF-8 and CR LF;
-  // nothing without a stream.
+  // nothing without a stream. A stream that takes less than it is given is closed: the log
+  // stops there.
   void DEFOUTPROC(const std::u16string& line) override;
   // A different stream first closes the current one.
   void SETSTREAM(TStream* stream, bool owns);
@@ -81,7 +85,8 @@ protected:
 class TFileLog : public TStreamLog {
 public:
   // An empty name means GETDEFLOGNAME. Append keeps the file's lines and writes after them;
-  // otherwise the file is replaced. A file that cannot be opened gives a silent log.
+  // otherwise the file is replaced. A file that cannot be opened gives a silent log, and a line
+  // on standard error that says so.
   TFileLog(const std::u16string& fileName, bool append);
 };
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "base/text/PathCase.h"
+#include "base/text/mvUTF8.h"
 
 namespace sp {
 namespace {
@@ -113,7 +113,7 @@ std::u16string DecodeKeepingStrayBytes(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> Utf8Form(const std::u16string& text) {
-  std::string utf8 = PathCase::TOUTF8(text);
+  std::string utf8 = WIDESTRINGTOUTF8(text);
   return std::vector<uint8_t>(utf8.begin(), utf8.end());
 }
 

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
@@ -162,13 +164,28 @@ void TMacBitmap::DISPOSE() {
   TSysDirectWrapper::DISPOSE();
 }
 
+namespace {
+
+// A line about how bitmaps are made says the same for every bitmap: it is written once a process.
+void LogOnce(const std::u16string& line) {
+  static std::mutex lock;
+  static std::set<std::u16string> written;
+  {
+    std::lock_guard hold(lock);
+    if (!written.insert(line).second) return;
+  }
+  LOG()->STR(line);
+}
+
+}  // namespace
+
 TBitmap* ALLOCMACBITMAPS(int32_t width, int32_t height, TPixelFormat* format, TBitmapClass cls,
                          TBitmap* source, const TOnBitmapProgress& progress) {
   if (cls && !INHERITSFROM(TMacBitmap::CLASS(), cls)) {
-    LOG()->STR(u"[macBitmap AllocMacBitmaps] calling Previose alloc");
+    LogOnce(u"[macBitmap AllocMacBitmaps] calling Previose alloc");
     return PREVALLOC ? PREVALLOC(width, height, format, cls, source, progress) : nullptr;
   }
-  LOG()->STR(u"[macBitmap AllocMacBitmaps] Class nil or TMacBitmap.InheritsFrom");
+  LogOnce(u"[macBitmap AllocMacBitmaps] Class nil or TMacBitmap.InheritsFrom");
   TMacBitmap* bitmap;
   try {
     // The requested format is kept: callers fill the rows in the format they asked for.
@@ -182,7 +199,7 @@ TBitmap* ALLOCMACBITMAPS(int32_t width, int32_t height, TPixelFormat* format, TB
   }
   bitmap->OnProgress = progress;
   if (source) {
-    LOG()->STR(u"[macBitmap AllocMacBitmaps] Assigning " + UTF8TOWIDESTRING(source->ClassName()));
+    LogOnce(u"[macBitmap AllocMacBitmaps] Assigning " + UTF8TOWIDESTRING(source->ClassName()));
     bitmap->ASSIGN(source);
   }
   return bitmap;

@@ -2,10 +2,13 @@
 // the quit signals, and GTK for the display.
 #include "platform/gtk/macApplication.h"
 
+#include <X11/Xlib.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -26,6 +29,23 @@ TModalLoop* gModalLoops = nullptr;
 
 // A quit signal that came while there was no application object; main thread only.
 bool gQuitBeforeApplication = false;
+
+// GDK's handler, which says so on standard error and ends the process.
+XIOErrorHandler gGdkIOErrorHandler = nullptr;
+
+// Xlib calls this on whichever thread finds a connection broken, and ends the process when it
+// returns: the program is told first, once, and GDK's handler ends it as before.
+int DisplayLostHandler(Display* display) {
+  static std::atomic<bool> told{false};
+  if (told.exchange(true)) {
+    // Another thread is telling the program and ending the process.
+    for (;;) pause();
+  }
+  if (auto tell = ONDISPLAYLOST.load()) tell(display ? DisplayString(display) : "");
+  std::fflush(nullptr);
+  if (gGdkIOErrorHandler) gGdkIOErrorHandler(display);
+  _exit(1);
+}
 
 gboolean PerformPostedProc(gpointer) {
   try {
@@ -263,6 +283,7 @@ bool STARTGTK() {
 
 bool INITIALIZEGTK() {
   if (STARTGTK()) {
+    if (!gGdkIOErrorHandler) gGdkIOErrorHandler = XSetIOErrorHandler(DisplayLostHandler);
     // The displays are read here, on the main thread, for the threads that may not call GDK.
     SCREEN()->UPDATEINFO();
     return true;

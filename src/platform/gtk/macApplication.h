@@ -134,6 +134,10 @@ void CREATEMVAPPLICATION();
 // the next one.
 void CATCHQUITSIGNALS();
 
+// Told once, on whichever thread found it out, that the connection to the X display is lost;
+// the process then ends with status 1. Empty when nobody needs to know.
+inline std::atomic<void (*)(const char* displayName)> ONDISPLAYLOST{nullptr};
+
 // Brings GTK up on GDK's X11 back end (the render layer draws into X windows), once; main thread
 // only. Without a display it says so on standard error and answers false.
 bool INITIALIZEGTK();

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/files/WPFILEUTILS.h"
 #include "base/streams/mvStreamUtils.h"
 #include "base/streams/wpZlibUnpack.h"
 
@@ -115,9 +116,10 @@ void TUnpackStruc::DISPOSE() {
 
 TTesUnpack::TTesUnpack(const std::u16string& fileName) : Key(UNPACKKEY) {
   try {
-    Source = new TFileStream(fileName, 0, 2, 2);
+    Source = new TSharedFileStream(fileName);
   } catch (const std::exception&) {
-    ErrorText = SLIDESHOWNOTFOUND;
+    // A folder, a pipe or a device is there but is no show; only what is not there is not found.
+    if (!NONFILEEXISTS(RELATIVETOFULLPATH(fileName))) ErrorText = SLIDESHOWNOTFOUND;
     return;
   }
   FileName = fileName;
@@ -230,13 +232,6 @@ bool TTesUnpack::GETFILEINFO(std::u16string_view name, int64_t& position, int64_
   return true;
 }
 
-TFileStream* TTesUnpack::GETSRCDUP() const {
-  if (!GETOPEND()) return nullptr;
-  try {
-    return new TFileStream(FileName, 0, 2, 2);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
+TStream* TTesUnpack::GETSRCDUP() const { return GETOPEND() ? Source->DUPLICATE() : nullptr; }
 
 }  // namespace sp

@@ -2,9 +2,12 @@
 // the INI-like format and a short trailer at the end of the file (the container may also be
 // appended to other data). Hands out one stream per stored file, undoing its pack method.
 //
+// The file is opened once: the reader and every stream it hands out read that one open file, so
+// a show whose name is replaced or deleted while it plays reads on as it was opened.
+//
 // Threads: a reader is opened on one thread; afterwards GETFILEINFO, GETSRCDUP and UNPACKSTREAM
 // may be called from any thread as long as one caller at a time uses a reader (the packed file
-// source holds its lock for that). Streams handed out read through handles of their own.
+// source holds its lock for that). Streams handed out read at positions of their own.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +65,9 @@ class TTesUnpack : public TRefObject {
   // lie in the file before the directory.
   bool GETFILEINFO(std::u16string_view name, int64_t& position, int64_t& size,
                    TPackMethod& method) const;
-  // A new read-only handle on the file for the caller, or nil.
-  TFileStream* GETSRCDUP() const;
+  // A new read-only stream on the open file for the caller, or nil when closed. It lives on
+  // after the reader.
+  TStream* GETSRCDUP() const;
   void CLOSE();
 
   // The trailer test: dataEnd and base of the container that the stream ends in.
@@ -87,7 +91,7 @@ class TTesUnpack : public TRefObject {
   TStream* GETSTREAMINT(int64_t position, int64_t size, TPackMethod method);
 
   std::u16string FileName;
-  TFileStream* Source = nullptr;
+  TSharedFileStream* Source = nullptr;
   int64_t DataEnd = 0;
   int64_t DirectoryStart = 0;
   int64_t Relocation = 0;

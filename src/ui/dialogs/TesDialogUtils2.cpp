@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/FileNameText.h"
 #include "base/files/WPFILEUTILS.h"
 #include "base/ini/mvIni.h"
 #include "base/log/wpLog.h"
@@ -83,10 +84,12 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count, int& error) {
 }  // namespace
 
 void TESERRORMESSAGE(TMvForm* /*form*/, const std::u16string& text) {
+  // The file names in a message may hold bytes that are no text.
+  const std::u16string shown = FILENAMEFORDISPLAY(text);
   if (mvShellDialogs::SHOWMESSAGE) {
-    mvShellDialogs::SHOWMESSAGE(std::u16string(), text);
+    mvShellDialogs::SHOWMESSAGE(std::u16string(), shown);
   } else {
-    LOG()->STR(u"TesErrorMessage: no message box: " + text);
+    LOG()->STR(u"TesErrorMessage: no message box: " + shown);
   }
 }
 

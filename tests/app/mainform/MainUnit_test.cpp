@@ -1,6 +1,7 @@
 #include "app/mainform/MainUnit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -148,6 +149,91 @@ TEST_F(MainFormTest, StartPositionComesFromTheSlideOrTimeWord) {
     SCOPED_TRACE(args.back());
     Start(args);
     EXPECT_EQ(Viewer()->Calls, c.Calls);
+    Form.Reset();
+  }
+}
+
+// A slide beyond the last: a show that ends starts on its last slide, a repeating one on that
+// slide of a later pass while the pass fits the time line, else of the first pass.
+TEST_F(MainFormTest, ASlideBeyondTheLastStartsOnTheLastOrOnItsPass) {
+  struct Case {
+    const char* EndMode;
+    const char* Slide;
+    std::string Position;
+  };
+  const Case cases[] = {
+      {"close", "999999", "position 2001"},
+      {"stop", "4", "position 2001"},
+      {"repeat", "8", "position 7001"},
+      {"repeat", "2000000000", "position 1001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.EndMode) + " " + c.Slide);
+    Folder.Put("Demo.tesshow", PackedShow(ShowText("v", {{"opt_repeat", c.EndMode}})));
+    Start({"-exename", "Demo.tesshow", "-slide", c.Slide});
+    EXPECT_EQ(Viewer()->Calls, (std::vector<std::string>{"open v 0", c.Position, "play"}));
+    Form.Reset();
+    Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
+  }
+}
+
+// What is no show, and a show without slides, say what is wrong with them rather than that they
+// are not found, or open a black window; the form closes, which ends the program.
+TEST_F(MainFormTest, WhatIsNoShowOrHasNoSlidesSaysWhatIsWrongAndThePlayerCloses) {
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  test::ProjectTextBuilder noTimes;
+  noTimes.Section("Main").Key("TesVersion", "v");
+  Folder.Put("Folder/x", "");
+  Folder.Put("Empty.tesshow", "");
+  ASSERT_EQ(mkfifo((Folder.Path() + "/Pipe").c_str(), 0600), 0);
+  const std::string damaged = "Slide-show File Damaged\r\"";
+  struct Case {
+    const char* Name;
+    // The show's bytes; empty for what lies there already.
+    std::string Content;
+    std::string File;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", "", Dir() + "Folder",
+       "Can`t Load Show\r\"" + Dir() + "Folder\" or \"" + Dir() + "Folder.tesshow\""},
+      {"a pipe", "", Dir() + "Pipe",
+       "Can`t Load Show\r\"" + Dir() + "Pipe\" or \"" + Dir() + "Pipe.tesshow\""},
+      {"a device", "", "/dev/zero", "Can`t Load Show\r\"/dev/zero\" or \"/dev/zero.tesshow\""},
+      {"an empty file", "", Dir() + "Empty.tesshow",
+       "Can`t Load Show\r\"" + Dir() + "Empty.tesshow\" or \"" + Dir() + "Empty.tesshow\""},
+      {"no slides", PackedShow(ShowText("v", {}, {})), Dir() + "S.tesshow",
+       damaged + Dir() + "S.tesshow\""},
+      {"no [Times]", PackedShow(noTimes.Text()), Dir() + "S.tesshow",
+       damaged + Dir() + "S.tesshow\""},
+      {"an empty project text", PackedShow(""), Dir() + "S.tesshow",
+       damaged + Dir() + "S.tesshow\""},
+      {"only a byte-order mark", PackedShow("\xEF\xBB\xBF"), Dir() + "S.tesshow",
+       damaged + Dir() + "S.tesshow\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Content.empty()) Folder.Put("S.tesshow", c.Content);
+    Dialogs.Records.clear();
+    Dialogs.LOADSCRIPT("ok");
+    Start({"-exename", c.File});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"message: " + c.Message});
+    EXPECT_EQ(Show(), nullptr);
+    EXPECT_EQ(Controller()->Answers.size(), 1u);
+    Form.Reset();
+  }
+  // A count that is negative or no number is no slide either.
+  for (const char* count : {"-3", "many"}) {
+    SCOPED_TRACE(count);
+    test::ProjectTextBuilder b;
+    b.Section("Main").Key("TesVersion", "v");
+    b.Section("Times").Key("opt_slidescount", count).Key("opt_synchpos1", "1000");
+    Folder.Put("S.tesshow", PackedShow(b.Text()));
+    Dialogs.Records.clear();
+    Dialogs.LOADSCRIPT("ok");
+    Start({"-exename", Dir() + "S.tesshow"});
+    EXPECT_EQ(DialogTexts(),
+              std::vector<std::string>{"message: " + damaged + Dir() + "S.tesshow\""});
     Form.Reset();
   }
 }

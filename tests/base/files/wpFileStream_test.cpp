@@ -1,8 +1,10 @@
 #include "base/files/wpFileStream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -206,6 +208,59 @@ TEST_F(FileStreamTest, ReadersOpenReadOnlyAndWritersForWriting) {
   EXPECT_EQ(OpenAccessModes(path), Modes{O_RDWR});
   writing.Reset();
   EXPECT_TRUE(OpenAccessModes(path).empty());
+}
+
+}  // namespace
+}  // namespace sp
+
+namespace sp {
+namespace {
+
+// Only regular files hold data: a folder, a pipe without a writer, or a device is refused at
+// once, by every open mode and by the readers.
+TEST_F(FileStreamTest, OnlyRegularFilesOpenAndAPipeDoesNotWaitForAWriter) {
+  Folder.Put("dir/x", "");
+  ASSERT_EQ(mkfifo((Folder.Path() + "/pipe").c_str(), 0600), 0);
+  for (const std::u16string& name : {Full("dir"), Full("pipe"), std::u16string(u"/dev/zero")}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_THROW(MakeRef<TFileStream>(name, 0, 2, 2), EFileOpenError);
+    EXPECT_THROW(MakeRef<TSharedFileStream>(name), EFileOpenError);
+    EXPECT_FALSE(wpFileStream::READFILE(name));
+  }
+  EXPECT_TRUE(NONFILEEXISTS(Full("pipe")));
+  EXPECT_TRUE(NONFILEEXISTS(Full("dir")));
+  Folder.Put("plain", "");
+  EXPECT_FALSE(NONFILEEXISTS(Full("plain")));
+  EXPECT_FALSE(NONFILEEXISTS(Full("missing")));
+}
+
+// Streams made from one open file read it at positions of their own, and go on reading it as it
+// was opened after its name was given to another file or taken away, and after the first
+// stream went.
+TEST_F(FileStreamTest, SharedStreamsReadTheFileAsOpenedWhateverBecomesOfItsName) {
+  Folder.Put("show", "0123456789");
+  TRef<TSharedFileStream> first(new TSharedFileStream(u"show"));
+  TRef<TStream> second(first->DUPLICATE());
+  first->SETPOSITION(6);
+  EXPECT_EQ(second->GETPOSITION(), 0);
+  EXPECT_EQ(second->GETSIZE(), 10);
+  std::string text(4, '\0');
+  EXPECT_EQ(second->READANSICHARS(text, 1, 3), 3);
+  EXPECT_EQ(text.substr(0, 3), "012");
+  EXPECT_EQ(ReadAll(*first), "6789");
+  // Written over by a rename, the way copy tools replace a file, then deleted.
+  Folder.Put("new", "abcdefghij");
+  ASSERT_EQ(std::rename((Folder.Path() + "/new").c_str(), (Folder.Path() + "/show").c_str()), 0);
+  TRef<TStream> third(first->DUPLICATE());
+  first.Reset();
+  std::filesystem::remove(Folder.Path() + "/show");
+  EXPECT_EQ(ReadAll(*second), "3456789");
+  EXPECT_EQ(ReadAll(*third), "0123456789");
+  // Read-only: nothing is written, and the size stays.
+  const uint8_t byte = 'x';
+  EXPECT_EQ(third->WRITE(std::span<const uint8_t>(&byte, 1), 1), 0);
+  third->SETSIZE(2);
+  EXPECT_EQ(third->GETSIZE(), 10);
 }
 
 }  // namespace

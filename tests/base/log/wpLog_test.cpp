@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/core/wpCommandLine.h"
 #include "base/log/LOGOFF.h"
 #include "base/log/LogOutHook.h"
+#include "base/streams/mvStream.h"
 #include "base/text/mvUTF8.h"
 
 namespace sp {
@@ -139,17 +141,54 @@ TEST(Log, FileLogStartsWithMarkAndEndsLinesWithCrLf) {
   EXPECT_EQ(folder.Get("run.log"), "\xEF\xBB\xBF" "fresh\r\n");
 }
 
-TEST(Log, FileLogThatCannotCreateItsFileStaysSilent) {
+// A log file that cannot be made: one line on standard error, nothing else, and the program goes
+// on with a log that writes nothing.
+TEST(Log, FileLogThatCannotCreateItsFileSaysSoOnceOnStandardError) {
   test::TempFolder folder;
   test::CaptureStdout capture;
+  testing::internal::CaptureStderr();
   {
     TRef<TFileLog> log(new TFileLog(folder.Path16() + u"/missing/folder/run.log", false));
     EXPECT_EQ(log->Stream, nullptr);
     log->STR(u"lost");
     log->STDPROLOG();
   }
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(capture.Finish(), "");
   EXPECT_EQ(folder.Get("missing/folder/run.log"), "");
+  EXPECT_EQ(said, "Cannot write the log file " + folder.Path() +
+                      "/missing/folder/run.log: No such file or directory; no log is written\n");
+}
+
+// A stream that takes a few bytes and then no more, as a disk that fills up.
+class TFillingStream : public TMemoryStream {
+public:
+  explicit TFillingStream(int32_t room) : Room(room) {}
+  int32_t WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override {
+    const int32_t taken = std::min(count, Room);
+    Room -= taken;
+    return TMemoryStream::WRITE(buffer, offset, taken);
+  }
+  int32_t Room;
+};
+
+// A disk that fills up under the log: the whole lines before stay, standard error hears of it
+// once, and the log writes nothing more.
+TEST(Log, AFileLogThatCannotWriteALineSaysSoOnceAndStops) {
+  TRef<TFillingStream> stream(new TFillingStream(3 + 5 + 4));
+  TRef<TStreamLog> log(new TStreamLog);
+  log->Name = u"/full/run.log";
+  log->SETSTREAM(stream.get(), false);
+  testing::internal::CaptureStderr();
+  for (const char16_t* line : {u"one", u"two", u"three", u"four"}) log->STR(line);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log->Stream, nullptr);
+  std::string written(static_cast<size_t>(stream->GETSIZE()), '\0');
+  stream->SETPOSITION(0);
+  stream->READANSICHARS(written, 1, static_cast<int32_t>(written.size()));
+  EXPECT_EQ(written.substr(0, 8), "\xEF\xBB\xBFone\r\n");
+  EXPECT_EQ(said.rfind("Cannot write the log file /full/run.log: ", 0), 0u) << said;
+  EXPECT_EQ(said.find("; the log stops here\n"), said.size() - 21) << said;
 }
 
 }  // namespace

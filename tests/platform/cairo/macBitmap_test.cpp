@@ -3,6 +3,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "LogLines.h"
 #include "imaging/images/SysImage.h"
 
 namespace sp {
@@ -77,6 +80,22 @@ TEST(MacBitmap, AllocatorServesItsAncestorsAndPassesOtherClassesOn) {
   TRef<TBitmap> direct(ALLOCBITMAP(2, 2, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->CLASSTYPE(), TDirectBitmap::CLASS());
+}
+
+// How a bitmap is made is the same for every bitmap: each line comes at most once a process.
+TEST(MacBitmap, TheAllocatorsLinesComeOnceAProcess) {
+  test::TLogLines log;
+  TRef<TBitmap> source(ALLOCBITMAP(2, 1, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
+  for (int i = 0; i < 3; ++i) {
+    TRef<TBitmap> plain(ALLOCBITMAP(2, 2, nullptr, nullptr, nullptr, {}));
+    TRef<TBitmap> copy(ALLOCBITMAP(2, 1, nullptr, nullptr, source.get(), {}));
+    TRef<TBitmap> other(ALLOCBITMAP(2, 2, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
+  }
+  for (const std::u16string line :
+       {u"[macBitmap AllocMacBitmaps] Class nil or TMacBitmap.InheritsFrom",
+        u"[macBitmap AllocMacBitmaps] calling Previose alloc",
+        u"[macBitmap AllocMacBitmaps] Assigning TDirectBitmap"})
+    EXPECT_LE(std::count(log.Lines.begin(), log.Lines.end(), line), 1);
 }
 
 TEST(MacBitmap, KeepsTheRequestedFormatAndCopiesTheSource) {

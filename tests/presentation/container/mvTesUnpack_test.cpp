@@ -1,7 +1,10 @@
 #include "presentation/container/mvTesUnpack.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,46 @@ TEST_F(ContainerTest, FilesThatAreNoContainerGiveAClosedReaderWithoutText) {
   TRef<TTesUnpack> missing(new TTesUnpack(U16(Folder.Path() + "/none.dat")));
   EXPECT_FALSE(missing->GETOPEND());
   EXPECT_EQ(missing->GetErrorText(), u"Slideshow File not Found");
+}
+
+// A folder, a pipe that nobody writes and a device are there but are no show: no text, and no
+// wait for a writer.
+TEST_F(ContainerTest, WhatIsNoRegularFileIsNoShow) {
+  Folder.Put("folder/x", "");
+  const std::string pipe = Folder.Path() + "/pipe.tesshow";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {Folder.Path() + "/folder", pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    TRef<TTesUnpack> reader(new TTesUnpack(U16(name)));
+    EXPECT_FALSE(reader->GETOPEND());
+    EXPECT_EQ(reader->GetErrorText(), u"");
+  }
+}
+
+// The container is opened once: replaced by a rename or deleted while it is open, it hands out
+// its stored files as they were, also through streams that outlive the reader.
+TEST_F(ContainerTest, AContainerReplacedOrDeletedReadsOnAsOpened) {
+  ContainerWriter w;
+  w.Add("Project.tes", "old project").Add("a.jpg", test::VariedBytes(70'000), 0);
+  w.Add("b.ogg", test::VariedBytes(5'000, 3), 1).Add("c.png", test::VariedBytes(900, 5), 2);
+  auto reader = Open(w);
+  ASSERT_TRUE(reader->GETOPEND());
+  ContainerWriter other;
+  other.Add("Project.tes", "another show, laid out otherwise")
+      .Add("a.jpg", test::VariedBytes(1'000, 9), 1);
+  other.WriteFile(Folder.Path() + "/new.dat");
+  ASSERT_EQ(std::rename((Folder.Path() + "/new.dat").c_str(), Path.c_str()), 0);
+  EXPECT_EQ(Content(reader.get(), "Project.tes"), "old project");
+  EXPECT_EQ(Content(reader.get(), "a.jpg"), w.Files[1].Data);
+  int64_t position = 0, size = 0;
+  TPackMethod method = 0;
+  ASSERT_TRUE(reader->GETFILEINFO(u"c.png", position, size, method));
+  TRef<TStream> kept(
+      UNPACKSTREAM(reader->GETSRCDUP(), position, size, method, true, reader->GetKey()));
+  std::filesystem::remove(Path);
+  EXPECT_EQ(Content(reader.get(), "b.ogg"), w.Files[2].Data);
+  reader.Reset();
+  EXPECT_EQ(ReadAll(kept.get()), w.Files[3].Data);
 }
 
 TEST_F(ContainerTest, DamagedTrailersAndDirectoriesAreReportedAsDamaged) {

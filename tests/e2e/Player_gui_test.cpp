@@ -310,6 +310,36 @@ TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
   ExpectCleanEnd(1);
 }
 
+// Esc is the user's way out, also of a show that starts itself, or a program, at its exit: the
+// player ends at once and starts nothing.
+TEST_F(Player, EscEndsAShowThatStartsSomethingAtItsExitStartingNothing) {
+  const std::string marker = Folder.Path() + "/program-ran";
+  const std::string program = Put("atexit.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(program.c_str(), 0755);
+  const std::string show = Folder.Path() + "/AtExit.tesshow";
+  for (const auto& [mode, what] : {std::pair{"2", show}, std::pair{"1", program}}) {
+    SCOPED_TRACE(mode);
+    TShowSpec spec{{{kRed, 60000}},
+                   {{"opt_runapponexit", mode},
+                    {"opt_runapponexitfn", what},
+                    {"opt_runapponexitiflastslide", "0"}}};
+    Put("AtExit.tesshow", PackedShow(spec, Folder.Path()));
+    Start({show});
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    ASSERT_TRUE(WaitColour(window, kRed));
+    Screen.KEY(window, XK_Escape);
+    const std::optional<int> code = Process->WAIT(2000);
+    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
+    EXPECT_EQ(*code, 0);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    EXPECT_EQ(output.find("Open show: "), std::string::npos) << output;
+    EXPECT_EQ(output.find("RunApp: "), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+}
+
 // Whenever it comes, SIGTERM ends the player as Esc does: status 0, the epilog, no leak. The
 // moments: as soon as the program catches it (its units are still coming up), while the first
 // slide plays, in the middle of a dissolve, just after Esc (the engine and the sound are being

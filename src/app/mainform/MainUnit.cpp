@@ -39,6 +39,8 @@ constexpr int32_t kWheelStepMs = 700;
 // The modifier with which the wheel steps slides instead of scrolling time.
 constexpr TShiftState kWheelSlideShift = 8;
 
+constexpr TTesAction kExitAction = 1;
+
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEsc = 27;
 constexpr uint16_t kKeyF1 = 112;
@@ -599,6 +601,10 @@ void TMainForm::KEYPRESS(TShiftState shift, uint16_t& key, TKeyAction action) {
         entry && entry->Info.Action != 0) {
       if (entry->Info.Action == 4 && Playback->ENGINERUNNING(Viewer.get()))
         Viewer->POSTHELP();
+      else if (entry->Info.Action == kExitAction)
+        // The user's way out (Esc, a screen saver's key): the player ends. What the show starts
+        // at its exit, even itself, or a show to return to, would trap the user in a loop.
+        CLOSE();
       else
         PERFORMTESACTION(entry->Info);
     }

@@ -38,6 +38,13 @@ class MainFormActions : public MainFormTest {
     Viewer()->Paused = paused;
     Viewer()->TakeCalls();
   }
+  // The keys, each value that begins with '@' naming that file of the test's folder.
+  std::vector<std::pair<std::string, std::string>> InFolder(
+      std::vector<std::pair<std::string, std::string>> main) const {
+    for (auto& [key, value] : main)
+      if (value[0] == '@') value = Dir() + value.substr(1);
+    return main;
+  }
   bool Perform(TTesAction action, int32_t intParam = 0, const std::u16string& text = u"") {
     return Form->PERFORMTESACTION(ActionInfo(action, intParam, text));
   }
@@ -224,12 +231,9 @@ TEST_F(MainFormActions, ClosingRunsWhatTheShowAsksForAtItsExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     app->Terminates = 0;
-    auto main = c.Main;
-    for (auto& [key, value] : main)
-      if (value[0] == '@') value = Dir() + value.substr(1);
     Put("Next.tesshow", PackedShow(ShowText("v")));
     Put("Locked.tesshow", PackedShow(ShowText("v", {{"opt_usepass", "1"}})));
-    StartAt(false, main);
+    StartAt(false, InFolder(c.Main));
     Launches.clear();
     Dialogs.LOADSCRIPT("cancel");
     if (c.Exit)
@@ -243,6 +247,50 @@ TEST_F(MainFormActions, ClosingRunsWhatTheShowAsksForAtItsExit) {
     EXPECT_EQ(Playback.Stops, c.Answers.back() == 1 ? std::vector<int32_t>{300}
                                                      : std::vector<int32_t>{});
     EXPECT_EQ(app->Terminates, c.Answers.back() == 1 ? 1 : 0);
+    Playback.Stops.clear();
+    Form.Reset();
+  }
+}
+
+// Esc is the user's way out: whatever the show would start at its exit, or return to, the
+// player ends.
+TEST_F(MainFormActions, EscEndsThePlayerStartingNothing) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Main;
+    bool Called;  // Esc in a show run by another, to return to it
+  };
+  const Case cases[] = {
+      {"a show naming itself at its exit",
+       {{"opt_runapponexit", "2"},
+        {"opt_runapponexitfn", "@Main.tesshow"},
+        {"opt_runapponexitiflastslide", "0"}},
+       false},
+      {"a program at its exit",
+       {{"opt_runapponexit", "1"},
+        {"opt_runapponexitfn", "https://example.org/bye"},
+        {"opt_runapponexitiflastslide", "0"}},
+       false},
+      {"a show to return to", {}, true},
+  };
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    app->Terminates = 0;
+    Put("Other.tesshow", PackedShow(ShowText("v")));
+    StartAt(false, InFolder(c.Main));
+    if (c.Called) {
+      ASSERT_TRUE(Perform(14, 0, In("Other.tesshow")));
+      Viewer()->TakeCalls();
+    }
+    Launches.clear();
+    uint16_t key = 27;
+    Form->KEYPRESS(0, key, 1);
+    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    EXPECT_EQ(Launches, std::vector<std::string>{});
+    EXPECT_EQ(Viewer()->TakeCalls(), std::vector<std::string>{});
+    EXPECT_EQ(app->Terminates, 1);
+    EXPECT_EQ(Form->GETEXITCODE(), 0);
     Playback.Stops.clear();
     Form.Reset();
   }

@@ -488,6 +488,48 @@ TEST_F(Player, TheDemoShowPlaysToItsEndUnderAnAddressSpaceLimit) {
   ExpectCleanEnd(0);
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A player that cannot make its drawing context (too little address space, or no driver at all)
+// has failed: instead of playing on in a black window it gives the message of a show that cannot
+// start, logs why once, and ends with status 1.
+TEST_F(Player, AShowThatCannotDrawSaysSoAndEndsWithStatus1) {
+  const std::string demo = std::string(SP_DEMO_FOLDER) + "/Demo";
+  struct Case {
+    const char* Name;
+    std::string Program;
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Env;
+  };
+  const Case cases[] = {
+      {"512 MB of address space",
+       "/bin/sh",
+       {"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", demo, "-time", "12500"},
+       {}},
+      {"no driver",
+       demo,
+       {"-time", "12500"},
+       {{"__EGL_VENDOR_LIBRARY_FILENAMES", Folder.Path() + "/none.json"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (test::kUnderThreadSanitizer && c.Program == "/bin/sh") continue;  // needs its shadow
+    auto env = c.Env;
+    env["SP_DIALOG_SCRIPT"] = Script("ok\n");
+    Start(c.Args, env, c.Program);
+    ExpectCleanEnd(1, 30000);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find("Scripted dialog: message \"\": Can`t Start Show\r"), std::string::npos)
+        << output;
+    EXPECT_EQ(CountOf(output, "TTesEngine: nothing can be drawn"), 1u) << output;
+    EXPECT_LE(CountOf(output, "OpenGL context cannot be made"), 1u);
+  }
+}
+
 // ---- A player that always answers
 
 // Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each
@@ -509,12 +551,6 @@ std::string SlowSecondSlideShow(int boxes) {
   ContainerWriter writer;
   writer.Add("Project.tes", text, 1);
   return writer.Build();
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {

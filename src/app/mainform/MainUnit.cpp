@@ -224,6 +224,9 @@ TMainForm::TMainForm(TAllocFormControllerProc allocProc, TMainFormPlayback* play
   Viewer->OnSnapshot = [this](TTesShowViewer* sender, TImage* image) {
     DOSNAPSHOTRETURN(sender, image);
   };
+  Viewer->OnFailure = [this](TTesShowViewer* sender, const std::u16string& message) {
+    DOFAILURE(sender, message);
+  };
 
   // "filename" names a loose project, "exename" a packed show; without either, the first plain
   // word names one or the other by its extension.
@@ -265,6 +268,7 @@ void TMainForm::DISPOSE() {
     Viewer->OnChangePos = nullptr;
     Viewer->OnAction = nullptr;
     Viewer->OnSnapshot = nullptr;
+    Viewer->OnFailure = nullptr;
   }
   Viewer.Reset();
   InputMapping.Reset();
@@ -414,11 +418,6 @@ bool TMainForm::PERFORMTESACTION(const TTesActionInfo& info) {
   const int32_t position = Viewer->GETPOSITION();
   switch (info.Action) {
     case 1:
-      // The engine's own exit carries the reason it cannot play: a failure, not a show's end.
-      if (!info.TextParam.empty()) {
-        TESERRORMESSAGE(this, info.TextParam);
-        ExitCode = 1;
-      }
       ExitFromShow = true;
       CLOSE();
       return true;
@@ -564,6 +563,13 @@ void TMainForm::DOCHANGEPOS(TTesShowViewer* /*sender*/, bool ended) {
   if (!ended || Closing || !source || source->EndAction != eaClose) return;
   ReachedEnd = true;
   ExitFromShow = true;
+  CLOSE();
+}
+
+void TMainForm::DOFAILURE(TTesShowViewer* /*sender*/, const std::u16string& message) {
+  // Not a show's end: the player ends with a failure's status and starts nothing.
+  TESERRORMESSAGE(this, message + u"\r" + Quoted(CurrentShowFile));
+  ExitCode = 1;
   CLOSE();
 }
 
@@ -720,6 +726,7 @@ void TMainForm::CLOSEQUERY(TMvCloseAction& action) {
     Viewer->OnChangePos = nullptr;
     Viewer->OnAction = nullptr;
     Viewer->OnSnapshot = nullptr;
+    Viewer->OnFailure = nullptr;
   }
   action = 1;
   if (!Playback->STOPENGINE(Viewer.get(), kStopWaitMs)) {

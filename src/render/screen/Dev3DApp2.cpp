@@ -571,6 +571,7 @@ void T3DScreen::REASSIGNDEVICE() {
     return;
   }
   Renderer = engine->CREATERENDERER(Device, {mode.Bounds, mode.RefreshRate, Monitor});
+  RendererFailed = Renderer == nullptr;
   if (Renderer)
     Renderer->OnDeviceLost = [this](TObject*) {
       // The renderer, and this closure with it, is gone once CLEAR3DOBJECTS returns.

@@ -315,22 +315,22 @@ TEST_F(MainFormActions, ACloseEndsTheLoopEvenWhenTheEngineDoesNotStop) {
   }
 }
 
-// The engine's own exit (its slide loader could not start or stopped) carries the reason: it is
-// shown before the player closes, and the player ends with a failure's status. A show's exit
-// carries none, shows nothing and ends with 0.
-TEST_F(MainFormActions, AnExitWithAReasonShowsItThenClosesWithStatus1) {
-  for (const std::u16string reason : {u"", u"Can`t Start Show"}) {
-    SCOPED_TRACE(reason.empty() ? "the show's exit" : "the engine's exit");
-    StartAt();
-    Dialogs.LOADSCRIPT("ok");
-    Dialogs.Records.clear();
-    EXPECT_TRUE(Perform(1, 0, reason));
-    EXPECT_EQ(DialogTexts(), reason.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"message: Can`t Start Show"});
-    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
-    EXPECT_EQ(Form->GETEXITCODE(), reason.empty() ? 0 : 1);
-    Form.Reset();
-  }
+// The engine's report that the show cannot play is no show's end: its message names the show,
+// the player ends with a failure's status, and nothing the show names for its exit starts.
+TEST_F(MainFormActions, AFailureShowsItsMessageThenEndsWithStatus1StartingNothing) {
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  StartAt(false, InFolder({{"opt_runapponexit", "2"},
+                           {"opt_runapponexitfn", "@Main.tesshow"},
+                           {"opt_runapponexitiflastslide", "0"}}));
+  Dialogs.LOADSCRIPT("ok");
+  Dialogs.Records.clear();
+  Viewer()->OnFailure(Viewer(), u"Can`t Start Show");
+  EXPECT_EQ(DialogTexts(),
+            std::vector<std::string>{"message: Can`t Start Show\r\"" + Dir() + "Main.tesshow\""});
+  EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+  EXPECT_EQ(Viewer()->TakeCalls(), std::vector<std::string>{});
+  EXPECT_EQ(app->Terminates, 1);
+  EXPECT_EQ(Form->GETEXITCODE(), 1);
 }
 
 TEST_F(MainFormActions, OnlyAClosingShowEndsAtItsEnd) {

@@ -232,6 +232,18 @@ class Player : public ::testing::Test {
     EXPECT_EQ(output.find(kLeakReport), std::string::npos) << output;
   }
 
+  // Expects the player, asked to end at the given moment, to be gone within 2 s with status 0
+  // and its epilog; gives its output.
+  std::string ExpectEndWithinTwoSeconds(Clock::time_point asked) {
+    const std::optional<int> code = Process->WAIT(2000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    EXPECT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
+    EXPECT_EQ(code.value_or(-1), 0);
+    std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    return output;
+  }
+
   TempFolder Folder;
   TXScreen Screen;
   std::optional<TPlayerProcess> Process;
@@ -328,12 +340,9 @@ TEST_F(Player, EscEndsAShowThatStartsSomethingAtItsExitStartingNothing) {
     const Window window = WaitWindow();
     ASSERT_NE(window, 0u) << Process->OUTPUT();
     ASSERT_TRUE(WaitColour(window, kRed));
+    const auto asked = Clock::now();
     Screen.KEY(window, XK_Escape);
-    const std::optional<int> code = Process->WAIT(2000);
-    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
-    EXPECT_EQ(*code, 0);
-    const std::string output = Process->OUTPUT();
-    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    const std::string output = ExpectEndWithinTwoSeconds(asked);
     EXPECT_EQ(output.find("Open show: "), std::string::npos) << output;
     EXPECT_EQ(output.find("RunApp: "), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -393,6 +402,20 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
     Process->SIGNAL(SIGTERM);
     ExpectCleanEnd(0, kBusyMachineMs);
   }
+}
+
+// A quit signal is answered at any moment, also while a show of many slides is still being read
+// and its slide times prepared.
+TEST_F(Player, SigtermDuringTheLoadOfAShowOfManySlidesEndsThePlayerAtOnce) {
+  TShowSpec spec;
+  spec.Slides.assign(100000, TSlide{kRed, 1000});
+  Start({Put("Many.tesshow", PackedShow(spec, Folder.Path()))});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  const auto asked = Clock::now();
+  Process->SIGNAL(SIGTERM);
+  const std::string output = ExpectEndWithinTwoSeconds(asked);
+  EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
 }
 
 // ---- The end of the show
@@ -564,12 +587,7 @@ TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
   ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
   const auto asked = Clock::now();
   Screen.KEY(window, XK_Escape);
-  const std::optional<int> code = Process->WAIT(2000);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-  ASSERT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
-  EXPECT_EQ(*code, 0);
-  const std::string output = Process->OUTPUT();
-  EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+  const std::string output = ExpectEndWithinTwoSeconds(asked);
   // A few lines for the missing GUIDs, not one a box.
   EXPECT_LT(CountOf(output, "TesObject GUID not Assigned"), 10u);
 }

@@ -555,6 +555,7 @@ void T3DScreen::ASSIGNDEVICE(TDrawDevice* device) {
 
 void T3DScreen::REASSIGNDEVICE() {
   CLEAR3DOBJECTS();
+  RendererFailed = false;
   if (!Device) {
     LOG()->STR(u"No window to draw");
     return;

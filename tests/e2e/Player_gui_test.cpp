@@ -248,6 +248,18 @@ class Player : public ::testing::Test {
     EXPECT_EQ(output.find(kLeakReport), std::string::npos) << output;
   }
 
+  // Expects the player, asked to end at the given moment, to be gone within 2 s with status 0
+  // and its epilog; gives its output.
+  std::string ExpectEndWithinTwoSeconds(Clock::time_point asked) {
+    const std::optional<int> code = Process->WAIT(2000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    EXPECT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
+    EXPECT_EQ(code.value_or(-1), 0);
+    std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    return output;
+  }
+
   TempFolder Folder;
   TXScreen Screen;
   std::optional<TPlayerProcess> Process;
@@ -326,6 +338,33 @@ TEST_F(Player, EnterInStartUpModeEndsThePlayerWithStatus1) {
   ExpectCleanEnd(1);
 }
 
+// Esc is the user's way out, also of a show that starts itself, or a program, at its exit: the
+// player ends at once and starts nothing.
+TEST_F(Player, EscEndsAShowThatStartsSomethingAtItsExitStartingNothing) {
+  const std::string marker = Folder.Path() + "/program-ran";
+  const std::string program = Put("atexit.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(program.c_str(), 0755);
+  const std::string show = Folder.Path() + "/AtExit.tesshow";
+  for (const auto& [mode, what] : {std::pair{"2", show}, std::pair{"1", program}}) {
+    SCOPED_TRACE(mode);
+    TShowSpec spec{{{kRed, 60000}},
+                   {{"opt_runapponexit", mode},
+                    {"opt_runapponexitfn", what},
+                    {"opt_runapponexitiflastslide", "0"}}};
+    Put("AtExit.tesshow", PackedShow(spec, Folder.Path()));
+    Start({show});
+    const Window window = WaitWindow();
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    ASSERT_TRUE(WaitColour(window, kRed));
+    const auto asked = Clock::now();
+    Screen.KEY(window, XK_Escape);
+    const std::string output = ExpectEndWithinTwoSeconds(asked);
+    EXPECT_EQ(output.find("Open show: "), std::string::npos) << output;
+    EXPECT_EQ(output.find("RunApp: "), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+}
+
 // Whenever it comes, SIGTERM ends the player as Esc does: status 0, the epilog, no leak. The
 // moments: as soon as the program catches it (its units are still coming up), while the first
 // slide plays, in the middle of a dissolve, just after Esc (the engine and the sound are being
@@ -379,6 +418,20 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
     Process->SIGNAL(SIGTERM);
     ExpectCleanEnd(0, kBusyMachineMs);
   }
+}
+
+// A quit signal is answered at any moment, also while a show of many slides is still being read
+// and its slide times prepared.
+TEST_F(Player, SigtermDuringTheLoadOfAShowOfManySlidesEndsThePlayerAtOnce) {
+  TShowSpec spec;
+  spec.Slides.assign(100000, TSlide{kRed, 1000});
+  Start({Put("Many.tesshow", PackedShow(spec, Folder.Path()))});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  const auto asked = Clock::now();
+  Process->SIGNAL(SIGTERM);
+  const std::string output = ExpectEndWithinTwoSeconds(asked);
+  EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
 }
 
 // ---- The end of the show
@@ -474,6 +527,48 @@ TEST_F(Player, TheDemoShowPlaysToItsEndUnderAnAddressSpaceLimit) {
   ExpectCleanEnd(0);
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A player that cannot make its drawing context (too little address space, or no driver at all)
+// has failed: instead of playing on in a black window it gives the message of a show that cannot
+// start, logs why once, and ends with status 1.
+TEST_F(Player, AShowThatCannotDrawSaysSoAndEndsWithStatus1) {
+  const std::string demo = std::string(SP_DEMO_FOLDER) + "/Demo";
+  struct Case {
+    const char* Name;
+    std::string Program;
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Env;
+  };
+  const Case cases[] = {
+      {"512 MB of address space",
+       "/bin/sh",
+       {"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", demo, "-time", "12500"},
+       {}},
+      {"no driver",
+       demo,
+       {"-time", "12500"},
+       {{"__EGL_VENDOR_LIBRARY_FILENAMES", Folder.Path() + "/none.json"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (test::kUnderThreadSanitizer && c.Program == "/bin/sh") continue;  // needs its shadow
+    auto env = c.Env;
+    env["SP_DIALOG_SCRIPT"] = Script("ok\n");
+    Start(c.Args, env, c.Program);
+    ExpectCleanEnd(1, 30000);
+    const std::string output = Process->OUTPUT();
+    EXPECT_NE(output.find("Scripted dialog: message \"\": Can`t Start Show\r"), std::string::npos)
+        << output;
+    EXPECT_EQ(CountOf(output, "TTesEngine: nothing can be drawn"), 1u) << output;
+    EXPECT_LE(CountOf(output, "OpenGL context cannot be made"), 1u);
+  }
+}
+
 // ---- A player that always answers
 
 // Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each
@@ -497,12 +592,6 @@ std::string SlowSecondSlideShow(int boxes) {
   return writer.Build();
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
   Start({Put("Slow.tesshow", SlowSecondSlideShow(kSlowSlideBoxes))});
   const Window window = WaitWindow(30000);
@@ -514,12 +603,7 @@ TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
   ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
   const auto asked = Clock::now();
   Screen.KEY(window, XK_Escape);
-  const std::optional<int> code = Process->WAIT(2000);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-  ASSERT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
-  EXPECT_EQ(*code, 0);
-  const std::string output = Process->OUTPUT();
-  EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+  const std::string output = ExpectEndWithinTwoSeconds(asked);
   // A few lines for the missing GUIDs, not one a box.
   EXPECT_LT(CountOf(output, "TesObject GUID not Assigned"), 10u);
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/AppUnits.h"
@@ -17,6 +18,7 @@
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
+#include "base/threads/QuitRequest.h"
 #include "engine/EngineUnits.h"
 #include "imaging/ImagingUnits.h"
 #include "imaging/colour/mvColorProfile.h"
@@ -192,6 +194,8 @@ int RUNPLAYER() {
   MACAPP->SETQUITHANDLER(&QuitThroughMainForm);
   APP->INITIALIZE();
 
+  // Reading a large show keeps the main loop from hearing a quit: the reading ends the program.
+  ENDATQUITREQUESTON(std::this_thread::get_id());
   try {
     MAINFORM = new TMainForm;
   } catch (const std::exception& e) {
@@ -204,6 +208,7 @@ int RUNPLAYER() {
   }
 
   APP->RUN();
+  ENDATQUITREQUESTON({});
 
   // A player that never opened a show did not do its job, whatever the form says.
   int exitCode = 1;

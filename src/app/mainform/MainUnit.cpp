@@ -39,6 +39,8 @@ constexpr int32_t kWheelStepMs = 700;
 // The modifier with which the wheel steps slides instead of scrolling time.
 constexpr TShiftState kWheelSlideShift = 8;
 
+constexpr TTesAction kExitAction = 1;
+
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEsc = 27;
 constexpr uint16_t kKeyF1 = 112;
@@ -222,6 +224,9 @@ TMainForm::TMainForm(TAllocFormControllerProc allocProc, TMainFormPlayback* play
   Viewer->OnSnapshot = [this](TTesShowViewer* sender, TImage* image) {
     DOSNAPSHOTRETURN(sender, image);
   };
+  Viewer->OnFailure = [this](TTesShowViewer* sender, const std::u16string& message) {
+    DOFAILURE(sender, message);
+  };
 
   // "filename" names a loose project, "exename" a packed show; without either, the first plain
   // word names one or the other by its extension.
@@ -263,6 +268,7 @@ void TMainForm::DISPOSE() {
     Viewer->OnChangePos = nullptr;
     Viewer->OnAction = nullptr;
     Viewer->OnSnapshot = nullptr;
+    Viewer->OnFailure = nullptr;
   }
   Viewer.Reset();
   InputMapping.Reset();
@@ -421,11 +427,6 @@ bool TMainForm::PERFORMTESACTION(const TTesActionInfo& info) {
   const int32_t position = Viewer->GETPOSITION();
   switch (info.Action) {
     case 1:
-      // The engine's own exit carries the reason it cannot play: a failure, not a show's end.
-      if (!info.TextParam.empty()) {
-        TESERRORMESSAGE(this, info.TextParam);
-        ExitCode = 1;
-      }
       ExitFromShow = true;
       CLOSE();
       return true;
@@ -574,6 +575,13 @@ void TMainForm::DOCHANGEPOS(TTesShowViewer* /*sender*/, bool ended) {
   CLOSE();
 }
 
+void TMainForm::DOFAILURE(TTesShowViewer* /*sender*/, const std::u16string& message) {
+  // Not a show's end: the player ends with a failure's status and starts nothing.
+  TESERRORMESSAGE(this, message + u"\r" + Quoted(CurrentShowFile));
+  ExitCode = 1;
+  CLOSE();
+}
+
 void TMainForm::DOSNAPSHOTRETURN(TTesShowViewer* /*sender*/, TImage* image) {
   const bool paused = Viewer->GETPAUSED();
   Viewer->SETPAUSE(true);
@@ -608,6 +616,10 @@ void TMainForm::KEYPRESS(TShiftState shift, uint16_t& key, TKeyAction action) {
         entry && entry->Info.Action != 0) {
       if (entry->Info.Action == 4 && Playback->ENGINERUNNING(Viewer.get()))
         Viewer->POSTHELP();
+      else if (entry->Info.Action == kExitAction)
+        // The user's way out (Esc, a screen saver's key): the player ends. What the show starts
+        // at its exit, even itself, or a show to return to, would trap the user in a loop.
+        CLOSE();
       else
         PERFORMTESACTION(entry->Info);
     }
@@ -723,6 +735,7 @@ void TMainForm::CLOSEQUERY(TMvCloseAction& action) {
     Viewer->OnChangePos = nullptr;
     Viewer->OnAction = nullptr;
     Viewer->OnSnapshot = nullptr;
+    Viewer->OnFailure = nullptr;
   }
   action = 1;
   if (!Playback->STOPENGINE(Viewer.get(), kStopWaitMs)) {

@@ -71,6 +71,8 @@ class TMainForm : public TMvForm {
   void DOTESACTION(TTesShowViewer* sender, const TTesActionInfo& info);
   void DOCHANGEPOS(TTesShowViewer* sender, bool ended);
   void DOSNAPSHOTRETURN(TTesShowViewer* sender, TImage* image);
+  // The show cannot play (on): the message, then the player ends with status 1.
+  void DOFAILURE(TTesShowViewer* sender, const std::u16string& message);
   // The mouse monitor's callbacks.
   void DOMOUSEENTERLEAVE(TMouseMonitor* sender);
   void DOMOUSEFREEZEDCHANGE(TMouseMonitor* sender);
@@ -100,7 +102,7 @@ class TMainForm : public TMvForm {
   const std::u16string& GETFIRSTSHOWVERSION() const { return FirstShowVersion; }
   bool GETSTARTUPMODE() const { return StartupMode; }
   // The process's exit status: 1 after the close action of the start-up mode's Enter, or after
-  // the engine's exit for a show that cannot play.
+  // the engine's report that the show cannot play.
   int32_t GETEXITCODE() const { return ExitCode; }
   // The close left an engine that did not stop in time: freeing the form would wait for it.
   bool GETENGINEABANDONED() const { return EngineAbandoned; }

@@ -6,6 +6,7 @@
 
 #include "base/text/TextRange.h"
 #include "base/text/mvByteStringUtils.h"
+#include "base/threads/QuitRequest.h"
 
 namespace sp {
 namespace {
@@ -244,7 +245,10 @@ TIniItem* TIniList::DUP() const {
 }
 
 void TIniList::CopyItemsOf(const TIniList& source) {
-  for (const TIniItem* item : source.Items) ADD(item->DUP());
+  for (const TIniItem* item : source.Items) {
+    POLLQUITREQUEST();
+    ADD(item->DUP());
+  }
 }
 
 void TIniList::CLEAR() {
@@ -470,6 +474,8 @@ bool TIniList::PARSE(TIniParserParams& params, TIniFile* file) {
   TIniList* current = this;
   const int32_t end = std::min(params.End, params.Text.GETLEN());
   while (params.Position < end) {
+    // A large show takes seconds to read.
+    POLLQUITREQUEST();
     switch (PARSEINILINE(params)) {
       case TIniLineType::Plain:
         current->ADD(new TIniItem(EMPTYSTR, params.GETDATA()));

@@ -114,6 +114,10 @@ TDrawControllerState TTesDrawController::GETSTATE() {
   return state;
 }
 
+bool TTesDrawController::GETRENDERERFAILED() const {
+  return Drawer && Drawer->SCREEN()->GETRENDERERFAILED();
+}
+
 bool TTesDrawController::PAINT(TDrawItem* item) { return Drawer && Drawer->DRAWITEM(item); }
 
 void TTesDrawController::RNDLOST() {

@@ -45,6 +45,8 @@ class TTesDrawController : public TRefObject {
   // The device rectangle's size; zero without a device.
   TSize GETCONTROLLERSIZE();
   TDrawControllerState GETSTATE();
+  // The device's renderer could not be made: nothing can be drawn on it.
+  bool GETRENDERERFAILED() const;
   // Draws a frame with the item; false without a draw manager or when the frame failed.
   bool PAINT(TDrawItem* item);
   // The draw manager's screen lost its renderer.

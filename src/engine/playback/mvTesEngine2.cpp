@@ -477,6 +477,7 @@ void TTesEngine::MAINLOOP() {
   SyncVolume();
   if (!HandleQueue()) return;
   if (GETPENDINGREQUEST()) PROCESSASYNCOPEN();
+  if (CannotDraw()) return;
   StartLoader();
   OpenPendingMusic();
   TDrawControllerState state = DrawController->GETSTATE();
@@ -567,15 +568,20 @@ void TTesEngine::TakeOpenedMusic() {
 }
 
 void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
-  // Without its loader or its clock the show never plays nor shows a first frame: the player is
-  // told to end, with the reason to show, instead of waiting for ever.
+  // Without its loader, its clock or its drawing the show does not play on: the player is told
+  // to end, with what to tell the user, instead of waiting for ever.
   LOG()->STR(logLine);
   if (StartFailureReported) return;
   StartFailureReported = true;
-  TTesActionInfo exit;
-  exit.Action = 1;
-  exit.TextParam = std::u16string(PLAYBACKSTARTERROR);
-  SENDTESACTION(exit);
+  POSTFAILURE(FirstFrameSent ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
+}
+
+bool TTesEngine::CannotDraw() {
+  if (!DrawController->GETRENDERERFAILED()) return false;
+  // Trying again every pass would only fill the log: the show has failed.
+  if (!StartFailureReported) ReportStartFailure(u"TTesEngine: nothing can be drawn");
+  Pace();
+  return true;
 }
 
 bool TTesEngine::DecideActive(TDrawControllerState state) {

@@ -66,8 +66,11 @@ inline constexpr double NOPOINTTIME = 3.4e38;
 inline constexpr int32_t NOPOINTINDEX = 2147483646;
 // LastReportedPosition forcing the next report.
 inline constexpr int64_t FORCEREPORT = -2147483647;
-// The message of a show that cannot play: a thread of its playback did not start.
+// The message of a show that cannot play: a thread of its playback did not start, or nothing can
+// be drawn.
 inline constexpr std::u16string_view PLAYBACKSTARTERROR = u"Can`t Start Show";
+// The message of a show that failed after its first frame (memory ran out while playing).
+inline constexpr std::u16string_view PLAYBACKSTOPPEDERROR = u"The show cannot go on";
 
 class TTesEngine : public TCustomTesEngine {
  public:
@@ -191,6 +194,8 @@ class TTesEngine : public TCustomTesEngine {
   bool HandleQueue();
   void StartLoader();
   void ReportStartFailure(std::u16string_view logLine);
+  // The renderer could not be made: reports it once and skips the pass.
+  bool CannotDraw();
   bool DecideActive(TDrawControllerState state);
   void HandleDeviceReinit(TDrawControllerState state, bool& newActive);
   void HandleStopPoint(double t);

@@ -250,6 +250,11 @@ void TTesShowViewer::DOCALLBACK(TCustomTesEngine* /*sender*/, TTesEventData* dat
         if (auto* image = dynamic_cast<TImage*>(data->Data)) OnSnapshot(this, image);
       }
       break;
+    case TEE_FAILURE:
+      if (OnFailure) {
+        if (auto* text = dynamic_cast<TStrValue*>(data->Data)) OnFailure(this, text->Value);
+      }
+      break;
     case TEE_WINDOWSETUP:
       if (data->Values.size() >= 3) SETUPWINDOW(data->Values[0], data->Values[1], data->Values[2]);
       break;

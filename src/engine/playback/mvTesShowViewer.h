@@ -67,6 +67,8 @@ class TTesShowViewer : public TRefObject {
   using TOnAction = std::function<void(TTesShowViewer* sender, const TTesActionInfo& info)>;
   // The image belongs to the message: a handler that keeps it takes its own reference.
   using TOnSnapshot = std::function<void(TTesShowViewer* sender, TImage* image)>;
+  // The show cannot play (on); message is the text to tell the user.
+  using TOnFailure = std::function<void(TTesShowViewer* sender, const std::u16string& message)>;
 
   // The engine reports to clientEvents, the application object's list when nil. The form must
   // outlive the viewer.
@@ -112,6 +114,7 @@ class TTesShowViewer : public TRefObject {
   TOnChangePos OnChangePos;
   TOnAction OnAction;
   TOnSnapshot OnSnapshot;
+  TOnFailure OnFailure;
 
  protected:
   void DISPOSE() override;

@@ -120,6 +120,10 @@ void TCustomTesEngine::POSTWINDOWSETUP(int32_t width, int32_t height, int32_t mo
   DOCALLBACK(TEE_WINDOWSETUP, {width, height, mode}, nullptr, false);
 }
 
+void TCustomTesEngine::POSTFAILURE(std::u16string_view message) {
+  DOCALLBACK(TEE_FAILURE, {}, new TStrValue(std::u16string(message)), true);
+}
+
 void TCustomTesEngine::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefObject* data,
                                       bool& handled) {
   ONPERFORMEVENT(eventId, data);

@@ -32,7 +32,7 @@
 
 namespace sp {
 
-// Message codes. To the main thread: 1, 2, 12, 14, 17, 18; to the engine: 11, 13, 15, 16, 101,
+// Message codes. To the main thread: 1, 2, 12, 14, 17, 18, 19; to the engine: 11, 13, 15, 16, 101,
 // 102, 103.
 enum TTesEngineEvent : uint32_t {
   TEE_FIRSTDRAW = 1,
@@ -46,6 +46,8 @@ enum TTesEngineEvent : uint32_t {
   TEE_WINDOWSETUP = 17,
   // The first frame is ready to be drawn: the window is to be shown for it.
   TEE_SHOWWINDOW = 18,
+  // The show cannot play (on): the text to tell the user, in a TStrValue.
+  TEE_FAILURE = 19,
   TEE_SLIDELIST = 101,
   TEE_OPEN = 102,
   TEE_PAUSE = 103,
@@ -69,7 +71,8 @@ class TTesEventData : public TRefObject {
   void DISPOSE() override;
 };
 
-// The text of an action in message 12; a plain object, freed by the message.
+// The text of an action in message 12, or of a failure in message 19; a plain object, freed by the
+// message.
 class TStrValue : public TObject {
  public:
   explicit TStrValue(std::u16string value) : Value(std::move(value)) {}
@@ -162,6 +165,7 @@ class TCustomTesEngine : public TTesThread {
   // Message 14; the message takes the caller's reference to the image.
   void POSTSNAPSHOT(TImage* image);
   void POSTWINDOWSETUP(int32_t width, int32_t height, int32_t mode);
+  void POSTFAILURE(std::u16string_view message);
 
   // The handler of the engine's own queue: dispatches by code; an unknown code is reported.
   void DOPERFORMEVENT(TThreadEventList* list, uint32_t eventId, TRefObject* data,

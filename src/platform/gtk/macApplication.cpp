@@ -6,15 +6,18 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "base/containers/mvLists.h"
 #include "base/files/macFileAPI.h"
+#include "base/threads/QuitRequest.h"
 #include "base/threads/SysLock.h"
 #include "platform/gtk/SwallowedExceptions.h"
 #include "platform/gtk/wpScreen.h"
@@ -54,6 +57,23 @@ gboolean PerformPostedProc(gpointer) {
     LOGSWALLOWEDEXCEPTION("TmacApplication", "a posted message");
   }
   return G_SOURCE_REMOVE;
+}
+
+// GLib's own handlers of the quit signals, which the program's handlers call on.
+struct sigaction gGlibQuitActions[3];
+
+// Marks the quit at once, for loads that keep the main loop from running, then lets GLib wake the
+// loop.
+void QuitSignalHandler(int signal, siginfo_t* info, void* context) {
+  REQUESTQUIT();
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    if (kQuitSignals[i] != signal) continue;
+    const struct sigaction& glib = gGlibQuitActions[i];
+    if (glib.sa_flags & SA_SIGINFO)
+      glib.sa_sigaction(signal, info, context);
+    else if (glib.sa_handler != SIG_DFL && glib.sa_handler != SIG_IGN)
+      glib.sa_handler(signal);
+  }
 }
 
 gboolean QuitSignalProc(gpointer) {
@@ -261,7 +281,16 @@ void CATCHQUITSIGNALS() {
   // Never removed: removing the last source puts the signal's default action back, and a quit
   // during the units' finalisation would then end the program half-way.
   static const bool caught = [] {
-    for (int signal : kQuitSignals) g_unix_signal_add(signal, QuitSignalProc, nullptr);
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+      const int signal = kQuitSignals[i];
+      g_unix_signal_add(signal, QuitSignalProc, nullptr);
+      struct sigaction own = {};
+      sigaction(signal, nullptr, &gGlibQuitActions[i]);
+      own.sa_sigaction = QuitSignalHandler;
+      own.sa_mask = gGlibQuitActions[i].sa_mask;
+      own.sa_flags = (gGlibQuitActions[i].sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+      sigaction(signal, &own, nullptr);
+    }
     return true;
   }();
   (void)caught;

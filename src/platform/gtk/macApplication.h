@@ -128,10 +128,10 @@ inline uint32_t APPTIME = 0;
 
 // Creates the application object unless one exists.
 void CREATEMVAPPLICATION();
-// Takes SIGTERM, SIGINT and SIGHUP on the main context from now until the process ends; once,
-// main thread only. The program calls it first, so that a quit during start-up or the units'
-// finalisation is not the signal's default end. With no application object a quit is kept for
-// the next one.
+// Takes SIGTERM, SIGINT and SIGHUP on the main context from now until the process ends, and
+// marks each at once as a quit request (base/threads/QuitRequest.h); once, main thread only. The
+// program calls it first, so that a quit during start-up or the units' finalisation is not the
+// signal's default end. With no application object a quit is kept for the next one.
 void CATCHQUITSIGNALS();
 
 // Told once, on whichever thread found it out, that the connection to the X display is lost;

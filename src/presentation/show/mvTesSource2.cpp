@@ -8,6 +8,7 @@
 #include "base/files/WPFILEUTILS.h"
 #include "base/math/RunTimeRandom.h"
 #include "base/text/wpStringUtils.h"
+#include "base/threads/QuitRequest.h"
 #include "presentation/effects/SlideEffectReaders.h"
 #include "presentation/show/PresentationPaths.h"
 #include "presentation/show/ProjectClips.h"
@@ -53,7 +54,10 @@ void TTesSource::GiveEverySlideItsRoot() {
   // A slide loads from its root object, made when missing; made here, before the threads share
   // the project, the loader never adds to a section that the engine's music reader is reading.
   const int32_t count = READSLIDESCOUNT(Ini);
-  for (int32_t i = 0; i < count; ++i) GETROOTOBJECTINSLIDESECTION(GETSLIDESECTION(Ini, i));
+  for (int32_t i = 0; i < count; ++i) {
+    POLLQUITREQUEST();
+    GETROOTOBJECTINSLIDESECTION(GETSLIDESECTION(Ini, i));
+  }
 }
 
 void TTesSource::DISPOSE() {
@@ -104,6 +108,8 @@ std::u16string TTesSource::SlideName(int32_t index) const {
 void TTesSource::PRELOADTIMES() {
   double previous = 0;
   for (int32_t i = 0; i < SlidesCount; ++i) {
+    // A show of many slides takes seconds to prepare.
+    POLLQUITREQUEST();
     const double end =
         TOINT(TimesSection ? TimesSection->FINDIDENTNUM(u"opt_synchpos", i + 1) : nullptr, 0);
     SP_ASSERT(end >= previous, "TTesSource.PreloadTimes - slide ends before it starts");

@@ -555,6 +555,7 @@ void T3DScreen::ASSIGNDEVICE(TDrawDevice* device) {
 
 void T3DScreen::REASSIGNDEVICE() {
   CLEAR3DOBJECTS();
+  RendererFailed = false;
   if (!Device) {
     LOG()->STR(u"No window to draw");
     return;
@@ -571,6 +572,7 @@ void T3DScreen::REASSIGNDEVICE() {
     return;
   }
   Renderer = engine->CREATERENDERER(Device, {mode.Bounds, mode.RefreshRate, Monitor});
+  RendererFailed = Renderer == nullptr;
   if (Renderer)
     Renderer->OnDeviceLost = [this](TObject*) {
       // The renderer, and this closure with it, is gone once CLEAR3DOBJECTS returns.

@@ -13,6 +13,7 @@
 // thread: the unit lock guards the creation of the engine singleton.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -306,6 +307,9 @@ class T3DScreen : public TRefObject {
   std::function<void()> OnRenderLost;
 
   T3DRenderer* RENDERER() const { return Renderer; }
+  // The engine could not make a renderer for the device (no drawing context): nothing can be
+  // drawn. Any thread may ask.
+  bool GETRENDERERFAILED() const { return RendererFailed.load(); }
   TDrawDevice* DEVICE() const { return Device; }
   TVertexBuffer* VERTEXBUFFER() const { return VertexBuffer; }
   TRect DEVICERECT() const { return DeviceRect; }
@@ -329,6 +333,7 @@ class T3DScreen : public TRefObject {
   void RegisterMissingShaders();
 
   T3DRenderer* Renderer = nullptr;
+  std::atomic<bool> RendererFailed{false};
   TDrawDevice* Device = nullptr;
   TRect ClipRect;
   float ClipNear = 0, ClipFar = 1;

@@ -38,6 +38,13 @@ class MainFormActions : public MainFormTest {
     Viewer()->Paused = paused;
     Viewer()->TakeCalls();
   }
+  // The keys, each value that begins with '@' naming that file of the test's folder.
+  std::vector<std::pair<std::string, std::string>> InFolder(
+      std::vector<std::pair<std::string, std::string>> main) const {
+    for (auto& [key, value] : main)
+      if (value[0] == '@') value = Dir() + value.substr(1);
+    return main;
+  }
   bool Perform(TTesAction action, int32_t intParam = 0, const std::u16string& text = u"") {
     return Form->PERFORMTESACTION(ActionInfo(action, intParam, text));
   }
@@ -224,12 +231,9 @@ TEST_F(MainFormActions, ClosingRunsWhatTheShowAsksForAtItsExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     app->Terminates = 0;
-    auto main = c.Main;
-    for (auto& [key, value] : main)
-      if (value[0] == '@') value = Dir() + value.substr(1);
     Put("Next.tesshow", PackedShow(ShowText("v")));
     Put("Locked.tesshow", PackedShow(ShowText("v", {{"opt_usepass", "1"}})));
-    StartAt(false, main);
+    StartAt(false, InFolder(c.Main));
     Launches.clear();
     Dialogs.LOADSCRIPT("cancel");
     if (c.Exit)
@@ -243,6 +247,50 @@ TEST_F(MainFormActions, ClosingRunsWhatTheShowAsksForAtItsExit) {
     EXPECT_EQ(Playback.Stops, c.Answers.back() == 1 ? std::vector<int32_t>{300}
                                                      : std::vector<int32_t>{});
     EXPECT_EQ(app->Terminates, c.Answers.back() == 1 ? 1 : 0);
+    Playback.Stops.clear();
+    Form.Reset();
+  }
+}
+
+// Esc is the user's way out: whatever the show would start at its exit, or return to, the
+// player ends.
+TEST_F(MainFormActions, EscEndsThePlayerStartingNothing) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Main;
+    bool Called;  // Esc in a show run by another, to return to it
+  };
+  const Case cases[] = {
+      {"a show naming itself at its exit",
+       {{"opt_runapponexit", "2"},
+        {"opt_runapponexitfn", "@Main.tesshow"},
+        {"opt_runapponexitiflastslide", "0"}},
+       false},
+      {"a program at its exit",
+       {{"opt_runapponexit", "1"},
+        {"opt_runapponexitfn", "https://example.org/bye"},
+        {"opt_runapponexitiflastslide", "0"}},
+       false},
+      {"a show to return to", {}, true},
+  };
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    app->Terminates = 0;
+    Put("Other.tesshow", PackedShow(ShowText("v")));
+    StartAt(false, InFolder(c.Main));
+    if (c.Called) {
+      ASSERT_TRUE(Perform(14, 0, In("Other.tesshow")));
+      Viewer()->TakeCalls();
+    }
+    Launches.clear();
+    uint16_t key = 27;
+    Form->KEYPRESS(0, key, 1);
+    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+    EXPECT_EQ(Launches, std::vector<std::string>{});
+    EXPECT_EQ(Viewer()->TakeCalls(), std::vector<std::string>{});
+    EXPECT_EQ(app->Terminates, 1);
+    EXPECT_EQ(Form->GETEXITCODE(), 0);
     Playback.Stops.clear();
     Form.Reset();
   }
@@ -267,22 +315,22 @@ TEST_F(MainFormActions, ACloseEndsTheLoopEvenWhenTheEngineDoesNotStop) {
   }
 }
 
-// The engine's own exit (its slide loader could not start or stopped) carries the reason: it is
-// shown before the player closes, and the player ends with a failure's status. A show's exit
-// carries none, shows nothing and ends with 0.
-TEST_F(MainFormActions, AnExitWithAReasonShowsItThenClosesWithStatus1) {
-  for (const std::u16string reason : {u"", u"Can`t Start Show"}) {
-    SCOPED_TRACE(reason.empty() ? "the show's exit" : "the engine's exit");
-    StartAt();
-    Dialogs.LOADSCRIPT("ok");
-    Dialogs.Records.clear();
-    EXPECT_TRUE(Perform(1, 0, reason));
-    EXPECT_EQ(DialogTexts(), reason.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"message: Can`t Start Show"});
-    EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
-    EXPECT_EQ(Form->GETEXITCODE(), reason.empty() ? 0 : 1);
-    Form.Reset();
-  }
+// The engine's report that the show cannot play is no show's end: its message names the show,
+// the player ends with a failure's status, and nothing the show names for its exit starts.
+TEST_F(MainFormActions, AFailureShowsItsMessageThenEndsWithStatus1StartingNothing) {
+  TRef<test::TRecordingApplication> app(new test::TRecordingApplication);
+  StartAt(false, InFolder({{"opt_runapponexit", "2"},
+                           {"opt_runapponexitfn", "@Main.tesshow"},
+                           {"opt_runapponexitiflastslide", "0"}}));
+  Dialogs.LOADSCRIPT("ok");
+  Dialogs.Records.clear();
+  Viewer()->OnFailure(Viewer(), u"Can`t Start Show");
+  EXPECT_EQ(DialogTexts(),
+            std::vector<std::string>{"message: Can`t Start Show\r\"" + Dir() + "Main.tesshow\""});
+  EXPECT_EQ(Controller()->Answers, std::vector<int>{1});
+  EXPECT_EQ(Viewer()->TakeCalls(), std::vector<std::string>{});
+  EXPECT_EQ(app->Terminates, 1);
+  EXPECT_EQ(Form->GETEXITCODE(), 1);
 }
 
 TEST_F(MainFormActions, OnlyAClosingShowEndsAtItsEnd) {

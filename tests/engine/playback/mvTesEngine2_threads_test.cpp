@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <thread>
@@ -20,7 +21,6 @@
 #include "engine/overlay/ThirdSlideFace.h"
 #include "engine/playback/mvTesEngine2.h"
 #include "engine/slides/mvTesSlideLoader2.h"
-#include "engine/slides/mvTesSlideUtils3.h"
 #include "engine/slides/mvTesSlideUtils3.h"
 #include "media/MusicShows.h"
 #include "media/music/mvTesMusicPlayer2.h"
@@ -64,15 +64,16 @@ class TFakeOverlay : public TThirdSlide {
   static inline std::atomic<int32_t> Timers{0}, Mice{0}, Draws{0};
 };
 
-// An engine whose pass of the given number raises bad_alloc.
+// An engine whose pass of the given number, or the first once FailNow is set, raises bad_alloc.
 class TFailingEngine : public TTesEngine {
  public:
   TFailingEngine(TDrawDevice* device, TThreadEventList* client, int failingPass)
       : TTesEngine(device, true, true, false, client), FailingPass(failingPass) {}
+  std::atomic<bool> FailNow{false};
 
  protected:
   void MAINLOOP() override {
-    if (++Passes == FailingPass) throw std::bad_alloc();
+    if (++Passes == FailingPass || FailNow) throw std::bad_alloc();
     TTesEngine::MAINLOOP();
   }
 
@@ -544,21 +545,43 @@ TEST_F(EnginePasses, ThePlayingShowFillsItsWindowOfThree) {
   EXPECT_TRUE(Until([this] { return Engine->GETCONTAINERCOUNT() == 3; }));
 }
 
-// A pass that runs out of memory ends the engine's loop: the player is told to end with the
-// reason, once, instead of waiting for frames that never come.
-TEST_F(EnginePasses, AFailingPassEndsTheShowWithItsReasonOnce) {
-  for (const int failingPass : {1, 40}) {
-    SCOPED_TRACE(failingPass);
-    MakeEngine(failingPass);
+// A pass that runs out of memory ends the engine's loop: the player is told once, instead of
+// waiting for frames that never come, that the show could not start or, after its first frame,
+// that it cannot go on.
+TEST_F(EnginePasses, AFailingPassEndsTheShowWithItsMessageOnce) {
+  for (const bool afterFirstFrame : {false, true}) {
+    SCOPED_TRACE(afterFirstFrame ? "after the first frame" : "at the first pass");
+    MakeEngine(afterFirstFrame ? std::numeric_limits<int>::max() : 1);
     Start(ShowText({1000, 2000}, {}, "repeat"));
-    ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+    if (afterFirstFrame) {
+      ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+      static_cast<TFailingEngine*>(Engine.get())->FailNow = true;
+    }
+    ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
     EXPECT_TRUE(Engine->WAITTHREADEXIT(10000));
     Drain();
-    const std::vector<TMessage> actions = Of(TEE_ACTION);
-    ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions[0].Values, (std::vector<int32_t>{1, 0}));
-    EXPECT_EQ(actions[0].Text, PLAYBACKSTARTERROR);
+    const std::vector<TMessage> failures = Of(TEE_FAILURE);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Text, afterFirstFrame ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
+    EXPECT_TRUE(Of(TEE_ACTION).empty());
   }
+}
+
+// Without a drawing context nothing can be shown: the show has failed, once, and the engine does
+// not try again pass after pass.
+TEST_F(EnginePasses, ARendererThatCannotBeMadeEndsTheShowOnce) {
+  test::TSpyEngine::RenderersFail = true;
+  const int32_t made = test::TSpyEngine::RenderersMade;
+  Start(ShowText({1000, 2000}, {}, "repeat"));
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
+  Advance(200);
+  Engine.Reset();
+  test::TSpyEngine::RenderersFail = false;
+  const std::vector<TMessage> failures = Of(TEE_FAILURE);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].Text, PLAYBACKSTARTERROR);
+  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  EXPECT_EQ(test::TSpyEngine::RenderersMade, made + 1);
 }
 
 TEST_F(EnginePasses, AShowWithMusicPlaysWithoutAnAudioDevice) {
@@ -635,12 +658,12 @@ TEST_F(EnginePasses, AClosingProgramWaitsForASoundOutputStillOpeningOnlyWithinIt
 TEST_F(EnginePasses, AMusicPlayerThatCannotBeMadeEndsTheShowWithItsReasonOnce) {
   TOutputScope scope(Engine, &FailingOutput);
   Start(MusicShowOfThree());
-  ASSERT_TRUE(Until([this] { return !Of(TEE_ACTION).empty(); }));
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
   EXPECT_TRUE(Engine->WAITTHREADEXIT(10000));
   Drain();
-  const std::vector<TMessage> actions = Of(TEE_ACTION);
-  ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(actions[0].Text, PLAYBACKSTARTERROR);
+  const std::vector<TMessage> failures = Of(TEE_FAILURE);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].Text, PLAYBACKSTARTERROR);
   EXPECT_FALSE(Engine->GETACTIVE());
 }
 

@@ -13,6 +13,7 @@
 #include "ApplicationFixtures.h"
 #include "CaptureStdout.h"
 #include "base/log/wpLog.h"
+#include "base/threads/QuitRequest.h"
 
 namespace sp {
 namespace {
@@ -202,6 +203,8 @@ TEST_F(Application, TheQuitSignalsReachTheQuitHandler) {
     app->RUN();
     EXPECT_FALSE(guard.Fired) << signal;
     EXPECT_EQ(quits, 1) << signal;
+    // Seen at once also by a thread too busy to run the loop.
+    EXPECT_TRUE(QUITREQUESTED()) << signal;
   }
 }
 

@@ -127,7 +127,7 @@ T3DShader* TSpyRenderer::REGISTERSHADER(const std::string&, TShaderType) {
 
 T3DRenderer* TSpyEngine::CREATERENDERER(TDrawDevice* device, const TRendererParams&) {
   ++RenderersMade;
-  return new TSpyRenderer(device);
+  return RenderersFail ? nullptr : new TSpyRenderer(device);
 }
 
 namespace {

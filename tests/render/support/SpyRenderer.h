@@ -3,6 +3,7 @@
 // spy engine makes it; TSpyEngineScope installs that engine as the process engine for one test.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -145,8 +146,10 @@ class TSpyEngine : public T3DEngine {
     mode = {{0, 0, 1920, 1080}, 60};
     return true;
   }
+  // Nil while RenderersFail is set (no drawing context); counted either way.
   T3DRenderer* CREATERENDERER(TDrawDevice* device, const TRendererParams&) override;
   static int32_t RenderersMade;
+  static inline std::atomic<bool> RenderersFail{false};
 };
 
 // Makes the spy engine the process engine for its lifetime.

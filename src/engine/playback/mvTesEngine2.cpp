@@ -727,7 +727,7 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
   if (!drawer || drawer->EFFECTER()) return;
   // After a frame, not in a transition's first: a slide of the window comes in with one.
   for (int32_t i = 0; i < count; ++i)
-    if (containers[i] && containers[i]->Effect) {
+    if (containers[i] && containers[i]->Effect && containers[i]->Effect->Effect) {
       drawer->PREPARETRANSITIONBUFFERS();
       return;
     }

@@ -400,6 +400,16 @@ TEST_F(EnginePasses, StopAndCloseShowsReportTheirEndOnce) {
   }
 }
 
+// Cuts are transitions without effect: a show of cuts only never makes the transitions' effecter
+// nor its cell buffers.
+TEST_F(EnginePasses, AShowOfCutsPreparesNoTransition) {
+  Start(ShowText({1000, 2000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(2200, 30));
+  Engine->STOP();
+  EXPECT_EQ(Engine->GETDRAWCONTROLLER()->DRAWER()->EFFECTER(), nullptr);
+}
+
 TEST_F(EnginePasses, ARepeatingShowNeverEnds) {
   Start(ShowText({1000, 2000}, {}, "repeat"));
   ASSERT_TRUE(WaitActive());

@@ -54,6 +54,8 @@ struct TSlide {
   int32_t TransitionMs = 300;
   // A stored picture of the slide's colour as its background, instead of a plain colour.
   bool Picture = false;
+  // "pause": the show halts at the slide's end until the viewer goes on.
+  std::string EndAction = {};
 };
 
 std::string RgbText(const TRgb& c) {
@@ -113,6 +115,7 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
       b.Key("bstyle", "2").Key("bfn", PictureName(i));
     else
       b.Key("bstyle", "1").Key("bcolor", IntColour(slide.Colour));
+    if (!slide.EndAction.empty()) b.Key("Pers_EndAction", slide.EndAction);
     b.Object("TheEffect", "AnEffect").Key("ref", slide.Transition);
     if (slide.Transition != "quick") b.Key("time", std::to_string(slide.TransitionMs));
     b.End();
@@ -226,6 +229,20 @@ class Player : public ::testing::Test {
         milliseconds);
     if (!seen) ADD_FAILURE() << "wanted " << colour.Text() << ", the screen shows " << last.Text();
     return seen;
+  }
+  // True when the middle of the window shows the colour all the time, probed every 20 ms.
+  bool HoldsColour(Window window, const TRgb& colour, int milliseconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < until) {
+      const TRgb seen = Screen.PIXEL(window, 0.5, 0.5);
+      if (!seen.Near(colour)) {
+        ADD_FAILURE() << "wanted " << colour.Text() << " all along, the screen shows "
+                      << seen.Text();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
   // The show's window appears showing the colour at once, and Esc ends the player cleanly.
   void ExpectShownThenEsc(const TRgb& colour) {
@@ -442,14 +459,14 @@ struct EndCase {
   const char* Name;
   const char* EndMode;
   const char* IntoLast;
+  const char* IntoFirst = "quick";
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.Name; }
 
 TShowSpec EndingShow(const EndCase& c) {
-  TSlide first{kRed, 600, "quick"};
   // A repeating show comes back to its first slide through the first slide's own transition.
-  if (std::string(c.EndMode) == "repeat") first = {kRed, 600, "dissolve", {}, 900};
+  const TSlide first{kRed, 600, c.IntoFirst, {}, 900};
   return {{first, {kGreen, 600, "dissolve"}, {kBlue, 600, c.IntoLast}},
           {{"opt_repeat", c.EndMode}},
           false,
@@ -474,12 +491,7 @@ TEST_P(ShowEnd, StopHoldsTheLastSlideCloseEndsThePlayerRepeatFadesBackToTheFirst
   }
   if (mode == "stop") {
     // The blue slide lasts 600 ms: for seconds after the end it is still on the screen.
-    const auto until = Clock::now() + std::chrono::milliseconds(3600);
-    while (Clock::now() < until) {
-      const TRgb seen = Screen.PIXEL(window, 0.5, 0.5);
-      ASSERT_TRUE(seen.Near(kBlue)) << "after the end the screen shows " << seen.Text();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(HoldsColour(window, kBlue, 3600));
     EXPECT_FALSE(Process->POLL()) << "a show that stops keeps the player open";
     EscapeAndExpectCleanEnd(window);
     return;
@@ -498,14 +510,61 @@ TEST_P(ShowEnd, StopHoldsTheLastSlideCloseEndsThePlayerRepeatFadesBackToTheFirst
   EscapeAndExpectCleanEnd(window);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ShowEnd,
-                         testing::Values(EndCase{"StopAfterADissolve", "stop", "dissolve"},
-                                         EndCase{"StopAfterACut", "stop", "quick"},
-                                         EndCase{"Close", "close", "dissolve"},
-                                         EndCase{"Repeat", "repeat", "quick"}),
-                         [](const testing::TestParamInfo<EndCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , ShowEnd,
+    testing::Values(EndCase{"StopAfterADissolve", "stop", "dissolve"},
+                    EndCase{"StopAfterACut", "stop", "quick"},
+                    // No next pass: the first slide's dissolve never runs.
+                    EndCase{"StopBeforeTheFirstSlidesDissolve", "stop", "quick", "dissolve"},
+                    EndCase{"Close", "close", "dissolve"},
+                    EndCase{"Repeat", "repeat", "quick", "dissolve"}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.Name); });
+
+// ---- Stop points
+
+// A show that halts at the end of one slide (its end action "pause") until Space: the halted
+// slide's last frame stays, whatever comes in next, and Space goes on to the next slide.
+struct HaltCase {
+  const char* Name;
+  std::vector<TSlide> Slides;
+  TRgb Halted, Next;
+};
+
+void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.Name; }
+
+class Halt : public Player, public testing::WithParamInterface<HaltCase> {};
+
+TEST_P(Halt, TheHaltedSlideStaysUntilSpace) {
+  const HaltCase& c = GetParam();
+  Start(
+      {Put("Halting.tesshow", PackedShow({c.Slides, {{"opt_repeat", "repeat"}}}, Folder.Path()))});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, c.Halted, 4000));
+  // The halted slide lasts 600 ms: the halt comes within the probe and holds it.
+  ASSERT_TRUE(HoldsColour(window, c.Halted, 1800));
+  EXPECT_NE(Process->OUTPUT().find("Stop by Barrier"), std::string::npos) << Process->OUTPUT();
+  Screen.KEY(window, XK_space);
+  EXPECT_TRUE(WaitColour(window, c.Next, 3000));
+  EscapeAndExpectCleanEnd(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Halt,
+    testing::Values(HaltCase{"BeforeACut",
+                             {{kGreen, 600, "quick", {}, 300, "pause"}, {kBlue, 60000}},
+                             kGreen,
+                             kBlue},
+                    HaltCase{"BeforeADissolve",
+                             {{kGreen, 600, "quick", {}, 300, "pause"}, {kBlue, 60000, "dissolve"}},
+                             kGreen,
+                             kBlue},
+                    // The last slide of a repeating show, then the first one again.
+                    HaltCase{"AtTheEndOfARepeatingShow",
+                             {{kRed, 600}, {kBlue, 600, "quick", {}, 300, "pause"}},
+                             kBlue,
+                             kRed}),
+    [](const testing::TestParamInfo<HaltCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   // From its last seconds: the show folder's launcher passes the start time on.

@@ -624,7 +624,9 @@ void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive)
 
 void TTesEngine::HandleStopPoint(double t) {
   if (!Active || !RepStop.Valid || t < RepStop.Time) {
-    SetLoaderTime(t);
+    // Frames are drawn ahead of the clock, but not past the end where a show that does not
+    // repeat stands: there the loader would move on to a next pass that never comes.
+    SetLoaderTime(Active && !RepStop.Valid ? std::min(t, RepStop.Time) : t);
     return;
   }
   LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by Barrier");
@@ -700,12 +702,9 @@ std::span<TComposedSlide* const> TTesEngine::Compose(TDrawContainer* const* cont
                                                      int32_t count) {
   SlideViews.clear();
   SlidePointers.clear();
-  // A show that does not repeat has no next pass: its first slide, already in the window when
-  // the time stands at the end, starts there but is never shown.
-  const bool onePass = Source && Source->EndAction != eaRepeat;
   for (int32_t i = 0; i < count; ++i) {
     TDrawContainer* c = containers[i];
-    if (!c || (onePass && c->AbsIndex >= Source->SlidesCount)) continue;
+    if (!c) continue;
     SlideViews.emplace_back(c, c->Slide, c->Effect.get());
   }
   for (TContainerSlide& view : SlideViews) SlidePointers.push_back(&view);
@@ -728,7 +727,7 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
   if (!drawer || drawer->EFFECTER()) return;
   // After a frame, not in a transition's first: a slide of the window comes in with one.
   for (int32_t i = 0; i < count; ++i)
-    if (containers[i] && containers[i]->Effect) {
+    if (containers[i] && containers[i]->Effect && containers[i]->Effect->Effect) {
       drawer->PREPARETRANSITIONBUFFERS();
       return;
     }

@@ -250,6 +250,7 @@ TTesSlide* TSlideProducer::GETTESSLIDE(int32_t absIndex, TRef<TTesFilter>& effec
     slide->LOADNEW(main, nullptr, timesSection, false, -1, 0, 0, true);
     slide->LOADFONEPARAMSNEW(main, firstSection);
     ScaleToSlideSize(slide.get(), SlideSize);
+    effect.Reset(new TTesFilter(nullptr, 0, 0));
     return slide.Detach();
   }
 
@@ -268,11 +269,12 @@ TTesSlide* TSlideProducer::GETTESSLIDE(int32_t absIndex, TRef<TTesFilter>& effec
                  true);
   ScaleToSlideSize(slide.get(), SlideSize);
 
+  // Every slide carries its incoming transition, one without effect too: at a cut the frame
+  // composition keeps the outgoing slide up to the boundary itself (a halt there shows it).
   double length = 0, smooth = 0;
-  if (TTesEffect* incoming = Source->GETEFFPARAMS(number, length, smooth)) {
-    effect.Reset(new TTesFilter(incoming, times.EffectIn, smooth));
-    slide->SETEFFECT(incoming);  // the slide takes our reference
-  }
+  TTesEffect* incoming = Source->GETEFFPARAMS(number, length, smooth);
+  effect.Reset(new TTesFilter(incoming, times.EffectIn, smooth));
+  if (incoming) slide->SETEFFECT(incoming);  // the slide takes our reference
   return slide.Detach();
 }
 

@@ -45,7 +45,7 @@ class TDrawContainer : public TRefObject {
   TSlideTimes Times;
   // The offset added to the times: repetition number times the show duration, in ms.
   double RepOffset = 0;
-  // The incoming transition, or nil.
+  // The incoming transition, one without effect at a cut; nil without a slide.
   TRef<TTesFilter> Effect;
   // Slide index counted through the repetitions: repetition × slide count + slide.
   int32_t AbsIndex = 0;
@@ -79,7 +79,8 @@ class TSlideProducer : public TRefObject {
   // Moves the cursor; never walks without end, whatever the times.
   void GETVISIBLEINTERVAL(double t, int32_t& first, int32_t& last);
   // The slide of that index, or nil when its section is missing (or the show has no slides);
-  // effect receives its incoming transition, or nil. The caller owns the slide.
+  // effect receives its incoming transition, one without effect at a cut (nil without a slide).
+  // The caller owns the slide.
   TTesSlide* GETTESSLIDE(int32_t absIndex, TRef<TTesFilter>& effect);
   // The dialog of that name ("help", a custom dialog's name or a numbered dialog's), or nil. The
   // caller owns it.

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "RecordingDrawer.h"
+#include "ShowSourceFixtures.h"
+#include "engine/slides/mvTesSlideUtils3.h"
 #include "presentation/effects/mvTesTypes2.h"
+#include "presentation/objects/mvTesObjects4.h"
 
 namespace sp {
 namespace {
@@ -259,6 +262,58 @@ TEST_F(Composition, AFailingTransitionEndsTheFrameQuietly) {
   EXPECT_EQ(calls.back().Kind, TDrawCallKind::EndDraw);
   EXPECT_EQ(A->Item->EndDraws, 1);
   EXPECT_EQ(Overlay->EndDraws, 1);
+}
+
+// The loader's own slides, as the engine hands them over. Three slides of a second each in a
+// repeating show: a cut into the second, a dissolve into the third, a cut into the first again.
+TEST(CompositionOfLoadedSlides, ACutShowsTheOutgoingSlideUpToTheBoundary) {
+  test::ProjectTextBuilder b;
+  b.Section("Main").Key("opt_repeat", "repeat");
+  test::AddSlides(b, {1000, 2000, 3000}, {{"quick", ""}, {"quick", ""}, {"dissolve", "400"}});
+  TRef<TTesSource> source = test::MakeSource(b.Text());
+  TRef<TSlideProducer> producer(new TSlideProducer(source.get(), nullptr, {800, 600}, false));
+  producer->Timing.Reset(new TTiming);
+  producer->SETSIZE({800, 600}, 100, 100, false);
+  std::vector<TRef<TDrawContainer>> containers;
+  std::vector<TContainerSlide> views;
+  for (int32_t index = 0; index < 4; ++index) {
+    containers.emplace_back(producer->GETDRAWCONTAINER(index));
+    TDrawContainer* c = containers.back().get();
+    ASSERT_TRUE(c->Slide);
+    views.emplace_back(c, c->Slide, c->Effect.get());
+  }
+  std::vector<TComposedSlide*> slides;
+  for (TContainerSlide& view : views) slides.push_back(&view);
+  auto slide = [&](int32_t index) -> TDrawItem* { return containers[index]->Slide; };
+
+  constexpr double kFrame = 1000.0 / 60;
+  struct Case {
+    double T;
+    int32_t Slot0;
+    bool Filtered;
+  };
+  const Case cases[] = {
+      // The cut into the second slide: the first stands at the boundary itself, ...
+      {1000, 0, false},
+      // ... the second shows from the next frame on.
+      {1000 + kFrame, 1, false},
+      // The dissolve starts from the second slide.
+      {2000, 1, true},
+      {2400 + kFrame, 2, false},
+      // From the last slide to the first of the next pass, a cut again.
+      {3000, 2, false},
+      {3000 + kFrame, 3, false},
+  };
+  TRef<TTagItem> overlay(new TTagItem(9));
+  TRef<TRootItem> root(new TRootItem(true));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.T);
+    producer->Timing->Time = k.T;
+    ASSERT_TRUE(root->SETPARAMS(slides, overlay.get()));
+    EXPECT_EQ(root->GETITEM(0), slide(k.Slot0));
+    EXPECT_EQ(root->TWOSLIDES(), k.Filtered);
+    EXPECT_EQ(root->GETITEM(1), k.Filtered ? slide(k.Slot0 + 1) : overlay.get());
+  }
 }
 
 }  // namespace

@@ -401,6 +401,46 @@ TEST_F(EnginePasses, StopAndCloseShowsReportTheirEndOnce) {
   }
 }
 
+// Not even for a moment within a pass do the slides see a time past the end of a show that stops
+// there, though its frames are drawn ahead of the clock: the loader would move its window on to a
+// next pass that never comes.
+TEST_F(EnginePasses, TheSlidesNeverRunPastTheEndOfAShowThatStops) {
+  Open(ShowText({1000, 2000}, {}, "stop"));
+  auto* spy = dynamic_cast<test::TSpyRenderer*>(
+      Engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  ASSERT_NE(spy, nullptr);
+  spy->ReportsPresented = true;
+  TRef<TTiming> timing = TRef<TTiming>::Share(Engine->GETLOADER()->GETTIMING());
+  ASSERT_TRUE(Engine->START());
+  SetPaused(false);
+  ASSERT_TRUE(WaitActive());
+  std::atomic<bool> done{false};
+  double latest = 0;
+  std::jthread sampler([&] {
+    while (!done.load()) latest = std::max(latest, timing->Time.load());
+  });
+  EXPECT_TRUE(Until(
+      [this] {
+        Advance(20);
+        return EndReports() > 0;
+      },
+      30));
+  Advance(1000);
+  done = true;
+  sampler.join();
+  EXPECT_EQ(latest, 2000);
+}
+
+// Cuts are transitions without effect: a show of cuts only never makes the transitions' effecter
+// nor its cell buffers.
+TEST_F(EnginePasses, AShowOfCutsPreparesNoTransition) {
+  Start(ShowText({1000, 2000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(2200, 30));
+  Engine->STOP();
+  EXPECT_EQ(Engine->GETDRAWCONTROLLER()->DRAWER()->EFFECTER(), nullptr);
+}
+
 TEST_F(EnginePasses, ARepeatingShowNeverEnds) {
   Start(ShowText({1000, 2000}, {}, "repeat"));
   ASSERT_TRUE(WaitActive());

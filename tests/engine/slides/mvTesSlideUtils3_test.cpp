@@ -187,12 +187,13 @@ TEST(SlideWindow, ContainersCarryTheirSlideAndTransition) {
   w.Settle(0);
   ASSERT_EQ(Held(*w.Cache), (std::vector<int32_t>{-1, 0, 1}));
   // Before the show: the first slide's background, no length, leaving with the first slide's
-  // transition.
+  // transition; nothing comes before it.
   const TDrawContainer* before = w.Cache->GETITEM(0);
   EXPECT_EQ(before->Slide->SlideStart, BEFORESHOWSTART);
   EXPECT_EQ(before->Slide->SlideEnd, BEFORESHOWSTART);
   EXPECT_EQ(before->Slide->EffectOutLength, 300);
-  EXPECT_EQ(before->Effect.get(), nullptr);
+  ASSERT_NE(before->Effect.get(), nullptr);
+  EXPECT_EQ(before->Effect->Effect, nullptr);
   const TDrawContainer* first = w.Cache->GETITEM(1);
   EXPECT_EQ(first->Slide->SlideIndex, 0);
   ASSERT_NE(first->Effect.get(), nullptr);
@@ -210,6 +211,13 @@ TEST(SlideWindow, ContainersCarryTheirSlideAndTransition) {
   EXPECT_EQ(second->Times.Start, 4000);
   ASSERT_NE(second->Effect.get(), nullptr);
   EXPECT_EQ(second->Effect->Length, 400);
+  // A cut is a transition without effect.
+  const TDrawContainer* third = w.Cache->GETITEM(2);
+  ASSERT_EQ(third->AbsIndex, 5);
+  ASSERT_NE(third->Effect.get(), nullptr);
+  EXPECT_EQ(third->Effect->Effect, nullptr);
+  EXPECT_EQ(third->Effect->Length, 0);
+  EXPECT_EQ(third->Slide->Effect, nullptr);
 }
 
 TEST(SlideWindow, MissingSectionGivesAContainerWithoutSlide) {

@@ -69,9 +69,10 @@ TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t p
     channel->DetachOwner();
     return nullptr;
   }
+  // Positioning decodes, which may take long: not under the lock that the clock is read under.
+  if (position != -1) channel->SETPOSITION(position);
   TCriticalSectionHold hold(*ChannelsLock);
   if (Volume != 1.0f) channel->SETGLOBALVOLUME(Volume);
-  if (position != -1) channel->SETPOSITION(position);
   Channels.push_back(channel.get());
   return channel.Detach();
 }

@@ -41,6 +41,7 @@ public:
   double GETTIME() override;
   // The timer's heard position in ms, starting it on first use; 0 without a timer.
   double GETHEARDTIME() override;
+  bool GETREALTIMECLOCK() override { return GETISOPEN(); }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override;
   void CREATETIMERCHANNEL();
   void RELEASECHANNEL(TChannelMusic* channel);

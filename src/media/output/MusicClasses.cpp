@@ -46,20 +46,21 @@ void TMusicPlayerClass::CREATETIMERCHANNEL() {
   if (!Timer && GETISOPEN()) Timer.Reset(Device->CREATETIMER());
 }
 
-double TMusicPlayerClass::GETTIME() {
+template <class TRead>
+double TMusicPlayerClass::READTIMER(TRead read) {
   CREATETIMERCHANNEL();
   TCriticalSectionHold hold(*ChannelsLock);
   if (!Timer) return 0;
   if (!Timer->GETISPLAY()) Timer->PLAY();
-  return Timer->GETPOSITION();
+  return read(*Timer);
+}
+
+double TMusicPlayerClass::GETTIME() {
+  return READTIMER([](TTimerChannel& timer) { return double(timer.GETPOSITION()); });
 }
 
 double TMusicPlayerClass::GETHEARDTIME() {
-  CREATETIMERCHANNEL();
-  TCriticalSectionHold hold(*ChannelsLock);
-  if (!Timer) return 0;
-  if (!Timer->GETISPLAY()) Timer->PLAY();
-  return Timer->GETHEARDPOSITION();
+  return READTIMER([](TTimerChannel& timer) { return timer.GETHEARDPOSITION(); });
 }
 
 TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t position) {

@@ -538,7 +538,7 @@ void TTesMusicPlayer::SETENABLEDINT(bool on) {
   if (on) RunFrom = Offset;
   Offset = GETPERSISTTIME() - Offset;
   Running = on;
-  PaceValid = false;
+  Pace.clear();
 }
 
 void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
@@ -548,7 +548,7 @@ void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
     Offset = time;
   }
   LastShow = time;
-  PaceValid = false;
+  Pace.clear();
   if (stopSynched) STOPSYNCHED();
   Horizon = time + kLookAhead;
   SCANTIMEINTERVAL(time, time + kLookAhead, true);
@@ -606,29 +606,24 @@ void TTesMusicPlayer::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefOb
   }
 }
 
-bool TTesMusicPlayer::LostPace(double persist, double now) {
+bool TTesMusicPlayer::LostPace(double persist, double now, TPaceReading& since) {
   if (!Output || !Output->GETREALTIMECLOCK()) return false;
-  if (!PaceValid) {
-    PaceValid = true;
-    PacePersist = persist;
-    PaceNow = now;
-    return false;
-  }
-  const double lost = (now - PaceNow) - (persist - PacePersist);
-  if (std::abs(lost) > kStallMs) return true;
-  // Measured over about a second: a sound card's crystal drifts from the system's clock by a
-  // little every second, which adds up over a day but is no stall.
-  if (now - PaceNow >= 1000) {
-    PacePersist = persist;
-    PaceNow = now;
-  }
+  // Over the last second: a sound card's crystal drifts from the system's clock by a little
+  // every second, which adds up over a day but is no stall; a burst or a stop shows at once.
+  for (const TPaceReading& r : Pace)
+    if (std::abs((now - r.Now) - (persist - r.Persist)) > kStallMs) {
+      since = r;
+      return true;
+    }
+  while (!Pace.empty() && Pace.front().Now < now - 1000) Pace.pop_front();
+  Pace.push_back({now, persist});
   return false;
 }
 
-void TTesMusicPlayer::HoldAfterStall(double persist, double now) {
+void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceReading& since) {
   // What the output played meanwhile, if anything, was heard nowhere near its show time: the
   // show goes on from where it stood, its sounds asked for again from there.
-  const double readings[] = {persist - PacePersist, now - PaceNow, LastShow};
+  const double readings[] = {persist - since.Persist, now - since.Now, LastShow};
   LOG()->NUMS(u"TTesMusicPlayer: clock stall (sound clock moved, real time passed, show held at): ",
               readings, u" ms; sounds restarted from there");
   // Music that follows the audio clock and not the show's time goes on from where it stood too.
@@ -647,8 +642,9 @@ void TTesMusicPlayer::PASS() {
   double persist = 0;
   double cur = GETCURTIMEEX(persist);
   const double now = mvTesMusicPlayer2::MONOTONICTIME();
-  if (Running && LostPace(persist, now)) {
-    HoldAfterStall(persist, now);
+  TPaceReading since{};
+  if (Running && LostPace(persist, now, since)) {
+    HoldAfterStall(persist, now, since);
     cur = LastShow;
   }
   LastShow = cur;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -209,14 +210,21 @@ class TTesMusicPlayer : public TTesThread {
   void MAINLOOP() override;
 
  private:
+  // The monotonic clock and the audio clock read together, ms.
+  struct TPaceReading {
+    double Now;
+    double Persist;
+  };
+
   void TakeTime(const TTimeData& data);
   void FreeItems();
   // Called each pass while the clock runs, with the audio clock and the monotonic clock read
-  // together: true when the audio clock has not kept pace with real time (a stall).
-  bool LostPace(double persist, double now);
+  // together: true when the audio clock has not kept pace with real time since the reading
+  // `since` of the last second (a stall).
+  bool LostPace(double persist, double now, TPaceReading& since);
   // Holds the clock where it stood before a stall and has every sound asked for again from
   // there; the clock runs on by itself once they are ready.
-  void HoldAfterStall(double persist, double now);
+  void HoldAfterStall(double persist, double now, const TPaceReading& since);
 
   TRef<TSafeCriticalSection> ClockLock;
   // Guarded by ClockLock; written on the player's thread only.
@@ -228,13 +236,12 @@ class TTesMusicPlayer : public TTesThread {
   double RunFrom = 0;
   // The list played when the music source has none.
   TRef<TPlayList> EmptyList;
-  // Player thread only. The show time and the audio clock of the last pass, and the readings of the
-  // audio and the monotonic clock that its pace is measured from (none while PaceValid is false).
+  // Player thread only. The show time and the audio clock of the last pass, and the readings of
+  // the last second that the audio clock's pace is measured by.
   double LastShow = 0;
   double LastPersist = 0;
-  bool PaceValid = false;
-  double PacePersist = 0;
-  double PaceNow = 0;
+  // The readings of the last second, oldest first; empty until the clock runs.
+  std::deque<TPaceReading> Pace;
   // Held after a stall: runs again by itself once every item is ready, unless the engine moved
   // or held the clock meanwhile.
   bool StallHold = false;

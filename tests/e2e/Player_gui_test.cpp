@@ -8,10 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "AlsoftConf.h"
 #include "BmpWriter.h"
 #include "ContainerWriter.h"
 #include "PdfPages.h"
@@ -68,6 +69,9 @@ struct TShowSpec {
   // A help dialog: a magenta square over the middle of the slide.
   bool Help = false;
   bool Music = false;
+  // The music member's bytes and length, when not the 4 s tone.
+  std::string MusicBytes = {};
+  int32_t MusicMs = 0;
 };
 
 constexpr int kWidth = 320;
@@ -153,10 +157,14 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
   return b.Text();
 }
 
-std::string PackedShow(const TShowSpec& spec, const std::string& scratch) {
+// musicMethod: how the music member is stored (0 as it is, 1 deflated).
+std::string PackedShow(const TShowSpec& spec, const std::string& scratch, int musicMethod = 0) {
   ContainerWriter writer;
   int32_t musicMs = 0;
-  if (spec.Music) {
+  if (spec.Music && !spec.MusicBytes.empty()) {
+    writer.Add("Music\\tone.ogg", spec.MusicBytes, musicMethod);
+    musicMs = spec.MusicMs;
+  } else if (spec.Music) {
     constexpr int kRate = 22050;
     const std::string ogg = scratch + "/tone.ogg";
     WriteSoundFile(ogg, SoundKind::Ogg, Sine(kRate * 4, 2, kRate, 440, 0.2), 2, kRate);
@@ -565,6 +573,138 @@ INSTANTIATE_TEST_SUITE_P(
                              kBlue,
                              kRed}),
     [](const testing::TestParamInfo<HaltCase>& info) { return std::string(info.param.Name); });
+
+// Onsets of the clicks in a stereo recording at 44100 Hz, ms from its start.
+std::vector<double> ClickOnsets(const Samples& stereo) {
+  std::vector<double> out;
+  size_t quiet = 0;
+  for (size_t i = 0; i < stereo.size(); i += 2) {
+    const bool loud = std::abs(stereo[i]) > 3000;
+    if (loud && quiet >= 4410) out.push_back(static_cast<double>(i / 2) / 44.1);
+    quiet = loud ? 0 : quiet + 1;
+  }
+  return out;
+}
+
+// Starts of the dissolves in the frame trace ("frame MS GAP DRAW transition"), ms on the
+// monotonic clock: the first transition frame after one that was not.
+std::vector<double> DissolveStarts(const std::string& output) {
+  std::vector<double> out;
+  std::istringstream lines(output);
+  std::string line;
+  bool inDissolve = false;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("frame ")) continue;
+    const bool dissolve = line.find("transition") != std::string::npos;
+    if (dissolve && !inDissolve) out.push_back(std::stod(line.substr(6)));
+    inDissolve = dissolve;
+  }
+  return out;
+}
+
+double SteadyNowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// The process stops (a suspended or swapping machine) for seconds and goes on: the show takes up
+// where it stood, the music with it. Slides dissolve into each other every second, and the music
+// clicks every second; what OpenAL Soft's wave writer recorded is set against the frames' times.
+TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASecond) {
+  TShowSpec spec;
+  for (int i = 0; i < 30; ++i)
+    spec.Slides.push_back({i % 2 ? kGreen : kBlue, 1000, i ? "dissolve" : "quick", {}, 300});
+  spec.Music = true;
+  spec.MusicMs = 30000;
+  {
+    Samples clicks(44100 * 30 * 2, 0);
+    for (int k = 1; k < 30; ++k)
+      for (int j = 0; j < 400; ++j)
+        clicks[static_cast<size_t>((k * 44100 + j) * 2)] =
+            clicks[static_cast<size_t>((k * 44100 + j) * 2 + 1)] = j % 40 < 20 ? 20000 : -20000;
+    const std::string ogg = Folder.Path() + "/clicks.ogg";
+    WriteSoundFile(ogg, SoundKind::Ogg, clicks, 2, 44100);
+    const FileBytes bytes = ReadBytes(ogg);
+    spec.MusicBytes.assign(bytes.begin(), bytes.end());
+  }
+  const std::string recording = Folder.Path() + "/heard.wav";
+  const std::string conf = Put("alsoft.conf", WaveRecorderConf(recording));
+  Start({Put("Stall.tesshow", PackedShow(spec, Folder.Path()))},
+        {{"ALSOFT_CONF", conf}, {"ALSOFT_DRIVERS", ""}, {"SP_FRAME_TRACE", "1"}});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kBlue));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3800));
+  const double stopped = SteadyNowMs();
+  Process->SIGNAL(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  Process->SIGNAL(SIGCONT);
+  const double resumed = SteadyNowMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  Screen.KEY(window, XK_Escape);
+  ExpectCleanEnd(0);
+  const std::string output = Process->OUTPUT();
+  EXPECT_NE(output.find("clock stall"), std::string::npos) << output;
+
+  const std::vector<double> dissolves = DissolveStarts(output);
+  const std::vector<double> onsets = ClickOnsets(SndfileDecode(recording));
+  ASSERT_GE(dissolves.size(), 6u) << output;
+  ASSERT_GE(onsets.size(), 6u);
+  // How the recording lies on the monotonic clock: the dissolves and the clicks both begin with
+  // the second slide's start, so each dissolve belongs to the click of the same index; the last
+  // pair before the stop gives the step between them in steady play (the first ones may come
+  // late, while the show starts). The recording goes on over the stop: the writer catches up
+  // with the time it missed.
+  size_t last = 0;
+  while (last + 1 < dissolves.size() && last + 1 < onsets.size() && dissolves[last + 1] < stopped)
+    ++last;
+  ASSERT_GE(last, 2u) << output;
+  const double offset = dissolves[last] - onsets[last];
+  // The show goes on from where it stood: the next dissolve comes no sooner than the rest of
+  // the slide that was showing, and no burst follows. From a second after the stop on, the
+  // dissolves meet their clicks again (a frame held up by a busy machine aside).
+  double previous = 0;
+  std::vector<double> misses;
+  for (double d : dissolves) {
+    if (d < resumed) {
+      previous = d;
+      continue;
+    }
+    const bool first = previous < stopped;
+    const double gap = first ? d - resumed : d - previous;
+    EXPECT_GT(gap, first ? 1000 - (stopped - previous) - 50 : 700)
+        << "a dissolve " << d - resumed << " ms after the stop ended";
+    previous = d;
+    if (d < resumed + 1000) continue;
+    double closest = 1e9;
+    for (double o : onsets) closest = std::min(closest, std::abs(d - (o + offset)));
+    misses.push_back(closest);
+  }
+  ASSERT_GE(misses.size(), 2u) << output;
+  std::sort(misses.begin(), misses.end());
+  EXPECT_LT(misses[misses.size() / 2], 50)
+      << "dissolves from their clicks, ms: " << ::testing::PrintToString(misses) << output;
+}
+
+// A music member that takes long to open (a short Ogg file and then a long run of zeros) does
+// not hold the pictures: the show's clock starts within its bound, with the music or without it.
+TEST_F(Player, AMusicFileThatOpensSlowlyDoesNotHoldTheShow) {
+  TShowSpec spec{{{kRed, 1000}, {kGreen, 60000}}};
+  spec.Music = true;
+  spec.MusicMs = 4000;
+  const std::string ogg = Folder.Path() + "/short.ogg";
+  WriteSoundFile(ogg, SoundKind::Ogg, Sine(22050, 2, 22050, 440, 0.2), 2, 22050);
+  const FileBytes bytes = ReadBytes(ogg);
+  spec.MusicBytes.assign(bytes.begin(), bytes.end());
+  spec.MusicBytes.append(std::size_t{64} << 20, '\0');
+  Start({Put("Zeros.tesshow", PackedShow(spec, Folder.Path(), 1))},
+        {{"ALSOFT_CONF", Put("alsoft.conf", NullOutputConf())}, {"ALSOFT_DRIVERS", ""}});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitColour(window, kRed)) << Process->OUTPUT();
+  // The first slide's second, the clock's wait for the music (2 s) and some leeway.
+  EXPECT_TRUE(WaitColour(window, kGreen, 4500)) << Process->OUTPUT();
+  EscapeAndExpectCleanEnd(window);
+}
 
 TEST_F(Player, TheDemoShowPlaysToItsEndAndThePlayerCloses) {
   // From its last seconds: the show folder's launcher passes the start time on.

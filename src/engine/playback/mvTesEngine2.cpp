@@ -358,7 +358,21 @@ bool TTesEngine::ISMUSICREADY() {
     if (Music->GETCURTIME() != t || Music->RequestedBarrier.load() != RepStop.Time)
       Music->SETTIMEEX(t, RepStop.Time);
   }
-  return Music->Ready.load();
+  if (Music->Ready.load()) {
+    MusicWaitStart.reset();
+    MusicWaitLogged = false;
+    return true;
+  }
+  // A sound that takes long to open must not hold the pictures: it plays late, or not at all.
+  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
+  if (!MusicWaitStart) MusicWaitStart = now;
+  if (now - *MusicWaitStart < kMusicWaitMs) return false;
+  if (!MusicWaitLogged) {
+    LOG()->INT(u"TTesEngine: the music is not ready after ms: ", kMusicWaitMs,
+               u"; the show goes on without waiting for it");
+    MusicWaitLogged = true;
+  }
+  return true;
 }
 
 void TTesEngine::SETACTIVE(bool value) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -250,6 +251,11 @@ class TTesEngine : public TCustomTesEngine {
   // The music clock less TimeBase as last read by GETACTUALTIME.
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
+  // How long the clock waits for the music to be ready before it starts without it, ms; when
+  // the present wait began (TIMEGETTIME), and whether its end was logged.
+  static constexpr uint32_t kMusicWaitMs = 2000;
+  std::optional<uint32_t> MusicWaitStart;
+  bool MusicWaitLogged = false;
   // An open wants a new music player: opening the audio output and the music takes long, so it
   // is made on a thread of its own while the loader prepares the first slides.
   bool MusicPending = false;

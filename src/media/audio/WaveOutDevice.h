@@ -76,6 +76,9 @@ public:
     (void)ms;
     return false;
   }
+  // Called from the first-data callback: the data was made for this reading of the mixer's
+  // clock, so the stream starts as much further in as the mixer moves on before it plays.
+  virtual void SETFIRSTDATACLOCK(double ms) { (void)ms; }
 };
 
 // A silent stream whose playing position is a clock.

@@ -299,11 +299,7 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
   HasSource = false;
 }
 
-bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
-  if (!Api->GetDeviceClock(&ms)) return false;
-  if (FirstFilling) FirstFillClock = ms;
-  return true;
-}
+bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) { return Api->GetDeviceClock(&ms); }
 
 void TOpenALWaveOutBuffer::CatchUpWithMixer() {
   double now = 0;
@@ -327,9 +323,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
     return;
   }
   FirstFillClock.reset();
-  FirstFilling = true;
   if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
-  FirstFilling = false;
   for (int i = 0; i < kBufferCount; ++i) {
     Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes, SampleRate);
     Check("alBufferData");

@@ -59,9 +59,8 @@ public:
   int32_t GETCURSORDELTA() override;
   // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
-  // A reading made while the first data is made is remembered: the stream catches up with the
-  // mixer's clock if it moved on before the stream starts.
   bool GETMIXERCLOCK(double& ms) override;
+  void SETFIRSTDATACLOCK(double ms) override { FirstFillClock = ms; }
   // The stream's position in ms, read at once two ways: what the mixer has played, and what has
   // left the output by now (the mixer's position less the output's latency, where OpenAL tells
   // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
@@ -107,8 +106,7 @@ private:
   std::atomic<bool> Fading{false};
   // Play thread only: the queue was cut after STOP, and the buffers' queue order.
   bool CutDone = false;
-  // Play thread only: the first data is being made, and the mixer's clock it was made for.
-  std::atomic<bool> FirstFilling{false};
+  // Play thread only: the mixer's clock the first data was made for, when its maker said so.
   std::optional<double> FirstFillClock;
   std::deque<int> QueueOrder;
   std::vector<uint8_t> CutRest;

@@ -2,9 +2,11 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "media/streams/MusicTypes.h"
 
@@ -46,9 +48,10 @@ void TOggVorbisFile::DISPOSE() {
 }
 
 size_t TOggVorbisFile::ReadBytes(void* ptr, size_t size, size_t count) {
-  if (size == 0 || count == 0) return 0;
+  if (size == 0 || count == 0 || Position >= DataEnd) return 0;
   MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, Position, 0);
-  int64_t got = MusicTypes::STREAMWRAPPER->READ(Stream, ptr, static_cast<int64_t>(size * count));
+  const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(size * count), DataEnd - Position);
+  int64_t got = MusicTypes::STREAMWRAPPER->READ(Stream, ptr, wanted);
   Position += got;
   return static_cast<size_t>(got) / size;
 }
@@ -63,7 +66,7 @@ int TOggVorbisFile::SeekTo(int64_t offset, int whence) {
       target = Position + offset;
       break;
     case SEEK_END:
-      target = MusicTypes::STREAMWRAPPER->GETSIZE(Stream) + offset;
+      target = DataEnd + offset;
       break;
     default:
       return -1;
@@ -73,8 +76,40 @@ int TOggVorbisFile::SeekTo(int64_t offset, int whence) {
   return 0;
 }
 
+int64_t TOggVorbisFile::FINDDATAEND() {
+  const int64_t size = MusicTypes::STREAMWRAPPER->GETSIZE(Stream);
+  // The opening looks for the last page backwards from the end, reading the whole rest of the
+  // stream again for each step back: over a long run of zeros behind the pages that takes minutes.
+  constexpr int64_t kTail = 65536;
+  const int64_t tailStart = std::max<int64_t>(0, size - kTail);
+  std::vector<uint8_t> tail(static_cast<size_t>(size - tailStart));
+  MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, tailStart, 0);
+  if (MusicTypes::STREAMWRAPPER->READ(Stream, tail.data(), static_cast<int64_t>(tail.size())) !=
+      static_cast<int64_t>(tail.size()))
+    return size;
+  static constexpr uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
+  if (std::search(tail.begin(), tail.end(), std::begin(kCapture), std::end(kCapture)) != tail.end())
+    return size;
+  // Walk the pages from the start by their headers: where the next one is missing, they end.
+  int64_t at = 0;
+  uint8_t header[27 + 255];
+  while (at + 27 <= size) {
+    MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, at, 0);
+    if (MusicTypes::STREAMWRAPPER->READ(Stream, header, 27) != 27 ||
+        !std::equal(std::begin(kCapture), std::end(kCapture), header))
+      break;
+    const int32_t segments = header[26];
+    if (MusicTypes::STREAMWRAPPER->READ(Stream, header + 27, segments) != segments) break;
+    int64_t body = 0;
+    for (int32_t i = 0; i < segments; ++i) body += header[27 + i];
+    at += 27 + segments + body;
+  }
+  return at > 0 ? std::min(at, size) : size;
+}
+
 bool TOggVorbisFile::OPEN() {
   if (!Stream) return false;
+  DataEnd = FINDDATAEND();
   Position = 0;
   if (ov_test_callbacks(this, AsVorbis(State), nullptr, 0, kCallbacks) != 0) {
     // A failed test leaves nothing to clear.

@@ -43,7 +43,12 @@ private:
   bool Opened = false;
   bool Tested = false;
   int64_t Position = 0;
+  // Where the Ogg pages end: the stream's size, or less when something else follows them.
+  int64_t DataEnd = 0;
   void* State;  // OggVorbis_File
+
+  // The end of the Ogg pages when the stream's last 64 KiB hold no page; otherwise its size.
+  int64_t FINDDATAEND();
 };
 
 class TOggConverter : public TWavConverter {

@@ -264,6 +264,10 @@ void TPlaySequence::STOP(bool force) {
   if (Stopped || (FreeRunning && !force)) return;
   TPlayItem::STOP(force);
   LogNum(u"Finally sequence stop ", Owner->GETPERSISTTIME() - StartPersist);
+  ReleaseChannels();
+}
+
+void TPlaySequence::ReleaseChannels() {
   for (TRequest& r : Channels) {
     if (!r.Channel->Playing)
       r.Channel->ItemId = -1;
@@ -272,6 +276,14 @@ void TPlaySequence::STOP(bool force) {
     Owner->RELEASECHANNEL(r.Channel);
   }
   Channels.clear();
+}
+
+void TPlaySequence::REWIND(double t) {
+  ReleaseChannels();
+  NextIndex = 0;
+  StartOffset = t;
+  Started = false;
+  Ready = false;
 }
 
 void TPlaySequence::DISPOSE() {
@@ -514,11 +526,14 @@ void TTesMusicPlayer::SCANTIMEINTERVAL(double from, double to, bool reset) {
 }
 
 void TTesMusicPlayer::SETENABLEDINT(bool on) {
+  // The engine's word, or the clock's own after a stall: either ends the hold of a stall.
+  StallHold = false;
   TCriticalSectionHold hold(*ClockLock);
   if (Running == on) return;
   if (on) RunFrom = Offset;
   Offset = GETPERSISTTIME() - Offset;
   Running = on;
+  Pace.clear();
 }
 
 void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
@@ -527,6 +542,8 @@ void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
     Running = false;
     Offset = time;
   }
+  LastShow = time;
+  Pace.clear();
   if (stopSynched) STOPSYNCHED();
   Horizon = time + kLookAhead;
   SCANTIMEINTERVAL(time, time + kLookAhead, true);
@@ -540,6 +557,7 @@ void TTesMusicPlayer::STOPSYNCHED() {
 
 void TTesMusicPlayer::TakeTime(const TTimeData& data) {
   LogNum(u"Set Time ", data.Time);
+  StallHold = false;
   // A pass that ended after the caller cleared Ready may have set it again: once SETTIMEEX
   // returns, Ready must speak of the new time.
   Ready = false;
@@ -583,10 +601,49 @@ void TTesMusicPlayer::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefOb
   }
 }
 
+bool TTesMusicPlayer::LostPace(double persist, double now, TPaceReading& since) {
+  if (!Output || !Output->GETREALTIMECLOCK()) return false;
+  // Over the last second: a sound card's crystal drifts from the system's clock by a little
+  // every second, which adds up over a day but is no stall; a burst or a stop shows at once.
+  for (const TPaceReading& r : Pace)
+    if (std::abs((now - r.Now) - (persist - r.Persist)) > kStallMs) {
+      since = r;
+      return true;
+    }
+  while (!Pace.empty() && Pace.front().Now < now - 1000) Pace.pop_front();
+  Pace.push_back({now, persist});
+  return false;
+}
+
+void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceReading& since) {
+  // What the output played meanwhile, if anything, was heard nowhere near its show time: the
+  // show goes on from where it stood, its sounds asked for again from there.
+  const double readings[] = {persist - since.Persist, now - since.Now, LastShow};
+  LOG()->NUMS(u"TTesMusicPlayer: clock stall (sound clock moved, real time passed, show held at): ",
+              readings, u" ms; sounds restarted from there");
+  // Music that follows the audio clock and not the show's time goes on from where it stood too.
+  for (TPlayItem* item : Items)
+    if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
+        sequence && sequence->FreeRunning && sequence->Started && !sequence->Stopped)
+      sequence->REWIND(LastPersist - sequence->StartPersist + sequence->StartOffset);
+  SETTIMEINT(LastShow, true);
+  StallHold = true;
+  Ready = false;
+}
+
 void TTesMusicPlayer::PASS() {
   GETEVENTLIST()->PROCESSEVENTS();
   uint32_t start = WPTIMEUTILS::TIMEGETTIME();
-  double cur = GETCURTIME();
+  double persist = 0;
+  double cur = GETCURTIMEEX(persist);
+  const double now = mvTesMusicPlayer2::MONOTONICTIME();
+  TPaceReading since{};
+  if (Running && LostPace(persist, now, since)) {
+    HoldAfterStall(persist, now, since);
+    cur = LastShow;
+  }
+  LastShow = cur;
+  LastPersist = persist;
   // Items never see the barrier itself: what ends there has ended.
   if (cur >= Barrier - 1) cur = Barrier - 1;
   if (Running) {
@@ -611,6 +668,14 @@ void TTesMusicPlayer::PASS() {
     }
     allReady = allReady && Items[i]->Ready;
     ++i;
+  }
+  if (StallHold && allReady) {
+    // Unless the engine has held the clock meanwhile, it runs again from where it stood.
+    if (Enabled) {
+      LogNum(u"TTesMusicPlayer: clock runs again after the stall at ", LastShow);
+      SETENABLEDINT(true);
+    }
+    StallHold = false;
   }
   Ready = Running || allReady;
   LogSlow(u"+++++++++++++++++++ Total Free and Pack Time ", start);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ class TPlaySequence : public TPlayItem {
   void SYNCHINT(double t);
   void SYNCHEXT(double time);
   void STARTINT();
+  // A free-running sequence after a stall: what plays stops, and is asked for again from `t` of
+  // its own timeline, to play from there once the clock runs again.
+  void REWIND(double t);
   void STOP(bool force) override;
   void ADDCHANNEL(TTesChannel* channel) override;
   void SYNCH(double time, bool running) override;
@@ -118,6 +122,8 @@ class TPlaySequence : public TPlayItem {
   double EndOf(const TRequest& r) const;
   // Ready: every channel still wanted has come back.
   void UpdateReady();
+  // Stops what plays, gives up what has not come back, and releases every channel.
+  void ReleaseChannels();
 };
 
 class TTesMusicPlayer : public TTesThread {
@@ -127,6 +133,9 @@ class TTesMusicPlayer : public TTesThread {
   static constexpr uint32_t kDisableEvent = 11;
   // How far ahead items are requested, ms.
   static constexpr double kLookAhead = 5000;
+  // The audio clock parting from the monotonic clock by more than this within a second is a
+  // stall (the process or the sound output stood, or the output caught up in a burst), ms.
+  static constexpr double kStallMs = 300;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -201,8 +210,21 @@ class TTesMusicPlayer : public TTesThread {
   void MAINLOOP() override;
 
  private:
+  // The monotonic clock and the audio clock read together, ms.
+  struct TPaceReading {
+    double Now;
+    double Persist;
+  };
+
   void TakeTime(const TTimeData& data);
   void FreeItems();
+  // Called each pass while the clock runs, with the audio clock and the monotonic clock read
+  // together: true when the audio clock has not kept pace with real time since the reading
+  // `since` of the last second (a stall).
+  bool LostPace(double persist, double now, TPaceReading& since);
+  // Holds the clock where it stood before a stall and has every sound asked for again from
+  // there; the clock runs on by itself once they are ready.
+  void HoldAfterStall(double persist, double now, const TPaceReading& since);
 
   TRef<TSafeCriticalSection> ClockLock;
   // Guarded by ClockLock; written on the player's thread only.
@@ -214,6 +236,15 @@ class TTesMusicPlayer : public TTesThread {
   double RunFrom = 0;
   // The list played when the music source has none.
   TRef<TPlayList> EmptyList;
+  // Player thread only. The show time and the audio clock of the last pass, and the readings of
+  // the last second that the audio clock's pace is measured by.
+  double LastShow = 0;
+  double LastPersist = 0;
+  // The readings of the last second, oldest first; empty until the clock runs.
+  std::deque<TPaceReading> Pace;
+  // Held after a stall: runs again by itself once every item is ready, unless the engine moved
+  // or held the clock meanwhile.
+  bool StallHold = false;
 };
 
 namespace mvTesMusicPlayer2 {

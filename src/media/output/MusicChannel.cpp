@@ -149,14 +149,17 @@ void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs, std::optional<dou
   HasAskedAt = true;
 }
 
-uint32_t TMusicChannel::StartLateness() {
+uint32_t TMusicChannel::BeginFirstData() {
   if (!HasAskedAt) return 0;
   // The mixer's clock tells where a stream started now is first heard in the clock's terms: the
-  // wall clock would miss that by up to a mixer period.
+  // wall clock would miss that by up to a mixer period. The buffer is told which reading the
+  // first data is made for, to catch up with what the mixer plays before the stream starts.
   double mixer = 0;
   const double askedMixer = AskedMixerAt.load();
-  if (!std::isnan(askedMixer) && Buffer->GETMIXERCLOCK(mixer))
+  if (!std::isnan(askedMixer) && Buffer->GETMIXERCLOCK(mixer)) {
+    Buffer->SETFIRSTDATACLOCK(mixer);
     return static_cast<uint32_t>(std::lround(std::clamp(mixer - askedMixer, 0.0, 10000.0)));
+  }
   return WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
 }
 
@@ -194,7 +197,7 @@ void TMusicChannel::PREPLAYCALLBACK(uint8_t* data, int32_t count) {
   // Sound that should have started when PLAY was asked for starts that much further in, so
   // that it keeps to the clock it was started by (opening and positioning a sound takes time).
   // A few milliseconds go unnoticed under the fade-in: the sound then starts where asked.
-  uint32_t late = StartLateness();
+  uint32_t late = BeginFirstData();
   if (late < 5) late = 0;
   std::unique_lock<std::mutex> hold(Lock);
   const auto size = static_cast<int32_t>(PrePlay.size());

@@ -1,6 +1,7 @@
 #include "media/output/MusicClasses.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/time/WPTIMEUTILS.h"
 #include "media/output/ChannelKiller.h"
@@ -46,20 +47,21 @@ void TMusicPlayerClass::CREATETIMERCHANNEL() {
   if (!Timer && GETISOPEN()) Timer.Reset(Device->CREATETIMER());
 }
 
-double TMusicPlayerClass::GETTIME() {
+template <class TRead>
+double TMusicPlayerClass::READTIMER(TRead read) {
   CREATETIMERCHANNEL();
   TCriticalSectionHold hold(*ChannelsLock);
   if (!Timer) return 0;
   if (!Timer->GETISPLAY()) Timer->PLAY();
-  return Timer->GETPOSITION();
+  return read(*Timer);
+}
+
+double TMusicPlayerClass::GETTIME() {
+  return READTIMER([](TTimerChannel& timer) { return double(timer.GETPOSITION()); });
 }
 
 double TMusicPlayerClass::GETHEARDTIME() {
-  CREATETIMERCHANNEL();
-  TCriticalSectionHold hold(*ChannelsLock);
-  if (!Timer) return 0;
-  if (!Timer->GETISPLAY()) Timer->PLAY();
-  return Timer->GETHEARDPOSITION();
+  return READTIMER([](TTimerChannel& timer) { return timer.GETHEARDPOSITION(); });
 }
 
 TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t position) {
@@ -69,9 +71,10 @@ TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t p
     channel->DetachOwner();
     return nullptr;
   }
+  // Positioning decodes, which may take long: not under the lock that the clock is read under.
+  if (position != -1) channel->SETPOSITION(position);
   TCriticalSectionHold hold(*ChannelsLock);
   if (Volume != 1.0f) channel->SETGLOBALVOLUME(Volume);
-  if (position != -1) channel->SETPOSITION(position);
   Channels.push_back(channel.get());
   return channel.Detach();
 }
@@ -196,6 +199,12 @@ bool TChannelMusic::PLAYLATE(int32_t fadeMs, double lateMs) {
     current = ADDNEWCHANNEL();
     if (!current) return false;
     current->SETPOSITION(LastPosition);
+  }
+  // Later than the first data reaches (a sound that took long to open), the start moves to its
+  // place in the sound; the time that takes counts from the ask like any other lateness.
+  if (lateMs > kSeekWhenLateMs) {
+    current->SETPOSITION(current->GETPOSITION() + static_cast<int32_t>(std::lround(lateMs)));
+    lateMs = 0;
   }
   current->PLAYASKEDAT(asked, lateMs, hasMixer ? std::optional<double>(mixer) : std::nullopt);
   current->PLAY(fadeMs);

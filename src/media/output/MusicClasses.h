@@ -41,6 +41,7 @@ public:
   double GETTIME() override;
   // The timer's heard position in ms, starting it on first use; 0 without a timer.
   double GETHEARDTIME() override;
+  bool GETREALTIMECLOCK() override { return GETISOPEN(); }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override;
   void CREATETIMERCHANNEL();
   void RELEASECHANNEL(TChannelMusic* channel);
@@ -52,12 +53,16 @@ protected:
   void DISPOSE() override;
 
 private:
-  std::vector<TChannelMusic*> Channels;
-  TRef<TSafeCriticalSection> ChannelsLock;
-  TRef<TWaveOutDevice> Device;
-  TRef<TTimerChannel> Timer;
-  TOnGetStream OnGetStream;
-  TOnReleaseStream OnReleaseStream;
+ // Reads the timer, starting it on first use; 0 without a timer.
+ template <class TRead>
+ double READTIMER(TRead read);
+
+ std::vector<TChannelMusic*> Channels;
+ TRef<TSafeCriticalSection> ChannelsLock;
+ TRef<TWaveOutDevice> Device;
+ TRef<TTimerChannel> Timer;
+ TOnGetStream OnGetStream;
+ TOnReleaseStream OnReleaseStream;
 };
 
 // What every channel knows of its sound.
@@ -90,6 +95,9 @@ public:
   void SETGLOBALVOLUME(float volume) override;
   int32_t GETPOSITION() override;
   void SETPOSITION(int32_t ms) override;
+  // A start later than this seeks to its place in the sound instead of skipping into its first
+  // data, which reaches some 370 ms, ms.
+  static constexpr double kSeekWhenLateMs = 250;
   bool PLAY(int32_t fadeMs) override { return PLAYLATE(fadeMs, 0); }
   bool PLAYLATE(int32_t fadeMs, double lateMs) override;
   bool STOP(int32_t fadeMs) override;

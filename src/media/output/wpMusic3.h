@@ -30,6 +30,9 @@ public:
   virtual double GETTIME() = 0;
   // The audio clock as heard now: GETTIME less the output's latency, between the mixer's steps.
   virtual double GETHEARDTIME() { return GETTIME(); }
+  // GETTIME keeps pace with real time (a sound device plays it): only then does a clock that
+  // fell behind the monotonic clock, or raced ahead of it, tell of a stall.
+  virtual bool GETREALTIMECLOCK() { return false; }
   // A channel playing the named sound from `position` ms (-1: not positioned); nil when the
   // sound cannot be opened. The caller owns the channel.
   virtual TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) = 0;

@@ -204,7 +204,7 @@ TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   EXPECT_FALSE(timer->GETISPLAY());
 }
 
-// The first data is made for the mixer's clock as read while it is made; when the mixer moves on
+// The first data is made for the mixer's clock its maker names; when the mixer moves on
 // before the stream starts, the stream starts that much further in, so that it keeps to that
 // clock. A mixer that did not move, or a device without a clock, starts it at its beginning.
 TEST_F(FakeOutput, AStreamCatchesUpWithTheMixerThatMovedOnWhileItsFirstDataWasMade) {
@@ -220,7 +220,7 @@ TEST_F(FakeOutput, AStreamCatchesUpWithTheMixerThatMovedOnWhileItsFirstDataWasMa
     TRef<TWaveOutBuffer> buffer(new TOpenALWaveOutBuffer(DEFWAVEFORMAT, &api));
     buffer->OnFirstData = [&](TWaveOutBuffer* sender, uint8_t* data, int32_t n) {
       double clock = 0;
-      sender->GETMIXERCLOCK(clock);
+      if (sender->GETMIXERCLOCK(clock)) sender->SETFIRSTDATACLOCK(clock);
       if (c.Moved >= 0) api.SetDeviceClock(5000 + c.Moved);
       for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(Counter++ * 7);
     };

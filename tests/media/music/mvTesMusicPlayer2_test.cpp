@@ -136,6 +136,71 @@ TEST_F(MusicPlayer, TheHeardTimeTrailsTheClockByTheOutputsLatency) {
   EXPECT_EQ(Player->GETHEARDTIME(), 13000);
 }
 
+double gRealTime = 0;
+double RealTime() { return gRealTime; }
+
+// A stall (the process stopped, or the output catching up in a burst) shows as the audio clock
+// parting from real time: the show goes on from where it stood, its music asked for again from
+// there, and runs again by itself once that is ready. A reader that was merely late finds the
+// clock moved on with the sound.
+TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
+  struct Case {
+    const char* Name;
+    double SoundMoves;
+    double RealPasses;
+    bool Held;
+  };
+  const Case cases[] = {{"the process stood 10 s", 40, 10000, true},
+                        {"the output raced 3 s ahead", 3000, 5, true},
+                        {"the player's pass came 2 s late", 2000, 2000, false},
+                        {"a slow pass", 120, 120, false}};
+  mvTesMusicPlayer2::SYSTEMCLOCK = &RealTime;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Player.Reset();
+    Output.Reset(new test::FakeOutputPlayer);
+    Output->RealTime = true;
+    MusicShow show{{60000}, {{"opt_syncmode", "1"}}};
+    show.ShowObjects = {Music({Item("song.wav", 60000)})};
+    Make(show);
+    SeekAndRun(5000);
+    for (int i = 0; i < 10; ++i) {
+      Advance(5);
+      gRealTime += 5;
+      Pass();
+    }
+    const double stood = Now();
+    EXPECT_EQ(stood, 5050);
+    const size_t asked = Output->Channels().size();
+    Advance(c.SoundMoves);
+    gRealTime += c.RealPasses;
+    Pass();
+    if (!c.Held) {
+      EXPECT_EQ(Now(), stood + c.SoundMoves);
+      EXPECT_EQ(Output->Channels().size(), asked);
+      continue;
+    }
+    EXPECT_EQ(Now(), stood);
+    EXPECT_FALSE(Player->Ready);
+    Advance(50);
+    gRealTime += 50;
+    EXPECT_EQ(Now(), stood);
+    // The music comes back from the loader; the clock then runs on its own from there.
+    Pass();
+    Pass();
+    ASSERT_GT(Output->Channels().size(), asked);
+    EXPECT_EQ(Output->Channels().back()->Position.load(), stood);
+    EXPECT_TRUE(Player->Ready);
+    Advance(100);
+    gRealTime += 100;
+    Pass();
+    EXPECT_EQ(Now(), stood + 100);
+    EXPECT_EQ(Output->Playing(), 1);
+  }
+  Player.Reset();
+  mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
+}
+
 TEST_F(MusicPlayer, ClockNeverPassesTheBarrierAndMovesOnWithANewOne) {
   Make(OneMinute());
   Player->SETTIMEEX(29000, 30000);

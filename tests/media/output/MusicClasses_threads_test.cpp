@@ -262,6 +262,27 @@ TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
   }
 }
 
+// A sound that came seconds late (it took that long to open) starts where the clock is by then,
+// not where its first data reaches.
+TEST_F(Channels, AStartSecondsLateStartsThatFarIntoTheSound) {
+  test::Samples frames(44100 * 4 * 2);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
+  const std::string path = Folder.Path() + "/ramp.wav";
+  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
+  ASSERT_TRUE(channel);
+  Speakers.SetDeviceClock(5000);
+  ASSERT_TRUE(channel->PLAYLATE(10, 1500));
+  test::FakeOpenAL* source = Speakers.Source(Speakers.SourceCount() - 1);
+  ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
+  constexpr size_t kAt = 882;
+  const std::vector<uint8_t> heard = source->Played();
+  int16_t value = 0;
+  std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
+  EXPECT_NEAR((value * 8.0 - kAt) / 44.1, 1500, 1.5);
+  channel->STOP(10);
+}
+
 // Played again after a stop, a channel makes a new instance, which opens and positions its sound
 // again; on a loaded machine that takes mixer steps. They count as lateness like any other, so
 // that the sound goes on where the clock is and not that much behind it.

@@ -178,6 +178,9 @@ class FakeOutputPlayer : public TMusicPlayer {
   TOnReleaseStream GETONRELEASESTREAM() override { return {}; }
   double GETTIME() override { return Time; }
   double GETHEARDTIME() override { return Time - Latency; }
+  // Set: Time is taken for a sound device's clock, which keeps pace with real time.
+  std::atomic<bool> RealTime{false};
+  bool GETREALTIMECLOCK() override { return RealTime; }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
     int32_t length = -1;
     TMediaInfo info;

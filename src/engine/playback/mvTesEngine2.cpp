@@ -36,6 +36,9 @@ constexpr int32_t kWindowSize = 3;
 // frame for the window's expose: a window that is already shown, or a device without one, gets
 // none.
 constexpr uint32_t kFirstFrameShownMs = 250;
+// The longest the first frame waits for the window to take the form's size (a window manager may
+// give it another); a frame of another size is painted again once the window has a new one.
+constexpr uint32_t kWindowSizeLimitMs = 2000;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -494,6 +497,8 @@ void TTesEngine::MAINLOOP() {
     SETACTIVE(false);
   }
   HandleDeviceReinit(state, newActive);
+  // A window of a new size shows the slides laid out for it.
+  if ((state & DCS_REFRESHED) && !(state & DCS_RENDERLOST)) ReopenAtDeviceSize();
   if (newActive && !Active) {
     LOG()->STR(u"TTesEngine.MainLoop: SetActive(True) - Start by NewActive");
     SETACTIVE(true);
@@ -604,21 +609,23 @@ void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive)
       if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
         c->Slide->UNLOAD(drawer);
   }
-  const TSize size = DrawController->GETCONTROLLERSIZE();
-  const TSize wanted{std::max(10, size.cx), std::max(10, size.cy)};
-  if (Loader && (wanted.cx != Loader->GETSIZE().cx || wanted.cy != Loader->GETSIZE().cy)) {
-    LOG()->INTS(u"OpenInt on diff size: ",
-                std::vector<int64_t>{wanted.cx, wanted.cy, Loader->GETSIZE().cx,
-                                     Loader->GETSIZE().cy},
-                u"");
-    OPENINT(Source, GETACTUALTIME(), true);
-  }
+  ReopenAtDeviceSize();
   if (drawer) {
     for (int32_t i = 1; i < ContainerCount; ++i)
       if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
         c->Slide->PRELOAD(drawer);
   }
   LOG()->INT(u"DrawDevice Reinited (Slides:", ContainerCount, u")");
+}
+
+void TTesEngine::ReopenAtDeviceSize() {
+  const TSize size = DrawController->GETCONTROLLERSIZE();
+  const TSize wanted{std::max(10, size.cx), std::max(10, size.cy)};
+  if (!Loader || (wanted.cx == Loader->GETSIZE().cx && wanted.cy == Loader->GETSIZE().cy)) return;
+  LOG()->INTS(
+      u"OpenInt on diff size: ",
+      std::vector<int64_t>{wanted.cx, wanted.cy, Loader->GETSIZE().cx, Loader->GETSIZE().cy}, u"");
+  OPENINT(Source, GETACTUALTIME(), true);
 }
 
 void TTesEngine::HandleStopPoint(double t) {
@@ -790,7 +797,7 @@ void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure)
   const bool grabbing = drawer->SnapshotMode;
   drawer->SnapshotMode = true;
   try {
-    PaintRoot();
+    DrawController->PAINT(Root.get(), false);
   } catch (...) {
     LOG()->STR(failure);
   }
@@ -833,8 +840,13 @@ bool TTesEngine::WindowUpForFirstFrame(TDrawControllerState state) {
     ShowAskedAt = now;
     return false;
   }
-  WindowExposed = (state & DCS_REFRESHED) != 0;
-  WindowUp = WindowExposed || now - ShowAskedAt >= kFirstFrameShownMs;
+  if (state & DCS_REFRESHED) WindowExposed = true;
+  const uint32_t waited = now - ShowAskedAt;
+  // The native window takes the form's size after it is mapped: a frame drawn before would fill
+  // a corner of it.
+  WindowUp =
+      ((WindowExposed || waited >= kFirstFrameShownMs) && DrawController->DRAWABLEATSIZE()) ||
+      waited >= kWindowSizeLimitMs;
   return WindowUp;
 }
 

@@ -190,6 +190,9 @@ class TTesEngine : public TCustomTesEngine {
   void ReportStartFailure(std::u16string_view logLine);
   bool DecideActive(TDrawControllerState state);
   void HandleDeviceReinit(TDrawControllerState state, bool& newActive);
+  // Opens the show again, at the time it stands, when the device has another size than the
+  // slides are laid out for.
+  void ReopenAtDeviceSize();
   void HandleStopPoint(double t);
   void HandleLaunchPoint();
   void DrawPass(TDrawControllerState state);

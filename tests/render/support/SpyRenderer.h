@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "render/device/Dev3DCore.h"
@@ -123,9 +124,11 @@ class TSpyRenderer : public T3DRenderer {
   TTransformMatrix Matrices[3];
   int32_t Scenes = 0, TexturesMade = 0, TextureAttempts = 0, ShadersRegistered = 0;
   int32_t VertexListsMade = 0, Presents = 0;
+  // The window's drawable when it has not the device's size (yet); empty: the device's size.
+  std::optional<TSize> DrawableSize;
 
  private:
-  // The back buffer: the device's size.
+  // The back buffer: the drawable's size.
   class TSpyBackBuffer : public T3DSurface {
    public:
     explicit TSpyBackBuffer(TSpyRenderer* owner) : Owner(owner) {}

@@ -311,7 +311,7 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
     if (!BufferSizeKnown) {
       BufferSize = size;
       BufferSizeKnown = true;
-    } else if (size != BufferSize) {
+    } else if (size != BufferSize && size != TSize{}) {
       RenewSurface(current);
     }
     if (NeedsUpdate) {

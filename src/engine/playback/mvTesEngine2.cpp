@@ -815,6 +815,7 @@ void TTesEngine::SetStage(TStartupStage stage) {
                                            "frame",   "shown",    "playing"};
   Stage = stage;
   StageAt = WPTIMEUTILS::TIMEGETTIME();
+  RefreshesAtStage = Refreshes;
   if (stage == TStartupStage::WindowFilling && Loader) Loader->GETTIMING()->PrepareAhead = true;
   STARTUPSTAGE(kNames[static_cast<size_t>(stage)]);
 }
@@ -823,6 +824,7 @@ void TTesEngine::SetStage(TStartupStage stage) {
 // form's size: a frame drawn into a window not yet mapped never shows, one drawn before the window
 // took its size fills a corner of it, and drawing it again would keep the user waiting twice.
 bool TTesEngine::AdvanceStartup(TDrawControllerState state, bool ready) {
+  if (state & DCS_REFRESHED) ++Refreshes;
   const uint32_t since = WPTIMEUTILS::TIMEGETTIME() - StageAt;
   switch (Stage) {
     case TStartupStage::Opening:
@@ -836,9 +838,10 @@ bool TTesEngine::AdvanceStartup(TDrawControllerState state, bool ready) {
       DrawFirstSlidesUnseen();
       return false;
     case TStartupStage::WindowAsked:
-      // An expose, or a while without one (a device without a window has none), once the window
-      // has the form's size; a window that never gets it is drawn at the size it has.
-      if (!(((state & DCS_REFRESHED) || since >= kFirstFrameShownMs) &&
+      // An expose (the one of the map may come before the window has its size), or a while
+      // without one (a device without a window has none), once the window has the form's size; a
+      // window that never gets it is drawn at the size it has.
+      if (!((Refreshes != RefreshesAtStage || since >= kFirstFrameShownMs) &&
             DrawController->DRAWABLEATSIZE()) &&
           since < kWindowSizeLimitMs)
         return false;

@@ -278,6 +278,9 @@ class TTesEngine : public TCustomTesEngine {
   // every later open and device.
   TStartupStage Stage = TStartupStage::Opening;
   uint32_t StageAt = 0;
+  // The passes that saw the device refreshed (an expose), all told and when the stage began.
+  uint64_t Refreshes = 0;
+  uint64_t RefreshesAtStage = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;

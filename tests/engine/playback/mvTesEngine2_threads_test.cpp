@@ -375,7 +375,7 @@ TEST_P(EngineStartupOrders, TheFirstFrameIsPresentedAtTheWindowsSize) {
 INSTANTIATE_TEST_SUITE_P(, EngineStartupOrders,
                          testing::Values(TStartupOrder{"ExposedThenSized", true, true, true},
                                          TStartupOrder{"SizedThenExposed", false, true, true},
-                                         TStartupOrder{"ExposedOnlyWhileSmall", true, false, false},
+                                         TStartupOrder{"ExposedOnlyWhileSmall", true, false, true},
                                          TStartupOrder{"NeverExposed", false, false, false}),
                          [](const testing::TestParamInfo<TStartupOrder>& info) {
                            return std::string(info.param.Name);

@@ -36,6 +36,9 @@ constexpr int32_t kWindowSize = 3;
 // frame for the window's expose: a window that is already shown, or a device without one, gets
 // none.
 constexpr uint32_t kFirstFrameShownMs = 250;
+// The longest the first frame waits for the window to take the form's size (a window manager may
+// give it another); a frame of another size is painted again once the window has a new one.
+constexpr uint32_t kWindowSizeLimitMs = 2000;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -57,6 +60,11 @@ bool Covers(const TDrawContainer* c, double t) {
 }  // namespace
 
 int32_t SATURATEDMS(double ms) { return SaturateMs(WideMs(ms)); }
+
+int32_t LOADERMODE2ALLOCMODE(int32_t screenMode, bool hasBorder) {
+  if (screenMode == 1) return TWM_FULLSCREEN;
+  return hasBorder ? TWM_BORDER : TWM_NOBORDER;
+}
 
 double LOOPBACKTIME(double t, double stopTime, double loopLength) {
   if (!(loopLength > 0)) return t;
@@ -133,7 +141,7 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
 
   Loader.Reset(new TTesSlideLoader(source, kWindowSize, {0, 0}, false));
   PrepareBeforeClock = true;
-  Loader->GETTIMING()->PrepareAhead = FirstFrameSent;
+  Loader->GETTIMING()->PrepareAhead = Stage >= TStartupStage::WindowFilling;
   StartFailureReported = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
@@ -143,18 +151,16 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
     };
   Loader->OnThreadEnd = [this] { RELEASEDRAWTHREAD(DrawController->DRAWER()); };
 
-  // Without a player the clock would never run: a show opened while playing gets one too.
+  // Without a player the clock would never run: a show opened while playing gets one too, made
+  // on the next pass.
   if (paused || !Music) {
     DropMusicOpening();
     Music.Reset();
-    MusicPending = true;
   }
 
   if (!reopen) {
-    const int32_t mode = Loader->GETSCREENMODE() == 1 ? TWM_FULLSCREEN
-                         : Loader->GETHASBORDER()     ? TWM_BORDER
-                                                      : TWM_NOBORDER;
-    POSTWINDOWSETUP(Loader->GETSIZE().cx, Loader->GETSIZE().cy, mode);
+    POSTWINDOWSETUP(Loader->GETSIZE().cx, Loader->GETSIZE().cy,
+                    LOADERMODE2ALLOCMODE(Loader->GETSCREENMODE(), Loader->GETHASBORDER()));
     DrawController->INIT();
     STARTUPSTAGE("device");
   }
@@ -201,7 +207,6 @@ void TTesEngine::MoveTo(double positionMs) {
 }
 
 void TTesEngine::NewMusicPlayer() {
-  MusicPending = false;
   DropMusicOpening();
   Music.Reset();
   if (!Source) return;
@@ -258,7 +263,6 @@ bool TTesEngine::AbortLoader(uint32_t limitMs) {
 void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
   AbortLoader(UINT32_MAX);
   if (freeMusic) {
-    MusicPending = false;
     DropMusicOpening();
     if (Music) Music->SETENABLED(false);
     Music.Reset();
@@ -277,6 +281,7 @@ void TTesEngine::INITIALIZER() {
   // The loader makes its own context and prepares the first slide while this thread makes its.
   StartLoader();
   STARTDRAWTHREAD(DrawController->DRAWER());
+  DrawUnseenFrame();
 }
 
 void TTesEngine::FINALIZER() {
@@ -504,6 +509,8 @@ void TTesEngine::MAINLOOP() {
     SETACTIVE(false);
   }
   HandleDeviceReinit(state, newActive);
+  // A window of a new size shows the slides laid out for it.
+  if ((state & DCS_REFRESHED) && !(state & DCS_RENDERLOST)) ReopenAtDeviceSize();
   if (newActive && !Active) {
     LOG()->STR(u"TTesEngine.MainLoop: SetActive(True) - Start by NewActive");
     SETACTIVE(true);
@@ -516,10 +523,8 @@ void TTesEngine::MAINLOOP() {
   HandleStopPoint(t);
   CHECKSHOWEND(false);
   HandleLaunchPoint();
-  const bool drawnBefore = FirstFrameSent;
   DrawPass(state);
   NoteFramePresented();
-  ReleaseWindowAhead(state, drawnBefore);
   UpdateDialogFlag();
   Pace();
   ReportPosition();
@@ -554,10 +559,7 @@ void TTesEngine::LOOPFAILED(const char* what) {
 }
 
 void TTesEngine::OpenPendingMusic() {
-  if (MusicPending) {
-    MusicPending = false;
-    Music.Reset();
-    if (!Source) return;
+  if (!Music && !MusicOpening && Source) {
     // Its thread starts from the engine's, once the graphics driver is in: a thread started
     // while the driver loads waits for it.
     MusicOpening.Reset(new TMusicOpening(Source));
@@ -609,7 +611,8 @@ bool TTesEngine::DecideActive(TDrawControllerState state) {
 
 void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive) {
   if (!(state & DCS_RENDERLOST) || !(state & DCS_INITED)) return;
-  FirstFrameSent = false;
+  // The frame is drawn and reported again; the window stays up.
+  if (Stage > TStartupStage::WindowShown) SetStage(TStartupStage::WindowShown);
   newActive = false;
   if (Active) LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by Reinited");
   SETACTIVE(false);
@@ -619,21 +622,23 @@ void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive)
       if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
         c->Slide->UNLOAD(drawer);
   }
-  const TSize size = DrawController->GETCONTROLLERSIZE();
-  const TSize wanted{std::max(10, size.cx), std::max(10, size.cy)};
-  if (Loader && (wanted.cx != Loader->GETSIZE().cx || wanted.cy != Loader->GETSIZE().cy)) {
-    LOG()->INTS(u"OpenInt on diff size: ",
-                std::vector<int64_t>{wanted.cx, wanted.cy, Loader->GETSIZE().cx,
-                                     Loader->GETSIZE().cy},
-                u"");
-    OPENINT(Source, GETACTUALTIME(), true);
-  }
+  ReopenAtDeviceSize();
   if (drawer) {
     for (int32_t i = 1; i < ContainerCount; ++i)
       if (TDrawContainer* c = Containers[static_cast<size_t>(i)]; c && c->Slide)
         c->Slide->PRELOAD(drawer);
   }
   LOG()->INT(u"DrawDevice Reinited (Slides:", ContainerCount, u")");
+}
+
+void TTesEngine::ReopenAtDeviceSize() {
+  const TSize size = DrawController->GETCONTROLLERSIZE();
+  const TSize wanted{std::max(10, size.cx), std::max(10, size.cy)};
+  if (!Loader || (wanted.cx == Loader->GETSIZE().cx && wanted.cy == Loader->GETSIZE().cy)) return;
+  LOG()->INTS(
+      u"OpenInt on diff size: ",
+      std::vector<int64_t>{wanted.cx, wanted.cy, Loader->GETSIZE().cx, Loader->GETSIZE().cy}, u"");
+  OPENINT(Source, GETACTUALTIME(), true);
 }
 
 void TTesEngine::HandleStopPoint(double t) {
@@ -668,22 +673,22 @@ void TTesEngine::HandleLaunchPoint() {
 }
 
 void TTesEngine::DrawPass(TDrawControllerState state) {
-  if (!READYDRAW()) DrawUnseenFrame(state);
+  const bool firstFrameSent = GETFIRSTFRAMESENT();
   // Until the first frame of an open (or of a re-initialised device) is out, every pass that can
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
-  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !FirstFrameSent;
+  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !firstFrameSent;
   if (ContainerCount > 0) {
     const bool ready = READYDRAW();
-    if (ready && WindowUpForFirstFrame(state)) {
+    if (AdvanceStartup(state, ready) && ready) {
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
       return;
     }
-    if (ready) DrawFirstSlidesUnseen();
     if (state & DCS_REFRESHED) DRAWITEMS(nullptr, 0, nullptr, true);
     return;
   }
+  AdvanceStartup(state, false);
   // A show without slides still shows its first frame (the hider), so that the window appears.
-  if (Source && Source->SlidesCount == 0 && (!FirstFrameSent || forced)) {
+  if (Source && Source->SlidesCount == 0 && (!firstFrameSent || forced)) {
     Root->CLEAR();
     PrepareRoot();
     try {
@@ -777,12 +782,10 @@ void TTesEngine::PrepareCellsAhead() {
 // the driver's first programs) are paid while the loader still prepares the first slide, not
 // after the window is shown. Nothing is presented: the window is not up yet. A full-screen show
 // is left alone: binding its surface would take the window to full screen before it is shown.
-void TTesEngine::DrawUnseenFrame(TDrawControllerState state) {
-  if (UnseenFrameDrawn || FirstFrameSent || !(state & DCS_INITED)) return;
+void TTesEngine::DrawUnseenFrame() {
   if (!Source || Source->SlidesCount == 0 || !Loader || Loader->GETSCREENMODE() == 1) return;
   T3DDrawer* drawer = DrawController->DRAWER();
-  if (!drawer) return;
-  UnseenFrameDrawn = true;
+  if (!drawer || !drawer->GETINITED()) return;
   Root->CLEAR();
   PaintRootUnseen(drawer, u"TTesEngine.DrawUnseenFrame: frame not drawn");
   STARTUPSTAGE("unseen");
@@ -792,10 +795,9 @@ void TTesEngine::DrawUnseenFrame(TDrawControllerState state) {
 // milliseconds on the software rasteriser): drawn once unseen while the window is being mapped,
 // the frame on its expose only draws. Left alone as DrawUnseenFrame leaves a full-screen show.
 void TTesEngine::DrawFirstSlidesUnseen() {
-  if (FirstSlidesDrawnUnseen || FirstFrameSent || !Loader || Loader->GETSCREENMODE() == 1) return;
+  if (!Loader || Loader->GETSCREENMODE() == 1) return;
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer) return;
-  FirstSlidesDrawnUnseen = true;
   if (Root->SETPARAMS(Compose(Containers.data(), ContainerCount), Overlay.get()))
     PaintRootUnseen(drawer, u"TTesEngine.DrawFirstSlidesUnseen: frame not drawn");
 }
@@ -805,7 +807,7 @@ void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure)
   const bool unshown = drawer->DrawUnshown;
   drawer->DrawUnshown = true;
   try {
-    PaintRoot();
+    DrawController->PAINT(Root.get(), false);
   } catch (...) {
     LOG()->STR(failure);
   }
@@ -815,42 +817,57 @@ void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure)
 }
 
 void TTesEngine::PostFirstFrame() {
-  if (FirstFrameSent) return;
+  if (GETFIRSTFRAMESENT()) return;
   POSTFIRSTDRAW();
-  FirstFrameSent = true;
-  FirstFrameAt = WPTIMEUTILS::TIMEGETTIME();
-  STARTUPSTAGE("frame");
+  SetStage(TStartupStage::FirstFramePresented);
+  // Drawn once the window was up at its size, the frame is on screen: the loader goes on with the
+  // rest of its window, which it held back so as not to compete with this frame.
+  SetStage(TStartupStage::WindowFilling);
 }
 
-// The first frame is drawn before the window is shown: what the user sees first is the frame
-// drawn on the window's expose, which the loader's work on the next slides would hold up.
-void TTesEngine::ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore) {
-  if (!Loader || !FirstFrameSent) return;
-  TTiming* timing = Loader->GETTIMING();
-  if (timing->PrepareAhead.load()) return;
-  // A first frame drawn on the window's expose is on screen; one drawn before it shows once drawn
-  // again on a later expose (the one its own pass saw came earlier), or after a while.
-  const bool exposedSince = drawnBefore && (state & DCS_REFRESHED) != 0;
-  const bool waited = WPTIMEUTILS::TIMEGETTIME() - FirstFrameAt >= kFirstFrameShownMs;
-  if (!WindowExposed && !exposedSince && !waited) return;
-  timing->PrepareAhead = true;
-  STARTUPSTAGE("shown");
+void TTesEngine::SetStage(TStartupStage stage) {
+  static constexpr const char* kNames[] = {"opening", "prepared", "asked",  "at-size",
+                                           "frame",   "shown",    "playing"};
+  Stage = stage;
+  StageAt = WPTIMEUTILS::TIMEGETTIME();
+  RefreshesAtStage = Refreshes;
+  if (stage == TStartupStage::WindowFilling && Loader) Loader->GETTIMING()->PrepareAhead = true;
+  STARTUPSTAGE(kNames[static_cast<size_t>(stage)]);
 }
 
-// The window is shown first and the first frame drawn on its expose: a frame drawn into a window
-// not yet mapped never shows, and drawing it again would keep the user waiting twice.
-bool TTesEngine::WindowUpForFirstFrame(TDrawControllerState state) {
-  if (FirstFrameSent || WindowUp) return true;
-  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
-  if (!ShowAsked) {
-    DOCALLBACK(TEE_SHOWWINDOW, {}, nullptr, false);
-    ShowAsked = true;
-    ShowAskedAt = now;
-    return false;
+// The window is shown first and the first frame drawn on its expose, once the window has the
+// form's size: a frame drawn into a window not yet mapped never shows, one drawn before the window
+// took its size fills a corner of it, and drawing it again would keep the user waiting twice.
+bool TTesEngine::AdvanceStartup(TDrawControllerState state, bool ready) {
+  if (state & DCS_REFRESHED) ++Refreshes;
+  const uint32_t since = WPTIMEUTILS::TIMEGETTIME() - StageAt;
+  switch (Stage) {
+    case TStartupStage::Opening:
+      if (!ready) return false;
+      SetStage(TStartupStage::FirstSlidesPrepared);
+      [[fallthrough]];
+    case TStartupStage::FirstSlidesPrepared:
+      DOCALLBACK(TEE_SHOWWINDOW, {}, nullptr, false);
+      SetStage(TStartupStage::WindowAsked);
+      // While the window maps, the driver builds the first frame's programs.
+      DrawFirstSlidesUnseen();
+      return false;
+    case TStartupStage::WindowAsked:
+      // An expose (the one of the map may come before the window has its size), or a while
+      // without one (a device without a window has none), once the window has the form's size; a
+      // window that never gets it is drawn at the size it has.
+      if (!((Refreshes != RefreshesAtStage || since >= kFirstFrameShownMs) &&
+            DrawController->DRAWABLEATSIZE()) &&
+          since < kWindowSizeLimitMs)
+        return false;
+      SetStage(TStartupStage::WindowShown);
+      return true;
+    case TStartupStage::WindowFilling:
+      if (Active) SetStage(TStartupStage::Playing);
+      return true;
+    default:
+      return true;
   }
-  WindowExposed = (state & DCS_REFRESHED) != 0;
-  WindowUp = WindowExposed || now - ShowAskedAt >= kFirstFrameShownMs;
-  return WindowUp;
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

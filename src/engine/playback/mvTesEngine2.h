@@ -40,6 +40,25 @@ class TThirdSlide;
 class TSlideCache;
 class TImage;
 
+// The engine's way from its first open to playing, one stage after the other; only a renderer
+// lost and back takes it back, to a window that is shown but has no frame.
+enum class TStartupStage : uint8_t {
+  // The loader prepares the first slides while the engine and the music open.
+  Opening,
+  // The slides the show time shows are in.
+  FirstSlidesPrepared,
+  // The window was asked to show.
+  WindowAsked,
+  // The window is up at the size of the form (or was waited for long enough).
+  WindowShown,
+  // The first frame is on screen and reported.
+  FirstFramePresented,
+  // The loader prepares the rest of its window of three slides.
+  WindowFilling,
+  // The clock has run.
+  Playing,
+};
+
 // The last mouse event, with its button and action cleared: the hover state is refreshed from it
 // after every change of picture.
 struct TMouseStore {
@@ -115,7 +134,8 @@ class TTesEngine : public TCustomTesEngine {
   // The show time the slides follow.
   double GETLOADERTIME() const;
   int64_t GETLASTREPORTEDPOSITION() const { return LastReportedPosition; }
-  bool GETFIRSTFRAMESENT() const { return FirstFrameSent; }
+  bool GETFIRSTFRAMESENT() const { return Stage >= TStartupStage::FirstFramePresented; }
+  TStartupStage GETSTARTUPSTAGE() const { return Stage; }
   bool GETENDREPORTED() const { return EndReported; }
 
   // Engine thread: the show time of this pass.
@@ -199,6 +219,9 @@ class TTesEngine : public TCustomTesEngine {
   bool CannotDraw();
   bool DecideActive(TDrawControllerState state);
   void HandleDeviceReinit(TDrawControllerState state, bool& newActive);
+  // Opens the show again, at the time it stands, when the device has another size than the
+  // slides are laid out for.
+  void ReopenAtDeviceSize();
   void HandleStopPoint(double t);
   void HandleLaunchPoint();
   void DrawPass(TDrawControllerState state);
@@ -218,16 +241,16 @@ class TTesEngine : public TCustomTesEngine {
   void PrepareCellsAhead();
   void PostFirstFrame();
   // Draws one frame that is not presented while the first slide is still being prepared.
-  void DrawUnseenFrame(TDrawControllerState state);
+  void DrawUnseenFrame();
   // Draws the first frame's slides once, not presented, while the window is being shown.
   void DrawFirstSlidesUnseen();
   // Paints the root as it stands without presenting it, and waits until the driver drew it.
   void PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure);
-  // Lets the loader fill the rest of the window once the first frame is on screen.
-  // drawnBefore: the first frame was out before this pass.
-  void ReleaseWindowAhead(TDrawControllerState state, bool drawnBefore);
-  // True once the window is up for the first frame; asks for it the first time.
-  bool WindowUpForFirstFrame(TDrawControllerState state);
+  // The start-up's transitions that the facts of this pass allow (ready: the slides the show
+  // time shows are in); true when the first frame may be drawn.
+  bool AdvanceStartup(TDrawControllerState state, bool ready);
+  // The one place the stage changes.
+  void SetStage(TStartupStage stage);
   int32_t DurationMs() const;
 
   TTesSource* Source = nullptr;
@@ -256,27 +279,22 @@ class TTesEngine : public TCustomTesEngine {
   static constexpr uint32_t kMusicWaitMs = 2000;
   std::optional<uint32_t> MusicWaitStart;
   bool MusicWaitLogged = false;
-  // An open wants a new music player: opening the audio output and the music takes long, so it
-  // is made on a thread of its own while the loader prepares the first slides.
-  bool MusicPending = false;
-  // The player being made while the engine goes on; the clock waits for it.
+  // The player being made while the engine goes on; the clock waits for it. An open without a
+  // player makes one on a thread of its own (opening the audio output and the music takes long)
+  // while the loader prepares the first slides.
   TRef<TMusicOpening> MusicOpening;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag = false;
   TRef<TTesSlideLoader> Loader;
   // The show time without a loader.
   double ShowTime = 0;
-  bool FirstFrameSent = false;
-  bool UnseenFrameDrawn = false;
-  bool FirstSlidesDrawnUnseen = false;
-  // When the first frame of the open went out (TIMEGETTIME).
-  uint32_t FirstFrameAt = 0;
-  // The window was asked to show (at TIMEGETTIME ShowAskedAt), and has been up since, exposed or
-  // not; it stays up for every later open and device.
-  bool ShowAsked = false;
-  uint32_t ShowAskedAt = 0;
-  bool WindowUp = false;
-  bool WindowExposed = false;
+  // Where the start-up stands, and since when (TIMEGETTIME). The window, once up, stays up for
+  // every later open and device.
+  TStartupStage Stage = TStartupStage::Opening;
+  uint32_t StageAt = 0;
+  // The passes that saw the device refreshed (an expose), all told and when the stage began.
+  uint64_t Refreshes = 0;
+  uint64_t RefreshesAtStage = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;
@@ -304,6 +322,8 @@ class TTesEngine : public TCustomTesEngine {
   std::string HoverClassName;
 };
 
+// The window-setup message's window mode for the loader's screen mode (1: full screen) and border.
+int32_t LOADERMODE2ALLOCMODE(int32_t screenMode, bool hasBorder);
 // The number of whole ms in a show time, toward zero and pinned to the 32-bit range.
 int32_t SATURATEDMS(double ms);
 // Where the clock goes back to at a loop slide: t less as many whole loop lengths as bring it

@@ -303,6 +303,16 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   EGLContext current = eglGetCurrentContext();
   if (current == EGL_NO_CONTEXT) return;
   if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
+    // The driver sizes a window surface's buffers when it first draws into it and keeps that
+    // size: after the window changed its size, frames would fill a corner of it or be cut. A new
+    // surface takes the window's size.
+    const TSize size = WindowSize();
+    if (!BufferSizeKnown) {
+      BufferSize = size;
+      BufferSizeKnown = true;
+    } else if (size != BufferSize && size != TSize{}) {
+      RenewSurface(current);
+    }
     if (NeedsUpdate) {
       // The window surface follows the window by itself; binding it again picks up a new size.
       MakeCurrent(Display, Surface, Surface, current);
@@ -325,6 +335,7 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
     LogEglError("SetDrawingThread: eglMakeCurrent");
     return;
   }
+  BufferSizeKnown = false;
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
     SwapIntervalSet = true;
@@ -358,6 +369,33 @@ bool TCarbonGLContext::SWAPBUFFERS() {
 int32_t TCarbonGLContext::GETERROR() {
   EGLint error = eglGetError();
   return error == EGL_SUCCESS ? 0 : error;
+}
+
+void TCarbonGLContext::RenewSurface(void* current) {
+  // A window has one surface at a time: the old one goes first.
+  MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, current);
+  {
+    TGLDriverHold driver(false);
+    eglDestroySurface(Display, Surface);
+  }
+  ::Window xwindow = static_cast<::Window>(Window);
+  Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
+  if (Surface == EGL_NO_SURFACE) {
+    LogEglError("RenewSurface: eglCreateSurface");
+    return;
+  }
+  MakeCurrent(Display, Surface, Surface, current);
+  BufferSize = WindowSize();
+  BufferSizeKnown = true;
+  eglSwapInterval(Display, 1);
+}
+
+TSize TCarbonGLContext::WindowSize() {
+  if (!Window || Surface == EGL_NO_SURFACE) return {};
+  EGLint width = 0, height = 0;
+  eglQuerySurface(Display, Surface, EGL_WIDTH, &width);
+  eglQuerySurface(Display, Surface, EGL_HEIGHT, &height);
+  return {width, height};
 }
 
 TSize TCarbonGLContext::GETDEVICESIZE() {

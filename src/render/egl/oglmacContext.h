@@ -75,6 +75,11 @@ class TCarbonGLContext : public TGLContext {
   // cannot preload.
   bool TargetScratchTexture();
   bool StartFullScreenNow();
+  // The window surface's size as the display has it now; zero without a window. Under Mutex.
+  TSize WindowSize();
+  // Replaces the window surface by a new one of the window's size, bound to the calling
+  // thread's current context. Under Mutex, on the drawing thread.
+  void RenewSurface(void* current);
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -92,6 +97,9 @@ class TCarbonGLContext : public TGLContext {
   bool FullScreenPending = false;
   int32_t FsWidth = 0, FsHeight = 0, FsRate = 0, FsDisplay = 0;
   bool NeedsUpdate = false;
+  // The size of the window surface's buffers, once its first frame was drawn.
+  TSize BufferSize;
+  bool BufferSizeKnown = false;
   bool SwapIntervalSet = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;

@@ -86,6 +86,8 @@ class TFailingEngine : public TTesEngine {
 class TPassEngine : public TTesEngine {
  public:
   using TTesEngine::TTesEngine;
+  // What the thread runs first.
+  void BEGIN() { INITIALIZER(); }
   void PASS() { MAINLOOP(); }
 };
 
@@ -163,14 +165,16 @@ class EnginePasses : public ::testing::Test {
 
   // An engine whose passes the test runs, opened on a repeating show of two slides; its renderer
   // is the spy.
-  TRef<TPassEngine> OpenPassEngine(test::TSpyRenderer*& spy) {
-    auto* device = new TDrawDevice(0);
+  // window: the device's native window (0: none). The engine has run its thread's start.
+  TRef<TPassEngine> OpenPassEngine(test::TSpyRenderer*& spy, TNativeWindow window = 0) {
+    auto* device = new TDrawDevice(window);
     device->SETPARAMS({0, 0, 320, 240}, {}, false);
     TRef<TPassEngine> engine(new TPassEngine(device, true, true, false, Client.get()));
     TRef<TIniFile> ini = test::LoadIni(ShowText({1000, 2000}, {}, "repeat"));
     engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, 0);
     spy = dynamic_cast<test::TSpyRenderer*>(
         engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+    engine->BEGIN();
     return engine;
   }
 
@@ -262,8 +266,9 @@ TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
   test::TSpyRenderer* spy = nullptr;
   TRef<TPassEngine> engine = OpenPassEngine(spy);
   ASSERT_NE(spy, nullptr);
-  // The first pass starts the loader; its slides arrive through the engine's queue on a later
-  // pass, so this one has none to show.
+  // The thread's start drew the frame and started the loader; the slides arrive through the
+  // engine's queue on a later pass, so the first pass has none to show.
+  EXPECT_EQ(spy->Scenes, 1);
   engine->PASS();
   Drain();
   EXPECT_EQ(spy->Scenes, 1);
@@ -296,6 +301,86 @@ TEST_F(EnginePasses, WhileTheWindowIsBeingShownTheFirstSlidesAreDrawnOnceUnseen)
   EXPECT_EQ(spy->Presents, 1);
   engine->STOP();
 }
+
+TEST(LoaderMode2AllocMode, FullScreenOtherwiseTheBorderDecides) {
+  EXPECT_EQ(LOADERMODE2ALLOCMODE(1, true), TWM_FULLSCREEN);
+  EXPECT_EQ(LOADERMODE2ALLOCMODE(1, false), TWM_FULLSCREEN);
+  EXPECT_EQ(LOADERMODE2ALLOCMODE(0, true), TWM_BORDER);
+  EXPECT_EQ(LOADERMODE2ALLOCMODE(0, false), TWM_NOBORDER);
+}
+
+// The orders in which the window's map, its configure (the drawable taking the form's size) and
+// its expose reach the engine once it asked for the window: the first frame is presented, and
+// reported, only when the drawable has the form's size, whatever came first.
+struct TStartupOrder {
+  const char* Name;
+  bool ExposeWhileSmall;  // an expose while the drawable still has its first size
+  bool ExposeAtSize;      // an expose once it has the form's size
+  bool FrameWithoutWait;  // the first frame comes at once, without the wait for an expose
+};
+
+void PrintTo(const TStartupOrder& order, std::ostream* os) { *os << order.Name; }
+
+class EngineStartupOrders : public EnginePasses,
+                            public testing::WithParamInterface<TStartupOrder> {};
+
+TEST_P(EngineStartupOrders, TheFirstFrameIsPresentedAtTheWindowsSize) {
+  const TStartupOrder& order = GetParam();
+  test::TSpyRenderer* spy = nullptr;
+  // A device with a window, whose drawable is still the toolkit's first size.
+  TRef<TPassEngine> engine = OpenPassEngine(spy, 42);
+  ASSERT_NE(spy, nullptr);
+  spy->DrawableSize = TSize{320, 200};
+  const auto pass = [&] {
+    engine->PASS();
+    Drain();
+  };
+  // A slow loader: the window is asked for only once the first slides are in.
+  for (int i = 0; i < 5000 && Of(TEE_SHOWWINDOW).empty(); ++i) pass();
+  ASSERT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
+  EXPECT_EQ(engine->GETSTARTUPSTAGE(), TStartupStage::WindowAsked);
+  if (order.ExposeWhileSmall) {
+    engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
+    pass();
+  }
+  EXPECT_EQ(spy->Presents, 0);
+  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  // Configured: the drawable has the form's size.
+  spy->DrawableSize.reset();
+  if (order.ExposeAtSize) engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
+  const auto asked = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5000 && Of(TEE_FIRSTDRAW).empty(); ++i) pass();
+  ASSERT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
+  EXPECT_EQ(spy->Presents, 1);
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  if (order.FrameWithoutWait)
+    EXPECT_LT(waited, std::chrono::milliseconds(200));
+  else
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_GE(engine->GETSTARTUPSTAGE(), TStartupStage::WindowFilling);
+
+  // A frame that went to a drawable of another size is painted again once the drawable changed.
+  spy->DrawableSize = TSize{200, 100};
+  engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
+  pass();
+  spy->DrawableSize.reset();
+  pass();
+  pass();
+  EXPECT_EQ(spy->Presents, 3);
+  pass();
+  EXPECT_EQ(spy->Presents, 3) << "a still frame at the window's size is not painted again";
+  EXPECT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
+  engine->STOP();
+}
+
+INSTANTIATE_TEST_SUITE_P(, EngineStartupOrders,
+                         testing::Values(TStartupOrder{"ExposedThenSized", true, true, true},
+                                         TStartupOrder{"SizedThenExposed", false, true, true},
+                                         TStartupOrder{"ExposedOnlyWhileSmall", true, false, true},
+                                         TStartupOrder{"NeverExposed", false, false, false}),
+                         [](const testing::TestParamInfo<TStartupOrder>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST_F(EnginePasses, AShowWithoutSlidesStillPaintsItsFirstFrame) {
   Start(ShowText({}, {}, "stop"));

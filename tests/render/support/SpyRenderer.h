@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/log/FrameTrace.h"
@@ -129,9 +130,11 @@ class TSpyRenderer : public T3DRenderer {
   // Tells the frame trace when a frame is presented, as the window's context does: the engine
   // then draws its frames ahead of the clock by the delay it measures.
   bool ReportsPresented = false;
+  // The window's drawable when it has not the device's size (yet); empty: the device's size.
+  std::optional<TSize> DrawableSize;
 
  private:
-  // The back buffer: the device's size.
+  // The back buffer: the drawable's size.
   class TSpyBackBuffer : public T3DSurface {
    public:
     explicit TSpyBackBuffer(TSpyRenderer* owner) : Owner(owner) {}

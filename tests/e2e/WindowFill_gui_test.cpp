@@ -1,0 +1,235 @@
+// The first frame of a show fills its whole window, and keeps filling it: a still first slide of
+// one colour is probed at the window's four corners and its middle at set times after the player
+// reported its first frame (its start-up trace), in a window without a border, with one and full
+// screen, on a quiet machine and with every core kept busy; and a window resized while the slide
+// stands is painted again at its new size.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ContainerWriter.h"
+#include "PlayerHarness.h"
+#include "ProjectTextBuilder.h"
+#include "TempFolder.h"
+
+namespace sp::test {
+namespace {
+
+const TRgb kTeal{20, 170, 160};
+const TRgb kOrange{240, 140, 20};
+
+enum class TMode { NoBorder, Border, FullScreen };
+
+// Two still slides of one colour each, the second after a cut, at the given size.
+std::string StillShow(TMode mode, int width, int height) {
+  ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", mode == TMode::FullScreen ? "1" : "0")
+      .Key("opt_withoutborder", mode == TMode::NoBorder ? "1" : "0")
+      .Key("opt_scr_caption", "Fill test")
+      .Key("opt_scr_width", std::to_string(width))
+      .Key("opt_scr_height", std::to_string(height))
+      .Key("opt_pausewheninactive", "0")
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", "0");
+  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
+  b.Section("Times")
+      .Key("opt_slidescount", "2")
+      .Key("opt_synchpos1", "60000")
+      .Key("opt_synchpos2", "120000");
+  const TRgb colours[2] = {kTeal, kOrange};
+  for (int i = 0; i < 2; ++i) {
+    const TRgb& c = colours[i];
+    b.Section("Slide" + std::to_string(i + 1))
+        .Key("slideid", "S" + std::to_string(i + 1))
+        .Key("bstyle", "1")
+        .Key("bcolor", std::to_string(c.R | c.G << 8 | c.B << 16));
+    b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
+    b.Object("Root", "Container").End();
+  }
+  ContainerWriter writer;
+  writer.Add("Project.tes", b.Text(), 1);
+  return writer.Build();
+}
+
+// Processes that spin on every core while they live.
+class TBusyCores {
+ public:
+  TBusyCores() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long n = 0;
+        for (;;) n = n + 1;
+      }
+      if (pid > 0) Children.push_back(pid);
+    }
+  }
+  ~TBusyCores() {
+    for (pid_t pid : Children) kill(pid, SIGKILL);
+    for (pid_t pid : Children) waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> Children;
+};
+
+// When the player's trace says its first frame was painted, on the steady clock.
+std::optional<Clock::time_point> FirstFrameMark(const std::string& output) {
+  const std::string mark = "startup frame ";
+  const size_t at = output.find(mark);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t from = at + mark.size();
+  const size_t end = output.find('\n', from);
+  if (end == std::string::npos) return std::nullopt;
+  double ms = 0;
+  if (std::from_chars(output.data() + from, output.data() + end, ms).ec != std::errc())
+    return std::nullopt;
+  return Clock::time_point(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
+class WindowFill : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Screen.OK()) << "no X display"; }
+
+  void Start(TMode mode, int width, int height, std::vector<std::string> switches = {}) {
+    Folder.Put("Fill.tesshow", StillShow(mode, width, height));
+    std::vector<std::string> args{Folder.Path() + "/Fill.tesshow", "-log"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    Process.emplace(SP_PLAYER_PATH, args,
+                    std::map<std::string, std::string>{{"SP_STARTUP_TRACE", "1"}},
+                    Folder.Path() + "/output.log");
+    ASSERT_GT(Process->GETPID(), 0);
+  }
+
+  // The player's window once it is shown, and when it reported its first frame.
+  Window WaitFirstFrame(Clock::time_point& firstFrame) {
+    Window found = 0;
+    std::optional<Clock::time_point> mark;
+    WaitUntil(
+        [&] {
+          if (!mark) mark = FirstFrameMark(Process->OUTPUT());
+          if (!found) {
+            const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
+            if (!windows.empty()) found = windows.front();
+          }
+          return (found && mark) || Process->POLL();
+        },
+        15000);
+    if (mark) firstFrame = *mark;
+    return mark ? found : 0;
+  }
+
+  // The colours at the corners and the middle of the window that are not the wanted one.
+  std::string Misses(Window window, const TRgb& colour) {
+    static constexpr double kProbes[5][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0.5, 0.5}};
+    std::string misses;
+    for (const auto& p : kProbes) {
+      const TRgb seen = Screen.PIXEL(window, p[0], p[1]);
+      if (!seen.Near(colour))
+        misses += " at (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "): " + seen.Text();
+    }
+    return misses;
+  }
+
+  // At 0.3, 1 and 2 s after the first frame the whole window shows the first slide.
+  void ExpectFilledAfterFirstFrame(int width, int height) {
+    Clock::time_point firstFrame;
+    const Window window = WaitFirstFrame(firstFrame);
+    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    for (const int ms : {300, 1000, 2000}) {
+      std::this_thread::sleep_until(firstFrame + std::chrono::milliseconds(ms));
+      int x = 0, y = 0, w = 0, h = 0;
+      ASSERT_TRUE(Screen.GEOMETRY(window, x, y, w, h));
+      EXPECT_EQ(w, width) << ms << " ms after the first frame";
+      EXPECT_EQ(h, height) << ms << " ms after the first frame";
+      const std::string misses = Misses(window, kTeal);
+      EXPECT_TRUE(misses.empty()) << ms << " ms after the first frame the window of " << w << " x "
+                                  << h << " shows" << misses;
+    }
+    EndWithEsc(window);
+  }
+
+  void EndWithEsc(Window window) {
+    Screen.KEY(window, XK_Escape);
+    const std::optional<int> code = Process->WAIT(10000);
+    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
+    EXPECT_EQ(*code, 0) << Process->OUTPUT();
+  }
+
+  void ScreenSize(int& width, int& height) {
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    width = DisplayWidth(display, DefaultScreen(display));
+    height = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+  }
+
+  TempFolder Folder;
+  TXScreen Screen;
+  std::optional<TPlayerProcess> Process;
+};
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+TEST_F(WindowFill, AWindowWithoutABorderShowsTheFirstSlideWhole) {
+  Start(TMode::NoBorder, kWidth, kHeight);
+  ExpectFilledAfterFirstFrame(kWidth, kHeight);
+}
+
+TEST_F(WindowFill, AWindowWithABorderShowsTheFirstSlideWhole) {
+  Start(TMode::Border, kWidth, kHeight);
+  ExpectFilledAfterFirstFrame(kWidth, kHeight);
+}
+
+TEST_F(WindowFill, FullScreenShowsTheFirstSlideWhole) {
+  int width = 0, height = 0;
+  ScreenSize(width, height);
+  // The slide has the screen's shape: no bars beside it.
+  Start(TMode::FullScreen, width, height);
+  ExpectFilledAfterFirstFrame(width, height);
+}
+
+TEST_F(WindowFill, WithEveryCoreBusyTheFirstSlideIsShownWhole) {
+  const TBusyCores busy;
+  Start(TMode::NoBorder, kWidth, kHeight);
+  ExpectFilledAfterFirstFrame(kWidth, kHeight);
+}
+
+TEST_F(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
+  Start(TMode::Border, 480, 270, {"-resize"});
+  Clock::time_point firstFrame;
+  const Window window = WaitFirstFrame(firstFrame);
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitUntil([&] { return Misses(window, kTeal).empty(); }, 3000))
+      << "before the resize the window shows" << Misses(window, kTeal);
+  ::Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XResizeWindow(display, window, 800, 450);
+  XSync(display, False);
+  XCloseDisplay(display);
+  // A few frames: the engine paints within a pass or two of the window's new size.
+  std::string misses;
+  const bool filled = WaitUntil(
+      [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!Screen.GEOMETRY(window, x, y, w, h) || w != 800 || h != 450) return false;
+        misses = Misses(window, kTeal);
+        return misses.empty();
+      },
+      500);
+  EXPECT_TRUE(filled) << "after the resize the window shows" << misses;
+  EndWithEsc(window);
+}
+
+}  // namespace
+}  // namespace sp::test

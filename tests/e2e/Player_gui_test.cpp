@@ -53,10 +53,10 @@ struct TSlide {
   std::string Transition = "quick";
   std::vector<TBox> Boxes = {};
   int32_t TransitionMs = 300;
-  // A stored picture of the slide's colour as its background, instead of a plain colour.
-  bool Picture = false;
   // "pause": the show halts at the slide's end until the viewer goes on.
   std::string EndAction = {};
+  // A stored picture of the slide's colour as its background, instead of a plain colour.
+  bool Picture = false;
 };
 
 std::string RgbText(const TRgb& c) {
@@ -917,7 +917,7 @@ TEST_F(Player, ADamagedOrMissingShowGivesItsMessageAndEndsWithTheEpilog) {
 TEST_F(Player, AShowReplacedOrDeletedWhileItPlaysKeepsShowingItsPictures) {
   auto pictures = [](std::vector<TRgb> colours) {
     TShowSpec spec;
-    for (const TRgb& c : colours) spec.Slides.push_back({c, 300, "quick", {}, 300, true});
+    for (const TRgb& c : colours) spec.Slides.push_back({c, 300, "quick", {}, 300, {}, true});
     return spec;
   };
   const std::string show =

@@ -589,7 +589,7 @@ void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
   LOG()->STR(logLine);
   if (StartFailureReported) return;
   StartFailureReported = true;
-  POSTFAILURE(FirstFrameSent ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
+  POSTFAILURE(GETFIRSTFRAMESENT() ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
 }
 
 bool TTesEngine::CannotDraw() {

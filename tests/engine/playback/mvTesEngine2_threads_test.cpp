@@ -491,10 +491,6 @@ TEST_F(EnginePasses, StopAndCloseShowsReportTheirEndOnce) {
 // next pass that never comes.
 TEST_F(EnginePasses, TheSlidesNeverRunPastTheEndOfAShowThatStops) {
   Open(ShowText({1000, 2000}, {}, "stop"));
-  auto* spy = dynamic_cast<test::TSpyRenderer*>(
-      Engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
-  ASSERT_NE(spy, nullptr);
-  spy->ReportsPresented = true;
   TRef<TTiming> timing = TRef<TTiming>::Share(Engine->GETLOADER()->GETTIMING());
   ASSERT_TRUE(Engine->START());
   SetPaused(false);

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "base/log/FrameTrace.h"
 #include "render/device/Dev3DCore.h"
 #include "render/device/DisplayHooks.h"
 #include "render/screen/Dev3DApp2.h"
@@ -94,7 +93,6 @@ class TSpyRenderer : public T3DRenderer {
   bool ENDSCENE() override { return true; }
   bool PRESENT(const TRect*, const TRect*, int32_t) override {
     ++Presents;
-    if (ReportsPresented) FRAMEPRESENTED();
     return true;
   }
   bool CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,
@@ -127,9 +125,6 @@ class TSpyRenderer : public T3DRenderer {
   TTransformMatrix Matrices[3];
   int32_t Scenes = 0, TexturesMade = 0, TextureAttempts = 0, ShadersRegistered = 0;
   int32_t VertexListsMade = 0, Presents = 0;
-  // Tells the frame trace when a frame is presented, as the window's context does: the engine
-  // then draws its frames ahead of the clock by the delay it measures.
-  bool ReportsPresented = false;
   // The window's drawable when it has not the device's size (yet); empty: the device's size.
   std::optional<TSize> DrawableSize;
 

@@ -66,63 +66,63 @@ protected:
   void DISPOSE() override;
 
 private:
- // Called as the first data is made: how late it is (ms); tells the buffer which reading of the
- // mixer's clock the data is made for.
- uint32_t BeginFirstData();
- void PREPLAYCALLBACK(uint8_t* data, int32_t count);
- void PLAYCALLBACK(uint8_t* data, int32_t count);
- void FADEOUTCALLBACK(uint8_t* data, int32_t count);
- // The queued data not yet heard when a stop began: faded in place.
- void QUEUEDFADECALLBACK(uint8_t* data, int32_t count);
- // Decodes count bytes into data with the current fade; silence once the end was scheduled.
- void FILLBUFFER(uint8_t* data, int32_t count);
- // Copies with the fade applied; called with Lock held.
- void COPYSOUND(const uint8_t* source, uint8_t* data, int32_t count);
- // Called with Lock held.
- void SETENDBUFFERPOS(int32_t bytes);
+  // Called as the first data is made: how late it is (ms); tells the buffer which reading of the
+  // mixer's clock the data is made for.
+  uint32_t BeginFirstData();
+  void PREPLAYCALLBACK(uint8_t* data, int32_t count);
+  void PLAYCALLBACK(uint8_t* data, int32_t count);
+  void FADEOUTCALLBACK(uint8_t* data, int32_t count);
+  // The queued data not yet heard when a stop began: faded in place.
+  void QUEUEDFADECALLBACK(uint8_t* data, int32_t count);
+  // Decodes count bytes into data with the current fade; silence once the end was scheduled.
+  void FILLBUFFER(uint8_t* data, int32_t count);
+  // Copies with the fade applied; called with Lock held.
+  void COPYSOUND(const uint8_t* source, uint8_t* data, int32_t count);
+  // Called with Lock held.
+  void SETENDBUFFERPOS(int32_t bytes);
 
- TRef<TWaveOutBuffer> Buffer;
- TRef<TWavConverter> Converter;
- TStream* Stream = nullptr;
- // Kept from the player: the instance may be freed after its channel and player.
- TOnReleaseStream ReleaseStream;
- std::u16string FileName;
- TMediaInfo Info;
- TWaveFormatEx Format;
- bool Ok = false;
- int32_t BufferBytes = 0;
- int32_t FrameBytes = 0;
- std::vector<uint8_t> PrePlay;
- bool HasPrePlay = false;
- std::atomic<uint32_t> AskedAt{0};
- std::atomic<bool> HasAskedAt{false};
- // The mixer's clock at which the sound should have started; NaN where the device has none.
- std::atomic<double> AskedMixerAt{std::numeric_limits<double>::quiet_NaN()};
+  TRef<TWaveOutBuffer> Buffer;
+  TRef<TWavConverter> Converter;
+  TStream* Stream = nullptr;
+  // Kept from the player: the instance may be freed after its channel and player.
+  TOnReleaseStream ReleaseStream;
+  std::u16string FileName;
+  TMediaInfo Info;
+  TWaveFormatEx Format;
+  bool Ok = false;
+  int32_t BufferBytes = 0;
+  int32_t FrameBytes = 0;
+  std::vector<uint8_t> PrePlay;
+  bool HasPrePlay = false;
+  std::atomic<uint32_t> AskedAt{0};
+  std::atomic<bool> HasAskedAt{false};
+  // The mixer's clock at which the sound should have started; NaN where the device has none.
+  std::atomic<double> AskedMixerAt{std::numeric_limits<double>::quiet_NaN()};
 
- // Guarded by Lock: the play thread moves it for a late start.
- int32_t BasePosition = 0;
+  // Guarded by Lock: the play thread moves it for a late start.
+  int32_t BasePosition = 0;
 
- // Guards everything below.
- std::mutex Lock;
- TState State = kIdle;
- // Where in the source it was when stopped.
- int32_t StoppedAt = 0;
- // The play thread has taken the first data.
- bool FirstFilled = false;
- int32_t FadeOutFrames = 1;
- int32_t FadeInFrames = 1;
- int32_t EndDelay = -1;
- uint32_t EndStamp = 0;
- bool StopRequested = false;
- bool SourceEnded = false;
- float Gain = 1.0f;
- float GainStep = 0;
- bool FadingIn = false;
- bool FadingOut = false;
- // Everything after the scheduled end is silence.
- bool Silent = false;
- bool HandedOver = false;
- bool Detached = false;
+  // Guards everything below.
+  std::mutex Lock;
+  TState State = kIdle;
+  // Where in the source it was when stopped.
+  int32_t StoppedAt = 0;
+  // The play thread has taken the first data.
+  bool FirstFilled = false;
+  int32_t FadeOutFrames = 1;
+  int32_t FadeInFrames = 1;
+  int32_t EndDelay = -1;
+  uint32_t EndStamp = 0;
+  bool StopRequested = false;
+  bool SourceEnded = false;
+  float Gain = 1.0f;
+  float GainStep = 0;
+  bool FadingIn = false;
+  bool FadingOut = false;
+  // Everything after the scheduled end is silence.
+  bool Silent = false;
+  bool HandedOver = false;
+  bool Detached = false;
 };
 
 }  // namespace sp

@@ -53,16 +53,16 @@ protected:
   void DISPOSE() override;
 
 private:
- // Reads the timer, starting it on first use; 0 without a timer.
- template <class TRead>
- double READTIMER(TRead read);
+  // Reads the timer, starting it on first use; 0 without a timer.
+  template <class TRead>
+  double READTIMER(TRead read);
 
- std::vector<TChannelMusic*> Channels;
- TRef<TSafeCriticalSection> ChannelsLock;
- TRef<TWaveOutDevice> Device;
- TRef<TTimerChannel> Timer;
- TOnGetStream OnGetStream;
- TOnReleaseStream OnReleaseStream;
+  std::vector<TChannelMusic*> Channels;
+  TRef<TSafeCriticalSection> ChannelsLock;
+  TRef<TWaveOutDevice> Device;
+  TRef<TTimerChannel> Timer;
+  TOnGetStream OnGetStream;
+  TOnReleaseStream OnReleaseStream;
 };
 
 // What every channel knows of its sound.

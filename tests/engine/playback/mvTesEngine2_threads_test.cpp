@@ -266,10 +266,8 @@ TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
   test::TSpyRenderer* spy = nullptr;
   TRef<TPassEngine> engine = OpenPassEngine(spy);
   ASSERT_NE(spy, nullptr);
-  // The thread's start drew the frame and started the loader; the slides arrive through the
-  // engine's queue on a later pass, so the first pass has none to show.
-  EXPECT_EQ(spy->Scenes, 1);
-  engine->PASS();
+  // The thread's start drew the frame and started the loader; no pass has run, so no slide has
+  // come through the engine's queue (a pass could already find them: the loader runs beside it).
   Drain();
   EXPECT_EQ(spy->Scenes, 1);
   EXPECT_EQ(spy->Presents, 0);

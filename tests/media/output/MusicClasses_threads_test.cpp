@@ -27,6 +27,22 @@ using test::WaitFor;
 
 class Channels : public testing::Test {
 protected:
+  // A stereo ramp whose sample at frame f is f / 8: any heard frame tells where in it it lies.
+  std::string WriteRamp(int frames) {
+    test::Samples samples(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i / 2 / 8);
+    const std::string path = Folder.Path() + "/ramp.wav";
+    test::WriteSoundFile(path, test::SoundKind::Wav16, samples, 2, 44100);
+    return path;
+  }
+  // Where in the ramp the source's sound began, ms, read a frame past the fade-in.
+  static double RampStartHeard(test::FakeOpenAL* source) {
+    constexpr size_t kAt = 882;
+    const std::vector<uint8_t> heard = source->Played();
+    int16_t value = 0;
+    std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
+    return (value * 8.0 - kAt) / 44.1;
+  }
   void SetUp() override {
     Player.Reset(new TMusicPlayerClass(new test::FakeSpeakerDevice(&Speakers)));
   }
@@ -193,11 +209,7 @@ public:
 TEST_F(Channels, AStartMadeLateCatchesUpWithTheClockItWasAskedBy) {
   // Stereo frames that each hold their own index / 8: what is heard tells where in the source
   // it lies.
-  constexpr int kFrames = 44100 * 2;
-  test::Samples frames(kFrames * 2);
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
-  const std::string path = Folder.Path() + "/ramp.wav";
-  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  const std::string path = WriteRamp(44100 * 2);
   TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
   ASSERT_TRUE(channel);
   TMusicChannel* instance = channel->GETLASTCHANNEL();
@@ -232,11 +244,7 @@ TEST_F(Channels, AStartMadeLateCatchesUpWithTheClockItWasAskedBy) {
 // clock already was past the start when it was asked for: the mixer starts a stream at its
 // clock's present reading, which the wall clock would miss by up to a mixer period.
 TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
-  constexpr int kFrames = 44100 * 2;
-  test::Samples frames(kFrames * 2);
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
-  const std::string path = Folder.Path() + "/ramp.wav";
-  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  const std::string path = WriteRamp(44100 * 2);
   struct Case {
     double AskedLate;     // how far the clock was past the start when asked, ms
     double MixerAdvance;  // how far the mixer's clock moved before the first data, ms
@@ -252,12 +260,7 @@ TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
     source->SetDeviceClock(5000 + c.MixerAdvance);
     instance->PLAY(10);
     ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
-    // A frame past the fade-in tells where in the source the sound began.
-    constexpr size_t kAt = 882;
-    const std::vector<uint8_t> heard = source->Played();
-    int16_t value = 0;
-    std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
-    EXPECT_NEAR((value * 8.0 - kAt) / 44.1, c.AskedLate + c.MixerAdvance, 0.5);
+    EXPECT_NEAR(RampStartHeard(source), c.AskedLate + c.MixerAdvance, 0.5);
     channel->STOP(10);
   }
 }
@@ -265,21 +268,14 @@ TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
 // A sound that came seconds late (it took that long to open) starts where the clock is by then,
 // not where its first data reaches.
 TEST_F(Channels, AStartSecondsLateStartsThatFarIntoTheSound) {
-  test::Samples frames(44100 * 4 * 2);
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
-  const std::string path = Folder.Path() + "/ramp.wav";
-  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  const std::string path = WriteRamp(44100 * 4);
   TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
   ASSERT_TRUE(channel);
   Speakers.SetDeviceClock(5000);
   ASSERT_TRUE(channel->PLAYLATE(10, 1500));
   test::FakeOpenAL* source = Speakers.Source(Speakers.SourceCount() - 1);
   ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
-  constexpr size_t kAt = 882;
-  const std::vector<uint8_t> heard = source->Played();
-  int16_t value = 0;
-  std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
-  EXPECT_NEAR((value * 8.0 - kAt) / 44.1, 1500, 1.5);
+  EXPECT_NEAR(RampStartHeard(source), 1500, 1.5);
   channel->STOP(10);
 }
 
@@ -287,10 +283,7 @@ TEST_F(Channels, AStartSecondsLateStartsThatFarIntoTheSound) {
 // again; on a loaded machine that takes mixer steps. They count as lateness like any other, so
 // that the sound goes on where the clock is and not that much behind it.
 TEST_F(Channels, APlayAfterAStopCountsTheMixerStepsTakenToMakeItsInstance) {
-  const std::string path = Folder.Path() + "/ramp.wav";
-  test::Samples frames(44100 * 2 * 2);
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i / 2 / 8);
-  test::WriteSoundFile(path, test::SoundKind::Wav16, frames, 2, 44100);
+  const std::string path = WriteRamp(44100 * 2);
   TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
   ASSERT_TRUE(channel);
   Speakers.SetDeviceClock(5000);
@@ -307,12 +300,7 @@ TEST_F(Channels, APlayAfterAStopCountsTheMixerStepsTakenToMakeItsInstance) {
   ASSERT_TRUE(channel->PLAY(10));
   test::FakeOpenAL* source = Speakers.Source(Speakers.SourceCount() - 1);
   ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
-  // A frame past the fade-in tells where in the source the sound went on.
-  constexpr size_t kAt = 882;
-  const std::vector<uint8_t> heard = source->Played();
-  int16_t value = 0;
-  std::memcpy(&value, heard.data() + kAt * 4, sizeof value);
-  EXPECT_NEAR((value * 8.0 - kAt) / 44.1, stoppedAt + kStepsWhileMade, 1.5);
+  EXPECT_NEAR(RampStartHeard(source), stoppedAt + kStepsWhileMade, 1.5);
   channel->STOP(10);
 }
 

@@ -528,6 +528,8 @@ void TTesMusicPlayer::SCANTIMEINTERVAL(double from, double to, bool reset) {
 void TTesMusicPlayer::SETENABLEDINT(bool on) {
   // The engine's word, or the clock's own after a stall: either ends the hold of a stall.
   StallHold = false;
+  // Once the clock runs, the music put back by a stall has its place.
+  if (on) StallRewound.clear();
   TCriticalSectionHold hold(*ClockLock);
   if (Running == on) return;
   if (on) RunFrom = Offset;
@@ -557,6 +559,10 @@ void TTesMusicPlayer::STOPSYNCHED() {
 
 void TTesMusicPlayer::TakeTime(const TTimeData& data) {
   LogNum(u"Set Time ", data.Time);
+  // The engine holds its pictures where they stood after a stall; that may be a little from the
+  // time the sound was held at (the sound's latency, frames drawn before the stall was seen).
+  if (data.Time >= 0) ShiftStallRewound(data.Time - LastShow);
+  StallRewound.clear();
   StallHold = false;
   // A pass that ended after the caller cleared Ready may have set it again: once SETTIMEEX
   // returns, Ready must speak of the new time.
@@ -622,13 +628,25 @@ void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceRead
   LOG()->NUMS(u"TTesMusicPlayer: clock stall (sound clock moved, real time passed, show held at): ",
               readings, u" ms; sounds restarted from there");
   // Music that follows the audio clock and not the show's time goes on from where it stood too.
+  StallRewound.clear();
   for (TPlayItem* item : Items)
     if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
-        sequence && sequence->FreeRunning && sequence->Started && !sequence->Stopped)
+        sequence && sequence->FreeRunning && sequence->Started && !sequence->Stopped) {
       sequence->REWIND(LastPersist - sequence->StartPersist + sequence->StartOffset);
+      StallRewound.push_back(sequence->Id);
+    }
   SETTIMEINT(LastShow, true);
   StallHold = true;
   Ready = false;
+}
+
+void TTesMusicPlayer::ShiftStallRewound(double by) {
+  if (by == 0 || StallRewound.empty()) return;
+  for (TPlayItem* item : Items)
+    if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
+        sequence && !sequence->Started && !sequence->Stopped &&
+        std::ranges::find(StallRewound, sequence->Id) != StallRewound.end())
+      sequence->REWIND(std::max(0.0, sequence->StartOffset + by));
 }
 
 void TTesMusicPlayer::PASS() {

@@ -217,6 +217,9 @@ class TTesMusicPlayer : public TTesThread {
   };
 
   void TakeTime(const TTimeData& data);
+  // Moves the music that a stall put back by as much as the held show time moved, so that it
+  // keeps its place against the pictures.
+  void ShiftStallRewound(double by);
   void FreeItems();
   // Called each pass while the clock runs, with the audio clock and the monotonic clock read
   // together: true when the audio clock has not kept pace with real time since the reading
@@ -245,6 +248,9 @@ class TTesMusicPlayer : public TTesThread {
   // Held after a stall: runs again by itself once every item is ready, unless the engine moved
   // or held the clock meanwhile.
   bool StallHold = false;
+  // The music that follows the audio clock, put back by a stall to where it stood at the held
+  // time: until the clock runs again, a move of that time moves it too.
+  std::vector<int32_t> StallRewound;
 };
 
 namespace mvTesMusicPlayer2 {

@@ -201,6 +201,43 @@ TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
   mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
 }
 
+// Music that follows the audio clock, not the show's time, keeps its place against the pictures
+// across a stall: the engine holds its pictures where they stood, a little off the time the sound
+// was held at (the pictures show what is heard, which trails what was mixed), and the music is
+// moved with them.
+TEST_F(MusicPlayer, AfterAStallFreeRunningMusicKeepsItsPlaceAgainstThePictures) {
+  mvTesMusicPlayer2::SYSTEMCLOCK = &RealTime;
+  Output->RealTime = true;
+  MusicShow show{{60000}};
+  show.ShowObjects = {Music({Item("song.wav", 60000)})};
+  Make(show);
+  SeekAndRun(0);
+  for (int i = 0; i < 20; ++i) {
+    Advance(5);
+    gRealTime += 5;
+    Pass();
+  }
+  Advance(40);
+  gRealTime += 10000;
+  Pass();
+  const double held = Now();
+  ASSERT_EQ(held, 100);
+  // The engine holds, and sets the time its pictures stood at.
+  Player->SETENABLED(false);
+  Pass();
+  Player->SETTIMEEX(held - 30, -1);
+  Pass();
+  Pass();
+  ASSERT_TRUE(Player->Ready);
+  Player->SETENABLED(true);
+  Pass();
+  EXPECT_EQ(Now(), held - 30);
+  ASSERT_EQ(Output->Playing(), 1);
+  EXPECT_EQ(Output->Channels().back()->Position.load(), held - 30);
+  Player.Reset();
+  mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
+}
+
 TEST_F(MusicPlayer, ClockNeverPassesTheBarrierAndMovesOnWithANewOne) {
   Make(OneMinute());
   Player->SETTIMEEX(29000, 30000);

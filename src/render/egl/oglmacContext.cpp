@@ -207,6 +207,7 @@ bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
   if (window) {
     ::Window xwindow = static_cast<::Window>(window);
     Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
+    BufferSize = WindowSize();
   } else {
     PbufferSize = {std::max(size.cx, 1), std::max(size.cy, 1)};
     const EGLint attribs[] = {EGL_WIDTH, PbufferSize.cx, EGL_HEIGHT, PbufferSize.cy, EGL_NONE};
@@ -303,16 +304,7 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   EGLContext current = eglGetCurrentContext();
   if (current == EGL_NO_CONTEXT) return;
   if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
-    // The driver sizes a window surface's buffers when it first draws into it and keeps that
-    // size: after the window changed its size, frames would fill a corner of it or be cut. A new
-    // surface takes the window's size.
-    const TSize size = WindowSize();
-    if (!BufferSizeKnown) {
-      BufferSize = size;
-      BufferSizeKnown = true;
-    } else if (size != BufferSize && size != TSize{}) {
-      RenewSurface(current);
-    }
+    RenewIfResized(current);
     if (NeedsUpdate) {
       // The window surface follows the window by itself; binding it again picks up a new size.
       MakeCurrent(Display, Surface, Surface, current);
@@ -335,7 +327,8 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
     LogEglError("SetDrawingThread: eglMakeCurrent");
     return;
   }
-  BufferSizeKnown = false;
+  // The window may have grown since its surface was made (mapped small, then sized).
+  RenewIfResized(DrawingContext);
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
     SwapIntervalSet = true;
@@ -386,8 +379,15 @@ void TCarbonGLContext::RenewSurface(void* current) {
   }
   MakeCurrent(Display, Surface, Surface, current);
   BufferSize = WindowSize();
-  BufferSizeKnown = true;
   eglSwapInterval(Display, 1);
+}
+
+void TCarbonGLContext::RenewIfResized(void* current) {
+  // The driver keeps a window surface's buffers at the size the window had when the surface was
+  // made: after the window changed its size, frames would fill a corner of it or be cut. A new
+  // surface takes the window's size.
+  const TSize size = WindowSize();
+  if (size != BufferSize && size != TSize{}) RenewSurface(current);
 }
 
 TSize TCarbonGLContext::WindowSize() {
@@ -400,7 +400,12 @@ TSize TCarbonGLContext::WindowSize() {
 
 TSize TCarbonGLContext::GETDEVICESIZE() {
   std::lock_guard hold(Mutex);
-  if (FullScreen) return {FsWidth, FsHeight};
+  if (FullScreen) {
+    // The window may still be on its way to cover the monitor: a frame drawn meanwhile is drawn,
+    // and known to be drawn, at the size the window has, so that it is painted again once full.
+    const TSize window = WindowSize();
+    return window != TSize{} ? window : TSize{FsWidth, FsHeight};
+  }
   if (SubRectInUse) return {SubRect.Width(), SubRect.Height()};
   if (!Window) return PbufferSize;
   EGLint width = 0, height = 0;

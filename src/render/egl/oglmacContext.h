@@ -80,6 +80,8 @@ class TCarbonGLContext : public TGLContext {
   // Replaces the window surface by a new one of the window's size, bound to the calling
   // thread's current context. Under Mutex, on the drawing thread.
   void RenewSurface(void* current);
+  // Renews the window surface when the window no longer has its buffers' size.
+  void RenewIfResized(void* current);
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -97,9 +99,8 @@ class TCarbonGLContext : public TGLContext {
   bool FullScreenPending = false;
   int32_t FsWidth = 0, FsHeight = 0, FsRate = 0, FsDisplay = 0;
   bool NeedsUpdate = false;
-  // The size of the window surface's buffers, once its first frame was drawn.
+  // The size of the window surface's buffers: the window's when the surface was made.
   TSize BufferSize;
-  bool BufferSizeKnown = false;
   bool SwapIntervalSet = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;

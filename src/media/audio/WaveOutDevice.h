@@ -48,6 +48,8 @@ class TWaveOutBuffer;
 
 // Fills `count` bytes at `buffer` with PCM in the buffer's format.
 using TWaveDataCallback = std::function<void(TWaveOutBuffer* sender, uint8_t* buffer, int32_t count)>;
+// How many frames into its first data the stream starts.
+using TStartFramesCallback = std::function<int32_t(TWaveOutBuffer* sender)>;
 
 // One streaming output. The callbacks are set before PLAY and not changed afterwards.
 class TWaveOutBuffer : public TRefObject {
@@ -61,6 +63,10 @@ public:
   TWaveDataCallback OnQueuedFade;
   // Each refill while playing.
   TWaveDataCallback OnPlayData;
+  // Once, after the first data and just before the stream starts: the frames it starts in (the
+  // data's maker knows how late that is). Without it, or out of the first buffer's reach, the
+  // stream starts at its beginning.
+  TStartFramesCallback OnStartFrames;
 
   virtual float GETVOLUME() = 0;
   virtual void SETVOLUME(float volume) = 0;
@@ -76,9 +82,6 @@ public:
     (void)ms;
     return false;
   }
-  // Called from the first-data callback: the data was made for this reading of the mixer's
-  // clock, so the stream starts as much further in as the mixer moves on before it plays.
-  virtual void SETFIRSTDATACLOCK(double ms) { (void)ms; }
 };
 
 // A silent stream whose playing position is a clock.

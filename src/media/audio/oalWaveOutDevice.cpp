@@ -301,13 +301,9 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
 
 bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) { return Api->GetDeviceClock(&ms); }
 
-void TOpenALWaveOutBuffer::CatchUpWithMixer() {
-  double now = 0;
-  if (!FirstFillClock || !Api->GetDeviceClock(&now) || now <= *FirstFillClock) return;
-  // The first data was made for the mixer's clock as the fill read it; the mixer went on since,
-  // so the stream starts that much further in, as it would have had it started then.
-  const auto frames =
-      static_cast<int32_t>(std::lround((now - *FirstFillClock) * SampleRate / 1000.0));
+void TOpenALWaveOutBuffer::ApplyStartFrames() {
+  if (!OnStartFrames) return;
+  const int32_t frames = OnStartFrames(this);
   const int32_t framesPerBuffer =
       kBufferBytes / (WaveFormat.wBitsPerSample / 8 * WaveFormat.nChannels);
   if (frames <= 0 || frames >= framesPerBuffer) return;
@@ -322,7 +318,6 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
     HasSource = false;
     return;
   }
-  FirstFillClock.reset();
   if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
   for (int i = 0; i < kBufferCount; ++i) {
     Api->BufferData(Buffers[i], Format, Block.data() + i * kBufferBytes, kBufferBytes, SampleRate);
@@ -337,7 +332,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   Check("alSourcei");
   Api->Sourcef(Source, al::GAIN, Volume.load());
   Check("alSourcef");
-  CatchUpWithMixer();
+  ApplyStartFrames();
   Api->SourcePlay(Source);
   Check("alSourcePlay");
   WPTIMEUTILS::SLEEP(0);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,6 @@ public:
   // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
   bool GETMIXERCLOCK(double& ms) override;
-  void SETFIRSTDATACLOCK(double ms) override { FirstFillClock = ms; }
   // The stream's position in ms, read at once two ways: what the mixer has played, and what has
   // left the output by now (the mixer's position less the output's latency, where OpenAL tells
   // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
@@ -95,9 +93,8 @@ private:
   // from the point being heard, behind it fresh fade data.
   void CutQueue();
   void ReleaseALObjects();
-  // Before the first play: moves the start on by what the mixer's clock advanced since the
-  // first data was made for it.
-  void CatchUpWithMixer();
+  // Before the first play: starts the source as far into its first buffer as OnStartFrames says.
+  void ApplyStartFrames();
 
   TOpenALApi* Api;
   TRef<TRefObject> Device;
@@ -106,8 +103,6 @@ private:
   std::atomic<bool> Fading{false};
   // Play thread only: the queue was cut after STOP, and the buffers' queue order.
   bool CutDone = false;
-  // Play thread only: the mixer's clock the first data was made for, when its maker said so.
-  std::optional<double> FirstFillClock;
   std::deque<int> QueueOrder;
   std::vector<uint8_t> CutRest;
   // Wakes the play thread early for a stop or the end.

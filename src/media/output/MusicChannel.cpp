@@ -50,6 +50,9 @@ TMusicChannel::TMusicChannel(TChannelMusic* owner, TWaveOutDevice* device, const
   Buffer->OnQueuedFade = [this](TWaveOutBuffer*, uint8_t* data, int32_t n) {
     QUEUEDFADECALLBACK(data, n);
   };
+  Buffer->OnStartFrames = [this](TWaveOutBuffer*) {
+    return Plan.STARTFRAMES(ReadMixer(), Format.nSamplesPerSec);
+  };
 }
 
 void TMusicChannel::DISPOSE() {
@@ -125,48 +128,31 @@ int32_t TMusicChannel::GETPOSITION() {
     if (State == kStopping) return StoppedAt;
     base = BasePosition;
     // Asked to play but not yet started: it will start where it should be by then.
-    if (State == kPlaying && !FirstFilled && HasAskedAt) {
-      const uint32_t late = WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
-      if (late < 5 || late >= 10000 || FrameBytes <= 0) return base;
-      // No further than the first data reaches, as the start itself.
+    if (State == kPlaying && !FirstFilled && Plan.GetAsked()) {
+      if (FrameBytes <= 0) return base;
       const int64_t reach = int64_t{1000} * static_cast<int64_t>(PrePlay.size() / FrameBytes) /
                             std::max<uint32_t>(Format.nSamplesPerSec, 1);
-      return base + static_cast<int32_t>(std::min<int64_t>(late, reach));
+      return base + Plan.PENDING(WPTIMEUTILS::TIMEGETTIME(), reach);
     }
   }
   return Buffer->GETTIMEPLAYED() + base;
 }
 
-void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs, std::optional<double> mixerAtStamp) {
-  const auto late = static_cast<uint32_t>(std::lround(std::clamp(lateMs, 0.0, 10000.0)));
-  AskedAt = stamp - late;
+std::optional<double> TMusicChannel::ReadMixer() {
   double mixer = 0;
-  if (mixerAtStamp)
-    mixer = *mixerAtStamp;
-  else if (!Buffer->GETMIXERCLOCK(mixer))
-    mixer = std::numeric_limits<double>::quiet_NaN();
-  AskedMixerAt = mixer - late;
-  HasAskedAt = true;
+  if (!Buffer->GETMIXERCLOCK(mixer)) return std::nullopt;
+  return mixer;
 }
 
-uint32_t TMusicChannel::BeginFirstData() {
-  if (!HasAskedAt) return 0;
-  // The mixer's clock tells where a stream started now is first heard in the clock's terms: the
-  // wall clock would miss that by up to a mixer period. The buffer is told which reading the
-  // first data is made for, to catch up with what the mixer plays before the stream starts.
-  double mixer = 0;
-  const double askedMixer = AskedMixerAt.load();
-  if (!std::isnan(askedMixer) && Buffer->GETMIXERCLOCK(mixer)) {
-    Buffer->SETFIRSTDATACLOCK(mixer);
-    return static_cast<uint32_t>(std::lround(std::clamp(mixer - askedMixer, 0.0, 10000.0)));
-  }
-  return WPTIMEUTILS::TIMEGETTIME() - AskedAt.load();
+void TMusicChannel::PLAYASKEDAT(uint32_t stamp, double lateMs, std::optional<double> mixerAtStamp) {
+  if (!mixerAtStamp) mixerAtStamp = ReadMixer();
+  if (const int32_t seek = Plan.ASK(stamp, lateMs, mixerAtStamp)) SETPOSITION(GETPOSITION() + seek);
 }
 
 void TMusicChannel::SETBUFFERVOLUME(float volume) { Buffer->SETVOLUME(volume); }
 
 void TMusicChannel::PLAY(int32_t fadeMs) {
-  if (!HasAskedAt) PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME());
+  if (!Plan.GetAsked()) PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME());
   if (!HasPrePlay) SETPOSITION(BasePosition);
   {
     std::lock_guard<std::mutex> hold(Lock);
@@ -196,19 +182,12 @@ void TMusicChannel::STOP(int32_t fadeMs) {
 void TMusicChannel::PREPLAYCALLBACK(uint8_t* data, int32_t count) {
   // Sound that should have started when PLAY was asked for starts that much further in, so
   // that it keeps to the clock it was started by (opening and positioning a sound takes time).
-  // A few milliseconds go unnoticed under the fade-in: the sound then starts where asked.
-  uint32_t late = BeginFirstData();
-  if (late < 5) late = 0;
-  std::unique_lock<std::mutex> hold(Lock);
   const auto size = static_cast<int32_t>(PrePlay.size());
-  int32_t skip = 0;
-  if (late > 0 && late < 10000 && FrameBytes > 0) {
-    const int64_t frames = int64_t{Format.nSamplesPerSec} * late / 1000;
-    const int64_t whole = size / FrameBytes * FrameBytes;
-    skip = static_cast<int32_t>(std::min<int64_t>(frames * FrameBytes, whole));
-    BasePosition += static_cast<int32_t>(
-        std::lround(1000.0 * (skip / FrameBytes) / std::max<uint32_t>(Format.nSamplesPerSec, 1)));
-  }
+  const TStartPlan::TSkip late = Plan.FIRSTDATA(ReadMixer(), WPTIMEUTILS::TIMEGETTIME(),
+                                                Format.nSamplesPerSec, FrameBytes, size);
+  const int32_t skip = late.Bytes;
+  std::unique_lock<std::mutex> hold(Lock);
+  BasePosition += late.Ms;
   FirstFilled = true;
   const int32_t n = std::min<int32_t>(count, size - skip);
   COPYSOUND(PrePlay.data() + skip, data, n);

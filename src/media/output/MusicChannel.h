@@ -7,9 +7,7 @@
 // asks ISEND. Lock guards the state the play thread shares with the others.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "media/audio/WaveOutDevice.h"
 #include "media/convert/WavConverter.h"
 #include "media/info/MediaInfoExtractor3.h"
+#include "media/output/StartPlan.h"
 #include "media/streams/MusicTypes.h"
 
 namespace sp {
@@ -38,10 +37,10 @@ public:
   // Only while idle: moves the decoder and prepares the first buffer's worth.
   void SETPOSITION(int32_t ms);
   int32_t GETPOSITION();
-  // When PLAY was asked for (TIMEGETTIME), and how far the clock already was past the sound's
-  // start then (ms); the sound starts as far in as it starts late, measured on the mixer's
-  // clock where the device has one. Without it, PLAY's own time counts. mixerAtStamp: the
-  // mixer's clock read at `stamp`; without it the clock is read now.
+  // Before PLAY: when PLAY was asked for (TIMEGETTIME), and how far the clock already was
+  // past the sound's start then (ms); the sound starts as far in as it starts late (see
+  // TStartPlan). Without it, PLAY's own time counts. mixerAtStamp: the mixer's clock read at
+  // `stamp`; without it the clock is read now.
   void PLAYASKEDAT(uint32_t stamp, double lateMs = 0,
                    std::optional<double> mixerAtStamp = std::nullopt);
   void SETBUFFERVOLUME(float volume);
@@ -66,9 +65,8 @@ protected:
   void DISPOSE() override;
 
 private:
-  // Called as the first data is made: how late it is (ms); tells the buffer which reading of the
-  // mixer's clock the data is made for.
-  uint32_t BeginFirstData();
+  // The mixer's clock now; none where the device has none.
+  std::optional<double> ReadMixer();
   void PREPLAYCALLBACK(uint8_t* data, int32_t count);
   void PLAYCALLBACK(uint8_t* data, int32_t count);
   void FADEOUTCALLBACK(uint8_t* data, int32_t count);
@@ -94,10 +92,8 @@ private:
   int32_t FrameBytes = 0;
   std::vector<uint8_t> PrePlay;
   bool HasPrePlay = false;
-  std::atomic<uint32_t> AskedAt{0};
-  std::atomic<bool> HasAskedAt{false};
-  // The mixer's clock at which the sound should have started; NaN where the device has none.
-  std::atomic<double> AskedMixerAt{std::numeric_limits<double>::quiet_NaN()};
+  // How far in the sound starts for starting late.
+  TStartPlan Plan;
 
   // Guarded by Lock: the play thread moves it for a late start.
   int32_t BasePosition = 0;

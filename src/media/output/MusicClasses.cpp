@@ -1,7 +1,6 @@
 #include "media/output/MusicClasses.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/time/WPTIMEUTILS.h"
 #include "media/output/ChannelKiller.h"
@@ -199,12 +198,6 @@ bool TChannelMusic::PLAYLATE(int32_t fadeMs, double lateMs) {
     current = ADDNEWCHANNEL();
     if (!current) return false;
     current->SETPOSITION(LastPosition);
-  }
-  // Later than the first data reaches (a sound that took long to open), the start moves to its
-  // place in the sound; the time that takes counts from the ask like any other lateness.
-  if (lateMs > kSeekWhenLateMs) {
-    current->SETPOSITION(current->GETPOSITION() + static_cast<int32_t>(std::lround(lateMs)));
-    lateMs = 0;
   }
   current->PLAYASKEDAT(asked, lateMs, hasMixer ? std::optional<double>(mixer) : std::nullopt);
   current->PLAY(fadeMs);

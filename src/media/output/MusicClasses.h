@@ -95,9 +95,6 @@ public:
   void SETGLOBALVOLUME(float volume) override;
   int32_t GETPOSITION() override;
   void SETPOSITION(int32_t ms) override;
-  // A start later than this seeks to its place in the sound instead of skipping into its first
-  // data, which reaches some 370 ms, ms.
-  static constexpr double kSeekWhenLateMs = 250;
   bool PLAY(int32_t fadeMs) override { return PLAYLATE(fadeMs, 0); }
   bool PLAYLATE(int32_t fadeMs, double lateMs) override;
   bool STOP(int32_t fadeMs) override;

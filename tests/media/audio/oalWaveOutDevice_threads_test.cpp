@@ -204,26 +204,22 @@ TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   EXPECT_FALSE(timer->GETISPLAY());
 }
 
-// The first data is made for the mixer's clock its maker names; when the mixer moves on
-// before the stream starts, the stream starts that much further in, so that it keeps to that
-// clock. A mixer that did not move, or a device without a clock, starts it at its beginning.
-TEST_F(FakeOutput, AStreamCatchesUpWithTheMixerThatMovedOnWhileItsFirstDataWasMade) {
+// The stream starts as many frames into its first data as its maker says (how late it is, the
+// maker knows); nothing said, or more than the first buffer holds, starts it at its beginning.
+TEST_F(FakeOutput, AStreamStartsAsFarIntoItsFirstDataAsItsMakerSays) {
   struct Case {
-    double Moved;    // ms the mixer's clock moved while the first data was made; <0: no clock
+    int32_t Said;    // frames the maker says; <0: it says nothing
     int32_t Frames;  // frames the stream starts in
   };
-  for (const Case c : {Case{1024 / 44.1, 1024}, Case{0, 0}, Case{-1, 0}}) {
-    SCOPED_TRACE(c.Moved);
+  for (const Case c : {Case{1000, 1000}, Case{0, 0}, Case{-1, 0}, Case{4100, 0}}) {
+    SCOPED_TRACE(c.Said);
     Counter = 0;
     test::FakeOpenAL api;
-    api.SetDeviceClock(c.Moved < 0 ? -1 : 5000);
     TRef<TWaveOutBuffer> buffer(new TOpenALWaveOutBuffer(DEFWAVEFORMAT, &api));
-    buffer->OnFirstData = [&](TWaveOutBuffer* sender, uint8_t* data, int32_t n) {
-      double clock = 0;
-      if (sender->GETMIXERCLOCK(clock)) sender->SETFIRSTDATACLOCK(clock);
-      if (c.Moved >= 0) api.SetDeviceClock(5000 + c.Moved);
+    buffer->OnFirstData = [&](TWaveOutBuffer*, uint8_t* data, int32_t n) {
       for (int32_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(Counter++ * 7);
     };
+    if (c.Said >= 0) buffer->OnStartFrames = [&](TWaveOutBuffer*) { return c.Said; };
     buffer->PLAY();
     ASSERT_TRUE(WaitFor([&] { return api.Queued() == 4 && api.Playing(); }));
     api.Advance(400);

@@ -242,14 +242,16 @@ TEST_F(Channels, AStartMadeLateCatchesUpWithTheClockItWasAskedBy) {
 
 // Where the device has a mixer clock, the lateness of a start is counted on it, plus how far the
 // clock already was past the start when it was asked for: the mixer starts a stream at its
-// clock's present reading, which the wall clock would miss by up to a mixer period.
+// clock's present reading, which the wall clock would miss by up to a mixer period. Steps the
+// mixer takes after the first data was made still count: the stream starts that much further in.
 TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
   const std::string path = WriteRamp(44100 * 2);
   struct Case {
     double AskedLate;     // how far the clock was past the start when asked, ms
     double MixerAdvance;  // how far the mixer's clock moved before the first data, ms
+    double AfterFirstData = 0;  // how far it moved from the first data to the stream's start, ms
   };
-  for (const Case c : {Case{7, 40}, Case{0, 23}, Case{30, 0}}) {
+  for (const Case c : {Case{7, 40}, Case{0, 23}, Case{30, 0}, Case{0, 23, 1024 / 44.1}}) {
     SCOPED_TRACE(c.MixerAdvance);
     TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
     ASSERT_TRUE(channel);
@@ -258,9 +260,11 @@ TEST_F(Channels, AStartIsAsLateAsTheMixersClockSays) {
     source->SetDeviceClock(5000);
     instance->PLAYASKEDAT(WPTIMEUTILS::TIMEGETTIME(), c.AskedLate);
     source->SetDeviceClock(5000 + c.MixerAdvance);
+    // Read as the first data is made, then as the stream starts.
+    source->SetDeviceClockStep(c.AfterFirstData);
     instance->PLAY(10);
     ASSERT_TRUE(WaitFor([&] { return source->PlayedBytes() >= 4 * 4410; }));
-    EXPECT_NEAR(RampStartHeard(source), c.AskedLate + c.MixerAdvance, 0.5);
+    EXPECT_NEAR(RampStartHeard(source), c.AskedLate + c.MixerAdvance + c.AfterFirstData, 0.5);
     channel->STOP(10);
   }
 }

@@ -204,7 +204,13 @@ bool FakeOpenAL::GetDeviceClock(double* ms) {
   std::lock_guard<std::mutex> hold(Lock);
   if (DeviceClock < 0) return false;
   *ms = DeviceClock;
+  DeviceClock += DeviceClockStep;
   return true;
+}
+
+void FakeOpenAL::SetDeviceClockStep(double ms) {
+  std::lock_guard<std::mutex> hold(Lock);
+  DeviceClockStep = ms;
 }
 
 void FakeOpenAL::SetDeviceClock(double ms) {

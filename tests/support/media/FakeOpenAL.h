@@ -49,6 +49,9 @@ public:
   bool GetDeviceClock(double* ms) override;
   // What the device clock answers, ms; negative (the default): no such query.
   void SetDeviceClock(double ms);
+  // How far the device clock moves on after each reading: the mixer running while its reader
+  // works.
+  void SetDeviceClockStep(double ms);
   float Gain();
   // Deletes refused because the buffer was still attached to the source.
   int32_t RefusedDeletes();
@@ -74,6 +77,7 @@ private:
   int32_t Rate = 44100;
   double Latency = 0;
   double DeviceClock = -1;
+  double DeviceClockStep = 0;
 };
 
 // A wave-out device whose buffers play on a FakeOpenAL.

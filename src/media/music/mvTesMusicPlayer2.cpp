@@ -390,8 +390,9 @@ double TTesMusicPlayer::GETCURTIMEEX(double& persist) {
 double TTesMusicPlayer::GETHEARDTIME() {
   TCriticalSectionHold hold(*ClockLock);
   if (!Running) return std::min(Offset, Barrier);
-  const double heard =
-      (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
+  double heard = (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
+  if (PassNow >= 0)
+    heard = std::min(heard, PassShow + (mvTesMusicPlayer2::MONOTONICTIME() - PassNow) + kRaceMs);
   return std::min(std::max(heard, RunFrom), Barrier);
 }
 
@@ -531,6 +532,7 @@ void TTesMusicPlayer::SETENABLEDINT(bool on) {
   // Once the clock runs, the music put back by a stall has its place.
   if (on) StallRewound.clear();
   TCriticalSectionHold hold(*ClockLock);
+  PassNow = -1;
   if (Running == on) return;
   if (on) RunFrom = Offset;
   Offset = GETPERSISTTIME() - Offset;
@@ -543,6 +545,7 @@ void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
     TCriticalSectionHold hold(*ClockLock);
     Running = false;
     Offset = time;
+    PassNow = -1;
   }
   LastShow = time;
   Pace.clear();
@@ -662,6 +665,12 @@ void TTesMusicPlayer::PASS() {
   }
   LastShow = cur;
   LastPersist = persist;
+  {
+    TCriticalSectionHold hold(*ClockLock);
+    const bool realTime = Running && Output && Output->GETREALTIMECLOCK();
+    PassShow = cur;
+    PassNow = realTime ? now : -1;
+  }
   // Items never see the barrier itself: what ends there has ended.
   if (cur >= Barrier - 1) cur = Barrier - 1;
   if (Running) {

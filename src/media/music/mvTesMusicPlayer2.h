@@ -136,6 +136,10 @@ class TTesMusicPlayer : public TTesThread {
   // The audio clock parting from the monotonic clock by more than this within a second is a
   // stall (the process or the sound output stood, or the output caught up in a burst), ms.
   static constexpr double kStallMs = 300;
+  // Between two passes the heard show time runs ahead of real time by no more than this, ms: an
+  // output catching up in a burst would otherwise carry the pictures ahead until the next pass
+  // sees the stall. A mixer period or two of leeway.
+  static constexpr double kRaceMs = 100;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -237,6 +241,10 @@ class TTesMusicPlayer : public TTesThread {
   double Barrier = 2147483647.0;
   // The show time the clock last started running from.
   double RunFrom = 0;
+  // The show time the last pass read while the clock ran on an output's real-time clock, and the
+  // monotonic clock then; PassNow < 0: none, the heard time is not bounded.
+  double PassShow = 0;
+  double PassNow = -1;
   // The list played when the music source has none.
   TRef<TPlayList> EmptyList;
   // Player thread only. The show time and the audio clock of the last pass, and the readings of

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <set>
@@ -141,8 +142,8 @@ double RealTime() { return gRealTime; }
 
 // A stall (the process stopped, or the output catching up in a burst) shows as the audio clock
 // parting from real time: the show goes on from where it stood, its music asked for again from
-// there, and runs again by itself once that is ready. A reader that was merely late finds the
-// clock moved on with the sound.
+// there, and runs again by itself once that is ready; until the pass sees it, the heard time runs
+// no faster than real time. A reader that was merely late finds the clock moved on with the sound.
 TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
   struct Case {
     const char* Name;
@@ -174,6 +175,9 @@ TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
     const size_t asked = Output->Channels().size();
     Advance(c.SoundMoves);
     gRealTime += c.RealPasses;
+    // Before the pass sees the stall, the pictures are carried no faster than real time.
+    EXPECT_EQ(Player->GETHEARDTIME(),
+              stood + std::min(c.SoundMoves, c.RealPasses + TTesMusicPlayer::kRaceMs));
     Pass();
     if (!c.Held) {
       EXPECT_EQ(Now(), stood + c.SoundMoves);

@@ -666,8 +666,9 @@ void TTesMusicPlayer::PASS() {
   LastShow = cur;
   LastPersist = persist;
   {
-    TCriticalSectionHold hold(*ClockLock);
+    // Asked outside the clock's lock: the output may open its device on the first question.
     const bool realTime = Running && Output && Output->GETREALTIMECLOCK();
+    TCriticalSectionHold hold(*ClockLock);
     PassShow = cur;
     PassNow = realTime ? now : -1;
   }

@@ -37,7 +37,7 @@ TStartPlan::TSkip TStartPlan::FIRSTDATA(std::optional<double> mixerNow, uint32_t
   if (!std::isnan(askedMixer) && mixerNow) {
     // The stream starts as much further in as the mixer moves on before it plays.
     FirstDataMixer = *mixerNow;
-    late = static_cast<uint32_t>(std::lround(std::clamp(*mixerNow - askedMixer, 0.0, 10000.0)));
+    late = static_cast<uint32_t>(std::lround(std::clamp(*mixerNow - askedMixer, 0.0, double{kLimitMs})));
   } else {
     late = now - AskedAt.load();
   }

@@ -108,14 +108,12 @@ void TMacWindow::REGISTEREVENTS() {
     auto self = keep();
     if (OnVisibleChanged) OnVisibleChanged(this);
   });
-  WindowHandler->INSTALLHANDLER({"focus-in-event", "focus-out-event"},
-                                [this, keep](auto*, macEvents::TEventParams* params, bool&) {
-                                  auto self = keep();
-                                  GdkEvent* event = params->GETEVENT();
-                                  bool focused = event && event->type == GDK_FOCUS_CHANGE &&
-                                                 event->focus_change.in;
-                                  if (OnFocusChanged) OnFocusChanged(this, focused);
-                                });
+  // GTK's own focus handler runs after ours and only then changes the window's activity: the
+  // change is reported once made, so that whoever asks GETACTIVE in the callback hears the same.
+  WindowHandler->INSTALLHANDLER("notify::is-active", [this, keep](auto*, auto*, bool&) {
+    auto self = keep();
+    if (OnFocusChanged) OnFocusChanged(this, GETACTIVE());
+  });
   if (!Content) return;
   ViewHandler->SETTARGET(Content);
   ViewHandler->INSTALLHANDLER({"button-press-event", "button-release-event", "motion-notify-event"},
@@ -324,6 +322,8 @@ void TMacWindow::SHOW(bool Activate, bool BringToFront) {
   if (!Handle) return;
   gtk_window_set_focus_on_map(Handle, Activate);
   gtk_widget_show(GTK_WIDGET(Handle));
+  // Present asks the window manager to activate the window; without one (a kiosk session) it
+  // gives the window the keyboard focus itself, so that a show waiting for it can start.
   if (Activate || BringToFront) gtk_window_present(Handle);
 }
 

@@ -8,14 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ContainerWriter.h"
+#include "ColourSlideShow.h"
 #include "PlayerHarness.h"
-#include "ProjectTextBuilder.h"
 #include "TempFolder.h"
 
 namespace sp::test {
@@ -28,35 +26,12 @@ enum class TMode { NoBorder, Border, FullScreen };
 
 // Two still slides of one colour each, the second after a cut, at the given size.
 std::string StillShow(TMode mode, int width, int height) {
-  ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.1.0.42")
-      .Key("opt_scr_full", mode == TMode::FullScreen ? "1" : "0")
-      .Key("opt_withoutborder", mode == TMode::NoBorder ? "1" : "0")
-      .Key("opt_scr_caption", "Fill test")
-      .Key("opt_scr_width", std::to_string(width))
-      .Key("opt_scr_height", std::to_string(height))
-      .Key("opt_pausewheninactive", "0")
-      .Key("opt_bstyle", "1")
-      .Key("opt_bcolor", "0");
-  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
-  b.Section("Times")
-      .Key("opt_slidescount", "2")
-      .Key("opt_synchpos1", "60000")
-      .Key("opt_synchpos2", "120000");
-  const TRgb colours[2] = {kTeal, kOrange};
-  for (int i = 0; i < 2; ++i) {
-    const TRgb& c = colours[i];
-    b.Section("Slide" + std::to_string(i + 1))
-        .Key("slideid", "S" + std::to_string(i + 1))
-        .Key("bstyle", "1")
-        .Key("bcolor", std::to_string(c.R | c.G << 8 | c.B << 16));
-    b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
-    b.Object("Root", "Container").End();
-  }
-  ContainerWriter writer;
-  writer.Add("Project.tes", b.Text(), 1);
-  return writer.Build();
+  return ColourSlideShow({{"opt_scr_full", mode == TMode::FullScreen ? "1" : "0"},
+                          {"opt_withoutborder", mode == TMode::NoBorder ? "1" : "0"},
+                          {"opt_scr_caption", "Fill test"},
+                          {"opt_scr_width", std::to_string(width)},
+                          {"opt_scr_height", std::to_string(height)}},
+                         {kTeal, kOrange}, 60000);
 }
 
 // Processes that spin on every core while they live.
@@ -82,21 +57,6 @@ class TBusyCores {
   std::vector<pid_t> Children;
 };
 
-// When the player's trace says its first frame was painted, on the steady clock.
-std::optional<Clock::time_point> FirstFrameMark(const std::string& output) {
-  const std::string mark = "startup frame ";
-  const size_t at = output.find(mark);
-  if (at == std::string::npos) return std::nullopt;
-  const size_t from = at + mark.size();
-  const size_t end = output.find('\n', from);
-  if (end == std::string::npos) return std::nullopt;
-  double ms = 0;
-  if (std::from_chars(output.data() + from, output.data() + end, ms).ec != std::errc())
-    return std::nullopt;
-  return Clock::time_point(
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
-}
-
 class WindowFill : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Screen.OK()) << "no X display"; }
@@ -117,7 +77,7 @@ class WindowFill : public ::testing::Test {
     std::optional<Clock::time_point> mark;
     WaitUntil(
         [&] {
-          if (!mark) mark = FirstFrameMark(Process->OUTPUT());
+          if (!mark) mark = StartupMark(Process->OUTPUT(), "frame");
           if (!found) {
             const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
             if (!windows.empty()) found = windows.front();

@@ -171,7 +171,9 @@ TEST_F(FormWindow, TheFormAndItsDeviceFollowTheWindowsActivityFromItsFirstShowin
   Make(&ALLOCMACFORMCONTROLLER);
   TRef<TMvFormDevice> device(new TMvFormDevice(form.get()));
   EXPECT_FALSE(device->ISACTIVE());
-  // With no window manager and nothing focused, the window shown takes the focus itself.
+  // With no window manager, the window shown takes the focus itself, also when the focus moved
+  // (here: to nowhere) after the last input the process saw.
+  gdk_x11_window_set_user_time(gtk_widget_get_window(GTK_WIDGET(Gtk())), 1);
   XSetInputFocus(display, None, RevertToNone, CurrentTime);
   form->SETVISIBLE(true);
   ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_window_is_active(Gtk()) != FALSE; }));

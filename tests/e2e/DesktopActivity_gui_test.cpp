@@ -124,6 +124,14 @@ class DesktopActivity : public ::testing::Test {
     return -1;
   }
 
+  // The show's colour in the middle of the window once one shows there (-1 when none comes
+  // within the limit): the window manager may frame or full-screen the window a moment before.
+  int SettledColour(Window window, int milliseconds) {
+    int seen = -1;
+    WaitUntil([&] { return (seen = ColourShown(window)) >= 0; }, milliseconds);
+    return seen;
+  }
+
   // The first colour other than the one shown now (-1 when none comes within the limit).
   int NextColour(Window window, int from, int milliseconds) {
     int seen = from;
@@ -163,7 +171,7 @@ TEST_P(UnderAWindowManager, TheShowPlaysWhileItsWindowIsActiveAndHoldsWhileAnoth
   ASSERT_NE(player, 0u);
   ASSERT_TRUE(WaitUntil([&] { return Screen->ACTIVEWINDOW() == player; }, 2000))
       << "the window manager did not activate the player's window";
-  const int first = ColourShown(player);
+  const int first = SettledColour(player, 1000);
   ASSERT_GE(first, 0) << Screen->PIXEL(player, 0.5, 0.5).Text();
   ASSERT_GE(NextColour(player, first, 2 * kSlideMs), 0) << "the show does not move\n"
                                                         << Process->OUTPUT();
@@ -178,7 +186,7 @@ TEST_P(UnderAWindowManager, TheShowPlaysWhileItsWindowIsActiveAndHoldsWhileAnoth
       << "the show did not hold\n"
       << Process->OUTPUT();
   EXPECT_LE(Clock::now() - deactivated, std::chrono::milliseconds(500));
-  const int held = ColourShown(player);
+  const int held = SettledColour(player, 1000);
   ASSERT_GE(held, 0);
   EXPECT_EQ(NextColour(player, held, 2 * kSlideMs), -1) << "the show went on while held";
 

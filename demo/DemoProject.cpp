@@ -79,9 +79,9 @@ void WriteMain(ProjectTextBuilder& b, int32_t musicMs) {
       .Key("opt_scr_caption", "Slide player demo")
       .Key("opt_scr_width", "1280")
       .Key("opt_scr_height", "720")
-      // The demo closes itself after its last slide, and keeps playing without the focus.
+      // The demo closes itself after its last slide; like any show, it holds while another
+      // window is the active one.
       .Key("opt_repeat", "close")
-      .Key("opt_pausewheninactive", "0")
       .Key("opt_bstyle", "1")
       .Key("opt_bcolor", IntColour(0, 0, 0));
   // The transition catalogue holds no records of its own: slides name their transitions.

@@ -112,7 +112,8 @@ TEST_F(DemoShow, FiveSlidesWithTheirTransitionsAndTheShowClosesAtItsEnd) {
   ASSERT_EQ(source->SlidesCount, 5);
   EXPECT_EQ(source->EndAction, 1);  // close
   EXPECT_EQ(source->Duration, 15000);
-  EXPECT_FALSE(source->PauseWhenInactive);
+  // The default, as users' shows have it: held while another window is active.
+  EXPECT_TRUE(source->PauseWhenInactive);
 
   // Into each slide: a cut from black, a dissolve, a push from the right, a cut, a dissolve.
   const struct {

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,23 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) 
   return true;
 }
 
+// When the player's start-up trace (SP_STARTUP_TRACE) says it reached a stage ("frame" for its
+// first frame, "clock" for the start of the show's clock), on the steady clock.
+inline std::optional<Clock::time_point> StartupMark(const std::string& output,
+                                                    const std::string& stage) {
+  const std::string mark = "startup " + stage + " ";
+  const size_t at = output.find(mark);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t from = at + mark.size();
+  const size_t end = output.find('\n', from);
+  if (end == std::string::npos) return std::nullopt;
+  double ms = 0;
+  if (std::from_chars(output.data() + from, output.data() + end, ms).ec != std::errc())
+    return std::nullopt;
+  return Clock::time_point(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
 struct TRgb {
   int R = 0, G = 0, B = 0;
   bool Near(const TRgb& other, int tolerance = 24) const {
@@ -59,6 +77,7 @@ struct TRgb {
   }
 };
 
+// The player, or another program a test runs beside it (an X server, a window manager).
 class TPlayerProcess {
  public:
   // Starts program with the arguments; extra entries of env are set (an empty value unsets).
@@ -166,9 +185,11 @@ class TPlayerProcess {
 // The test's connection to the X server.
 class TXScreen {
  public:
-  // A busy server may turn a connection away for a moment: it is asked again for up to 2 s.
-  TXScreen() {
-    WaitUntil([this] { return (Display = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+  // The server named (DISPLAY's when empty). A busy server may turn a connection away for a
+  // moment: it is asked again for up to 2 s.
+  explicit TXScreen(const std::string& name = {}) {
+    const char* server = name.empty() ? nullptr : name.c_str();
+    WaitUntil([&] { return (Display = XOpenDisplay(server)) != nullptr; }, 2000);
     // The player's windows go when it ends, also between a look and a key sent to them: the
     // server's complaint about a window that has gone is no reason to end the test.
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
@@ -178,31 +199,50 @@ class TXScreen {
   }
   bool OK() const { return Display != nullptr; }
 
-  // The viewable top-level windows of a process, oldest first.
+  // The viewable top-level windows of a process, oldest first; under a window manager, inside
+  // the frames it put them in.
   std::vector<Window> WINDOWSOF(pid_t pid) {
     std::vector<Window> found;
-    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", False);
-    Window root = DefaultRootWindow(Display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(Display, root, &root, &parent, &children, &count)) return found;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(Display, children[i], &attributes) ||
-          attributes.map_state != IsViewable)
+    for (const Window frame : Children(DefaultRootWindow(Display))) {
+      if (!Viewable(frame)) continue;
+      if (PidOf(frame) == pid) {
+        found.push_back(frame);
         continue;
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(Display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                             &format, &items, &after, &data) == Success &&
-          data && items == 1 && format == 32 &&
-          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-        found.push_back(children[i]);
-      if (data) XFree(data);
+      }
+      for (const Window client : Children(frame))
+        if (Viewable(client) && PidOf(client) == pid) found.push_back(client);
     }
-    if (children) XFree(children);
     return found;
+  }
+
+  // The window the window manager made active (_NET_ACTIVE_WINDOW); 0 for none.
+  Window ACTIVEWINDOW() {
+    const Atom active = XInternAtom(Display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window window = 0;
+    if (XGetWindowProperty(Display, DefaultRootWindow(Display), active, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        data && items == 1)
+      window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return window;
+  }
+
+  // Asks the window manager to activate the window, as a task bar does when it is clicked.
+  void ACTIVATE(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(Display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the user asked for it
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(Display, DefaultRootWindow(Display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(Display, False);
   }
 
   // The window's size and where it lies on the screen.
@@ -228,9 +268,19 @@ class TXScreen {
     return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
   }
 
+  // No window has the keyboard focus (not even the one under the pointer).
+  void FOCUSNOWHERE() {
+    XSetInputFocus(Display, None, RevertToNone, CurrentTime);
+    XSync(Display, False);
+  }
+
   // Gives the window the focus and types the key (an X key symbol) into it.
   void KEY(Window window, KeySym symbol) {
     XSetInputFocus(Display, window, RevertToParent, CurrentTime);
+    TYPE(symbol);
+  }
+  // Types the key into the window that has the focus.
+  void TYPE(KeySym symbol) {
     const KeyCode code = XKeysymToKeycode(Display, symbol);
     XTestFakeKeyEvent(Display, code, True, CurrentTime);
     XTestFakeKeyEvent(Display, code, False, CurrentTime);
@@ -251,6 +301,35 @@ class TXScreen {
   }
 
  private:
+  std::vector<Window> Children(Window window) {
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(Display, window, &root, &parent, &children, &count) && children)
+      out.assign(children, children + count);
+    if (children) XFree(children);
+    return out;
+  }
+  bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Display, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  // The _NET_WM_PID of the window; -1 without one.
+  pid_t PidOf(Window window) {
+    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = -1;
+    if (XGetWindowProperty(Display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 1 && format == 32)
+      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+  }
+
   ::Display* Display = nullptr;
 };
 

@@ -2,21 +2,21 @@
 // one colour is probed at the window's four corners and its middle at set times after the player
 // reported its first frame (its start-up trace), in a window without a border, with one and full
 // screen, on a quiet machine and with every core kept busy; and a window resized while the slide
-// stands is painted again at its new size.
+// stands is painted again at its new size. Each on the suite's bare X server and on one of the
+// test's own with a window manager, which frames, places and fills the screen its own way.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ContainerWriter.h"
+#include "ColourSlideShow.h"
 #include "PlayerHarness.h"
-#include "ProjectTextBuilder.h"
 #include "TempFolder.h"
+#include "VirtualDesktop.h"
 
 namespace sp::test {
 namespace {
@@ -28,35 +28,12 @@ enum class TMode { NoBorder, Border, FullScreen };
 
 // Two still slides of one colour each, the second after a cut, at the given size.
 std::string StillShow(TMode mode, int width, int height) {
-  ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.1.0.42")
-      .Key("opt_scr_full", mode == TMode::FullScreen ? "1" : "0")
-      .Key("opt_withoutborder", mode == TMode::NoBorder ? "1" : "0")
-      .Key("opt_scr_caption", "Fill test")
-      .Key("opt_scr_width", std::to_string(width))
-      .Key("opt_scr_height", std::to_string(height))
-      .Key("opt_pausewheninactive", "0")
-      .Key("opt_bstyle", "1")
-      .Key("opt_bcolor", "0");
-  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
-  b.Section("Times")
-      .Key("opt_slidescount", "2")
-      .Key("opt_synchpos1", "60000")
-      .Key("opt_synchpos2", "120000");
-  const TRgb colours[2] = {kTeal, kOrange};
-  for (int i = 0; i < 2; ++i) {
-    const TRgb& c = colours[i];
-    b.Section("Slide" + std::to_string(i + 1))
-        .Key("slideid", "S" + std::to_string(i + 1))
-        .Key("bstyle", "1")
-        .Key("bcolor", std::to_string(c.R | c.G << 8 | c.B << 16));
-    b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
-    b.Object("Root", "Container").End();
-  }
-  ContainerWriter writer;
-  writer.Add("Project.tes", b.Text(), 1);
-  return writer.Build();
+  return ColourSlideShow({{"opt_scr_full", mode == TMode::FullScreen ? "1" : "0"},
+                          {"opt_withoutborder", mode == TMode::NoBorder ? "1" : "0"},
+                          {"opt_scr_caption", "Fill test"},
+                          {"opt_scr_width", std::to_string(width)},
+                          {"opt_scr_height", std::to_string(height)}},
+                         {kTeal, kOrange}, 60000);
 }
 
 // Processes that spin on every core while they live.
@@ -82,32 +59,23 @@ class TBusyCores {
   std::vector<pid_t> Children;
 };
 
-// When the player's trace says its first frame was painted, on the steady clock.
-std::optional<Clock::time_point> FirstFrameMark(const std::string& output) {
-  const std::string mark = "startup frame ";
-  const size_t at = output.find(mark);
-  if (at == std::string::npos) return std::nullopt;
-  const size_t from = at + mark.size();
-  const size_t end = output.find('\n', from);
-  if (end == std::string::npos) return std::nullopt;
-  double ms = 0;
-  if (std::from_chars(output.data() + from, output.data() + end, ms).ec != std::errc())
-    return std::nullopt;
-  return Clock::time_point(
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
-}
-
-class WindowFill : public ::testing::Test {
+// The parameter: under a window manager.
+class WindowFill : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { ASSERT_TRUE(Screen.OK()) << "no X display"; }
+  void SetUp() override {
+    if (Desktop) {
+      ASSERT_TRUE(Desktop->OK()) << Folder.Get("xvfb.log") << Folder.Get("wm.log");
+    }
+    ASSERT_TRUE(Screen.OK()) << "no X display";
+  }
 
   void Start(TMode mode, int width, int height, std::vector<std::string> switches = {}) {
     Folder.Put("Fill.tesshow", StillShow(mode, width, height));
     std::vector<std::string> args{Folder.Path() + "/Fill.tesshow", "-log"};
     args.insert(args.end(), switches.begin(), switches.end());
-    Process.emplace(SP_PLAYER_PATH, args,
-                    std::map<std::string, std::string>{{"SP_STARTUP_TRACE", "1"}},
-                    Folder.Path() + "/output.log");
+    std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}};
+    if (Desktop) env["DISPLAY"] = DisplayName();
+    Process.emplace(SP_PLAYER_PATH, args, env, Folder.Path() + "/output.log");
     ASSERT_GT(Process->GETPID(), 0);
   }
 
@@ -117,7 +85,7 @@ class WindowFill : public ::testing::Test {
     std::optional<Clock::time_point> mark;
     WaitUntil(
         [&] {
-          if (!mark) mark = FirstFrameMark(Process->OUTPUT());
+          if (!mark) mark = StartupMark(Process->OUTPUT(), "frame");
           if (!found) {
             const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
             if (!windows.empty()) found = windows.front();
@@ -166,8 +134,11 @@ class WindowFill : public ::testing::Test {
     EXPECT_EQ(*code, 0) << Process->OUTPUT();
   }
 
+  // The test's own server's name; empty for the suite's (DISPLAY).
+  std::string DisplayName() const { return Desktop ? Desktop->DISPLAYNAME() : std::string(); }
+
   void ScreenSize(int& width, int& height) {
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = XOpenDisplay(Desktop ? DisplayName().c_str() : nullptr);
     ASSERT_NE(display, nullptr);
     width = DisplayWidth(display, DefaultScreen(display));
     height = DisplayHeight(display, DefaultScreen(display));
@@ -175,23 +146,26 @@ class WindowFill : public ::testing::Test {
   }
 
   TempFolder Folder;
-  TXScreen Screen;
+  std::unique_ptr<TVirtualDesktop> Desktop =
+      GetParam() ? std::make_unique<TVirtualDesktop>(TDesktopKind::WithWindowManager, Folder.Path())
+                 : nullptr;
+  TXScreen Screen{DisplayName()};
   std::optional<TPlayerProcess> Process;
 };
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-TEST_F(WindowFill, AWindowWithoutABorderShowsTheFirstSlideWhole) {
+TEST_P(WindowFill, AWindowWithoutABorderShowsTheFirstSlideWhole) {
   Start(TMode::NoBorder, kWidth, kHeight);
   ExpectFilledAfterFirstFrame(kWidth, kHeight);
 }
 
-TEST_F(WindowFill, AWindowWithABorderShowsTheFirstSlideWhole) {
+TEST_P(WindowFill, AWindowWithABorderShowsTheFirstSlideWhole) {
   Start(TMode::Border, kWidth, kHeight);
   ExpectFilledAfterFirstFrame(kWidth, kHeight);
 }
 
-TEST_F(WindowFill, FullScreenShowsTheFirstSlideWhole) {
+TEST_P(WindowFill, FullScreenShowsTheFirstSlideWhole) {
   int width = 0, height = 0;
   ScreenSize(width, height);
   // The slide has the screen's shape: no bars beside it.
@@ -199,20 +173,20 @@ TEST_F(WindowFill, FullScreenShowsTheFirstSlideWhole) {
   ExpectFilledAfterFirstFrame(width, height);
 }
 
-TEST_F(WindowFill, WithEveryCoreBusyTheFirstSlideIsShownWhole) {
+TEST_P(WindowFill, WithEveryCoreBusyTheFirstSlideIsShownWhole) {
   const TBusyCores busy;
   Start(TMode::NoBorder, kWidth, kHeight);
   ExpectFilledAfterFirstFrame(kWidth, kHeight);
 }
 
-TEST_F(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
+TEST_P(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
   Start(TMode::Border, 480, 270, {"-resize"});
   Clock::time_point firstFrame;
   const Window window = WaitFirstFrame(firstFrame);
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ASSERT_TRUE(WaitUntil([&] { return Misses(window, kTeal).empty(); }, 3000))
       << "before the resize the window shows" << Misses(window, kTeal);
-  ::Display* display = XOpenDisplay(nullptr);
+  ::Display* display = XOpenDisplay(Desktop ? DisplayName().c_str() : nullptr);
   ASSERT_NE(display, nullptr);
   XResizeWindow(display, window, 800, 450);
   XSync(display, False);
@@ -230,6 +204,11 @@ TEST_F(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
   EXPECT_TRUE(filled) << "after the resize the window shows" << misses;
   EndWithEsc(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowFill, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return info.param ? "UnderAWindowManager" : "Bare";
+                         });
 
 }  // namespace
 }  // namespace sp::test

@@ -1,6 +1,7 @@
 // Stands on GtkWindow with a GtkDrawingArea as its content; bounds come from GDK's frame extents.
 #include "platform/gtk/macWin.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "base/text/mvWideStringUtils.h"
@@ -23,6 +24,14 @@ std::string ToUtf8(const std::u16string& text) {
     out.append(buf, g_unichar_to_utf8(c, buf));
   }
   return out;
+}
+
+// True when a window manager that activates windows on request runs on the window's screen.
+bool HasWindowManager(GtkWindow* window) {
+  GdkScreen* screen = gtk_window_get_screen(window);
+  return !GDK_IS_X11_SCREEN(screen) ||
+         gdk_x11_screen_supports_net_wm_hint(screen,
+                                             gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
 }
 
 std::u16string FromUtf8(const char* text) {
@@ -108,14 +117,12 @@ void TMacWindow::REGISTEREVENTS() {
     auto self = keep();
     if (OnVisibleChanged) OnVisibleChanged(this);
   });
-  WindowHandler->INSTALLHANDLER({"focus-in-event", "focus-out-event"},
-                                [this, keep](auto*, macEvents::TEventParams* params, bool&) {
-                                  auto self = keep();
-                                  GdkEvent* event = params->GETEVENT();
-                                  bool focused = event && event->type == GDK_FOCUS_CHANGE &&
-                                                 event->focus_change.in;
-                                  if (OnFocusChanged) OnFocusChanged(this, focused);
-                                });
+  // GTK's own focus handler runs after ours and only then changes the window's activity: the
+  // change is reported once made, so that whoever asks GETACTIVE in the callback hears the same.
+  WindowHandler->INSTALLHANDLER("notify::is-active", [this, keep](auto*, auto*, bool&) {
+    auto self = keep();
+    if (OnFocusChanged) OnFocusChanged(this, GETACTIVE());
+  });
   if (!Content) return;
   ViewHandler->SETTARGET(Content);
   ViewHandler->INSTALLHANDLER({"button-press-event", "button-release-event", "motion-notify-event"},
@@ -325,6 +332,11 @@ void TMacWindow::SHOW(bool Activate, bool BringToFront) {
   gtk_window_set_focus_on_map(Handle, Activate);
   gtk_widget_show(GTK_WIDGET(Handle));
   if (Activate || BringToFront) gtk_window_present(Handle);
+  // Without a window manager (a kiosk session) nobody activates the window: it takes the focus
+  // itself, so that a show waiting for it starts. Present alone would ask with the time of the
+  // last input GDK saw, which the server ignores once the focus moved after it.
+  if (Activate && !HasWindowManager(Handle))
+    gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(Handle)), GDK_CURRENT_TIME);
 }
 
 void TMacWindow::HIDE() {

@@ -86,6 +86,7 @@ class TMacWindow : public TRefObject {
   TNotify OnResized;
   TNotify OnClose;
   TNotify OnDisposed;
+  // The window became active or stopped being so; GETACTIVE already answers the new state.
   TFocus OnFocusChanged;
   TNotify OnVisibleChanged;
   // The content was exposed (mapped, uncovered, resized): whoever draws into it paints again.

@@ -38,8 +38,9 @@ TMvFormDevice::TMvFormDevice(TMvForm* form)
 bool TMvFormDevice::ISACTIVE() { return Active.load(); }
 
 void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObject* /*param*/) {
+  // The event is the news: a form may still answer GETACTIVE with the old state while it tells.
   if (event == IDrawDeviceForm::EVENT_ACTIVATED || event == IDrawDeviceForm::EVENT_DEACTIVATED) {
-    Active = Form && Form->GETACTIVE();
+    Active = event == IDrawDeviceForm::EVENT_ACTIVATED;
     return;
   }
   if (event == IDrawDeviceForm::EVENT_REFRESH) {

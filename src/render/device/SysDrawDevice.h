@@ -48,9 +48,9 @@ class TMvFormDevice : public TDrawDevice {
   explicit TMvFormDevice(TMvForm* form);
   // Any thread.
   bool ISACTIVE() override;
-  // Events 1 and 2 copy the form's active flag; event 5 updates the mouse cursor (nothing on this
-  // platform); event 8 takes the form's client rectangle and its screen position; event 24 calls
-  // OnRefresh; others are ignored.
+  // Events 1 and 2 make the device active and inactive; event 5 updates the mouse cursor
+  // (nothing on this platform); event 8 takes the form's client rectangle and its screen
+  // position; event 24 calls OnRefresh; others are ignored.
   void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
   IDrawDeviceForm* GETFORM() const { return Form; }
 
@@ -63,7 +63,8 @@ class TMvFormDevice : public TDrawDevice {
   IDrawDeviceForm* Form = nullptr;
   THandler* Handler = nullptr;
   TRefObject* OwnedLink = nullptr;
-  // The form's flag as its last event left it: the form itself is the main thread's.
+  // The form's activity as it read at creation and as its events told since: the form itself is
+  // the main thread's.
   std::atomic<bool> Active{false};
 };
 

@@ -18,6 +18,7 @@
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "render/device/DisplayHooks.h"
+#include "render/device/SysDrawDevice.h"
 #include "render/egl/MACOPENGLEVENTS.h"
 #include "render/gl/oglContext.h"
 
@@ -162,6 +163,30 @@ TEST_F(FormWindow, BoundsCaptionAndVisibilityAsTheServerSeesThem) {
   form->SETVISIBLE(false);
   ASSERT_TRUE(RunMainLoopUntil([&] { return !form->GETVISIBLE(); }));
   EXPECT_FALSE(Geometry().Viewable);
+}
+
+// The engine holds a show while its device says the window is not active: the device must hear
+// the window's activity as it is, from the first activation after the window is shown.
+TEST_F(FormWindow, TheFormAndItsDeviceFollowTheWindowsActivityFromItsFirstShowing) {
+  Make(&ALLOCMACFORMCONTROLLER);
+  TRef<TMvFormDevice> device(new TMvFormDevice(form.get()));
+  EXPECT_FALSE(device->ISACTIVE());
+  // With no window manager, the window shown takes the focus itself, also when the focus moved
+  // (here: to nowhere) after the last input the process saw.
+  gdk_x11_window_set_user_time(gtk_widget_get_window(GTK_WIDGET(Gtk())), 1);
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  form->SETVISIBLE(true);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_window_is_active(Gtk()) != FALSE; }));
+  EXPECT_TRUE(device->ISACTIVE());
+  EXPECT_TRUE(form->GETACTIVE());
+  for (const bool focused : {false, true, false, true}) {
+    SCOPED_TRACE(focused);
+    XSetInputFocus(display, focused ? Toplevel() : None, RevertToNone, CurrentTime);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return (gtk_window_is_active(Gtk()) != FALSE) == focused; }));
+    EXPECT_EQ(device->ISACTIVE(), focused);
+    EXPECT_EQ(form->ISACTIVEFLAG(), focused);
+  }
 }
 
 TEST_F(FormWindow, StylesReachTheWindowAndAnUnknownStyleLeavesItAlone) {

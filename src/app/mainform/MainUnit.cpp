@@ -286,37 +286,14 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
   const bool wasPlaying = !Viewer->GETPAUSED();
   if (wasPlaying) Viewer->SETPAUSE(true);
 
-  TRef<TTesShowLocator> locator;
-  if (isExe) {
-    std::u16string error;
-    locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
-    if (!locator) {
-      const std::u16string first = fileName;
-      const std::u16string firstError = error;
-      fileName = CHANGEFILEEXT(fileName, u".tesshow");
-      locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
-      if (!locator) {
-        // What is wrong with a named file that is there tells more than a missing other name.
-        if (error == SLIDESHOWNOTFOUND && firstError != SLIDESHOWNOTFOUND) error = firstError;
-        if (error.empty()) error = u"Can`t Load Show";
-        TESERRORMESSAGE(this, error + u"\r" + Quoted(first) + u" or " + Quoted(fileName));
-        return false;
-      }
-    }
-  } else {
-    locator.Reset(GETFILESHOW(RESTORERIGHTPATH(fileName)));
-    if (!locator) {
-      TESERRORMESSAGE(this, u"Can`t Load .tes File\r" + Quoted(fileName));
-      return false;
-    }
-  }
+  TRef<TTesShowLocator> locator(isExe ? LOADPACKEDSHOW(fileName) : LOADPROJECTFILE(fileName));
+  if (!locator) return false;
   TTesSource* source = locator->GETSOURCE();
   if (!source || source->SlidesCount <= 0) {
     // A show without slides would only open a black window: it is damaged.
     TESERRORMESSAGE(this, std::u16string(SLIDESHOWDAMAGED) + u"\r" + Quoted(fileName));
     return false;
   }
-
   if (checkPassword) {
     if (!TESPROTECTION(this, locator.get())) {
       locator.Reset();
@@ -327,12 +304,42 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     if (!GETTASKBARVISIBLE()) SETTASKBARVISIBLE(true);
   }
 
+  TTesShowLocator* show = MAKECURRENTSHOW(locator.Detach());
+  if (!STARTSCREENSAVERMODE(source)) return false;
+  if (!PLAYINVIEWER(show, fileName, position, positionIsTime)) return false;
+  if (wasPlaying) Viewer->SETPAUSE(false);
+  REMEMBERSHOWFILE(fileName, isExe, show->Ini);
+  return true;
+}
+
+TTesShowLocator* TMainForm::LOADPACKEDSHOW(std::u16string& fileName) {
+  std::u16string error;
+  TTesShowLocator* locator = GETEXESHOW(RESTOREBUNDLE(fileName), error);
+  if (locator) return locator;
+  const std::u16string first = fileName;
+  const std::u16string firstError = error;
+  fileName = CHANGEFILEEXT(fileName, u".tesshow");
+  locator = GETEXESHOW(RESTOREBUNDLE(fileName), error);
+  if (locator) return locator;
+  // What is wrong with a named file that is there tells more than a missing other name.
+  if (error == SLIDESHOWNOTFOUND && firstError != SLIDESHOWNOTFOUND) error = firstError;
+  if (error.empty()) error = u"Can`t Load Show";
+  TESERRORMESSAGE(this, error + u"\r" + Quoted(first) + u" or " + Quoted(fileName));
+  return nullptr;
+}
+
+TTesShowLocator* TMainForm::LOADPROJECTFILE(const std::u16string& fileName) {
+  TTesShowLocator* locator = GETFILESHOW(RESTORERIGHTPATH(fileName));
+  if (!locator) TESERRORMESSAGE(this, u"Can`t Load .tes File\r" + Quoted(fileName));
+  return locator;
+}
+
+TTesShowLocator* TMainForm::MAKECURRENTSHOW(TTesShowLocator* show) {
   try {
     Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
   } catch (...) {
     // Whatever the old show does on its way out, the new one opens.
   }
-  TTesShowLocator* show = locator.Detach();
   mvTesLoader2::CURRENTSHOW.store(show);
 
   TIniFile* ini = show->Ini;
@@ -340,16 +347,23 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
   WheelEnabled = !ini->READBOOL(u"Main", u"opt_lockwheel", false);
   SETCAPTION(ini->READSTRING(u"Main", u"opt_scr_caption", u"TesViewer v5.6"));
   APPLYCURSORHIDING(show);
+  return show;
+}
 
-  if (source && source->IsScreenSaver) {
+bool TMainForm::STARTSCREENSAVERMODE(TTesSource* source) {
+  if (source->IsScreenSaver) {
     const bool running = ISALREADYSTARTED && ISALREADYSTARTED();
     if (running || !(FINDCOMMANDPARAM(u"/s") || FINDCOMMANDPARAM(u"/S"))) return false;
     if (INITSCREENSAVER) INITSCREENSAVER();
   } else if (BLOCKSCREENSAVER) {
     BLOCKSCREENSAVER();
   }
+  return true;
+}
 
-  if (!Viewer->OPEN(show->Accessor, ini, 0)) {
+bool TMainForm::PLAYINVIEWER(TTesShowLocator* show, const std::u16string& fileName,
+                             int32_t position, bool positionIsTime) {
+  if (!Viewer->OPEN(show->Accessor, show->Ini, 0)) {
     // Nothing plays: the show is let go, so that closing ends the program as after a failed open.
     TESERRORMESSAGE(this, std::u16string(PLAYBACKSTARTERROR) + u"\r" + Quoted(fileName));
     Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
@@ -357,9 +371,12 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
   }
   if (position > 0 || positionIsTime)
     Viewer->SETPOSITION(positionIsTime ? position
-                                       : GETSLIDEPOSITION(STARTSLIDEINDEX(source, position)));
-  if (wasPlaying) Viewer->SETPAUSE(false);
+                                       : GETSLIDEPOSITION(STARTSLIDEINDEX(show->GETSOURCE(),
+                                                                          position)));
+  return true;
+}
 
+void TMainForm::REMEMBERSHOWFILE(const std::u16string& fileName, bool isExe, TIniFile* ini) {
   CurrentShowFile = fileName;
   const std::u16string exe = ini->READSTRING(u"Main", u"opt_exefn", u"");
   if (!exe.empty() && !isExe) {
@@ -367,7 +384,6 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     mvTesLoader2::REPLACEEXEBYPREVIEWFILE = {exe, fileName};
   }
   CurrentShowFolder = EXTRACTFILEPATH(CurrentShowFile, false);
-  return true;
 }
 
 void TMainForm::APPLYCURSORHIDING(TTesShowLocator* locator) {

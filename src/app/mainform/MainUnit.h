@@ -20,6 +20,7 @@
 namespace sp {
 
 class TImage;
+class TIniFile;
 class TInputMappingClass;
 class TMouseMonitor;
 class TTesShowLocator;
@@ -118,6 +119,19 @@ class TMainForm : public TMvForm {
   void RUN(const std::u16string& text);
   void APPLYCURSORHIDING(TTesShowLocator* locator);
   TTesSource* CURRENTSOURCE() const;
+  // The steps of OPENSHOW. The loads tell the user what went wrong and give nil; a packed show
+  // not found under its name is looked for as a ".tesshow", whose name fileName then takes.
+  TTesShowLocator* LOADPACKEDSHOW(std::u16string& fileName);
+  TTesShowLocator* LOADPROJECTFILE(const std::u16string& fileName);
+  // The show replaces the current one, with its input mapping, caption and cursor; it is given.
+  TTesShowLocator* MAKECURRENTSHOW(TTesShowLocator* show);
+  // False when a screen saver should not run now.
+  bool STARTSCREENSAVERMODE(TTesSource* source);
+  // False, after telling the user, when the viewer cannot play the show; then it is let go.
+  bool PLAYINVIEWER(TTesShowLocator* show, const std::u16string& fileName, int32_t position,
+                    bool positionIsTime);
+  // Where the show came from, for the actions that run programs or return to it.
+  void REMEMBERSHOWFILE(const std::u16string& fileName, bool isExe, TIniFile* ini);
 
   TMainFormPlayback* Playback = nullptr;
   TRef<TTesShowViewer> Viewer;

@@ -5,7 +5,6 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/AppUnits.h"
@@ -18,7 +17,6 @@
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
-#include "base/threads/QuitRequest.h"
 #include "engine/EngineUnits.h"
 #include "imaging/ImagingUnits.h"
 #include "imaging/colour/mvColorProfile.h"
@@ -154,9 +152,10 @@ void LOGDISPLAYLOST(const char* displayName) {
   LOG()->STDEPILOG();
 }
 
-[[noreturn]] void ENDWITHENGINERUNNING(int exitCode) {
-  // The engine's thread still uses the form, the units and the driver: nothing of them may be
-  // freed under it. The log is finished and closed; the operating system takes the rest.
+[[noreturn]] void ENDWITHOUTFREEING(int exitCode) {
+  // The engine's thread still uses the form, the units and the driver, or a cancelled load left
+  // them half made: nothing of them may be freed. The log is finished and closed; the operating
+  // system takes the rest.
   MACAPP->SETQUITHANDLER(nullptr);
   ONDISPLAYLOST = nullptr;
   LOG()->STDEPILOG();
@@ -194,8 +193,6 @@ int RUNPLAYER() {
   MACAPP->SETQUITHANDLER(&QuitThroughMainForm);
   APP->INITIALIZE();
 
-  // Reading a large show keeps the main loop from hearing a quit: the reading ends the program.
-  ENDATQUITREQUESTON(std::this_thread::get_id());
   try {
     MAINFORM = new TMainForm;
   } catch (const std::exception& e) {
@@ -207,14 +204,16 @@ int RUNPLAYER() {
     MAINFORM = nullptr;
   }
 
+  // A quit during the first show's load ends the player at once, as Esc would have.
+  if (MAINFORM && MAINFORM->GETLOADCANCELLED()) ENDWITHOUTFREEING(0);
   APP->RUN();
-  ENDATQUITREQUESTON({});
 
   // A player that never opened a show did not do its job, whatever the form says.
   int exitCode = 1;
   if (MAINFORM) {
     if (mvTesLoader2::CURRENTSHOW.load()) exitCode = MAINFORM->GETEXITCODE();
-    if (MAINFORM->GETENGINEABANDONED()) ENDWITHENGINERUNNING(exitCode);
+    if (MAINFORM->GETLOADCANCELLED()) ENDWITHOUTFREEING(0);
+    if (MAINFORM->GETENGINEABANDONED()) ENDWITHOUTFREEING(exitCode);
     Free(std::exchange(MAINFORM, nullptr));
   }
   MACAPP->SETQUITHANDLER(nullptr);

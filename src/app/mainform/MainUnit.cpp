@@ -11,6 +11,7 @@
 #include "base/log/wpLog.h"
 #include "base/text/wpStringUtils.h"
 #include "base/text/wpTypes.h"
+#include "base/threads/QuitRequest.h"
 #include "base/threads/mvApplication.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/input/mvTesInputMapping.h"
@@ -57,6 +58,14 @@ TMainFormPlayback gRealPlayback;
 constexpr int32_t kMouseGone = std::numeric_limits<int32_t>::max();
 
 TTesShowLocator* CurrentShow() { return mvTesLoader2::CURRENTSHOW.load(); }
+
+// Runs a load of show data that a quit cancels (ELoadCancelled): while a large show is read the
+// main loop, which would hear the quit, does not run. Dialogs are never shown inside one.
+template <class TLoad>
+auto CancelledByQuit(TLoad&& load) {
+  TLoadCancelledByQuit armed;
+  return load();
+}
 
 std::u16string Quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
 
@@ -249,7 +258,8 @@ TMainForm::TMainForm(TAllocFormControllerProc allocProc, TMainFormPlayback* play
   if (OPENSHOW(file, !FileNamedOnCommandLine, position, true, isTime)) {
     if (TTesShowLocator* show = CurrentShow()) FirstShowVersion = show->Version;
     Viewer->SETPAUSE(false);
-  } else {
+  } else if (!LoadCancelled) {
+    // A cancelled load is ended by the program entry: closing would work on what is half made.
     CLOSE();
   }
   InputEnabledAt = Playback->CLOCK();
@@ -283,40 +293,29 @@ TTesSource* TMainForm::CURRENTSOURCE() const {
 
 bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
                          bool checkPassword, bool positionIsTime) {
+  try {
+    return OPENSHOWSTEPS(std::move(fileName), isExe, position, checkPassword, positionIsTime);
+  } catch (const ELoadCancelled&) {
+    // What the load made so far may be half made: the program entry ends without freeing it.
+    LOG()->STR(u"Quit requested while loading");
+    LoadCancelled = true;
+    return false;
+  }
+}
+
+bool TMainForm::OPENSHOWSTEPS(std::u16string fileName, bool isExe, int32_t position,
+                              bool checkPassword, bool positionIsTime) {
   const bool wasPlaying = !Viewer->GETPAUSED();
   if (wasPlaying) Viewer->SETPAUSE(true);
 
-  TRef<TTesShowLocator> locator;
-  if (isExe) {
-    std::u16string error;
-    locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
-    if (!locator) {
-      const std::u16string first = fileName;
-      const std::u16string firstError = error;
-      fileName = CHANGEFILEEXT(fileName, u".tesshow");
-      locator.Reset(GETEXESHOW(RESTOREBUNDLE(fileName), error));
-      if (!locator) {
-        // What is wrong with a named file that is there tells more than a missing other name.
-        if (error == SLIDESHOWNOTFOUND && firstError != SLIDESHOWNOTFOUND) error = firstError;
-        if (error.empty()) error = u"Can`t Load Show";
-        TESERRORMESSAGE(this, error + u"\r" + Quoted(first) + u" or " + Quoted(fileName));
-        return false;
-      }
-    }
-  } else {
-    locator.Reset(GETFILESHOW(RESTORERIGHTPATH(fileName)));
-    if (!locator) {
-      TESERRORMESSAGE(this, u"Can`t Load .tes File\r" + Quoted(fileName));
-      return false;
-    }
-  }
-  TTesSource* source = locator->GETSOURCE();
+  TRef<TTesShowLocator> locator(isExe ? LOADPACKEDSHOW(fileName) : LOADPROJECTFILE(fileName));
+  if (!locator) return false;
+  TTesSource* source = CancelledByQuit([&] { return locator->GETSOURCE(); });
   if (!source || source->SlidesCount <= 0) {
     // A show without slides would only open a black window: it is damaged.
     TESERRORMESSAGE(this, std::u16string(SLIDESHOWDAMAGED) + u"\r" + Quoted(fileName));
     return false;
   }
-
   if (checkPassword) {
     if (!TESPROTECTION(this, locator.get())) {
       locator.Reset();
@@ -327,12 +326,47 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     if (!GETTASKBARVISIBLE()) SETTASKBARVISIBLE(true);
   }
 
+  TTesShowLocator* show = MAKECURRENTSHOW(locator.Detach());
+  if (!STARTSCREENSAVERMODE(source)) return false;
+  if (!PLAYINVIEWER(show, fileName, position, positionIsTime)) return false;
+  if (wasPlaying) Viewer->SETPAUSE(false);
+  REMEMBERSHOWFILE(fileName, isExe, show->Ini);
+  return true;
+}
+
+TTesShowLocator* TMainForm::LOADPACKEDSHOW(std::u16string& fileName) {
+  std::u16string error;
+  // The bundle's show is found outside the load: a missing one is asked for with a dialog.
+  const auto load = [&error](const std::u16string& file) {
+    return CancelledByQuit([&] { return GETEXESHOW(file, error); });
+  };
+  TTesShowLocator* locator = load(RESTOREBUNDLE(fileName));
+  if (locator) return locator;
+  const std::u16string first = fileName;
+  const std::u16string firstError = error;
+  fileName = CHANGEFILEEXT(fileName, u".tesshow");
+  locator = load(RESTOREBUNDLE(fileName));
+  if (locator) return locator;
+  // What is wrong with a named file that is there tells more than a missing other name.
+  if (error == SLIDESHOWNOTFOUND && firstError != SLIDESHOWNOTFOUND) error = firstError;
+  if (error.empty()) error = u"Can`t Load Show";
+  TESERRORMESSAGE(this, error + u"\r" + Quoted(first) + u" or " + Quoted(fileName));
+  return nullptr;
+}
+
+TTesShowLocator* TMainForm::LOADPROJECTFILE(const std::u16string& fileName) {
+  TTesShowLocator* locator =
+      CancelledByQuit([&] { return GETFILESHOW(RESTORERIGHTPATH(fileName)); });
+  if (!locator) TESERRORMESSAGE(this, u"Can`t Load .tes File\r" + Quoted(fileName));
+  return locator;
+}
+
+TTesShowLocator* TMainForm::MAKECURRENTSHOW(TTesShowLocator* show) {
   try {
     Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
   } catch (...) {
     // Whatever the old show does on its way out, the new one opens.
   }
-  TTesShowLocator* show = locator.Detach();
   mvTesLoader2::CURRENTSHOW.store(show);
 
   TIniFile* ini = show->Ini;
@@ -340,16 +374,23 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
   WheelEnabled = !ini->READBOOL(u"Main", u"opt_lockwheel", false);
   SETCAPTION(ini->READSTRING(u"Main", u"opt_scr_caption", u"TesViewer v5.6"));
   APPLYCURSORHIDING(show);
+  return show;
+}
 
-  if (source && source->IsScreenSaver) {
+bool TMainForm::STARTSCREENSAVERMODE(TTesSource* source) {
+  if (source->IsScreenSaver) {
     const bool running = ISALREADYSTARTED && ISALREADYSTARTED();
     if (running || !(FINDCOMMANDPARAM(u"/s") || FINDCOMMANDPARAM(u"/S"))) return false;
     if (INITSCREENSAVER) INITSCREENSAVER();
   } else if (BLOCKSCREENSAVER) {
     BLOCKSCREENSAVER();
   }
+  return true;
+}
 
-  if (!Viewer->OPEN(show->Accessor, ini, 0)) {
+bool TMainForm::PLAYINVIEWER(TTesShowLocator* show, const std::u16string& fileName,
+                             int32_t position, bool positionIsTime) {
+  if (!CancelledByQuit([&] { return Viewer->OPEN(show->Accessor, show->Ini, 0); })) {
     // Nothing plays: the show is let go, so that closing ends the program as after a failed open.
     TESERRORMESSAGE(this, std::u16string(PLAYBACKSTARTERROR) + u"\r" + Quoted(fileName));
     Free(mvTesLoader2::CURRENTSHOW.exchange(nullptr));
@@ -357,9 +398,12 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
   }
   if (position > 0 || positionIsTime)
     Viewer->SETPOSITION(positionIsTime ? position
-                                       : GETSLIDEPOSITION(STARTSLIDEINDEX(source, position)));
-  if (wasPlaying) Viewer->SETPAUSE(false);
+                                       : GETSLIDEPOSITION(STARTSLIDEINDEX(show->GETSOURCE(),
+                                                                          position)));
+  return true;
+}
 
+void TMainForm::REMEMBERSHOWFILE(const std::u16string& fileName, bool isExe, TIniFile* ini) {
   CurrentShowFile = fileName;
   const std::u16string exe = ini->READSTRING(u"Main", u"opt_exefn", u"");
   if (!exe.empty() && !isExe) {
@@ -367,7 +411,6 @@ bool TMainForm::OPENSHOW(std::u16string fileName, bool isExe, int32_t position,
     mvTesLoader2::REPLACEEXEBYPREVIEWFILE = {exe, fileName};
   }
   CurrentShowFolder = EXTRACTFILEPATH(CurrentShowFile, false);
-  return true;
 }
 
 void TMainForm::APPLYCURSORHIDING(TTesShowLocator* locator) {

@@ -20,6 +20,7 @@
 namespace sp {
 
 class TImage;
+class TIniFile;
 class TInputMappingClass;
 class TMouseMonitor;
 class TTesShowLocator;
@@ -61,7 +62,7 @@ class TMainForm : public TMvForm {
   explicit TMainForm(TAllocFormControllerProc allocProc = nullptr,
                      TMainFormPlayback* playback = nullptr);
 
-  // True when the show is open in the viewer.
+  // True when the show is open in the viewer. A quit during its load cancels it (false).
   bool OPENSHOW(std::u16string fileName, bool isExe, int32_t position, bool checkPassword,
                 bool positionIsTime);
   // Carries out one action; false for actions that do nothing here, and without a viewer.
@@ -106,6 +107,8 @@ class TMainForm : public TMvForm {
   int32_t GETEXITCODE() const { return ExitCode; }
   // The close left an engine that did not stop in time: freeing the form would wait for it.
   bool GETENGINEABANDONED() const { return EngineAbandoned; }
+  // A quit cancelled the load of a show: the form, its viewer and the show may be half made.
+  bool GETLOADCANCELLED() const { return LoadCancelled; }
   const std::vector<TRef<TRunStackItem>>& GETRETURNSTACK() const { return ReturnStack; }
 
  protected:
@@ -118,6 +121,21 @@ class TMainForm : public TMvForm {
   void RUN(const std::u16string& text);
   void APPLYCURSORHIDING(TTesShowLocator* locator);
   TTesSource* CURRENTSOURCE() const;
+  bool OPENSHOWSTEPS(std::u16string fileName, bool isExe, int32_t position, bool checkPassword,
+                     bool positionIsTime);
+  // The steps of OPENSHOW. The loads tell the user what went wrong and give nil; a packed show
+  // not found under its name is looked for as a ".tesshow", whose name fileName then takes.
+  TTesShowLocator* LOADPACKEDSHOW(std::u16string& fileName);
+  TTesShowLocator* LOADPROJECTFILE(const std::u16string& fileName);
+  // The show replaces the current one, with its input mapping, caption and cursor; it is given.
+  TTesShowLocator* MAKECURRENTSHOW(TTesShowLocator* show);
+  // False when a screen saver should not run now.
+  bool STARTSCREENSAVERMODE(TTesSource* source);
+  // False, after telling the user, when the viewer cannot play the show; then it is let go.
+  bool PLAYINVIEWER(TTesShowLocator* show, const std::u16string& fileName, int32_t position,
+                    bool positionIsTime);
+  // Where the show came from, for the actions that run programs or return to it.
+  void REMEMBERSHOWFILE(const std::u16string& fileName, bool isExe, TIniFile* ini);
 
   TMainFormPlayback* Playback = nullptr;
   TRef<TTesShowViewer> Viewer;
@@ -137,6 +155,7 @@ class TMainForm : public TMvForm {
   bool StartupMode = false;
   bool Closing = false;
   bool EngineAbandoned = false;
+  bool LoadCancelled = false;
   uint32_t InputEnabledAt = 0;
   // Mouse input stays dropped until the first second after creation has passed; then for good.
   bool MouseGateOpen = false;

@@ -63,7 +63,7 @@ uint64_t UpTimeMicroseconds() {
 
 namespace SysLock {
 
-uint32_t TIMEGETTIME() { return MillisecondsOfUpTime(UpTimeMicroseconds()); }
+uint32_t TIMEGETTIME() { return MillisecondsOfLowMicroseconds(UpTimeMicroseconds()); }
 
 uint32_t ElapsedMilliseconds(uint32_t start, uint32_t now) {
   if (now >= start) return now - start;

@@ -60,8 +60,9 @@ uint64_t UpTimeMicroseconds();
 namespace SysLock {
 
 // The short-range reading: the low 32 bits of the microseconds, divided by 1000. It runs from 0
-// to 4294967 and wraps about every 71.6 minutes.
-constexpr uint32_t MillisecondsOfUpTime(uint64_t microseconds) {
+// to 4294967 and wraps about every 71.6 minutes (the program's clock, WPTIMEUTILS, wraps only
+// after 49.7 days).
+constexpr uint32_t MillisecondsOfLowMicroseconds(uint64_t microseconds) {
   return static_cast<uint32_t>(microseconds) / 1000;
 }
 uint32_t TIMEGETTIME();

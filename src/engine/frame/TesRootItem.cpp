@@ -87,7 +87,7 @@ bool TRootItem::SETPARAMS(std::span<TComposedSlide* const> slides, TDrawItem* ov
   TDrawItem* outgoing = slides[static_cast<size_t>(j)]->GETSLIDE();
   // Without the outgoing slide there is nothing to make a transition from: the overlap shows
   // as a transition without effect.
-  if (j < i && effect && effect->Effect && outgoing) {
+  if (j < i && TTesFilter::ISREAL(effect) && outgoing) {
     SETITEM(0, outgoing);
     SETITEM(1, incoming->GETSLIDE());
     SETITEM(2, overlay);

@@ -148,7 +148,11 @@ bool TTesDrawController::PAINT(TDrawItem* item, bool seen) {
     PaintedSize = DRAWABLESIZE();
     Painted = true;
   }
-  return Drawer->DRAWITEM(item);
+  const bool drawn = Drawer->DRAWITEM(item);
+  // A frame skipped for want of memory is painted again on the next pass, also on a still slide,
+  // until one is drawn or the screen gives up.
+  if (seen && Drawer->SCREEN()->GETFRAMESKIPPED()) Refreshed = true;
+  return drawn;
 }
 
 void TTesDrawController::RNDLOST() {

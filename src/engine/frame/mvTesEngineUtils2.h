@@ -45,10 +45,12 @@ class TTesDrawController : public TRefObject {
   // The device rectangle's size; zero without a device.
   TSize GETCONTROLLERSIZE();
   TDrawControllerState GETSTATE();
-  // The device's renderer could not be made: nothing can be drawn on it.
+  // The device's renderer could not be made, or has skipped every frame for want of memory for
+  // too long: nothing can be drawn on it.
   bool GETRENDERERFAILED() const;
   // Draws a frame with the item; false without a draw manager or when the frame failed. seen:
-  // the frame goes to the window (one drawn unseen is not the window's picture).
+  // the frame goes to the window (one drawn unseen is not the window's picture). A seen frame that
+  // the renderer skipped is reported as a refresh on the next pass.
   bool PAINT(TDrawItem* item, bool seen = true);
   // The size of the window's drawable as the display has it now: the native window takes the
   // form's size some time after the form. Zero without a window or a renderer.

@@ -746,7 +746,7 @@ void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t c
   if (!drawer || drawer->EFFECTER()) return;
   // After a frame, not in a transition's first: a slide of the window comes in with one.
   for (int32_t i = 0; i < count; ++i)
-    if (containers[i] && containers[i]->Effect && containers[i]->Effect->Effect) {
+    if (containers[i] && TTesFilter::ISREAL(containers[i]->Effect.get())) {
       drawer->PREPARETRANSITIONBUFFERS();
       return;
     }
@@ -765,7 +765,7 @@ void TTesEngine::PrepareCellsAhead() {
     if (incoming->GETTIMES().Start <= incoming->GETTIME()) continue;
     TComposedSlide* outgoing = SlidePointers[k - 1];
     TTesFilter* effect = incoming->GETEFFECT();
-    if (!effect || !effect->Effect || outgoing->GETTIMES().Start > outgoing->GETTIME()) return;
+    if (!TTesFilter::ISREAL(effect) || outgoing->GETTIMES().Start > outgoing->GETTIME()) return;
     if (CellsAheadFor == effect && CellsAheadAfterFrame == shown) return;
     CellsAheadFor = effect;
     CellsAheadAfterFrame = shown;

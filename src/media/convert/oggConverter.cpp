@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "media/info/OggHeaders.h"
 #include "media/streams/MusicTypes.h"
 
 namespace sp {
@@ -91,19 +92,12 @@ int64_t TOggVorbisFile::FINDDATAEND() {
   if (std::search(tail.begin(), tail.end(), std::begin(kCapture), std::end(kCapture)) != tail.end())
     return size;
   // Walk the pages from the start by their headers: where the next one is missing, they end.
-  int64_t at = 0;
-  uint8_t header[27 + 255];
-  while (at + 27 <= size) {
-    MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, at, 0);
-    if (MusicTypes::STREAMWRAPPER->READ(Stream, header, 27) != 27 ||
-        !std::equal(std::begin(kCapture), std::end(kCapture), header))
-      break;
-    const int32_t segments = header[26];
-    if (MusicTypes::STREAMWRAPPER->READ(Stream, header + 27, segments) != segments) break;
-    int64_t body = 0;
-    for (int32_t i = 0; i < segments; ++i) body += header[27 + i];
-    at += 27 + segments + body;
-  }
+  const int64_t at = OggHeaders::WALKPAGES(
+      [this](int64_t pos, uint8_t* buffer, int64_t n) {
+        MusicTypes::STREAMWRAPPER->SETPOINTER(Stream, pos, 0);
+        return MusicTypes::STREAMWRAPPER->READ(Stream, buffer, n);
+      },
+      [](const OggHeaders::TOggPage&) { return true; });
   return at > 0 ? std::min(at, size) : size;
 }
 

@@ -32,30 +32,41 @@ bool IsPictureCodec(const uint8_t* packet, int32_t size) {
 
 }  // namespace
 
+int64_t WALKPAGES(const TOggReadAt& readAt, const std::function<bool(const TOggPage&)>& visit) {
+  int64_t at = 0;
+  for (;;) {
+    uint8_t header[kPageHeader + 255];
+    if (readAt(at, header, kPageHeader) != kPageHeader || std::memcmp(header, "OggS", 4) != 0)
+      return at;
+    const int32_t segments = header[26];
+    if (readAt(at + kPageHeader, header + kPageHeader, segments) != segments) return at;
+    TOggPage page{at, header[5], kPageHeader + segments, 0};
+    for (int32_t i = 0; i < segments; ++i) page.BodySize += header[kPageHeader + i];
+    if (!visit(page)) return at;
+    at += page.HeaderSize + page.BodySize;
+  }
+}
+
 TOggStreams READOGGSTREAMS(TStream* stream) {
   TOggStreams streams;
   if (!stream) return streams;
   TStreamWindow window(stream);
-  int64_t pos = 0;
-  for (int page = 0; page < kMaxStreams; ++page) {
-    uint8_t header[kPageHeader];
-    if (!window.ReadAllAt(pos, header, kPageHeader) || std::memcmp(header, "OggS", 4) != 0) break;
-    if (page == 0) streams.Ogg = true;
+  const TOggReadAt readAt = [&window](int64_t pos, uint8_t* buffer, int64_t size) {
+    return window.ReadAt(pos, buffer, static_cast<int32_t>(size));
+  };
+  int pages = 0;
+  WALKPAGES(readAt, [&](const TOggPage& page) {
+    streams.Ogg = true;
     // The beginning pages of all logical streams come first; the first other page ends them.
-    if (!(header[5] & kFirstPage)) break;
-    uint8_t lacing[255];
-    const int32_t segments = header[26];
-    if (!window.ReadAllAt(pos + kPageHeader, lacing, segments)) break;
-    int32_t body = 0;
-    for (int32_t i = 0; i < segments; ++i) body += lacing[i];
+    if (!(page.Flags & kFirstPage)) return false;
     // A codec's identification header is the beginning page's one packet; its magic is enough.
     uint8_t packet[16] = {};
-    const int32_t got = window.ReadAt(pos + kPageHeader + segments, packet,
-                                      std::min<int32_t>(body, sizeof(packet)));
+    const int32_t got = window.ReadAt(page.At + page.HeaderSize, packet,
+                                      static_cast<int32_t>(std::min<int64_t>(page.BodySize, 16)));
     if (StartsWith(packet, got, std::string_view("\001vorbis", 7))) streams.Vorbis = true;
     if (IsPictureCodec(packet, got)) streams.Video = true;
-    pos += kPageHeader + segments + body;
-  }
+    return ++pages < kMaxStreams;
+  });
   return streams;
 }
 

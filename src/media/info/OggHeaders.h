@@ -5,6 +5,9 @@
 // Threads: one caller at a time per stream.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "base/streams/mvStream.h"
 
 namespace sp {
@@ -16,6 +19,21 @@ struct TOggStreams {
 };
 
 namespace OggHeaders {
+
+// One page as its header tells it.
+struct TOggPage {
+  int64_t At = 0;          // where the page starts
+  uint8_t Flags = 0;       // the header type: continued, first, last
+  int32_t HeaderSize = 0;  // the fixed header and the lacing values
+  int64_t BodySize = 0;    // the packet data after them
+};
+// Copies up to size bytes at pos into buffer; answers how many came.
+using TOggReadAt = std::function<int64_t(int64_t pos, uint8_t* buffer, int64_t size)>;
+
+// Walks the pages from the stream's start, each where the last ended, and hands each to visit
+// until it answers false. Answers where the walk ended: the end of the last whole page header
+// followed by a missing or broken one, or the start of the page visit declined.
+int64_t WALKPAGES(const TOggReadAt& readAt, const std::function<bool(const TOggPage&)>& visit);
 
 // Reads the first pages from the stream's start; the stream's position is left anywhere.
 TOggStreams READOGGSTREAMS(TStream* stream);

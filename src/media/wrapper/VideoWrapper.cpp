@@ -188,6 +188,11 @@ AVPacket* ReadPacket(TMediaFile* file) {
   return packet;
 }
 
+// An MPEG program stream: its demuxer has no index of key pictures and guesses its duration.
+bool IsProgramStream(const TMediaFile* file) {
+  return std::strcmp(file->Format->iformat->name, "mpeg") == 0;
+}
+
 // The next packet of the file, peeked ones first; nullptr at the end.
 AVPacket* NextPacket(TMediaFile* file) {
   if (file->Peeked.empty()) return ReadPacket(file);
@@ -302,13 +307,8 @@ bool AtOrBeforeStart(const TMediaFile* file, int streamIndex, int64_t timeStamp)
 // no place to start from: the pictures decoded from it would have no times.
 bool KeyPictureFirst(TMediaFile* file, int stream, int64_t target) {
   while (file->Peeked.size() < 4096 && !file->DemuxerEnded) {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ReadPacket(file);
     if (!packet) return false;
-    if (av_read_frame(file->Format, packet) < 0) {
-      av_packet_free(&packet);
-      file->DemuxerEnded = true;
-      return false;
-    }
     if (packet->stream_index != stream) {
       file->Peeked.push_back(packet);
       continue;
@@ -690,7 +690,7 @@ TVideoData* OpenMediaFile(const char* /*name*/, void* handle,
   bool guessed = file->Format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (file->Format->duration > 0 && !guessed) {
     data->Duration = file->Format->duration;
-    if (file->Video.Codec && std::strcmp(file->Format->iformat->name, "mpeg") == 0)
+    if (file->Video.Codec && IsProgramStream(file))
       data->Duration = ProgramStreamDuration(file, data->Duration);
   } else if (guessed && file->Video.Codec && file->Format->nb_streams == 1) {
     file->SeekFromStart = true;
@@ -791,8 +791,7 @@ int32_t SeekFile(TVideoData* data, int32_t streamIndex, int64_t timeStamp, int32
   }
   // Inferred time stamps hold only when read from the start; the player decodes forward from there.
   if (file->SeekFromStart) return ReopenAtStart(file) ? 0 : -1;
-  if (streamIndex >= 0 && streamIndex == file->Video.Stream &&
-      std::strcmp(file->Format->iformat->name, "mpeg") == 0)
+  if (streamIndex >= 0 && streamIndex == file->Video.Stream && IsProgramStream(file))
     return SeekToKeyPicture(file, streamIndex, timeStamp);
   // Always land at or before the target: the player steps forward from there.
   int result = SeekOrRestart(file, streamIndex, timeStamp);

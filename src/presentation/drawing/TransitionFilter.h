@@ -78,6 +78,8 @@ class TTesFilter : public TFilterParams {
  public:
   // Holds a reference to effect (nil allowed).
   TTesFilter(TTesEffect* effect, double length, double smooth);
+  // A real transition: there is a record and it has an effect to draw (nil or none is a cut).
+  static bool ISREAL(const TTesFilter* filter) { return filter && filter->Effect; }
 
   TTesEffect* Effect = nullptr;
   // Milliseconds.

@@ -188,6 +188,9 @@ class T3DRenderer : public TRefObject {
 
   virtual void REINIT() {}
   virtual bool BEGINSCENE() { return false; }
+  // False when the scene begun last is skipped: the driver has no memory to spare for it, so
+  // nothing of it reaches the window. Asked on the thread that draws.
+  virtual bool GETROOMTODRAW() const { return true; }
   virtual bool ENDSCENE() { return false; }
   virtual bool PRESENT(const TRect* /*dest*/, const TRect* /*src*/, int32_t /*count*/) {
     return false;

@@ -105,6 +105,7 @@ class TOpenGLRenderer : public T3DRenderer {
 
   void REINIT() override {}
   bool BEGINSCENE() override;
+  bool GETROOMTODRAW() const override { return RoomToDraw; }
   bool ENDSCENE() override;
   bool PRESENT(const TRect* dest, const TRect* src, int32_t count) override;
   bool CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/log/wpLog.h"
+#include "base/time/MonotonicClock.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/SysLock.h"
 #include "imaging/bitmaps/SysBitmapUtils.h"
@@ -556,6 +557,7 @@ void T3DScreen::ASSIGNDEVICE(TDrawDevice* device) {
 void T3DScreen::REASSIGNDEVICE() {
   CLEAR3DOBJECTS();
   RendererFailed = false;
+  SkippingSince = 0;
   if (!Device) {
     LOG()->STR(u"No window to draw");
     return;
@@ -691,6 +693,22 @@ void T3DScreen::BEGINSCENE() {
   }
   CoordRect = {0, 0, width, height};
   Renderer->BEGINSCENE();
+  NoteRoomToDraw(Renderer->GETROOMTODRAW());
+}
+
+void T3DScreen::NoteRoomToDraw(bool room) {
+  if (room) {
+    SkippingSince = 0;
+  } else if (SkippingSince.load() == 0) {
+    SkippingSince = MONOTONICMS();
+  }
+}
+
+bool T3DScreen::GETRENDERERFAILED() const {
+  if (RendererFailed.load()) return true;
+  // A renderer that draws no frame at all would leave the show playing on, unseen, to its end.
+  const double since = SkippingSince.load();
+  return since > 0 && MONOTONICMS() - since >= kSkippedFramesLimitMs;
 }
 
 bool T3DScreen::ENDSCENE(bool present) {

@@ -307,9 +307,15 @@ class T3DScreen : public TRefObject {
   std::function<void()> OnRenderLost;
 
   T3DRenderer* RENDERER() const { return Renderer; }
-  // The engine could not make a renderer for the device (no drawing context): nothing can be
-  // drawn. Any thread may ask.
-  bool GETRENDERERFAILED() const { return RendererFailed.load(); }
+  // Nothing can be drawn: the engine could not make a renderer for the device (no drawing
+  // context), or the renderer has skipped every frame for want of memory for
+  // kSkippedFramesLimitMs. Any thread may ask.
+  bool GETRENDERERFAILED() const;
+  // The scene begun last was skipped for want of memory: the window still shows the frame before
+  // it. Any thread may ask.
+  bool GETFRAMESKIPPED() const { return SkippingSince.load() > 0; }
+  // How long a renderer may skip frames, drawing none, before the show is given up.
+  static constexpr double kSkippedFramesLimitMs = 2000;
   TDrawDevice* DEVICE() const { return Device; }
   TVertexBuffer* VERTEXBUFFER() const { return VertexBuffer; }
   TRect DEVICERECT() const { return DeviceRect; }
@@ -331,9 +337,12 @@ class T3DScreen : public TRefObject {
   void PushBackBuffer();
   void ApplyTarget();
   void RegisterMissingShaders();
+  void NoteRoomToDraw(bool room);
 
   T3DRenderer* Renderer = nullptr;
   std::atomic<bool> RendererFailed{false};
+  // When the renderer began skipping frames for want of memory (MONOTONICMS), 0 while it draws.
+  std::atomic<double> SkippingSince{0};
   TDrawDevice* Device = nullptr;
   TRect ClipRect;
   float ClipNear = 0, ClipFar = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -160,20 +161,22 @@ TEST(Log, FileLogThatCannotCreateItsFileSaysSoOnceOnStandardError) {
                       "/missing/folder/run.log: No such file or directory; no log is written\n");
 }
 
-// A stream that takes a few bytes and then no more, as a disk that fills up.
+// A stream that takes a few bytes and cuts the write that goes beyond them short, as a disk that
+// fills up; after that it takes everything again, as a disk where room was made.
 class TFillingStream : public TMemoryStream {
 public:
   explicit TFillingStream(int32_t room) : Room(room) {}
   int32_t WRITE(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override {
     const int32_t taken = std::min(count, Room);
-    Room -= taken;
+    Room = taken < count ? std::numeric_limits<int32_t>::max() : Room - taken;
     return TMemoryStream::WRITE(buffer, offset, taken);
   }
   int32_t Room;
 };
 
 // A disk that fills up under the log: the whole lines before stay, standard error hears of it
-// once, and the log writes nothing more.
+// once, and the log writes nothing more, even once there is room again: no piece of a line is
+// followed by whole ones.
 TEST(Log, AFileLogThatCannotWriteALineSaysSoOnceAndStops) {
   TRef<TFillingStream> stream(new TFillingStream(3 + 5 + 4));
   TRef<TStreamLog> log(new TStreamLog);
@@ -183,6 +186,7 @@ TEST(Log, AFileLogThatCannotWriteALineSaysSoOnceAndStops) {
   for (const char16_t* line : {u"one", u"two", u"three", u"four"}) log->STR(line);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log->Stream, nullptr);
+  EXPECT_EQ(stream->GETSIZE(), 3 + 5 + 4);
   std::string written(static_cast<size_t>(stream->GETSIZE()), '\0');
   stream->SETPOSITION(0);
   stream->READANSICHARS(written, 1, static_cast<int32_t>(written.size()));

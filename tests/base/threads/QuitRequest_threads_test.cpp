@@ -8,24 +8,32 @@
 namespace sp {
 namespace {
 
-// A load that polls ends the program with status 0 once a quit was requested, and only on the
-// thread the program named; a poll before the quit, or on another thread, goes on.
-TEST(QuitRequest, APollEndsTheProgramOnlyOnTheNamedThreadOnceAQuitWasRequested) {
-  const auto onTheNamedThread = [] {
-    ENDATQUITREQUESTON(std::this_thread::get_id());
+// A load that polls is cancelled once a quit was requested, only on the thread that armed the
+// polls and only while they are armed; a poll before the quit, on another thread or after the
+// scope goes on. The quit is for the whole process: each case runs in a child.
+TEST(QuitRequest, APollCancelsTheLoadOnlyOnTheArmedThreadOnceAQuitWasRequested) {
+  const auto onTheArmedThread = [] {
+    TLoadCancelledByQuit armed;
     POLLQUITREQUEST();
     REQUESTQUIT();
+    try {
+      POLLQUITREQUEST();
+    } catch (const ELoadCancelled&) {
+      _exit(7);
+    }
+    _exit(3);
+  };
+  EXPECT_EXIT(onTheArmedThread(), ::testing::ExitedWithCode(7), "");
+  const auto elsewhere = [] {
+    REQUESTQUIT();
+    {
+      TLoadCancelledByQuit armed;
+      std::thread([] { POLLQUITREQUEST(); }).join();
+    }
     POLLQUITREQUEST();
     _exit(3);
   };
-  EXPECT_EXIT(onTheNamedThread(), ::testing::ExitedWithCode(0), "");
-  const auto onAnotherThread = [] {
-    ENDATQUITREQUESTON(std::this_thread::get_id());
-    REQUESTQUIT();
-    std::thread([] { POLLQUITREQUEST(); }).join();
-    _exit(3);
-  };
-  EXPECT_EXIT(onAnotherThread(), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(elsewhere(), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

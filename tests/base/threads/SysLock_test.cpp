@@ -23,7 +23,7 @@ TEST(SysLockClock, ReadsLowThirtyTwoBitsOfMicroseconds) {
       {0x100000000ULL + 1000, 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SysLock::MillisecondsOfUpTime(c.Microseconds), c.Expected) << c.Microseconds;
+    EXPECT_EQ(SysLock::MillisecondsOfLowMicroseconds(c.Microseconds), c.Expected) << c.Microseconds;
 }
 
 TEST(SysLockClock, ElapsedCountsAcrossTheWrap) {
@@ -33,7 +33,7 @@ TEST(SysLockClock, ElapsedCountsAcrossTheWrap) {
 }
 
 TEST(SysLockClock, FollowsTheUpTime) {
-  uint32_t before = SysLock::MillisecondsOfUpTime(UpTimeMicroseconds());
+  uint32_t before = SysLock::MillisecondsOfLowMicroseconds(UpTimeMicroseconds());
   uint32_t reading = SysLock::TIMEGETTIME();
   EXPECT_LE(SysLock::ElapsedMilliseconds(before, reading), 1000u);
 }

@@ -25,7 +25,9 @@
 #include "engine/playback/mvTesEngine2.h"
 #include "engine/transitions/mvDrawFilter2.h"
 #include "render/drawing/DrawManager3D2.h"
+#include "base/time/MonotonicClock.h"
 #include "render/egl/oglmacContext.h"
+#include "render/gl/DriverHeadroom.h"
 #include "render/gl/oglWrapper.h"
 #include "render/screen/Dev3DApp2.h"
 #include "presentation/show/PresentationPaths.h"
@@ -118,6 +120,39 @@ struct TMessage {
   int32_t Code = 0;
   std::vector<int32_t> Values;
   TRef<TImage> Image;
+  std::u16string Text;
+  double At = 0;  // MONOTONICMS when the test thread took it
+};
+
+// The driver's headroom as a test scripts it: from a moment on, the frames' probe finds no room,
+// for a while or for ever; every other probe, and every probe before, finds room. Installed
+// before the engine's threads start, taken out after they ended (the fixture frees the engine
+// first).
+class TScriptedHeadroom {
+ public:
+  ~TScriptedHeadroom() {
+    if (Installed) HEADROOMPROBE = nullptr;
+  }
+  void RefuseFrames(double fromMs, double forMs) {
+    From = fromMs;
+    For = forMs;
+    FirstRefused = 0;
+    if (!Installed) HEADROOMPROBE = &Probe;
+    Installed = true;
+  }
+  static double FIRSTREFUSED() { return FirstRefused.load(); }
+
+ private:
+  static bool Probe(size_t bytes) {
+    const double now = MONOTONICMS();
+    if (bytes != kDriverHeadroom || now < From.load() || now >= From.load() + For.load())
+      return true;
+    double none = 0;
+    FirstRefused.compare_exchange_strong(none, now);
+    return false;
+  }
+  static inline std::atomic<double> From{0}, For{0}, FirstRefused{0};
+  bool Installed = false;
 };
 
 class EngineOnMesa : public ::testing::Test {
@@ -151,8 +186,9 @@ class EngineOnMesa : public ::testing::Test {
       handled = true;
       auto* event = dynamic_cast<TTesEventData*>(data);
       if (!event) return;
-      TMessage m{event->Code, event->Values, {}};
+      TMessage m{event->Code, event->Values, {}, {}, MONOTONICMS()};
       if (auto* image = dynamic_cast<TImage*>(event->Data)) m.Image = TRef<TImage>::Share(image);
+      if (auto* text = dynamic_cast<TStrValue*>(event->Data)) m.Text = text->Value;
       Messages.push_back(std::move(m));
     };
     auto* device = new TDrawDevice(0);
@@ -219,6 +255,19 @@ class EngineOnMesa : public ::testing::Test {
            std::abs(a.B - b.B) <= tolerance;
   }
 
+  std::vector<TMessage> Of(int32_t code) const {
+    std::vector<TMessage> out;
+    for (const TMessage& m : Messages)
+      if (m.Code == code) out.push_back(m);
+    return out;
+  }
+
+  bool LogHas(const std::string& text) {
+    for (const std::string& line : Log.Lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
   std::vector<TMessage> Reports() const {
     std::vector<TMessage> out;
     for (const TMessage& m : Messages)
@@ -231,6 +280,7 @@ class EngineOnMesa : public ::testing::Test {
       EXPECT_EQ(line.find("!!!ERROR!!!"), std::string::npos) << line;
   }
 
+  TScriptedHeadroom Headroom;
   test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
   TPathModifiersList SavedModifiers = GETPATHMODIFIERSLIST();
   test::TempFolder Folder;
@@ -308,6 +358,46 @@ TEST_F(EngineOnMesa, ARepeatingShowPlaysOnPastItsDuration) {
   for (const TMessage& m : Reports()) EXPECT_EQ(m.Values[3], 0);
   Engine.Reset();
   ExpectNoGraphicsErrors();
+}
+
+// A driver without memory to spare skips frames. Once it has drawn none for the screen's limit,
+// the show ends with its message instead of playing on unseen to its end; skipped for less, the
+// frames are drawn again once there is room and the show plays on.
+TEST_F(EngineOnMesa, FramesSkippedForWantOfMemoryEndTheShowOnlyPastTheLimit) {
+  constexpr double kLimit = T3DScreen::kSkippedFramesLimitMs;
+  constexpr double kForEver = 1e12;
+  Headroom.RefuseFrames(kForEver, 0);
+  Open("repeat", false);
+  // Refused in the dissolve into the second slide, whose frames change pass by pass.
+  const auto inTheDissolve = [this] {
+    return Until([this] {
+      const std::vector<TMessage> reports = Reports();
+      const int32_t t = reports.empty() ? 0 : reports.back().Values[1] % 3000;
+      return t > 1050 && t < 1350;
+    });
+  };
+  ASSERT_TRUE(inTheDissolve());
+  Headroom.RefuseFrames(MONOTONICMS(), kLimit / 2);
+  // A second later, and round to the next dissolve: the show played on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(inTheDissolve());
+  EXPECT_TRUE(LogHas("no memory to spare, frames are skipped"));
+  EXPECT_TRUE(LogHas("memory again, frames are drawn"));
+  EXPECT_TRUE(Of(TEE_FAILURE).empty());
+
+  // No room from now on: the show ends once the limit is past, within a few passes.
+  const double refused = MONOTONICMS();
+  Headroom.RefuseFrames(refused, kForEver);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
+  const std::vector<TMessage> failures = Of(TEE_FAILURE);
+  EXPECT_GE(failures[0].At - TScriptedHeadroom::FIRSTREFUSED(), kLimit);
+  EXPECT_LT(failures[0].At - refused, kLimit + 1000);
+  EXPECT_EQ(failures[0].Text, PLAYBACKSTOPPEDERROR);
+  // Told once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Client->PROCESSEVENTS();
+  EXPECT_EQ(Of(TEE_FAILURE).size(), 1u);
+  Engine.Reset();
 }
 
 TEST_F(EngineOnMesa, FlipSwapAndCustomFramesShowEachSlideWhereItsGeometryPutsIt) {

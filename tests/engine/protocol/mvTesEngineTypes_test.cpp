@@ -392,6 +392,14 @@ struct TCountedData : TObject {
   ~TCountedData() override { ++Freed; }
 };
 
+// The engine's messages to the main thread that are alive now.
+int32_t LiveMessages() {
+  int32_t count = 0;
+  for (TRefObject* obj = CLASSLIST().First; obj; obj = obj->NextInstance())
+    count += dynamic_cast<TTesEventData*>(obj) != nullptr;
+  return count;
+}
+
 TEST_F(ProtocolTest, UnhandledMessagesAreFreed) {
   // Nobody listens: the data a message owns still goes, handled or dropped by a closed queue;
   // data it only carries stays its owner's.
@@ -409,8 +417,10 @@ TEST_F(ProtocolTest, UnhandledMessagesAreFreed) {
   Main->CLOSEQUEUE();
   Engine->DOCALLBACK(TEE_ACTION, {10, 0}, new TCountedData, true);
   EXPECT_EQ(TCountedData::Freed, 3);
-  // The action's own text goes the same way (ASan's leak check).
+  // An action's message, which owns its text, goes the same way, at once.
+  const int32_t messages = LiveMessages();
   Engine->POSTACTION({10, 0, u"after close"});
+  EXPECT_EQ(LiveMessages(), messages);
 }
 
 TEST_F(ProtocolTest, EngineHandlesItsOwnCodes) {

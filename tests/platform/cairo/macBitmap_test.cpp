@@ -3,7 +3,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "LogLines.h"
 #include "imaging/images/SysImage.h"
@@ -83,19 +87,35 @@ TEST(MacBitmap, AllocatorServesItsAncestorsAndPassesOtherClassesOn) {
 }
 
 // How a bitmap is made is the same for every bitmap: each line comes at most once a process.
+// The lines are written once a process: in a fresh one (the test run again on its own), three
+// rounds of each kind of allocation write the lines of a class passed on and of a copied source
+// exactly once, and the plain allocator's line, which came with the units' start-up, not again.
 TEST(MacBitmap, TheAllocatorsLinesComeOnceAProcess) {
-  test::TLogLines log;
-  TRef<TBitmap> source(ALLOCBITMAP(2, 1, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
-  for (int i = 0; i < 3; ++i) {
-    TRef<TBitmap> plain(ALLOCBITMAP(2, 2, nullptr, nullptr, nullptr, {}));
-    TRef<TBitmap> copy(ALLOCBITMAP(2, 1, nullptr, nullptr, source.get(), {}));
-    TRef<TBitmap> other(ALLOCBITMAP(2, 2, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
-  }
-  for (const std::u16string line :
-       {u"[macBitmap AllocMacBitmaps] Class nil or TMacBitmap.InheritsFrom",
-        u"[macBitmap AllocMacBitmaps] calling Previose alloc",
-        u"[macBitmap AllocMacBitmaps] Assigning TDirectBitmap"})
-    EXPECT_LE(std::count(log.Lines.begin(), log.Lines.end(), line), 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto allocateThreeTimes = [] {
+    test::TLogLines log;
+    TRef<TBitmap> source(ALLOCBITMAP(2, 1, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
+    for (int i = 0; i < 3; ++i) {
+      TRef<TBitmap> plain(ALLOCBITMAP(2, 2, nullptr, nullptr, nullptr, {}));
+      TRef<TBitmap> copy(ALLOCBITMAP(2, 1, nullptr, nullptr, source.get(), {}));
+      TRef<TBitmap> other(ALLOCBITMAP(2, 2, PF_BGRA8, TDirectBitmap::CLASS(), nullptr, {}));
+    }
+    const struct {
+      std::u16string Line;
+      long Count;
+    } expected[] = {{u"[macBitmap AllocMacBitmaps] Class nil or TMacBitmap.InheritsFrom", 0},
+                    {u"[macBitmap AllocMacBitmaps] calling Previose alloc", 1},
+                    {u"[macBitmap AllocMacBitmaps] Assigning TDirectBitmap", 1}};
+    int wrong = 0;
+    for (size_t i = 0; i < std::size(expected); ++i) {
+      const long count = std::count(log.Lines.begin(), log.Lines.end(), expected[i].Line);
+      if (count == expected[i].Count) continue;
+      std::fprintf(stderr, "line %zu written %ld times\n", i, count);
+      ++wrong;
+    }
+    _exit(wrong);
+  };
+  EXPECT_EXIT(allocateThreeTimes(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MacBitmap, KeepsTheRequestedFormatAndCopiesTheSource) {

@@ -33,6 +33,8 @@ inline constexpr TDrawControllerState DCS_RENDERLOST = 2;
 inline constexpr TDrawControllerState DCS_REFRESHED = 4;
 // The device is active.
 inline constexpr TDrawControllerState DCS_ACTIVE = 8;
+// The device's rectangle differs from the screen's (with DCS_REFRESHED).
+inline constexpr TDrawControllerState DCS_RESIZED = 16;
 
 class TTesDrawController : public TRefObject {
  public:
@@ -47,14 +49,8 @@ class TTesDrawController : public TRefObject {
   TDrawControllerState GETSTATE();
   // The device's renderer could not be made: nothing can be drawn on it.
   bool GETRENDERERFAILED() const;
-  // Draws a frame with the item; false without a draw manager or when the frame failed. seen:
-  // the frame goes to the window (one drawn unseen is not the window's picture).
-  bool PAINT(TDrawItem* item, bool seen = true);
-  // The size of the window's drawable as the display has it now: the native window takes the
-  // form's size some time after the form. Zero without a window or a renderer.
-  TSize DRAWABLESIZE();
-  // The drawable has the size the frames are drawn for, or there is no window to wait for.
-  bool DRAWABLEATSIZE();
+  // Draws a frame with the item; false without a draw manager or when the frame failed.
+  bool PAINT(TDrawItem* item);
   // The draw manager's screen lost its renderer.
   void RNDLOST();
   // The device lost what it showed.
@@ -78,9 +74,6 @@ class TTesDrawController : public TRefObject {
   bool OwnsDevice;
   std::atomic<bool> Refreshed{false};
   std::atomic<bool> RenderLost{false};
-  // The drawable's size when the last frame seen in the window was painted; engine thread.
-  TSize PaintedSize;
-  bool Painted = false;
 };
 
 // The switch "resize" is on the command line.

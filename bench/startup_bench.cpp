@@ -2,7 +2,9 @@
 // show's first picture, on the same X server, runs interleaved, medians. The player's stages come
 // from its start-up marks (SP_STARTUP_TRACE); both first frames are seen on the screen: the moment
 // a point of the window that the picture makes bright is no longer black (the window's ground,
-// and the player's bars beside the picture, are black).
+// and the player's bars beside the picture, are black). Each program's time from its window's map
+// (the X server's map event) to that first frame is counted too (counters *map_frame_ms): how
+// long its window shows something else than its picture.
 //
 // With SP_BASELINE_PLAYER set to another build of the player, that build starts on the same show
 // in the same runs, interleaved (counters base_*), for figures before and after a change.
@@ -54,11 +56,13 @@ constexpr int kLimitMs = 60000;
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
 // engine thread has its own, the music player is open, the engine has drawn a frame it does not
 // show (its fixed costs paid while it waits), the first texture is uploaded, the first slide is
-// prepared, the clock starts, the first frame is drawn, the window is mapped, the frame is drawn
-// again on its expose and the loader goes on with the rest of the slide window.
-const std::vector<std::string> kStages{
-    "main",  "gtk",    "window",  "container", "project", "engine", "device", "engine-thread",
-    "music", "unseen", "texture", "slide",     "clock",   "frame",  "mapped", "shown"};
+// prepared, the first frame is drawn and covers the window not yet shown (the picture it maps
+// with), it is reported, the loader goes on with the rest of the slide window, the window is
+// mapped, the clock starts.
+const std::vector<std::string> kStages{"main",    "gtk",    "window",        "container", "project",
+                                       "engine",  "device", "engine-thread", "music",     "unseen",
+                                       "texture", "slide",  "prepared",      "covered",   "frame",
+                                       "shown",   "mapped", "clock"};
 
 struct TCase {
   std::string Show;     // the player's argument
@@ -131,16 +135,29 @@ std::string DemoPicture(const std::string& show, const std::string& folder) {
   return path;
 }
 
-// Waits for a viewable window of the process whose point shows the picture; the time of that
-// look from the start, or a negative value.
-double FirstFrameMs(test::TXScreen& screen, test::TPlayerProcess& process, const TCase& c) {
-  double seen = -1;
+// One program's start: its first frame from its start, and from its window's map.
+struct TSamples {
+  std::vector<double> FirstFrame, MapToFrame;
+  std::map<std::string, std::vector<double>> Stages;
+};
+
+// Waits for a viewable window of the process whose point shows the picture, and adds the time of
+// that look from the start and from the window's map (the watch was made before the process);
+// false when the process showed no picture.
+bool AddFirstFrame(test::TXScreen& screen, test::TMapWatch& watch, test::TPlayerProcess& process,
+                   const TCase& c, TSamples& samples) {
+  bool seen = false;
   test::WaitUntil(
       [&] {
         if (process.POLL()) return true;
+        watch.MAPPEDOF(process.GETPID());
         for (Window w : screen.WINDOWSOF(process.GETPID())) {
           if (screen.PIXEL(w, c.Fx, c.Fy).Near(kBlack, kBlackTolerance)) continue;
-          seen = MsSince(process.GETSTARTED(), Clock::now());
+          const Clock::time_point now = Clock::now();
+          samples.FirstFrame.push_back(MsSince(process.GETSTARTED(), now));
+          if (watch.MAPPEDOF(process.GETPID()))
+            samples.MapToFrame.push_back(MsSince(watch.MAPPEDAT(), now));
+          seen = true;
           return true;
         }
         return false;
@@ -170,38 +187,44 @@ void EndProcess(test::TPlayerProcess& process) {
   process.WAIT(5000);
 }
 
-// One start of a player on the case's show: its first frame (ms from the start) and its stage
-// marks added to the lists; false, with the benchmark told why, when no frame was seen.
+// One start of a player on the case's show: its first frame and its stage marks added to the
+// samples; false, with the benchmark told why, when no frame was seen.
 bool RunPlayer(benchmark::State& state, test::TXScreen& screen, const TCase& c,
-               const std::string& player, const std::string& folder, std::vector<double>& firsts,
-               std::map<std::string, std::vector<double>>& stages) {
+               const std::string& player, const std::string& folder, TSamples& samples) {
+  test::TMapWatch watch;
   test::TPlayerProcess p(player, {c.Show, "-log"}, {{"SP_STARTUP_TRACE", "1"}},
                          folder + "/player.log");
-  const double ms = FirstFrameMs(screen, p, c);
+  const bool seen = AddFirstFrame(screen, watch, p, c, samples);
   EndProcess(p);
-  if (ms < 0) {
+  if (!seen) {
     state.SkipWithError(("the player showed no frame:\n" + p.OUTPUT()).c_str());
     return false;
   }
-  firsts.push_back(ms);
-  for (const auto& [name, at] : Stages(p.OUTPUT(), p.GETSTARTED())) stages[name].push_back(at);
+  for (const auto& [name, at] : Stages(p.OUTPUT(), p.GETSTARTED()))
+    samples.Stages[name].push_back(at);
   return true;
 }
 
 // One start of a reference program (feh, the bare EGL window), as RunPlayer.
 bool RunReference(benchmark::State& state, test::TXScreen& screen, const TCase& c,
                   const std::string& program, const std::vector<std::string>& args,
-                  const std::string& folder, std::vector<double>& firsts) {
+                  const std::string& folder, TSamples& samples) {
   const std::string name = std::filesystem::path(program).filename().string();
+  test::TMapWatch watch;
   test::TPlayerProcess f(program, args, {}, folder + "/" + name + ".log");
-  const double ms = FirstFrameMs(screen, f, c);
+  const bool seen = AddFirstFrame(screen, watch, f, c, samples);
   EndProcess(f);
-  if (ms < 0) {
+  if (!seen) {
     state.SkipWithError((name + " showed no frame:\n" + f.OUTPUT()).c_str());
     return false;
   }
-  firsts.push_back(ms);
   return true;
+}
+
+// The median first frame and map-to-frame time of a program's samples, as counters under prefix.
+void Count(benchmark::State& state, const std::string& prefix, const TSamples& samples) {
+  state.counters[prefix + "ms"] = Median(samples.FirstFrame);
+  state.counters[prefix + "map_frame_ms"] = Median(samples.MapToFrame);
 }
 
 void Startup(benchmark::State& state, const TCase& c) {
@@ -212,16 +235,15 @@ void Startup(benchmark::State& state, const TCase& c) {
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = ScratchFolder("startup_bench");
-  std::vector<double> player, base, feh, bare, bareGtk;
+  TSamples player, base, feh, bare, bareGtk;
   std::vector<std::string> fehArgs = c.FehArgs;
   fehArgs.push_back(c.Picture);
-  std::map<std::string, std::vector<double>> stages, baseStages;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
       // Each program starts in turn in each place: a process started right after another one
       // ended finds the memory that one gave back ready, and starts markedly faster for it.
       std::vector<std::function<bool()>> starts{
-          [&] { return RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player, stages); },
+          [&] { return RunPlayer(state, screen, c, SP_PLAYER_PATH, folder, player); },
           [&] { return RunReference(state, screen, c, "/usr/bin/feh", fehArgs, folder, feh); },
           [&] {
             return RunReference(state, screen, c, SP_BARE_EGL_PATH, c.BareArgs, folder, bare);
@@ -231,26 +253,28 @@ void Startup(benchmark::State& state, const TCase& c) {
                                 bareGtk);
           }};
       if (baseline)
-        starts.push_back(
-            [&] { return RunPlayer(state, screen, c, baseline, folder, base, baseStages); });
+        starts.push_back([&] { return RunPlayer(state, screen, c, baseline, folder, base); });
       std::rotate(starts.begin(), starts.begin() + run % int(starts.size()), starts.end());
       for (const auto& start : starts)
         if (!start()) return;
     }
-    state.SetIterationTime(Median(player) / 1000.0);
+    state.SetIterationTime(Median(player.FirstFrame) / 1000.0);
   }
-  state.counters["player_ms"] = Median(player);
-  state.counters["feh_ms"] = Median(feh);
-  state.counters["ratio"] = Median(player) / std::max(1.0, Median(feh));
-  state.counters["egl_ms"] = Median(bare);
-  state.counters["gtk_egl_ms"] = Median(bareGtk);
+  Count(state, "player_", player);
+  Count(state, "feh_", feh);
+  Count(state, "egl_", bare);
+  Count(state, "gtk_egl_", bareGtk);
+  const double gtkEgl = std::max(1.0, Median(bareGtk.FirstFrame));
+  state.counters["ratio"] = Median(player.FirstFrame) / std::max(1.0, Median(feh.FirstFrame));
+  state.counters["gtk_egl_ratio"] = Median(player.FirstFrame) / gtkEgl;
   for (const std::string& name : kStages)
-    if (stages.count(name)) state.counters["at_" + name] = Median(stages[name]);
+    if (player.Stages.count(name)) state.counters["at_" + name] = Median(player.Stages[name]);
   if (baseline) {
-    state.counters["base_ms"] = Median(base);
-    state.counters["base_ratio"] = Median(base) / std::max(1.0, Median(feh));
+    Count(state, "base_", base);
+    state.counters["base_ratio"] = Median(base.FirstFrame) / std::max(1.0, Median(feh.FirstFrame));
+    state.counters["base_gtk_egl_ratio"] = Median(base.FirstFrame) / gtkEgl;
     for (const std::string& name : kStages)
-      if (baseStages.count(name)) state.counters["base_at_" + name] = Median(baseStages[name]);
+      if (base.Stages.count(name)) state.counters["base_at_" + name] = Median(base.Stages[name]);
   }
   std::filesystem::remove_all(folder);
 }

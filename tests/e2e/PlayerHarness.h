@@ -2,7 +2,8 @@
 // display without a desktop (GDK on X11, no accessibility bus, OpenAL Soft's null back end), its
 // standard output kept in a file; its top-level windows found by their _NET_WM_PID; keys typed
 // through XTEST to the window that gets the focus and clicks at a point of a window; pixels read
-// back from the screen. Every wait has a time limit. Header-only.
+// back from the screen; the map of a process's window seen as the X server reports it. Every
+// wait has a time limit. Header-only.
 #pragma once
 
 // GoogleTest first: Xlib defines None, a name GoogleTest uses.
@@ -182,6 +183,22 @@ class TPlayerProcess {
   std::optional<int> ExitStatus;
 };
 
+// The process a window says it belongs to (its _NET_WM_PID), or -1.
+inline pid_t WINDOWPID(::Display* display, Window window) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = -1;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && items == 1 && format == 32)
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return pid;
+}
+
 // The test's connection to the X server.
 class TXScreen {
  public:
@@ -314,23 +331,44 @@ class TXScreen {
     XWindowAttributes attributes;
     return XGetWindowAttributes(Display, window, &attributes) && attributes.map_state == IsViewable;
   }
-  // The _NET_WM_PID of the window; -1 without one.
-  pid_t PidOf(Window window) {
-    const Atom pidAtom = XInternAtom(Display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = -1;
-    if (XGetWindowProperty(Display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && items == 1 && format == 32)
-      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return pid;
-  }
+  pid_t PidOf(Window window) { return WINDOWPID(Display, window); }
 
   ::Display* Display = nullptr;
+};
+
+// The top-level windows mapped on the screen, as the X server tells them: a connection of its own
+// that listens to the root window's children from its making on.
+class TMapWatch {
+ public:
+  TMapWatch() : Display(XOpenDisplay(nullptr)) {
+    if (!Display) return;
+    XSelectInput(Display, DefaultRootWindow(Display), SubstructureNotifyMask);
+    XSync(Display, False);
+  }
+  ~TMapWatch() {
+    if (Display) XCloseDisplay(Display);
+  }
+  bool OK() const { return Display != nullptr; }
+
+  // The first window of the process that was mapped, once the map event came; 0 before.
+  Window MAPPEDOF(pid_t pid) {
+    while (Display && XPending(Display) > 0) {
+      XEvent event;
+      XNextEvent(Display, &event);
+      if (event.type == MapNotify && !Mapped && WINDOWPID(Display, event.xmap.window) == pid) {
+        Mapped = event.xmap.window;
+        MappedAt = Clock::now();
+      }
+    }
+    return Mapped;
+  }
+  // When MAPPEDOF first saw the map.
+  Clock::time_point MAPPEDAT() const { return MappedAt; }
+
+ private:
+  ::Display* Display;
+  Window Mapped = 0;
+  Clock::time_point MappedAt;
 };
 
 }  // namespace sp::test

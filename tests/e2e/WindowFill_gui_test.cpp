@@ -3,7 +3,10 @@
 // reported its first frame (its start-up trace), in a window without a border, with one and full
 // screen, on a quiet machine and with every core kept busy; and a window resized while the slide
 // stands is painted again at its new size. Each on the suite's bare X server and on one of the
-// test's own with a window manager, which frames, places and fills the screen its own way.
+// test's own with a window manager, which frames, places and fills the screen its own way. The
+// first thing the window shows, from the moment it is mapped, is that first slide: the window is
+// watched from its map (the X server's map event) and its pixels read until the first frame was
+// reported.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +28,8 @@ const TRgb kTeal{20, 170, 160};
 const TRgb kOrange{240, 140, 20};
 
 enum class TMode { NoBorder, Border, FullScreen };
+
+constexpr int kWidth = 1280, kHeight = 720;
 
 // Two still slides of one colour each, the second after a cut, at the given size.
 std::string StillShow(TMode mode, int width, int height) {
@@ -59,9 +64,17 @@ class TBusyCores {
   std::vector<pid_t> Children;
 };
 
-// The parameter: under a window manager.
-class WindowFill : public ::testing::TestWithParam<bool> {
+// The player in a window on the suite's bare X server, or on one of the test's own with a window
+// manager.
+class PlayerWindowTest : public ::testing::Test {
  protected:
+  explicit PlayerWindowTest(bool underWindowManager)
+      : Desktop(underWindowManager
+                    ? std::make_unique<TVirtualDesktop>(TDesktopKind::WithWindowManager,
+                                                        Folder.Path())
+                    : nullptr),
+        Screen{DisplayName()} {}
+
   void SetUp() override {
     if (Desktop) {
       ASSERT_TRUE(Desktop->OK()) << Folder.Get("xvfb.log") << Folder.Get("wm.log");
@@ -146,14 +159,78 @@ class WindowFill : public ::testing::TestWithParam<bool> {
   }
 
   TempFolder Folder;
-  std::unique_ptr<TVirtualDesktop> Desktop =
-      GetParam() ? std::make_unique<TVirtualDesktop>(TDesktopKind::WithWindowManager, Folder.Path())
-                 : nullptr;
-  TXScreen Screen{DisplayName()};
+  std::unique_ptr<TVirtualDesktop> Desktop;
+  TXScreen Screen;
   std::optional<TPlayerProcess> Process;
 };
 
-constexpr int kWidth = 1280, kHeight = 720;
+// The parameter: under a window manager.
+class WindowFill : public ::testing::WithParamInterface<bool>, public PlayerWindowTest {
+ protected:
+  WindowFill() : PlayerWindowTest(GetParam()) {}
+};
+
+constexpr std::chrono::milliseconds kWatchAfterMap{250};
+
+struct TFirstPictureCase {
+  const char* Name;
+  TMode Mode;
+  bool Busy;
+};
+
+void PrintTo(const TFirstPictureCase& c, std::ostream* os) { *os << c.Name; }
+
+// On the suite's bare X server, whose map events the test watches.
+class FirstPicture : public ::testing::WithParamInterface<TFirstPictureCase>,
+                     public PlayerWindowTest {
+ protected:
+  FirstPicture() : PlayerWindowTest(false) {}
+};
+
+// From the map on, until a look after the player reported its first frame, every look at the
+// window finds the first slide's colour.
+TEST_P(FirstPicture, TheWindowShowsTheFirstSlideFromItsMapOn) {
+  const std::optional<TBusyCores> busy =
+      GetParam().Busy ? std::make_optional<TBusyCores>() : std::nullopt;
+  TMapWatch watch;
+  ASSERT_TRUE(watch.OK());
+  int width = kWidth, height = kHeight;
+  if (GetParam().Mode == TMode::FullScreen) ScreenSize(width, height);
+  Start(GetParam().Mode, width, height);
+  Window window = 0;
+  WaitUntil([&] { return (window = watch.MAPPEDOF(Process->GETPID())) != 0 || Process->POLL(); },
+            15000);
+  ASSERT_NE(window, 0u) << "the window was not mapped\n" << Process->OUTPUT();
+  const Clock::time_point mapped = watch.MAPPEDAT();
+  int looks = 0;
+  std::string wrong;
+  bool frameReported = false;
+  // Looks until one begun after the first frame's report and a while after the map: the frame
+  // drawn into the shown window replaces what the window mapped with.
+  WaitUntil(
+      [&] {
+        frameReported = StartupMark(Process->OUTPUT(), "frame").has_value();
+        const std::string misses = Misses(window, kTeal);
+        ++looks;
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mapped);
+        if (!misses.empty() && wrong.empty())
+          wrong = std::to_string(since.count()) + " ms after the map the window shows" + misses;
+        return (frameReported && since > kWatchAfterMap) || Process->POLL();
+      },
+      15000);
+  ASSERT_TRUE(frameReported) << "no first frame\n" << Process->OUTPUT();
+  EXPECT_TRUE(wrong.empty()) << wrong << " (" << looks << " looks)";
+  EndWithEsc(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FirstPicture,
+    ::testing::Values(TFirstPictureCase{"Windowed", TMode::NoBorder, false},
+                      TFirstPictureCase{"FullScreen", TMode::FullScreen, false},
+                      TFirstPictureCase{"WindowedBusy", TMode::NoBorder, true},
+                      TFirstPictureCase{"FullScreenBusy", TMode::FullScreen, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(WindowFill, AWindowWithoutABorderShowsTheFirstSlideWhole) {
   Start(TMode::NoBorder, kWidth, kHeight);

@@ -4,7 +4,6 @@
 #include "base/forms/ScreenInfo.h"
 #include "base/log/wpLog.h"
 #include "base/threads/SysLock.h"
-#include "render/device/Dev3DCore.h"
 #include "render/drawing/DrawManager3D2.h"
 #include "render/screen/Dev3DApp2.h"
 
@@ -92,43 +91,18 @@ TRect RectOfDevice(TDrawDevice* device) {
       {origin.X, origin.Y, origin.X + rect.Width(), origin.Y + rect.Height()});
 }
 
-TSize RectSize(const TRect& r) { return {r.Width(), r.Height()}; }
-
 }  // namespace
-
-TSize TTesDrawController::DRAWABLESIZE() {
-  T3DRenderer* renderer = Drawer ? Drawer->SCREEN()->RENDERER() : nullptr;
-  T3DSurface* backBuffer = nullptr;
-  if (!renderer || !renderer->GETBACKBUFFER(backBuffer) || !backBuffer) return {};
-  return backBuffer->GETSIZE();
-}
-
-bool TTesDrawController::DRAWABLEATSIZE() {
-  TDrawDevice* device = Device.load();
-  if (!device || !device->GETWINDOW()) return true;
-  const TSize drawable = DRAWABLESIZE();
-  return drawable == TSize{} || drawable == RectSize(RectOfDevice(device));
-}
 
 TDrawControllerState TTesDrawController::GETSTATE() {
   TDrawControllerState state = 0;
   TDrawDevice* device = Device.load();
   if (device && device->ISACTIVE()) state |= DCS_ACTIVE;
-  if (Refreshed.exchange(false)) {
-    state |= DCS_REFRESHED;
-  } else if (device && Drawer) {
+  if (Refreshed.exchange(false)) state |= DCS_REFRESHED;
+  if (device && Drawer) {
     const TRect screen = Drawer->SCREEN()->DEVICERECT();
     const TRect wanted = RectOfDevice(device);
     const bool bothEmpty = IsEmptyRect(screen) && IsEmptyRect(wanted);
-    if (!bothEmpty && screen != wanted) {
-      state |= DCS_REFRESHED;
-    } else if (Painted && device->GETWINDOW() && PaintedSize != RectSize(wanted) &&
-               DRAWABLESIZE() != PaintedSize) {
-      // The frame in the window was painted while the window had another size than the form
-      // (the native window follows the form, and its expose may come first): it is painted again
-      // at each new size until one is the form's.
-      state |= DCS_REFRESHED;
-    }
+    if (!bothEmpty && screen != wanted) state |= DCS_REFRESHED | DCS_RESIZED;
   }
   const bool inited = Drawer && Drawer->GETINITED();
   // A loss is reported on every pass until the screen is back, and then once more with it.
@@ -142,17 +116,17 @@ bool TTesDrawController::GETRENDERERFAILED() const {
   return Drawer && Drawer->SCREEN()->GETRENDERERFAILED();
 }
 
-bool TTesDrawController::PAINT(TDrawItem* item, bool seen) {
+bool TTesDrawController::PAINT(TDrawItem* item) {
   if (!Drawer) return false;
-  if (seen) {
-    PaintedSize = DRAWABLESIZE();
-    Painted = true;
-  }
   const bool drawn = Drawer->DRAWITEM(item);
   // A frame skipped for want of memory is painted again on the next pass, also on a still slide,
   // until one is drawn or the screen gives up.
-  if (seen && Drawer->SCREEN()->GETFRAMESKIPPED()) Refreshed = true;
+  if (GETFRAMESKIPPED()) Refreshed = true;
   return drawn;
+}
+
+bool TTesDrawController::GETFRAMESKIPPED() const {
+  return Drawer && Drawer->SCREEN()->GETFRAMESKIPPED();
 }
 
 void TTesDrawController::RNDLOST() {

@@ -33,6 +33,8 @@ inline constexpr TDrawControllerState DCS_RENDERLOST = 2;
 inline constexpr TDrawControllerState DCS_REFRESHED = 4;
 // The device is active.
 inline constexpr TDrawControllerState DCS_ACTIVE = 8;
+// The device's rectangle differs from the screen's (with DCS_REFRESHED).
+inline constexpr TDrawControllerState DCS_RESIZED = 16;
 
 class TTesDrawController : public TRefObject {
  public:
@@ -48,15 +50,11 @@ class TTesDrawController : public TRefObject {
   // The device's renderer could not be made, or has skipped every frame for want of memory for
   // too long: nothing can be drawn on it.
   bool GETRENDERERFAILED() const;
-  // Draws a frame with the item; false without a draw manager or when the frame failed. seen:
-  // the frame goes to the window (one drawn unseen is not the window's picture). A seen frame that
-  // the renderer skipped is reported as a refresh on the next pass.
-  bool PAINT(TDrawItem* item, bool seen = true);
-  // The size of the window's drawable as the display has it now: the native window takes the
-  // form's size some time after the form. Zero without a window or a renderer.
-  TSize DRAWABLESIZE();
-  // The drawable has the size the frames are drawn for, or there is no window to wait for.
-  bool DRAWABLEATSIZE();
+  // Draws a frame with the item; false without a draw manager or when the frame failed. A frame
+  // that the renderer skipped is reported as a refresh on the next pass.
+  bool PAINT(TDrawItem* item);
+  // The last frame was skipped for want of memory: nothing of it reached the window.
+  bool GETFRAMESKIPPED() const;
   // The draw manager's screen lost its renderer.
   void RNDLOST();
   // The device lost what it showed.
@@ -80,9 +78,6 @@ class TTesDrawController : public TRefObject {
   bool OwnsDevice;
   std::atomic<bool> Refreshed{false};
   std::atomic<bool> RenderLost{false};
-  // The drawable's size when the last frame seen in the window was painted; engine thread.
-  TSize PaintedSize;
-  bool Painted = false;
 };
 
 // The switch "resize" is on the command line.

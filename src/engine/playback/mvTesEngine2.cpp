@@ -32,13 +32,6 @@ namespace {
 
 // The slide window the engine asks of the loader.
 constexpr int32_t kWindowSize = 3;
-// The longest the rest of the window waits for the first frame to be on screen, and the first
-// frame for the window's expose: a window that is already shown, or a device without one, gets
-// none.
-constexpr uint32_t kFirstFrameShownMs = 250;
-// The longest the first frame waits for the window to take the form's size (a window manager may
-// give it another); a frame of another size is painted again once the window has a new one.
-constexpr uint32_t kWindowSizeLimitMs = 2000;
 // Times within this of the duration count as having reached it: positions travel in whole ms.
 constexpr double kEndTolerance = 0.5;
 
@@ -407,6 +400,7 @@ void TTesEngine::SETACTIVE(bool value) {
     Music->SETENABLED(true);
   }
   Active = true;
+  ClockHasRun = true;
   PrepareBeforeClock = false;
   STARTUPSTAGE("clock");
   // The interpolator is still paused: this is the music clock less the frozen show time.
@@ -510,7 +504,7 @@ void TTesEngine::MAINLOOP() {
   }
   HandleDeviceReinit(state, newActive);
   // A window of a new size shows the slides laid out for it.
-  if ((state & DCS_REFRESHED) && !(state & DCS_RENDERLOST)) ReopenAtDeviceSize();
+  if ((state & DCS_RESIZED) && !(state & DCS_RENDERLOST)) ReopenAtDeviceSize();
   if (newActive && !Active) {
     LOG()->STR(u"TTesEngine.MainLoop: SetActive(True) - Start by NewActive");
     SETACTIVE(true);
@@ -589,7 +583,8 @@ void TTesEngine::ReportStartFailure(std::u16string_view logLine) {
   LOG()->STR(logLine);
   if (StartFailureReported) return;
   StartFailureReported = true;
-  POSTFAILURE(GETFIRSTFRAMESENT() ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
+  // A show the user never saw play did not start, even when its clock ran unseen.
+  POSTFAILURE(ClockHasRun && FrameShown ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
 }
 
 bool TTesEngine::CannotDraw() {
@@ -612,7 +607,7 @@ bool TTesEngine::DecideActive(TDrawControllerState state) {
 void TTesEngine::HandleDeviceReinit(TDrawControllerState state, bool& newActive) {
   if (!(state & DCS_RENDERLOST) || !(state & DCS_INITED)) return;
   // The frame is drawn and reported again; the window stays up.
-  if (Stage > TStartupStage::WindowShown) SetStage(TStartupStage::WindowShown);
+  if (Stage > TStartupStage::Opening) SetStage(TStartupStage::Opening);
   newActive = false;
   if (Active) LOG()->STR(u"TTesEngine.MainLoop: SetActive(False) - Stop by Reinited");
   SETACTIVE(false);
@@ -676,17 +671,19 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   const bool firstFrameSent = GETFIRSTFRAMESENT();
   // Until the first frame of an open (or of a re-initialised device) is out, every pass that can
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
-  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !firstFrameSent;
+  const bool forced =
+      (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !firstFrameSent;
   if (ContainerCount > 0) {
     const bool ready = READYDRAW();
-    if (AdvanceStartup(state, ready) && ready) {
+    AdvanceStartup(ready);
+    if (ready) {
       DRAWITEMS(Containers.data(), ContainerCount, Overlay.get(), forced);
       return;
     }
     if (state & DCS_REFRESHED) DRAWITEMS(nullptr, 0, nullptr, true);
     return;
   }
-  AdvanceStartup(state, false);
+  AdvanceStartup(false);
   // A show without slides still shows its first frame (the hider), so that the window appears.
   if (Source && Source->SlidesCount == 0 && (!firstFrameSent || forced)) {
     Root->CLEAR();
@@ -739,7 +736,11 @@ void TTesEngine::PrepareRoot() {
   }
 }
 
-bool TTesEngine::PaintRoot() { return DrawController->PAINT(Root.get()); }
+bool TTesEngine::PaintRoot() {
+  const bool painted = DrawController->PAINT(Root.get());
+  if (painted && !DrawController->GETFRAMESKIPPED()) FrameShown = true;
+  return painted;
+}
 
 void TTesEngine::PrepareTransitions(TDrawContainer* const* containers, int32_t count) {
   T3DDrawer* drawer = DrawController->DRAWER();
@@ -778,96 +779,49 @@ void TTesEngine::PrepareCellsAhead() {
   }
 }
 
-// The first frame's fixed costs (binding the window's surface, which makes its back buffer, and
-// the driver's first programs) are paid while the loader still prepares the first slide, not
-// after the window is shown. Nothing is presented: the window is not up yet. A full-screen show
-// is left alone: binding its surface would take the window to full screen before it is shown.
+// The first frame's fixed costs (binding the window's surface, which makes its back buffer at the
+// window's size, and the driver's first programs) are paid while the loader still prepares the
+// first slide. Nothing is presented: the frame is the hider's.
 void TTesEngine::DrawUnseenFrame() {
-  if (!Source || Source->SlidesCount == 0 || !Loader || Loader->GETSCREENMODE() == 1) return;
+  if (!Source || Source->SlidesCount == 0 || !Loader) return;
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || !drawer->GETINITED()) return;
   Root->CLEAR();
-  PaintRootUnseen(drawer, u"TTesEngine.DrawUnseenFrame: frame not drawn");
-  STARTUPSTAGE("unseen");
-}
-
-// The driver builds the programs of the first frame's drawing when it first draws it (tens of
-// milliseconds on the software rasteriser): drawn once unseen while the window is being mapped,
-// the frame on its expose only draws. Left alone as DrawUnseenFrame leaves a full-screen show.
-void TTesEngine::DrawFirstSlidesUnseen() {
-  if (!Loader || Loader->GETSCREENMODE() == 1) return;
-  T3DDrawer* drawer = DrawController->DRAWER();
-  if (!drawer) return;
-  if (Root->SETPARAMS(Compose(Containers.data(), ContainerCount), Overlay.get()))
-    PaintRootUnseen(drawer, u"TTesEngine.DrawFirstSlidesUnseen: frame not drawn");
-}
-
-void TTesEngine::PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure) {
   PrepareRoot();
   const bool unshown = drawer->DrawUnshown;
   drawer->DrawUnshown = true;
   try {
-    DrawController->PAINT(Root.get(), false);
+    DrawController->PAINT(Root.get());
   } catch (...) {
-    LOG()->STR(failure);
+    LOG()->STR(u"TTesEngine.DrawUnseenFrame: frame not drawn");
   }
   drawer->DrawUnshown = unshown;
   // Drawn now, not with the first frame's own drawing.
   FINISHTHREADUPLOADS(drawer);
+  STARTUPSTAGE("unseen");
 }
 
+// The first frame goes to the window before it is shown (its context keeps it as the picture the
+// window maps with), and its report shows the window: the window appears with the frame in it.
 void TTesEngine::PostFirstFrame() {
   if (GETFIRSTFRAMESENT()) return;
   POSTFIRSTDRAW();
   SetStage(TStartupStage::FirstFramePresented);
-  // Drawn once the window was up at its size, the frame is on screen: the loader goes on with the
-  // rest of its window, which it held back so as not to compete with this frame.
+  // The loader goes on with the rest of its window, which it held back so as not to compete with
+  // this frame.
   SetStage(TStartupStage::WindowFilling);
 }
 
 void TTesEngine::SetStage(TStartupStage stage) {
-  static constexpr const char* kNames[] = {"opening", "prepared", "asked",  "at-size",
-                                           "frame",   "shown",    "playing"};
+  static constexpr const char* kNames[] = {"opening", "frame", "shown", "playing"};
   Stage = stage;
-  StageAt = WPTIMEUTILS::TIMEGETTIME();
-  RefreshesAtStage = Refreshes;
   if (stage == TStartupStage::WindowFilling && Loader) Loader->GETTIMING()->PrepareAhead = true;
   STARTUPSTAGE(kNames[static_cast<size_t>(stage)]);
 }
 
-// The window is shown first and the first frame drawn on its expose, once the window has the
-// form's size: a frame drawn into a window not yet mapped never shows, one drawn before the window
-// took its size fills a corner of it, and drawing it again would keep the user waiting twice.
-bool TTesEngine::AdvanceStartup(TDrawControllerState state, bool ready) {
-  if (state & DCS_REFRESHED) ++Refreshes;
-  const uint32_t since = WPTIMEUTILS::TIMEGETTIME() - StageAt;
-  switch (Stage) {
-    case TStartupStage::Opening:
-      if (!ready) return false;
-      SetStage(TStartupStage::FirstSlidesPrepared);
-      [[fallthrough]];
-    case TStartupStage::FirstSlidesPrepared:
-      DOCALLBACK(TEE_SHOWWINDOW, {}, nullptr, false);
-      SetStage(TStartupStage::WindowAsked);
-      // While the window maps, the driver builds the first frame's programs.
-      DrawFirstSlidesUnseen();
-      return false;
-    case TStartupStage::WindowAsked:
-      // An expose (the one of the map may come before the window has its size), or a while
-      // without one (a device without a window has none), once the window has the form's size; a
-      // window that never gets it is drawn at the size it has.
-      if (!((Refreshes != RefreshesAtStage || since >= kFirstFrameShownMs) &&
-            DrawController->DRAWABLEATSIZE()) &&
-          since < kWindowSizeLimitMs)
-        return false;
-      SetStage(TStartupStage::WindowShown);
-      return true;
-    case TStartupStage::WindowFilling:
-      if (Active) SetStage(TStartupStage::Playing);
-      return true;
-    default:
-      return true;
-  }
+void TTesEngine::AdvanceStartup(bool ready) {
+  if (Stage == TStartupStage::Opening && ready) STARTUPSTAGE("prepared");
+  if (Stage == TStartupStage::WindowFilling && Active) SetStage(TStartupStage::Playing);
 }
 
 bool TTesEngine::DRAWITEMS(TDrawContainer* const* containers, int32_t count, TThirdSlide* overlay,

@@ -45,13 +45,8 @@ class TImage;
 enum class TStartupStage : uint8_t {
   // The loader prepares the first slides while the engine and the music open.
   Opening,
-  // The slides the show time shows are in.
-  FirstSlidesPrepared,
-  // The window was asked to show.
-  WindowAsked,
-  // The window is up at the size of the form (or was waited for long enough).
-  WindowShown,
-  // The first frame is on screen and reported.
+  // The first frame is presented (into a window not yet shown, as the picture it maps with) and
+  // reported, which shows the window.
   FirstFramePresented,
   // The loader prepares the rest of its window of three slides.
   WindowFilling,
@@ -89,7 +84,7 @@ inline constexpr int64_t FORCEREPORT = -2147483647;
 // The message of a show that cannot play: a thread of its playback did not start, or nothing can
 // be drawn.
 inline constexpr std::u16string_view PLAYBACKSTARTERROR = u"Can`t Start Show";
-// The message of a show that failed after its first frame (memory ran out while playing).
+// The message of a show that failed once it had begun to play (memory ran out while playing).
 inline constexpr std::u16string_view PLAYBACKSTOPPEDERROR = u"The show cannot go on";
 
 class TTesEngine : public TCustomTesEngine {
@@ -242,13 +237,9 @@ class TTesEngine : public TCustomTesEngine {
   void PostFirstFrame();
   // Draws one frame that is not presented while the first slide is still being prepared.
   void DrawUnseenFrame();
-  // Draws the first frame's slides once, not presented, while the window is being shown.
-  void DrawFirstSlidesUnseen();
-  // Paints the root as it stands without presenting it, and waits until the driver drew it.
-  void PaintRootUnseen(T3DDrawer* drawer, std::u16string_view failure);
   // The start-up's transitions that the facts of this pass allow (ready: the slides the show
-  // time shows are in); true when the first frame may be drawn.
-  bool AdvanceStartup(TDrawControllerState state, bool ready);
+  // time shows are in).
+  void AdvanceStartup(bool ready);
   // The one place the stage changes.
   void SetStage(TStartupStage stage);
   int32_t DurationMs() const;
@@ -288,13 +279,8 @@ class TTesEngine : public TCustomTesEngine {
   TRef<TTesSlideLoader> Loader;
   // The show time without a loader.
   double ShowTime = 0;
-  // Where the start-up stands, and since when (TIMEGETTIME). The window, once up, stays up for
-  // every later open and device.
+  // Where the start-up stands. The window, once up, stays up for every later open and device.
   TStartupStage Stage = TStartupStage::Opening;
-  uint32_t StageAt = 0;
-  // The passes that saw the device refreshed (an expose), all told and when the stage began.
-  uint64_t Refreshes = 0;
-  uint64_t RefreshesAtStage = 0;
   // Wide: a repeating show passes 2^31 ms after some 25 days.
   int64_t LastReportedPosition = FORCEREPORT;
   TMouseStore MouseStore;
@@ -305,6 +291,11 @@ class TTesEngine : public TCustomTesEngine {
   bool Stopped = false;
   // A thread of this open's playback did not start, and the player was told.
   bool StartFailureReported = false;
+  // The clock has run: a failure from then on stops a show that was playing. (The first frame
+  // comes before the music is open, and says nothing of whether the show could start.)
+  bool ClockHasRun = false;
+  // A frame reached the window: one the renderer skipped for want of memory does not count.
+  bool FrameShown = false;
   // The composition's view of the containers, rebuilt for each frame.
   std::vector<TContainerSlide> SlideViews;
   std::vector<TComposedSlide*> SlidePointers;

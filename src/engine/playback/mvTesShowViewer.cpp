@@ -258,9 +258,6 @@ void TTesShowViewer::DOCALLBACK(TCustomTesEngine* /*sender*/, TTesEventData* dat
     case TEE_WINDOWSETUP:
       if (data->Values.size() >= 3) SETUPWINDOW(data->Values[0], data->Values[1], data->Values[2]);
       break;
-    case TEE_SHOWWINDOW:
-      if (Form && !Form->GETVISIBLE()) Form->SETVISIBLE(true);
-      break;
     default:
       break;
   }

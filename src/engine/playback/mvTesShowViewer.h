@@ -96,7 +96,8 @@ class TTesShowViewer : public TRefObject {
   virtual void POSTHELP();
   virtual void POSTCLOSEDIALOG();
 
-  // The engine's callbacks.
+  // The engine's callbacks. The first frame is presented: the window is shown, and maps with that
+  // frame in it.
   void DOFIRSTDRAW(TCustomTesEngine* sender);
   void DOCHANGEPOS(TCustomTesEngine* sender, int32_t position, int32_t duration, bool ended);
   // Codes 12, 14 and 17; others are ignored. The data stays the caller's.

@@ -44,8 +44,6 @@ enum TTesEngineEvent : uint32_t {
   TEE_CLOSEDIALOG = 15,
   TEE_HELP = 16,
   TEE_WINDOWSETUP = 17,
-  // The first frame is ready to be drawn: the window is to be shown for it.
-  TEE_SHOWWINDOW = 18,
   // The show cannot play (on): the text to tell the user, in a TStrValue.
   TEE_FAILURE = 19,
   TEE_SLIDELIST = 101,

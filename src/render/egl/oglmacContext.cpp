@@ -3,13 +3,17 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -305,11 +309,6 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   if (current == EGL_NO_CONTEXT) return;
   if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
     RenewIfResized(current);
-    if (NeedsUpdate) {
-      // The window surface follows the window by itself; binding it again picks up a new size.
-      MakeCurrent(Display, Surface, Surface, current);
-      NeedsUpdate = false;
-    }
     if (FullScreenPending) {
       FullScreenPending = false;
       StartFullScreenNow();
@@ -322,12 +321,11 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   if (entry == Entries.begin() + Count || entry->Context != current) return;
   DrawingThread = thread;
   DrawingContext = entry->Context;
-  NeedsUpdate = false;
   if (!MakeCurrent(Display, Surface, Surface, DrawingContext)) {
     LogEglError("SetDrawingThread: eglMakeCurrent");
     return;
   }
-  // The window may have grown since its surface was made (mapped small, then sized).
+  // The window may have changed its size since its surface was made.
   RenewIfResized(DrawingContext);
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
@@ -344,6 +342,12 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   if (current == EGL_NO_CONTEXT) return false;
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
+  if (Window && !SwappedIntoShownWindow.load()) {
+    std::lock_guard hold(Mutex);
+    if (!WindowShown()) return CoverWithFrame();
+    SwappedIntoShownWindow = true;
+    Uncover();
+  }
   // Where the swap holds the driver alone, the frame's drawing is finished first, so that the
   // hold covers the copy of the window's pixels alone.
   if (GLDRIVERQUIRKS().FinishBeforeSwap && GL.Finish) GL.Finish();
@@ -400,23 +404,77 @@ TSize TCarbonGLContext::WindowSize() {
 
 TSize TCarbonGLContext::GETDEVICESIZE() {
   std::lock_guard hold(Mutex);
-  if (FullScreen) {
-    // The window may still be on its way to cover the monitor: a frame drawn meanwhile is drawn,
-    // and known to be drawn, at the size the window has, so that it is painted again once full.
-    const TSize window = WindowSize();
-    return window != TSize{} ? window : TSize{FsWidth, FsHeight};
-  }
   if (SubRectInUse) return {SubRect.Width(), SubRect.Height()};
-  if (!Window) return PbufferSize;
-  EGLint width = 0, height = 0;
-  eglQuerySurface(Display, Surface, EGL_WIDTH, &width);
-  eglQuerySurface(Display, Surface, EGL_HEIGHT, &height);
-  return {width, height};
+  return Window ? WindowSize() : PbufferSize;
 }
 
-void TCarbonGLContext::RESIZED(int32_t /*width*/, int32_t /*height*/) {
-  std::lock_guard hold(Mutex);
-  if (DrawingContext) NeedsUpdate = true;
+bool TCarbonGLContext::WindowShown() {
+  XWindowAttributes attributes{};
+  std::lock_guard hold(DisplaysLock);
+  return XGetWindowAttributes(Displays.X, static_cast<::Window>(Window), &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+// The X server paints a window's background the moment it maps it, before any client can draw. The
+// frame becomes the background of a window of our own over the drawing area, which the toolkit
+// does not know (it sets its own windows' backgrounds again as it shows them): the window shows
+// that frame from its first instant. Read from the back buffer, top row first, in the server's
+// pixel layout for a 24 or 32 bit visual.
+bool TCarbonGLContext::CoverWithFrame() {
+  if (Cover) return true;
+  const TSize size = BufferSize;
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  const size_t rowBytes = size_t(size.cx) * 4;
+  std::vector<char> pixels(rowBytes * size_t(size.cy));
+  GL.ReadBuffer(GL_BACK);
+  GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  if (LOGGLERROR("CoverWithFrame: glReadPixels")) return false;
+  std::vector<char> row(rowBytes);
+  for (int32_t top = 0, bottom = size.cy - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(row.data(), &pixels[rowBytes * size_t(top)], rowBytes);
+    std::memcpy(&pixels[rowBytes * size_t(top)], &pixels[rowBytes * size_t(bottom)], rowBytes);
+    std::memcpy(&pixels[rowBytes * size_t(bottom)], row.data(), rowBytes);
+  }
+  std::lock_guard hold(DisplaysLock);
+  ::Display* x = Displays.X;
+  const ::Window window = static_cast<::Window>(Window);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x, window, &attributes) ||
+      (attributes.depth != 24 && attributes.depth != 32))
+    return false;
+  XImage* image =
+      XCreateImage(x, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, pixels.data(),
+                   unsigned(size.cx), unsigned(size.cy), 32, int(rowBytes));
+  if (!image) return false;
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  XSetWindowAttributes cover{};
+  cover.background_pixmap =
+      XCreatePixmap(x, window, unsigned(size.cx), unsigned(size.cy), unsigned(attributes.depth));
+  GC gc = XCreateGC(x, cover.background_pixmap, 0, nullptr);
+  XPutImage(x, cover.background_pixmap, gc, image, 0, 0, 0, 0, unsigned(size.cx),
+            unsigned(size.cy));
+  XFreeGC(x, gc);
+  // The pixels are the vector's.
+  image->data = nullptr;
+  XDestroyImage(image);
+  Cover = XCreateWindow(x, window, 0, 0, unsigned(size.cx), unsigned(size.cy), 0, CopyFromParent,
+                        InputOutput, CopyFromParent, CWBackPixmap, &cover);
+  // The window keeps the pixmap for as long as it is its background.
+  XFreePixmap(x, cover.background_pixmap);
+  XMapWindow(x, Cover);
+  // Done before the toolkit's own connection asks the server to map the window.
+  XSync(x, False);
+  STARTUPSTAGE("covered");
+  return true;
+}
+
+void TCarbonGLContext::Uncover() {
+  if (!Cover) return;
+  // The drawing area has no background to paint: it goes on showing the frame until the swap.
+  std::lock_guard hold(DisplaysLock);
+  XDestroyWindow(Displays.X, Cover);
+  XFlush(Displays.X);
+  Cover = 0;
 }
 
 void TCarbonGLContext::SUBRECTCHANGED() {
@@ -426,8 +484,6 @@ void TCarbonGLContext::SUBRECTCHANGED() {
   std::lock_guard hold(Mutex);
   SubRectInUse = inUse;
   if (inUse) SubRect = rect;
-  // The native drawing area is the sub-rectangle itself, so the contexts need only a refresh.
-  if (DrawingContext) NeedsUpdate = true;
 }
 
 bool TCarbonGLContext::STARTFULLSCREEN(int32_t width, int32_t height, int32_t rate,
@@ -577,16 +633,6 @@ int32_t TCarbonGLContext::ENTRYCOUNT() {
   return Count;
 }
 
-bool TCarbonGLContext::NEEDSUPDATE() {
-  std::lock_guard hold(Mutex);
-  return NeedsUpdate;
-}
-
-void TCarbonGLContext::SETNEEDSUPDATE() {
-  std::lock_guard hold(Mutex);
-  NeedsUpdate = true;
-}
-
 bool TCarbonGLContext::ISFULLSCREEN() {
   std::lock_guard hold(Mutex);
   return FullScreen;
@@ -623,10 +669,7 @@ TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size) {
   std::lock_guard hold(LISTLOCK);
   for (auto& bounds : ContextList) {
     bool same = bounds.Window == window && (window != 0 || bounds.Size == size);
-    if (!same) continue;
-    // A further renderer of the window: the drawing context is refreshed on its next scene.
-    bounds.Context->SETNEEDSUPDATE();
-    return bounds.Context;
+    if (same) return bounds.Context;
   }
   auto* context = new TCarbonGLContext;
   if (!context->CREATECONTEXT(window, size)) {

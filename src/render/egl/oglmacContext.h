@@ -3,7 +3,9 @@
 // with the first, and the drawing thread's context is the one made current on the window's
 // surface. A window is the X window id of the form's native drawing area (its size is the OpenGL
 // sub-rectangle); a device without a window draws into a pbuffer of its size on Mesa's
-// surfaceless platform.
+// surfaceless platform. A frame swapped while the window is not yet shown is put over the window,
+// as the background of a child window of its own, which the X server paints as it maps the window;
+// the first swap into the shown window takes that cover away.
 //
 // Threads: every operation acts for the calling thread and may be called from any thread; the
 // per-thread table, the flags and the full-screen values are guarded by the context's Mutex. The
@@ -12,6 +14,7 @@
 // reused.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -30,7 +33,6 @@ class TCarbonGLContext : public TGLContext {
   bool SWAPBUFFERS() override;
   int32_t GETERROR() override;
   TSize GETDEVICESIZE() override;
-  void RESIZED(int32_t width, int32_t height) override;
   bool SETTEXTURETARGET(int32_t target, int32_t name) override;
   bool STARTFULLSCREEN(int32_t width, int32_t height, int32_t rate, int32_t display) override;
   void STOPFULLSCREEN(bool restoreWindow) override;
@@ -43,13 +45,10 @@ class TCarbonGLContext : public TGLContext {
   void SUBRECTCHANGED();
 
   TNativeWindow GETWINDOW() const { return Window; }
-  // What a caller may inspect: the calling thread's EGL context (nil without an entry), the number
-  // of entries, and whether the next scene updates the drawing context.
+  // What a caller may inspect: the calling thread's EGL context (nil without an entry) and the
+  // number of entries.
   void* THREADCONTEXT();
   int32_t ENTRYCOUNT();
-  bool NEEDSUPDATE();
-  // A further renderer of the window asks for a refresh on the next scene.
-  void SETNEEDSUPDATE();
   bool ISFULLSCREEN() override;
 
  protected:
@@ -82,6 +81,12 @@ class TCarbonGLContext : public TGLContext {
   void RenewSurface(void* current);
   // Renews the window surface when the window no longer has its buffers' size.
   void RenewIfResized(void* current);
+  // The window and all its ancestors are mapped.
+  bool WindowShown();
+  // Covers the window with the back buffer's frame (once); under Mutex, on the drawing thread.
+  // Uncover takes the cover away.
+  bool CoverWithFrame();
+  void Uncover();
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -98,9 +103,12 @@ class TCarbonGLContext : public TGLContext {
   bool FullScreen = false;
   bool FullScreenPending = false;
   int32_t FsWidth = 0, FsHeight = 0, FsRate = 0, FsDisplay = 0;
-  bool NeedsUpdate = false;
   // The size of the window surface's buffers: the window's when the surface was made.
   TSize BufferSize;
+  // The X window that covers the window with a frame until one is swapped into the shown window,
+  // or 0; and whether one was (read without the lock on every swap: once set it stays).
+  unsigned long Cover = 0;
+  std::atomic<bool> SwappedIntoShownWindow{false};
   bool SwapIntervalSet = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;

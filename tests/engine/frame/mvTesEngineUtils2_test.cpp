@@ -59,9 +59,9 @@ TEST_F(DrawController, StateBitsFollowTheDeviceTheScreenAndTheirEvents) {
   EXPECT_EQ(Controller->GETSTATE(), DCS_INITED | DCS_REFRESHED | DCS_ACTIVE);
   EXPECT_EQ(Controller->GETSTATE(), DCS_INITED | DCS_ACTIVE);
 
-  // A resize is reported until a frame takes the new size.
+  // A resize is reported, as such, until a frame takes the new size.
   Device->SETPARAMS({0, 0, 80, 60}, {}, false);
-  EXPECT_EQ(Controller->GETSTATE(), DCS_INITED | DCS_REFRESHED | DCS_ACTIVE);
+  EXPECT_EQ(Controller->GETSTATE(), DCS_INITED | DCS_REFRESHED | DCS_RESIZED | DCS_ACTIVE);
   EXPECT_TRUE(Paint());
   EXPECT_EQ(Controller->GETSTATE(), DCS_INITED | DCS_ACTIVE);
   EXPECT_EQ(Controller->GETCONTROLLERSIZE(), (TSize{80, 60}));

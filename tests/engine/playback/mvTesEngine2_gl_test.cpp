@@ -400,6 +400,15 @@ TEST_F(EngineOnMesa, FramesSkippedForWantOfMemoryEndTheShowOnlyPastTheLimit) {
   Engine.Reset();
 }
 
+// A show whose every frame was skipped was never seen: it did not start, though its clock ran.
+TEST_F(EngineOnMesa, AShowThatNeverDrewAFrameEndsAsOneThatCouldNotStart) {
+  Headroom.RefuseFrames(MONOTONICMS(), 1e12);
+  Open("repeat", false);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
+  EXPECT_EQ(Of(TEE_FAILURE)[0].Text, PLAYBACKSTARTERROR);
+  Engine.Reset();
+}
+
 TEST_F(EngineOnMesa, FlipSwapAndCustomFramesShowEachSlideWhereItsGeometryPutsIt) {
   Open(TransitionProject(), "Transitions", true);
   ASSERT_TRUE(Until([this] {

@@ -26,6 +26,7 @@
 #include "media/music/mvTesMusicPlayer2.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 #include "render/drawing/DrawManager3D2.h"
+#include "render/screen/Dev3DApp2.h"
 
 namespace sp {
 namespace {
@@ -244,13 +245,6 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
   EXPECT_EQ(setup[0].Values, (std::vector<int32_t>{320, 240, TWM_BORDER}));
   // The window setup comes first; the paused show reports its position once.
   EXPECT_EQ(Messages.front().Code, TEE_WINDOWSETUP);
-  // The window is asked to show before its first frame is drawn, which alone is reported.
-  const auto at = [this](int32_t code) {
-    return std::find_if(Messages.begin(), Messages.end(),
-                        [code](const TMessage& m) { return m.Code == code; });
-  };
-  EXPECT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
-  EXPECT_LT(at(TEE_SHOWWINDOW), at(TEE_FIRSTDRAW));
   ASSERT_TRUE(Until([this] { return !Of(TEE_POSITION).empty(); }));
   EXPECT_EQ(Of(TEE_POSITION)[0].Values, (std::vector<int32_t>{0, 0, 3000, 0}));
 
@@ -258,8 +252,6 @@ TEST_F(EnginePasses, TheFirstOpenSetsUpTheWindowAndTheFirstPaintIsReported) {
   Engine->GETDRAWCONTROLLER()->RNDLOST();
   ASSERT_TRUE(Until([this] { return Of(TEE_FIRSTDRAW).size() == 2; }));
   EXPECT_EQ(Of(TEE_WINDOWSETUP).size(), 1u);
-  // The window, shown already, is not asked for again.
-  EXPECT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
 }
 
 TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
@@ -271,32 +263,63 @@ TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
   Drain();
   EXPECT_EQ(spy->Scenes, 1);
   EXPECT_EQ(spy->Presents, 0);
-  EXPECT_TRUE(Of(TEE_SHOWWINDOW).empty());
   EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
   engine->STOP();
 }
 
-TEST_F(EnginePasses, WhileTheWindowIsBeingShownTheFirstSlidesAreDrawnOnceUnseen) {
+// The window is shown by the first frame's report: that frame is presented, and reported, by the
+// pass that finds the first slides in, without waiting for the window. The window's map (a
+// refresh) paints it once more; a still frame is not painted again otherwise.
+TEST_F(EnginePasses, TheFirstFrameIsPresentedAsSoonAsTheFirstSlidesAreIn) {
   test::TSpyRenderer* spy = nullptr;
-  TRef<TPassEngine> engine = OpenPassEngine(spy);
+  // A device with a window.
+  TRef<TPassEngine> engine = OpenPassEngine(spy, 42);
   ASSERT_NE(spy, nullptr);
   const auto pass = [&] {
     engine->PASS();
     Drain();
   };
-  for (int i = 0; i < 5000 && Of(TEE_SHOWWINDOW).empty(); ++i) pass();
-  ASSERT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
-  // The pass that asked for the window drew the slides after the unseen frame, presenting none.
-  EXPECT_EQ(spy->Scenes, 2);
-  EXPECT_EQ(spy->Presents, 0);
-  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
-  pass();
-  EXPECT_EQ(spy->Scenes, 2);
-  // Once the window is up, the first frame is drawn again and presented.
   for (int i = 0; i < 5000 && Of(TEE_FIRSTDRAW).empty(); ++i) pass();
   ASSERT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
-  EXPECT_EQ(spy->Scenes, 3);
+  // The unseen frame of the thread's start, then the first frame.
+  EXPECT_EQ(spy->Scenes, 2);
   EXPECT_EQ(spy->Presents, 1);
+  EXPECT_GE(engine->GETSTARTUPSTAGE(), TStartupStage::WindowFilling);
+  pass();
+  EXPECT_EQ(spy->Presents, 1);
+  engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
+  pass();
+  EXPECT_EQ(spy->Presents, 2);
+  pass();
+  EXPECT_EQ(spy->Presents, 2) << "a still frame is not painted again";
+  EXPECT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
+  engine->STOP();
+}
+
+// A window of a new size gets slides laid out for it, painted at that size; a refresh alone keeps
+// them.
+TEST_F(EnginePasses, ANewDeviceSizeLaysTheSlidesOutAgain) {
+  test::TSpyRenderer* spy = nullptr;
+  TRef<TPassEngine> engine = OpenPassEngine(spy, 42);
+  ASSERT_NE(spy, nullptr);
+  const auto pass = [&] {
+    engine->PASS();
+    Drain();
+  };
+  for (int i = 0; i < 5000 && Of(TEE_FIRSTDRAW).empty(); ++i) pass();
+  ASSERT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
+  TTesSlideLoader* loader = engine->GETLOADER();
+  engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
+  pass();
+  EXPECT_EQ(engine->GETLOADER(), loader);
+  engine->GETDRAWCONTROLLER()->DEVICE()->SETPARAMS({0, 0, 400, 300}, {}, false);
+  pass();
+  ASSERT_NE(engine->GETLOADER(), nullptr);
+  EXPECT_EQ(engine->GETLOADER()->GETSIZE(), (TSize{400, 300}));
+  // The screen takes the new size, with a renderer of its own, when it draws a frame.
+  const T3DScreen* screen = engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN();
+  for (int i = 0; i < 5000 && screen->DEVICERECT() != TRect{0, 0, 400, 300}; ++i) pass();
+  EXPECT_EQ(screen->DEVICERECT(), (TRect{0, 0, 400, 300}));
   engine->STOP();
 }
 
@@ -306,79 +329,6 @@ TEST(LoaderMode2AllocMode, FullScreenOtherwiseTheBorderDecides) {
   EXPECT_EQ(LOADERMODE2ALLOCMODE(0, true), TWM_BORDER);
   EXPECT_EQ(LOADERMODE2ALLOCMODE(0, false), TWM_NOBORDER);
 }
-
-// The orders in which the window's map, its configure (the drawable taking the form's size) and
-// its expose reach the engine once it asked for the window: the first frame is presented, and
-// reported, only when the drawable has the form's size, whatever came first.
-struct TStartupOrder {
-  const char* Name;
-  bool ExposeWhileSmall;  // an expose while the drawable still has its first size
-  bool ExposeAtSize;      // an expose once it has the form's size
-  bool FrameWithoutWait;  // the first frame comes at once, without the wait for an expose
-};
-
-void PrintTo(const TStartupOrder& order, std::ostream* os) { *os << order.Name; }
-
-class EngineStartupOrders : public EnginePasses,
-                            public testing::WithParamInterface<TStartupOrder> {};
-
-TEST_P(EngineStartupOrders, TheFirstFrameIsPresentedAtTheWindowsSize) {
-  const TStartupOrder& order = GetParam();
-  test::TSpyRenderer* spy = nullptr;
-  // A device with a window, whose drawable is still the toolkit's first size.
-  TRef<TPassEngine> engine = OpenPassEngine(spy, 42);
-  ASSERT_NE(spy, nullptr);
-  spy->DrawableSize = TSize{320, 200};
-  const auto pass = [&] {
-    engine->PASS();
-    Drain();
-  };
-  // A slow loader: the window is asked for only once the first slides are in.
-  for (int i = 0; i < 5000 && Of(TEE_SHOWWINDOW).empty(); ++i) pass();
-  ASSERT_EQ(Of(TEE_SHOWWINDOW).size(), 1u);
-  EXPECT_EQ(engine->GETSTARTUPSTAGE(), TStartupStage::WindowAsked);
-  if (order.ExposeWhileSmall) {
-    engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
-    pass();
-  }
-  EXPECT_EQ(spy->Presents, 0);
-  EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
-  // Configured: the drawable has the form's size.
-  spy->DrawableSize.reset();
-  if (order.ExposeAtSize) engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
-  const auto asked = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5000 && Of(TEE_FIRSTDRAW).empty(); ++i) pass();
-  ASSERT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
-  EXPECT_EQ(spy->Presents, 1);
-  const auto waited = std::chrono::steady_clock::now() - asked;
-  if (order.FrameWithoutWait)
-    EXPECT_LT(waited, std::chrono::milliseconds(200));
-  else
-    EXPECT_GE(waited, std::chrono::milliseconds(200));
-  EXPECT_GE(engine->GETSTARTUPSTAGE(), TStartupStage::WindowFilling);
-
-  // A frame that went to a drawable of another size is painted again once the drawable changed.
-  spy->DrawableSize = TSize{200, 100};
-  engine->GETDRAWCONTROLLER()->DEVICEREFRESH();
-  pass();
-  spy->DrawableSize.reset();
-  pass();
-  pass();
-  EXPECT_EQ(spy->Presents, 3);
-  pass();
-  EXPECT_EQ(spy->Presents, 3) << "a still frame at the window's size is not painted again";
-  EXPECT_EQ(Of(TEE_FIRSTDRAW).size(), 1u);
-  engine->STOP();
-}
-
-INSTANTIATE_TEST_SUITE_P(, EngineStartupOrders,
-                         testing::Values(TStartupOrder{"ExposedThenSized", true, true, true},
-                                         TStartupOrder{"SizedThenExposed", false, true, true},
-                                         TStartupOrder{"ExposedOnlyWhileSmall", true, false, true},
-                                         TStartupOrder{"NeverExposed", false, false, false}),
-                         [](const testing::TestParamInfo<TStartupOrder>& info) {
-                           return std::string(info.param.Name);
-                         });
 
 TEST_F(EnginePasses, AShowWithoutSlidesStillPaintsItsFirstFrame) {
   Start(ShowText({}, {}, "stop"));
@@ -665,15 +615,15 @@ TEST_F(EnginePasses, ThePlayingShowFillsItsWindowOfThree) {
 }
 
 // A pass that runs out of memory ends the engine's loop: the player is told once, instead of
-// waiting for frames that never come, that the show could not start or, after its first frame,
-// that it cannot go on.
+// waiting for frames that never come, that the show could not start or, once it played, that it
+// cannot go on.
 TEST_F(EnginePasses, AFailingPassEndsTheShowWithItsMessageOnce) {
-  for (const bool afterFirstFrame : {false, true}) {
-    SCOPED_TRACE(afterFirstFrame ? "after the first frame" : "at the first pass");
-    MakeEngine(afterFirstFrame ? std::numeric_limits<int>::max() : 1);
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "while it plays" : "at the first pass");
+    MakeEngine(playing ? std::numeric_limits<int>::max() : 1);
     Start(ShowText({1000, 2000}, {}, "repeat"));
-    if (afterFirstFrame) {
-      ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+    if (playing) {
+      ASSERT_TRUE(WaitActive());
       static_cast<TFailingEngine*>(Engine.get())->FailNow = true;
     }
     ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
@@ -681,7 +631,7 @@ TEST_F(EnginePasses, AFailingPassEndsTheShowWithItsMessageOnce) {
     Drain();
     const std::vector<TMessage> failures = Of(TEE_FAILURE);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].Text, afterFirstFrame ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
+    EXPECT_EQ(failures[0].Text, playing ? PLAYBACKSTOPPEDERROR : PLAYBACKSTARTERROR);
     EXPECT_TRUE(Of(TEE_ACTION).empty());
   }
 }

@@ -68,7 +68,6 @@ bool TSpyVertexList::SETITEMS(int32_t start, const TVertexParams* items, int32_t
 }
 
 TSize TSpyRenderer::TSpyBackBuffer::GETSIZE() {
-  if (Owner->DrawableSize) return *Owner->DrawableSize;
   TDrawDevice* device = Owner->GETDEVICE();
   TRect rect = device ? device->GETRECT() : TRect{};
   return {rect.Width(), rect.Height()};

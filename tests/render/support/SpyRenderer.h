@@ -125,8 +125,6 @@ class TSpyRenderer : public T3DRenderer {
   TTransformMatrix Matrices[3];
   int32_t Scenes = 0, TexturesMade = 0, TextureAttempts = 0, ShadersRegistered = 0;
   int32_t VertexListsMade = 0, Presents = 0;
-  // The window's drawable when it has not the device's size (yet); empty: the device's size.
-  std::optional<TSize> DrawableSize;
 
  private:
   // The back buffer: the drawable's size.

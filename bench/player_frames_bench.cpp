@@ -21,10 +21,14 @@
 //                           many meet a loader phase, one of those but delivering (the loader
 //                           at work), or end a transition
 // With SP_BASELINE_PLAYER set to another build of the player, that build plays the same shows in
-// the same run (base_photos_*, base_tiny_*).
+// the same run (base_photos_*, base_tiny_*). With SP_BENCH_CONTENDED=1 every core the benchmark
+// may use carries a spinning process while the players play (CoreSpinners.h; counter spinners).
 //
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench/player_frames_bench
+// contended on four cores:
+//   SP_BENCH_CONTENDED=1 taskset -c 4-7 xvfb-run -a -s "-screen 0 1920x1080x24"
+//     build/bench/bench/player_frames_bench   (one line)
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -35,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreSpinners.h"
 #include "PhotoJpeg.h"
 #include "PhotoShow.h"
 #include "ScratchFolder.h"
@@ -218,6 +223,8 @@ void FrameGaps(benchmark::State& state, const std::string& transition) {
   const char* names[] = {"photos_", "tiny_"};
   std::vector<std::pair<std::string, std::string>> players{{SP_PLAYER_PATH, ""}};
   if (const char* baseline = getenv("SP_BASELINE_PLAYER")) players.emplace_back(baseline, "base_");
+  const TCoreSpinners spinners;
+  state.counters["spinners"] = spinners.Count();
   for (auto _ : state) {
     for (const auto& [player, prefix] : players)
       for (int s = 0; s < 2; ++s) {

@@ -10,12 +10,16 @@
 // The figures: ms a frame, frames/s, and the dissolve's ratio to the bare loop, for the player as
 // it draws a photo slide (straight with the dissolve's alpha) and as it drew it before (through the
 // off-screen pass); the frames of each are measured in alternating rounds, so that a busy
-// neighbour slows all alike.
+// neighbour slows all alike; player_cpu_ms is the painting thread's CPU time a player frame. With
+// SP_BENCH_CONTENDED=1 every core the benchmark may use carries a spinning process while the
+// rounds run (CoreSpinners.h; counter spinners), e.g. on four cores:
+//   SP_BENCH_CONTENDED=1 taskset -c 4-7 xvfb-run -a -s "-screen 0 1920x1080x24" window_dissolve_bench
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +31,7 @@
 #include "BenchMain.h"
 #include "ComposedSlides.h"
 #include "ContainerWriter.h"
+#include "CoreSpinners.h"
 #include "MainLoopPump.h"
 #include "PhotoJpeg.h"
 #include "WindowedApp.h"
@@ -364,6 +369,14 @@ struct TPlayerWindow {
   TRef<TRootItem> Root;
 };
 
+// CPU time of the calling thread: of a player frame, the part its own thread spends (building the
+// frame, binning its triangles, handing the picture to the X server), apart from the waits.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 TPlayerWindow* gPlayer = nullptr;
 TBareLoop* gBare = nullptr;
 
@@ -391,9 +404,12 @@ void BM_WindowDissolve1080p(benchmark::State& state) {
   player(false)();
   player(true)();
   gBare->Frames(kRound);
-  std::vector<double> straight, offScreen, bare;
+  const bench::TCoreSpinners spinners;
+  std::vector<double> straight, offScreen, bare, straightCpu;
   for (auto _ : state) {
+    const double cpuBefore = ThreadCpuMs();
     straight.push_back(timed(player(true)));
+    straightCpu.push_back((ThreadCpuMs() - cpuBefore) / kRound);
     offScreen.push_back(timed(player(false)));
     bare.push_back(timed([] { gBare->Frames(kRound); }));
   }
@@ -412,6 +428,8 @@ void BM_WindowDissolve1080p(benchmark::State& state) {
   state.counters["bare_fps"] = fps(b);
   state.counters["ratio"] = b > 0 ? s / b : 0;
   state.counters["offscreen_ratio"] = b > 0 ? o / b : 0;
+  state.counters["spinners"] = spinners.Count();
+  state.counters["player_cpu_ms"] = median(straightCpu);
 }
 
 BENCHMARK(BM_WindowDissolve1080p)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();

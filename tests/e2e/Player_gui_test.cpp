@@ -450,8 +450,12 @@ TEST_F(Player, SigtermEndsThePlayerInOrder) {
 TEST_F(Player, SigtermDuringTheLoadOfAShowOfManySlidesEndsThePlayerAtOnce) {
   TShowSpec spec;
   spec.Slides.assign(100000, TSlide{kRed, 1000});
-  Start({Put("Many.tesshow", PackedShow(spec, Folder.Path()))});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Start({Put("Many.tesshow", PackedShow(spec, Folder.Path()))}, {{"SP_STARTUP_TRACE", "1"}});
+  // Once its project text is read the player prepares the slide times; a signal sent at a fixed
+  // time after the start could come before the player listens for it (on a busy machine).
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Process->OUTPUT().find("startup project ") != std::string::npos; }, 30000))
+      << Process->OUTPUT();
   ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
   const auto asked = Clock::now();
   Process->SIGNAL(SIGTERM);

@@ -71,6 +71,7 @@ double LOOPBACKTIME(double t, double stopTime, double loopLength) {
 TTesEngine::TTesEngine(TDrawDevice* device, bool ownsDevice, bool paused, bool overlayFlag,
                        TPostEventList* clientEvents)
     : TCustomTesEngine(clientEvents != nullptr ? clientEvents : APP),
+      ClockGap(TTesMusicPlayer::kStallMs, kMusicWaitMs),
       DrawController(new TTesDrawController(device, ownsDevice)),
       Root(new TRootItem(true)),
       OverlayFlag(overlayFlag) {
@@ -307,7 +308,22 @@ double TTesEngine::GETACTUALTIME() {
   return LastClockInput;
 }
 
+bool TTesEngine::HoldsAfterGap() {
+  const double now = mvTesMusicPlayer2::MONOTONICTIME();
+  if (!Active || !Music) {
+    ClockGap.IDLE(now);
+    return false;
+  }
+  return ClockGap.HOLDS(now, Music->JudgedAt.load(), Music->Ready.load());
+}
+
 double TTesEngine::FRAMETIME() {
+  // What the clock reads after the process stood may have run ahead in the sound output's burst:
+  // the pictures stay where they stood until the music player has held its clock or let it run.
+  if (HoldsAfterGap()) {
+    ClockReadAt = MONOTONICMS();
+    return GETLOADERTIME();
+  }
   const double t = GETACTUALTIME();
   ClockReadAt = MONOTONICMS();
   if (!Active || !Music || !HeardClock) {
@@ -362,7 +378,7 @@ bool TTesEngine::ISMUSICREADY() {
     return true;
   }
   // A sound that takes long to open must not hold the pictures: it plays late, or not at all.
-  const uint32_t now = WPTIMEUTILS::TIMEGETTIME();
+  const double now = mvTesMusicPlayer2::MONOTONICTIME();
   if (!MusicWaitStart) MusicWaitStart = now;
   if (now - *MusicWaitStart < kMusicWaitMs) return false;
   if (!MusicWaitLogged) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/core/SysObj2.h"
+#include "engine/clock/ClockGap.h"
 #include "engine/clock/PresentationDelay.h"
 #include "engine/clock/mvFrameInterpolation.h"
 #include "engine/frame/TesRootItem.h"
@@ -202,6 +203,9 @@ class TTesEngine : public TCustomTesEngine {
   // A new player's first state, on the engine thread.
   void UseNewMusic(bool started);
   void SetLoaderTime(double t);
+  // True while the clock read now must not move the pictures: the engine stood, and the music
+  // player has not judged the gap yet.
+  bool HoldsAfterGap();
   // A new show time from which the next stop and launch points are looked for.
   void MoveTo(double positionMs);
 
@@ -248,6 +252,8 @@ class TTesEngine : public TCustomTesEngine {
   bool OwnsSource = false;
   TFrameInterpolator Interpolator;
   TPresentationDelay PresentationDelay;
+  // After the engine stood, holds the pictures until the music player has judged the gap.
+  TClockGap ClockGap;
   // When FRAMETIME last read the clock (monotonic ms), what it read and the time it gave the frame.
   double ClockReadAt = 0;
   double LastClockTime = 0;
@@ -266,9 +272,9 @@ class TTesEngine : public TCustomTesEngine {
   double LastClockInput = 0;
   TRef<TTesMusicPlayer> Music;
   // How long the clock waits for the music to be ready before it starts without it, ms; when
-  // the present wait began (TIMEGETTIME), and whether its end was logged.
+  // the present wait began (on the music player's system clock), and whether its end was logged.
   static constexpr uint32_t kMusicWaitMs = 2000;
-  std::optional<uint32_t> MusicWaitStart;
+  std::optional<double> MusicWaitStart;
   bool MusicWaitLogged = false;
   // The player being made while the engine goes on; the clock waits for it. An open without a
   // player makes one on a thread of its own (opening the audio output and the music takes long)

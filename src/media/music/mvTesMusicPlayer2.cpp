@@ -390,9 +390,8 @@ double TTesMusicPlayer::GETCURTIMEEX(double& persist) {
 double TTesMusicPlayer::GETHEARDTIME() {
   TCriticalSectionHold hold(*ClockLock);
   if (!Running) return std::min(Offset, Barrier);
-  double heard = (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
-  if (PassNow >= 0)
-    heard = std::min(heard, PassShow + (mvTesMusicPlayer2::MONOTONICTIME() - PassNow) + kRaceMs);
+  const double heard =
+      (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
   return std::min(std::max(heard, RunFrom), Barrier);
 }
 
@@ -532,7 +531,6 @@ void TTesMusicPlayer::SETENABLEDINT(bool on) {
   // Once the clock runs, the music put back by a stall has its place.
   if (on) StallRewound.clear();
   TCriticalSectionHold hold(*ClockLock);
-  PassNow = -1;
   if (Running == on) return;
   if (on) RunFrom = Offset;
   Offset = GETPERSISTTIME() - Offset;
@@ -545,7 +543,6 @@ void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
     TCriticalSectionHold hold(*ClockLock);
     Running = false;
     Offset = time;
-    PassNow = -1;
   }
   LastShow = time;
   Pace.clear();
@@ -665,13 +662,7 @@ void TTesMusicPlayer::PASS() {
   }
   LastShow = cur;
   LastPersist = persist;
-  {
-    // Asked outside the clock's lock: the output may open its device on the first question.
-    const bool realTime = Running && Output && Output->GETREALTIMECLOCK();
-    TCriticalSectionHold hold(*ClockLock);
-    PassShow = cur;
-    PassNow = realTime ? now : -1;
-  }
+  JudgedAt = now;
   // Items never see the barrier itself: what ends there has ended.
   if (cur >= Barrier - 1) cur = Barrier - 1;
   if (Running) {

@@ -8,11 +8,11 @@
 //
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
-// SETBARIER, GETCURTIME, GETHEARDTIME and the volume, and reads Enabled, Ready and
-// RequestedBarrier. The player's own thread runs the events, the main loop and every play item.
-// The loader's thread meets the player only through the two event queues. ClockLock guards
-// Running, Offset, RunFrom and Barrier. Without a running thread (before START, after STOP) the
-// player may be driven by PASS from one thread.
+// SETBARIER, GETCURTIME, GETHEARDTIME and the volume, and reads Enabled, Ready,
+// RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
+// play item. The loader's thread meets the player only through the two event queues. ClockLock
+// guards Running, Offset, RunFrom and Barrier. Without a running thread (before START, after
+// STOP) the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -136,10 +136,6 @@ class TTesMusicPlayer : public TTesThread {
   // The audio clock parting from the monotonic clock by more than this within a second is a
   // stall (the process or the sound output stood, or the output caught up in a burst), ms.
   static constexpr double kStallMs = 300;
-  // Between two passes the heard show time runs ahead of real time by no more than this, ms: an
-  // output catching up in a burst would otherwise carry the pictures ahead until the next pass
-  // sees the stall. A mixer period or two of leeway.
-  static constexpr double kRaceMs = 100;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -171,6 +167,10 @@ class TTesMusicPlayer : public TTesThread {
   // Every item is ready (or the clock runs); cleared by SETTIMEEX.
   std::atomic<bool> Ready{false};
   std::atomic<double> RequestedBarrier{2147483647.0};
+  // The system clock (MONOTONICTIME) at which the latest pass read the clocks, set once that pass
+  // has judged them (and held the clock if they showed a stall): a reader that stood since some
+  // moment waits for a pass that read after it. < 0 before the first pass.
+  std::atomic<double> JudgedAt{-1};
 
   // One pass of the main loop without its sleep, for a player driven without its thread.
   void PASS();
@@ -241,10 +241,6 @@ class TTesMusicPlayer : public TTesThread {
   double Barrier = 2147483647.0;
   // The show time the clock last started running from.
   double RunFrom = 0;
-  // The show time the last pass read while the clock ran on an output's real-time clock, and the
-  // monotonic clock then; PassNow < 0: none, the heard time is not bounded.
-  double PassShow = 0;
-  double PassNow = -1;
   // The list played when the music source has none.
   TRef<TPlayList> EmptyList;
   // Player thread only. The show time and the audio clock of the last pass, and the readings of

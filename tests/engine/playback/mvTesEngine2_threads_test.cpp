@@ -164,14 +164,15 @@ class EnginePasses : public ::testing::Test {
 
   void SetPaused(bool paused) { Engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(paused)); }
 
-  // An engine whose passes the test runs, opened on a repeating show of two slides; its renderer
-  // is the spy.
+  // An engine whose passes the test runs, opened on a repeating show of two slides unless given
+  // another; its renderer is the spy.
   // window: the device's native window (0: none). The engine has run its thread's start.
-  TRef<TPassEngine> OpenPassEngine(test::TSpyRenderer*& spy, TNativeWindow window = 0) {
+  TRef<TPassEngine> OpenPassEngine(test::TSpyRenderer*& spy, TNativeWindow window = 0,
+                                   const std::string& text = ShowText({1000, 2000}, {}, "repeat")) {
     auto* device = new TDrawDevice(window);
     device->SETPARAMS({0, 0, 320, 240}, {}, false);
     TRef<TPassEngine> engine(new TPassEngine(device, true, true, false, Client.get()));
-    TRef<TIniFile> ini = test::LoadIni(ShowText({1000, 2000}, {}, "repeat"));
+    TRef<TIniFile> ini = test::LoadIni(text);
     engine->OPEN(ALLOCMAPPEDFILEACCESSOR(), ini.Detach(), true, true, 0);
     spy = dynamic_cast<test::TSpyRenderer*>(
         engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
@@ -734,6 +735,101 @@ TEST_F(EnginePasses, AMusicPlayerThatCannotBeMadeEndsTheShowWithItsReasonOnce) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].Text, PLAYBACKSTARTERROR);
   EXPECT_FALSE(Engine->GETACTIVE());
+}
+
+// ---- After the process stood
+
+std::string RepeatingMusicShow() {
+  test::MusicShow show;
+  show.Ends = {1000, 2000, 3000};
+  show.Main = {{"opt_repeat", "repeat"}};
+  show.ShowObjects = {test::Music({test::Track({test::Item("song.ogg", 3000)})})};
+  return test::MusicShowText(show);
+}
+
+// The process stands 4 s (stopped, a suspended machine): the engine's first pass after it may
+// come before the music player's, while the sound output catches up in a burst. The pictures
+// wait where they stood for the player's verdict on the gap: a stall holds them there and the
+// show goes on from there; a clock that went on with the sound (only the engine was late) takes
+// them along.
+TEST_F(EnginePasses, AfterItStoodTheEngineWaitsForTheMusicPlayersVerdictOnTheGap) {
+  struct Case {
+    const char* Name;
+    double SoundMoves;
+    bool Held;
+  };
+  const Case cases[] = {{"the output caught up 400 ms of the 4 s", 400, true},
+                        {"only the engine was late", 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRef<test::FakeOutputPlayer> output(new test::FakeOutputPlayer);
+    output->RealTime = true;
+    test::OutputBehindHook hook(output.get());
+    test::TSpyRenderer* spy = nullptr;
+    TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
+    engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(false));
+    // Both clocks move together, a few ms a pass, as while the show plays.
+    const auto play = [&](double ms) {
+      gClock = gClock.load() + ms;
+      output->Time = output->Time + ms;
+      engine->PASS();
+      Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int i = 0; i < 5000 && !(engine->GETACTIVE() && engine->GETLOADERTIME() >= 500); ++i)
+      play(5);
+    ASSERT_TRUE(engine->GETACTIVE());
+    const double stood = engine->GETLOADERTIME();
+    output->Time = output->Time + c.SoundMoves;
+    gClock = gClock.load() + 4000;
+    engine->PASS();
+    // The reading after the gap moves no picture before the player has judged it.
+    EXPECT_EQ(engine->GETLOADERTIME(), stood);
+    double highest = stood;
+    for (int i = 0; i < 200; ++i) {
+      play(0);
+      highest = std::max(highest, engine->GETLOADERTIME());
+    }
+    if (!c.Held) {
+      EXPECT_NEAR(engine->GETLOADERTIME(), stood + 4000, 50);
+    } else {
+      EXPECT_LT(highest, stood + 50) << "the show ran on from a time read after the stop";
+      // Once its music is back it runs on from there.
+      for (int i = 0; i < 2000 && !engine->GETACTIVE(); ++i) play(0);
+      ASSERT_TRUE(engine->GETACTIVE());
+      for (int i = 0; i < 20; ++i) play(5);
+      EXPECT_NEAR(engine->GETLOADERTIME(), stood + 100, 50);
+    }
+    engine->STOP();
+  }
+}
+
+// An output whose sounds open only once the test lets them go: until then the music is not
+// ready.
+class TGatedOutput : public test::FakeOutputPlayer {
+ public:
+  TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
+    Asked = true;
+    while (!gOutputLetGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return FakeOutputPlayer::CREATECHANNEL(name, position);
+  }
+  static inline std::atomic<bool> Asked{false};
+};
+TMusicPlayer* GatedOutput() { return new TGatedOutput; }
+
+// Music that is not ready holds the clock for 2 s of the clock, and no longer.
+TEST_F(EnginePasses, MusicThatIsNotReadyHoldsTheClockTwoSecondsAndNoLonger) {
+  TGatedOutput::Asked = false;
+  TOutputScope scope(Engine, &GatedOutput);
+  Start(MusicShowOfThree());
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty() && TGatedOutput::Asked; }));
+  // The engine takes the player and begins its wait while the clock stands.
+  Until([] { return false; }, 1);
+  Advance(1980);
+  Until([] { return false; }, 1);
+  EXPECT_FALSE(Engine->GETACTIVE());
+  Advance(40);
+  EXPECT_TRUE(WaitActive());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <optional>
 #include <set>
@@ -141,9 +140,10 @@ double gRealTime = 0;
 double RealTime() { return gRealTime; }
 
 // A stall (the process stopped, or the output catching up in a burst) shows as the audio clock
-// parting from real time: the show goes on from where it stood, its music asked for again from
-// there, and runs again by itself once that is ready; until the pass sees it, the heard time runs
-// no faster than real time. A reader that was merely late finds the clock moved on with the sound.
+// parting from real time by more than a third of a second: the show goes on from where it stood,
+// its music asked for again from there, and runs again by itself once that is ready. A reader
+// that was merely late finds the clock moved on with the sound. Each pass tells when it read the
+// clocks it judged, so that a reader that stood meanwhile can wait for that verdict.
 TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
   struct Case {
     const char* Name;
@@ -154,7 +154,11 @@ TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
   const Case cases[] = {{"the process stood 10 s", 40, 10000, true},
                         {"the output raced 3 s ahead", 3000, 5, true},
                         {"the player's pass came 2 s late", 2000, 2000, false},
-                        {"a slow pass", 120, 120, false}};
+                        {"a slow pass", 120, 120, false},
+                        // Just above and just below the bound: a stop that a viewer sees, and
+                        // the lag of a sound output on a busy machine.
+                        {"the process stood 320 ms", 10, 320, true},
+                        {"the output lagged 280 ms", 10, 290, false}};
   mvTesMusicPlayer2::SYSTEMCLOCK = &RealTime;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -175,10 +179,9 @@ TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
     const size_t asked = Output->Channels().size();
     Advance(c.SoundMoves);
     gRealTime += c.RealPasses;
-    // Before the pass sees the stall, the pictures are carried no faster than real time.
-    EXPECT_EQ(Player->GETHEARDTIME(),
-              stood + std::min(c.SoundMoves, c.RealPasses + TTesMusicPlayer::kRaceMs));
+    EXPECT_LT(Player->JudgedAt.load(), gRealTime);
     Pass();
+    EXPECT_EQ(Player->JudgedAt.load(), gRealTime);
     if (!c.Held) {
       EXPECT_EQ(Now(), stood + c.SoundMoves);
       EXPECT_EQ(Output->Channels().size(), asked);

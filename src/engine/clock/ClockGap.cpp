@@ -1,0 +1,20 @@
+#include "engine/clock/ClockGap.h"
+
+namespace sp {
+
+bool TClockGap::HOLDS(double now, double judgedAt, bool ready) {
+  if (LastReadAt >= 0 && now - LastReadAt > GapMs) GapAt = now;
+  LastReadAt = now;
+  if (GapAt < 0) return false;
+  // A verdict from a pass that read its clocks before the gap ended knows nothing of it.
+  const bool judged = judgedAt >= GapAt && ready;
+  if (judged || now - GapAt > LimitMs) GapAt = -1;
+  return GapAt >= 0;
+}
+
+void TClockGap::IDLE(double now) {
+  LastReadAt = now;
+  GapAt = -1;
+}
+
+}  // namespace sp

@@ -687,8 +687,7 @@ void TTesEngine::DrawPass(TDrawControllerState state) {
   const bool firstFrameSent = GETFIRSTFRAMESENT();
   // Until the first frame of an open (or of a re-initialised device) is out, every pass that can
   // draw paints: the pass that saw the device come back may have had nothing to draw yet.
-  const bool forced =
-      (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !firstFrameSent;
+  const bool forced = (state & (DCS_REFRESHED | DCS_RENDERLOST)) != 0 || !firstFrameSent;
   if (ContainerCount > 0) {
     const bool ready = READYDRAW();
     AdvanceStartup(ready);

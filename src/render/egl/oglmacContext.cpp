@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -429,11 +428,9 @@ bool TCarbonGLContext::CoverWithFrame() {
   GL.ReadBuffer(GL_BACK);
   GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
   if (LOGGLERROR("CoverWithFrame: glReadPixels")) return false;
-  std::vector<char> row(rowBytes);
   for (int32_t top = 0, bottom = size.cy - 1; top < bottom; ++top, --bottom) {
-    std::memcpy(row.data(), &pixels[rowBytes * size_t(top)], rowBytes);
-    std::memcpy(&pixels[rowBytes * size_t(top)], &pixels[rowBytes * size_t(bottom)], rowBytes);
-    std::memcpy(&pixels[rowBytes * size_t(bottom)], row.data(), rowBytes);
+    char* topRow = &pixels[rowBytes * size_t(top)];
+    std::swap_ranges(topRow, topRow + rowBytes, &pixels[rowBytes * size_t(bottom)]);
   }
   std::lock_guard hold(DisplaysLock);
   ::Display* x = Displays.X;

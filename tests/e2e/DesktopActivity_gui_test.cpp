@@ -83,7 +83,7 @@ class DesktopActivity : public ::testing::Test {
                     std::map<std::string, std::string>{{"DISPLAY", Desktop->DISPLAYNAME()},
                                                        {"SP_STARTUP_TRACE", "1"}},
                     Folder.Path() + "/output.log");
-    ASSERT_GT(Process->GETPID(), 0);
+    ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
   // The player's window, once its first frame is shown and its clock started; the clock must

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -128,8 +129,8 @@ class TPlayerProcess {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     Started = Clock::now();
-    if (posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-      Pid = -1;
+    SpawnError = posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (SpawnError != 0) Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -141,6 +142,11 @@ class TPlayerProcess {
   }
 
   pid_t GETPID() const { return Pid; }
+  // Why the process did not start (posix_spawn's error, also the program's exec's); empty when
+  // it started.
+  std::string SPAWNERROR() const {
+    return SpawnError ? "posix_spawn: " + std::string(std::strerror(SpawnError)) : std::string();
+  }
   Clock::time_point GETSTARTED() const { return Started; }
 
   // The exit status once the process has ended within the limit: the exit code, or 128 + the
@@ -179,6 +185,7 @@ class TPlayerProcess {
  private:
   std::string OutputFile;
   pid_t Pid = -1;
+  int SpawnError = 0;
   Clock::time_point Started;
   std::optional<int> ExitStatus;
 };

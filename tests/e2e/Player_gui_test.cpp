@@ -204,7 +204,7 @@ class Player : public ::testing::Test {
     std::vector<std::string> all = args;
     all.push_back("-log");
     Process.emplace(program, all, env, Folder.Path() + "/output.log", startFolder);
-    EXPECT_GT(Process->GETPID(), 0);
+    EXPECT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
     return *Process;
   }
   std::string Put(const std::string& relative, const std::string& content) {

@@ -9,6 +9,7 @@
 // reported.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +42,18 @@ std::string StillShow(TMode mode, int width, int height) {
                          {kTeal, kOrange}, 60000);
 }
 
-// Processes that spin on every core while they live.
+// Processes that spin on every core while they live, and end with the test even when it is
+// killed (a time limit): left spinning they would slow every test after it.
 class TBusyCores {
  public:
   TBusyCores() {
+    const pid_t test = getpid();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test) _exit(0);
         volatile unsigned long n = 0;
         for (;;) n = n + 1;
       }
@@ -89,7 +94,7 @@ class PlayerWindowTest : public ::testing::Test {
     std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}};
     if (Desktop) env["DISPLAY"] = DisplayName();
     Process.emplace(SP_PLAYER_PATH, args, env, Folder.Path() + "/output.log");
-    ASSERT_GT(Process->GETPID(), 0);
+    ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
   // The player's window once it is shown, and when it reported its first frame.

@@ -955,15 +955,16 @@ TEST_F(Player, APipeAFolderOrADeviceAsTheShowEndsThePlayerWithAMessageAtOnce) {
   for (const std::string& file : {pipe, Folder.Path() + "/folder", std::string("/dev/zero")}) {
     SCOPED_TRACE(file);
     Start({"-exename", file}, {{"SP_DIALOG_SCRIPT", Script("ok\n")}});
-    // Well under a second on an idle machine; the limit leaves room for a busy one.
-    const std::optional<int> code = Process->WAIT(3000);
-    ASSERT_TRUE(code.has_value()) << "the player did not end\n" << Process->OUTPUT();
-    EXPECT_EQ(*code, 1);
-    const std::string output = Process->OUTPUT();
-    EXPECT_NE(output.find("Scripted dialog: message \"\": Can`t Load Show\r\"" + file + "\""),
-              std::string::npos)
-        << output;
-    EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
+    // An open that waited for a writer would hold the player for ever: its message comes as
+    // soon as it is up, as a show's window would.
+    const std::string message = "Scripted dialog: message \"\": Can`t Load Show\r\"" + file + "\"";
+    WaitUntil(
+        [&] { return Process->OUTPUT().find(message) != std::string::npos || Process->POLL(); },
+        10000);
+    EXPECT_NE(Process->OUTPUT().find(message), std::string::npos) << Process->OUTPUT();
+    // Then it ends as every player does, once the graphics driver it began to load at launch is
+    // in: 0.5 to 3.5 s after its last log line with its core shared with a busy process.
+    ExpectCleanEnd(1);
   }
 }
 

@@ -191,6 +191,16 @@ TShowSpec FourColours() {
           true};
 }
 
+double SteadyNowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// When the process stood and when it went on, ms on the monotonic clock.
+struct TStop {
+  double Stopped = 0;
+  double Resumed = 0;
+};
+
 class Player : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Screen.OK()) << "no X display"; }
@@ -283,6 +293,25 @@ class Player : public ::testing::Test {
     std::string output = Process->OUTPUT();
     EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
     return output;
+  }
+
+  // Once the first slide (blue) shows, the player plays 3.3 s, stands 4.5 s (SIGSTOP), plays
+  // 4.5 s more and is ended with Esc. Of slides of a second, the stop comes early in one and
+  // lasts four and a half: a show that leapt by it would dissolve half a slide early.
+  TStop StandAWhileIntoTheShow() {
+    TStop stop;
+    const Window window = WaitWindow();
+    EXPECT_NE(window, 0u) << Process->OUTPUT();
+    if (!window || !WaitColour(window, kBlue)) return stop;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    stop.Stopped = SteadyNowMs();
+    Process->SIGNAL(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    Process->SIGNAL(SIGCONT);
+    stop.Resumed = SteadyNowMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EscapeAndExpectCleanEnd(window);
+    return stop;
   }
 
   TempFolder Folder;
@@ -606,17 +635,36 @@ std::vector<double> DissolveStarts(const std::string& output) {
   return out;
 }
 
-double SteadyNowMs() {
-  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+// Slides that dissolve into each other every second, blue first.
+TShowSpec DissolvingEverySecond() {
+  TShowSpec spec;
+  for (int i = 0; i < 30; ++i)
+    spec.Slides.push_back({i % 2 ? kGreen : kBlue, 1000, i ? "dissolve" : "quick", {}, 300});
+  return spec;
+}
+
+// The show goes on from where it stood: the next dissolve comes no sooner than the rest of the
+// slide that was showing, and no burst follows.
+void ExpectTheShowWentOnFromWhereItStood(const std::vector<double>& dissolves, const TStop& stop) {
+  double previous = 0;
+  for (double d : dissolves) {
+    if (d < stop.Resumed) {
+      previous = d;
+      continue;
+    }
+    const bool first = previous < stop.Stopped;
+    const double gap = first ? d - stop.Resumed : d - previous;
+    EXPECT_GT(gap, first ? 1000 - (stop.Stopped - previous) - 50 : 700)
+        << "a dissolve " << d - stop.Resumed << " ms after the stop ended";
+    previous = d;
+  }
 }
 
 // The process stops (a suspended or swapping machine) for seconds and goes on: the show takes up
 // where it stood, the music with it. Slides dissolve into each other every second, and the music
 // clicks every second; what OpenAL Soft's wave writer recorded is set against the frames' times.
 TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASecond) {
-  TShowSpec spec;
-  for (int i = 0; i < 30; ++i)
-    spec.Slides.push_back({i % 2 ? kGreen : kBlue, 1000, i ? "dissolve" : "quick", {}, 300});
+  TShowSpec spec = DissolvingEverySecond();
   spec.Music = true;
   spec.MusicMs = 30000;
   {
@@ -634,18 +682,7 @@ TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASec
   const std::string conf = Put("alsoft.conf", WaveRecorderConf(recording));
   Start({Put("Stall.tesshow", PackedShow(spec, Folder.Path()))},
         {{"ALSOFT_CONF", conf}, {"ALSOFT_DRIVERS", ""}, {"SP_FRAME_TRACE", "1"}});
-  const Window window = WaitWindow();
-  ASSERT_NE(window, 0u) << Process->OUTPUT();
-  ASSERT_TRUE(WaitColour(window, kBlue));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3800));
-  const double stopped = SteadyNowMs();
-  Process->SIGNAL(SIGSTOP);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  Process->SIGNAL(SIGCONT);
-  const double resumed = SteadyNowMs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-  Screen.KEY(window, XK_Escape);
-  ExpectCleanEnd(0);
+  const TStop stop = StandAWhileIntoTheShow();
   const std::string output = Process->OUTPUT();
   EXPECT_NE(output.find("clock stall"), std::string::npos) << output;
 
@@ -653,32 +690,22 @@ TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASec
   const std::vector<double> onsets = ClickOnsets(SndfileDecode(recording));
   ASSERT_GE(dissolves.size(), 6u) << output;
   ASSERT_GE(onsets.size(), 6u);
+  ExpectTheShowWentOnFromWhereItStood(dissolves, stop);
   // How the recording lies on the monotonic clock: the dissolves and the clicks both begin with
-  // the second slide's start, so each dissolve belongs to the click of the same index; the last
-  // pair before the stop gives the step between them in steady play (the first ones may come
-  // late, while the show starts). The recording goes on over the stop: the writer catches up
-  // with the time it missed.
-  size_t last = 0;
-  while (last + 1 < dissolves.size() && last + 1 < onsets.size() && dissolves[last + 1] < stopped)
-    ++last;
-  ASSERT_GE(last, 2u) << output;
-  const double offset = dissolves[last] - onsets[last];
-  // The show goes on from where it stood: the next dissolve comes no sooner than the rest of
-  // the slide that was showing, and no burst follows. From a second after the stop on, the
-  // dissolves meet their clicks again (a frame held up by a busy machine aside).
-  double previous = 0;
+  // the second slide's start, so each dissolve belongs to the click of the same index. A frame
+  // held up by a busy machine comes late, never early: of the pairs before the stop, the one
+  // whose dissolve came soonest after its click gives the step between them (one late frame
+  // taken for it had every later dissolve seem early). The recording goes on over the stop: the
+  // writer catches up with the time it missed.
+  double offset = 1e9;
+  for (size_t i = 0; i < dissolves.size() && i < onsets.size() && dissolves[i] < stop.Stopped; ++i)
+    offset = std::min(offset, dissolves[i] - onsets[i]);
+  ASSERT_LT(offset, 1e9) << output;
+  // From a second after the stop on, the dissolves meet their clicks again (a frame held up by a
+  // busy machine aside).
   std::vector<double> misses;
   for (double d : dissolves) {
-    if (d < resumed) {
-      previous = d;
-      continue;
-    }
-    const bool first = previous < stopped;
-    const double gap = first ? d - resumed : d - previous;
-    EXPECT_GT(gap, first ? 1000 - (stopped - previous) - 50 : 700)
-        << "a dissolve " << d - resumed << " ms after the stop ended";
-    previous = d;
-    if (d < resumed + 1000) continue;
+    if (d < stop.Resumed + 1000) continue;
     double closest = 1e9;
     for (double o : onsets) closest = std::min(closest, std::abs(d - (o + offset)));
     misses.push_back(closest);

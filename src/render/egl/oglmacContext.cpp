@@ -350,6 +350,7 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   // Where the swap holds the driver alone, the frame's drawing is finished first, so that the
   // hold covers the copy of the window's pixels alone.
   if (GLDRIVERQUIRKS().FinishBeforeSwap && GL.Finish) GL.Finish();
+  if (PresentThroughSharedMemory()) return true;
   EGLBoolean swapped;
   {
     TGLDriverHold driver(true);
@@ -360,6 +361,19 @@ bool TCarbonGLContext::SWAPBUFFERS() {
     return false;
   }
   return true;
+}
+
+bool TCarbonGLContext::PresentThroughSharedMemory() {
+  if (!Window || !GLDRIVERQUIRKS().PresentThroughSharedMemory) return false;
+  if (!PresenterTried) {
+    PresenterTried = true;
+    Presenter = TSharedMemoryPresenter::OPEN(Window);
+  }
+  if (!Presenter) return false;
+  if (Presenter->PRESENT(BufferSize)) return true;
+  // The server no longer takes the segment: the frames go through the socket from now on.
+  Presenter.reset();
+  return false;
 }
 
 int32_t TCarbonGLContext::GETERROR() {
@@ -638,6 +652,7 @@ bool TCarbonGLContext::ISFULLSCREEN() {
 void TCarbonGLContext::DELETECONTEXT() {
   REMOVESUBRECTHANDLER(this);
   std::lock_guard hold(Mutex);
+  Presenter.reset();
   if (Display == EGL_NO_DISPLAY) return;
   MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   bool rootListed = false;

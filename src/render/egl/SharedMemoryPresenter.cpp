@@ -45,6 +45,12 @@ bool ThirtyTwoBitsAPixel(xcb_connection_t* x, uint8_t depth) {
   return false;
 }
 
+// Notes the window's size from an answer to its geometry, and frees the answer.
+void TakeGeometry(xcb_get_geometry_reply_t* reply, TSize& known) {
+  if (reply) known = {reply->width, reply->height};
+  std::free(reply);
+}
+
 }  // namespace
 
 struct TSharedMemoryPresenter::TConnection {
@@ -58,8 +64,9 @@ struct TSharedMemoryPresenter::TConnection {
   uint8_t Depth = 0;
   bool InvertsRows = false;
   xcb_shm_seg_t Segment = 0;
-  // The reply that tells the server took the last frame from the segment, while it is awaited.
-  std::optional<xcb_get_input_focus_cookie_t> Behind;
+  // The window's geometry asked behind the last frame's put, while its answer is awaited: the
+  // answer tells that the server took that frame from the segment.
+  std::optional<xcb_get_geometry_cookie_t> Behind;
 };
 
 std::unique_ptr<TSharedMemoryPresenter> TSharedMemoryPresenter::OPEN(unsigned long window) {
@@ -74,13 +81,18 @@ std::unique_ptr<TSharedMemoryPresenter> TSharedMemoryPresenter::OPEN(unsigned lo
       xcb_get_geometry_reply(x, xcb_get_geometry(x, connection->Window), nullptr);
   if (!geometry) return nullptr;
   connection->Depth = geometry->depth;
-  std::free(geometry);
-  if (!ThirtyTwoBitsAPixel(x, connection->Depth)) return nullptr;
+  if (!ThirtyTwoBitsAPixel(x, connection->Depth)) {
+    std::free(geometry);
+    return nullptr;
+  }
   connection->Gc = xcb_generate_id(x);
   const uint32_t noExposures = 0;
   xcb_create_gc(x, connection->Gc, connection->Window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   connection->InvertsRows = HasExtension("GL_MESA_pack_invert");
-  return std::unique_ptr<TSharedMemoryPresenter>(new TSharedMemoryPresenter(std::move(connection)));
+  std::unique_ptr<TSharedMemoryPresenter> presenter(
+      new TSharedMemoryPresenter(std::move(connection)));
+  TakeGeometry(geometry, presenter->KnownWindowSize);
+  return presenter;
 }
 
 TSharedMemoryPresenter::TSharedMemoryPresenter(std::unique_ptr<TConnection> connection)
@@ -93,8 +105,16 @@ TSharedMemoryPresenter::~TSharedMemoryPresenter() {
 
 void TSharedMemoryPresenter::WaitForServer() {
   if (!X->Behind) return;
-  std::free(xcb_get_input_focus_reply(X->X, *X->Behind, nullptr));
+  TakeGeometry(xcb_get_geometry_reply(X->X, *X->Behind, nullptr), KnownWindowSize);
   X->Behind.reset();
+}
+
+TSize TSharedMemoryPresenter::WINDOWSIZE() {
+  // Asked anew: the answer behind the last frame may be older than a resize.
+  WaitForServer();
+  X->Behind = xcb_get_geometry(X->X, X->Window);
+  WaitForServer();
+  return KnownWindowSize;
 }
 
 void TSharedMemoryPresenter::FreeSegment() {
@@ -149,7 +169,7 @@ bool TSharedMemoryPresenter::PRESENT(TSize size) {
   const auto width = uint16_t(size.cx), height = uint16_t(size.cy);
   xcb_shm_put_image(X->X, X->Window, X->Gc, width, height, 0, 0, width, height, 0, 0, X->Depth,
                     XCB_IMAGE_FORMAT_Z_PIXMAP, 0, X->Segment, 0);
-  X->Behind = xcb_get_input_focus(X->X);
+  X->Behind = xcb_get_geometry(X->X, X->Window);
   xcb_flush(X->X);
   return !xcb_connection_has_error(X->X);
 }

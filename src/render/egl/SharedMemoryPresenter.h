@@ -34,8 +34,12 @@ class TSharedMemoryPresenter {
   // Reads the current context's back buffer, size pixels from its lower left corner, into the
   // segment and has the server put it into the window's top left corner. False when it could not
   // (the caller then swaps as usual). Before the segment is written again, the server has taken
-  // the frame before: the wait is for its reply to a request sent behind that frame's put.
+  // the frame before: the wait is for its reply to the window's geometry, asked behind that
+  // frame's put.
   bool PRESENT(TSize size);
+  // The window's size as the server has it now: one round trip, where EGL's query of the
+  // surface's width and height takes two.
+  TSize WINDOWSIZE();
 
  private:
   struct TConnection;
@@ -48,6 +52,7 @@ class TSharedMemoryPresenter {
 
   std::unique_ptr<TConnection> X;
   TSize SegmentSize;
+  TSize KnownWindowSize;
   uint8_t* Pixels = nullptr;
 };
 

@@ -402,8 +402,9 @@ void TCarbonGLContext::RenewSurface(void* current) {
 void TCarbonGLContext::RenewIfResized(void* current) {
   // The driver keeps a window surface's buffers at the size the window had when the surface was
   // made: after the window changed its size, frames would fill a corner of it or be cut. A new
-  // surface takes the window's size.
-  const TSize size = WindowSize();
+  // surface takes the window's size. Each round trip to a busy server may wait for it to be
+  // scheduled: the presenter asks in one, EGL in two.
+  const TSize size = Presenter ? Presenter->WINDOWSIZE() : WindowSize();
   if (size != BufferSize && size != TSize{}) RenewSurface(current);
 }
 

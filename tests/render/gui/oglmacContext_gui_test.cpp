@@ -37,12 +37,18 @@ struct TNativeArea {
     gtk_widget_realize(area);
     Ok = gdk_window_ensure_native(gtk_widget_get_window(area));
     gtk_widget_show_all(Window);
-    while (!gtk_widget_get_mapped(area) || g_main_context_pending(nullptr))
-      g_main_context_iteration(nullptr, TRUE);
+    // Mapped and laid out at its size; a busy X server may take a while.
+    auto ready = [&] {
+      return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_width(area) == width &&
+             gtk_widget_get_allocated_height(area) == height;
+    };
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!ready() && g_get_monotonic_time() < deadline)
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     gdk_display_sync(gdk_display_get_default());
     Xid = static_cast<TNativeWindow>(gdk_x11_window_get_xid(gtk_widget_get_window(area)));
-    Ok = Ok && gtk_widget_get_allocated_width(area) == width &&
-         gtk_widget_get_allocated_height(area) == height;
+    Ok = Ok && ready();
   }
   ~TNativeArea() {
     if (Window) gtk_widget_destroy(Window);

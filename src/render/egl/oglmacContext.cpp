@@ -350,6 +350,7 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   // Where the swap holds the driver alone, the frame's drawing is finished first, so that the
   // hold covers the copy of the window's pixels alone.
   if (GLDRIVERQUIRKS().FinishBeforeSwap && GL.Finish) GL.Finish();
+  if (PresentThroughSharedMemory()) return true;
   EGLBoolean swapped;
   {
     TGLDriverHold driver(true);
@@ -360,6 +361,19 @@ bool TCarbonGLContext::SWAPBUFFERS() {
     return false;
   }
   return true;
+}
+
+bool TCarbonGLContext::PresentThroughSharedMemory() {
+  if (!Window || !GLDRIVERQUIRKS().PresentThroughSharedMemory) return false;
+  if (!PresenterTried) {
+    PresenterTried = true;
+    Presenter = TSharedMemoryPresenter::OPEN(Window);
+  }
+  if (!Presenter) return false;
+  if (Presenter->PRESENT(BufferSize)) return true;
+  // The server no longer takes the segment: the frames go through the socket from now on.
+  Presenter.reset();
+  return false;
 }
 
 int32_t TCarbonGLContext::GETERROR() {
@@ -388,8 +402,9 @@ void TCarbonGLContext::RenewSurface(void* current) {
 void TCarbonGLContext::RenewIfResized(void* current) {
   // The driver keeps a window surface's buffers at the size the window had when the surface was
   // made: after the window changed its size, frames would fill a corner of it or be cut. A new
-  // surface takes the window's size.
-  const TSize size = WindowSize();
+  // surface takes the window's size. Each round trip to a busy server may wait for it to be
+  // scheduled: the presenter asks in one, EGL in two.
+  const TSize size = Presenter ? Presenter->WINDOWSIZE() : WindowSize();
   if (size != BufferSize && size != TSize{}) RenewSurface(current);
 }
 
@@ -638,6 +653,7 @@ bool TCarbonGLContext::ISFULLSCREEN() {
 void TCarbonGLContext::DELETECONTEXT() {
   REMOVESUBRECTHANDLER(this);
   std::lock_guard hold(Mutex);
+  Presenter.reset();
   if (Display == EGL_NO_DISPLAY) return;
   MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   bool rootListed = false;

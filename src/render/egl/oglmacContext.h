@@ -5,7 +5,8 @@
 // sub-rectangle); a device without a window draws into a pbuffer of its size on Mesa's
 // surfaceless platform. A frame swapped while the window is not yet shown is put over the window,
 // as the background of a child window of its own, which the X server paints as it maps the window;
-// the first swap into the shown window takes that cover away.
+// the first swap into the shown window takes that cover away. Where the driver would send every
+// frame through the X socket, the swap puts it through shared memory (TSharedMemoryPresenter).
 //
 // Threads: every operation acts for the calling thread and may be called from any thread; the
 // per-thread table, the flags and the full-screen values are guarded by the context's Mutex. The
@@ -16,11 +17,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/core/Types.h"
+#include "render/egl/SharedMemoryPresenter.h"
 #include "render/gl/oglContext.h"
 
 namespace sp {
@@ -87,6 +90,10 @@ class TCarbonGLContext : public TGLContext {
   // Uncover takes the cover away.
   bool CoverWithFrame();
   void Uncover();
+  // Puts the back buffer into the window through shared memory, where the driver would send it
+  // through the X socket and the server offers a segment; false where the swap must do it. On
+  // the drawing thread, without Mutex.
+  bool PresentThroughSharedMemory();
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -109,6 +116,10 @@ class TCarbonGLContext : public TGLContext {
   // or 0; and whether one was (read without the lock on every swap: once set it stays).
   unsigned long Cover = 0;
   std::atomic<bool> SwappedIntoShownWindow{false};
+  // Made at the window's first present on the drawing thread, and used there alone; nil where
+  // frames are swapped.
+  std::unique_ptr<TSharedMemoryPresenter> Presenter;
+  bool PresenterTried = false;
   bool SwapIntervalSet = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;

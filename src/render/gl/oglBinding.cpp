@@ -1,7 +1,6 @@
 #include "render/gl/oglBinding.h"
 
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -25,9 +24,16 @@ TGLApi Driver;
 
 // The loaded driver's quirks, as the bytes of the record (a plain word is atomic everywhere
 // without a library call); read on every call.
-using TQuirkBits = uint32_t;
-static_assert(sizeof(TGLDriverQuirks) == sizeof(TQuirkBits));
-std::atomic<TQuirkBits> Quirks{std::bit_cast<TQuirkBits>(TGLDriverQuirks{})};
+using TQuirkBits = uint64_t;
+static_assert(sizeof(TGLDriverQuirks) <= sizeof(TQuirkBits));
+
+TQuirkBits QuirkBits(const TGLDriverQuirks& quirks) {
+  TQuirkBits bits = 0;
+  std::memcpy(&bits, &quirks, sizeof quirks);
+  return bits;
+}
+
+std::atomic<TQuirkBits> Quirks{QuirkBits(TGLDriverQuirks{})};
 
 bool MappingRunsAlone() { return GLDRIVERQUIRKS().MappingRunsAlone; }
 
@@ -137,7 +143,7 @@ void NoteDriver() {
   if (!Driver.GetString) return;
   const GLubyte* renderer = Driver.GetString(GL_RENDERER);
   if (renderer)
-    Quirks.store(std::bit_cast<TQuirkBits>(GLDRIVERQUIRKSOF(reinterpret_cast<const char*>(renderer))),
+    Quirks.store(QuirkBits(GLDRIVERQUIRKSOF(reinterpret_cast<const char*>(renderer))),
                  std::memory_order_relaxed);
 }
 
@@ -150,19 +156,23 @@ std::shared_mutex& GLDRIVERLOCK() {
 
 TGLDriverQuirks GLDRIVERQUIRKSOF(const char* renderer) {
   TGLDriverQuirks quirks;
-  // Mesa's software rasteriser: its scene list is walked unlocked by mapping threads, and its
-  // uploads are copies made by the call.
+  // Mesa's software rasteriser: its scene list is walked unlocked by mapping threads, its
+  // uploads are copies made by the call, and it puts a window's frames through the X socket.
   if (renderer && std::strstr(renderer, "llvmpipe")) {
     quirks.MappingRunsAlone = true;
     quirks.UploadInStrips = true;
     quirks.UploadCopiesPixels = true;
     quirks.FinishBeforeSwap = true;
+    quirks.PresentThroughSharedMemory = true;
   }
   return quirks;
 }
 
 TGLDriverQuirks GLDRIVERQUIRKS() {
-  return std::bit_cast<TGLDriverQuirks>(Quirks.load(std::memory_order_relaxed));
+  const TQuirkBits bits = Quirks.load(std::memory_order_relaxed);
+  TGLDriverQuirks quirks;
+  std::memcpy(static_cast<void*>(&quirks), &bits, sizeof quirks);
+  return quirks;
 }
 
 TGLDriverHold::TGLDriverHold(bool mapsPixels) {

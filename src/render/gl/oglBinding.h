@@ -155,6 +155,10 @@ struct TGLDriverQuirks {
   // A context's drawing is finished before its swap, so that the swap's exclusive hold of the
   // driver covers the copy of the window's pixels alone.
   bool FinishBeforeSwap = false;
+  // The driver sends a window's every frame to the X server as one put-image request through
+  // the connection's socket: the window's context presents through shared memory instead,
+  // where the server offers it.
+  bool PresentThroughSharedMemory = false;
 
   bool operator==(const TGLDriverQuirks&) const = default;
 };

@@ -141,7 +141,8 @@ TEST(GLBinding, OnlyMesasSoftwareRasteriserHasQuirks) {
   const TGLDriverQuirks llvmpipe{.MappingRunsAlone = true,
                                  .UploadInStrips = true,
                                  .UploadCopiesPixels = true,
-                                 .FinishBeforeSwap = true};
+                                 .FinishBeforeSwap = true,
+                                 .PresentThroughSharedMemory = true};
   const struct {
     const char* Renderer;
     TGLDriverQuirks Quirks;

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "XWindowPixels.h"
@@ -20,25 +22,58 @@ constexpr TFColorA kBlue{255, 0, 0, 255};
 // Leaves the pixels of the native area to OpenGL.
 gboolean KeepGlPixels(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
 
+// A shown GTK window whose drawing area of width x height has a native X window of its own.
+struct TNativeArea {
+  TNativeArea(int32_t width, int32_t height) {
+    gdk_set_allowed_backends("x11");
+    Ok = gtk_init_check(nullptr, nullptr);
+    if (!Ok) return;
+    Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(Window), FALSE);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, width, height);
+    g_signal_connect(area, "draw", G_CALLBACK(KeepGlPixels), nullptr);
+    gtk_container_add(GTK_CONTAINER(Window), area);
+    gtk_widget_realize(area);
+    Ok = gdk_window_ensure_native(gtk_widget_get_window(area));
+    gtk_widget_show_all(Window);
+    // Mapped and laid out at its size; a busy X server may take a while.
+    auto ready = [&] {
+      return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_width(area) == width &&
+             gtk_widget_get_allocated_height(area) == height;
+    };
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!ready() && g_get_monotonic_time() < deadline)
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    gdk_display_sync(gdk_display_get_default());
+    Xid = static_cast<TNativeWindow>(gdk_x11_window_get_xid(gtk_widget_get_window(area)));
+    Ok = Ok && ready();
+  }
+  ~TNativeArea() {
+    if (Window) gtk_widget_destroy(Window);
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  }
+  bool Ok = false;
+  GtkWidget* Window = nullptr;
+  TNativeWindow Xid = 0;
+};
+
+// Bytes the process has handed to write calls so far, sockets included.
+int64_t BytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value)
+    if (name == "wchar:") return value;
+  return -1;
+}
+
 TEST(WindowRendering, ThreadDrawsIntoTheFormsNativeAreaAndTheScreenShowsIt) {
-  gdk_set_allowed_backends("x11");
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   constexpr int32_t kWidth = 96, kHeight = 64;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  GtkWidget* area = gtk_drawing_area_new();
-  gtk_widget_set_size_request(area, kWidth, kHeight);
-  g_signal_connect(area, "draw", G_CALLBACK(KeepGlPixels), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), area);
-  gtk_widget_realize(area);
-  ASSERT_TRUE(gdk_window_ensure_native(gtk_widget_get_window(area)));
-  gtk_widget_show_all(window);
-  while (!gtk_widget_get_mapped(area) || g_main_context_pending(nullptr))
-    g_main_context_iteration(nullptr, TRUE);
-  gdk_display_sync(gdk_display_get_default());
-  auto xid = static_cast<TNativeWindow>(gdk_x11_window_get_xid(gtk_widget_get_window(area)));
-  ASSERT_EQ(gtk_widget_get_allocated_width(area), kWidth);
-  ASSERT_EQ(gtk_widget_get_allocated_height(area), kHeight);
+  const TNativeArea native(kWidth, kHeight);
+  ASSERT_TRUE(native.Ok);
+  const TNativeWindow xid = native.Xid;
 
   TRef<TDrawDevice> device(new TDrawDevice(xid));
   device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
@@ -76,8 +111,53 @@ TEST(WindowRendering, ThreadDrawsIntoTheFormsNativeAreaAndTheScreenShowsIt) {
       TFColorA want = y < 10 ? kRed : (x < 30 && y >= 40) ? kGreen : kBlue;
       ASSERT_EQ(shown[y * kWidth + x], want) << "at " << x << ", " << y;
     }
-  gtk_widget_destroy(window);
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// The software renderer would send each frame to the X server as one request through the
+// connection's socket (a megabyte here, 8 MB at 1080p), which a busy server takes slowly; the
+// frame goes through shared memory instead, and only a few bytes of requests cross the socket.
+TEST(WindowRendering, AFrameReachesTheWindowWithoutCrossingTheSocket) {
+  constexpr int32_t kWidth = 512, kHeight = 512;
+  constexpr int64_t kFrameBytes = int64_t{kWidth} * kHeight * 4;
+  const TNativeArea native(kWidth, kHeight);
+  ASSERT_TRUE(native.Ok);
+  TRef<TDrawDevice> device(new TDrawDevice(native.Xid));
+  device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+  std::vector<int64_t> written;
+  std::vector<TFColorA> shown;
+  std::thread engine([&] {
+    TRef<T3DEngine> gl(ALLOCENGINE());
+    TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    const TRect top{0, 0, kWidth, 100};
+    // The first frames make the connection and the segment; the last ones are measured.
+    for (int32_t frame = 0; frame < 4; ++frame) {
+      renderer->BEGINSCENE();
+      renderer->CLEAR(nullptr, 0, kBlue, 1, CF_COLOR);
+      renderer->CLEAR(&top, 1, frame % 2 ? kGreen : kRed, 1, CF_COLOR);
+      renderer->ENDSCENE();
+      const int64_t before = BytesWritten();
+      EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
+      written.push_back(BytesWritten() - before);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      shown = test::ReadXWindowPixels(native.Xid, kWidth, kHeight);
+      if (!shown.empty() && shown.front() == kGreen && shown.back() == kBlue) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
+    renderer.Reset();
+    context->RELEASETHREAD();
+  });
+  engine.join();
+  ASSERT_EQ(written.size(), 4u);
+  for (size_t frame = 2; frame < written.size(); ++frame)
+    EXPECT_LT(written[frame], kFrameBytes / 16) << "frame " << frame;
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_EQ(shown.front(), kGreen);
+  EXPECT_EQ(shown[size_t(kWidth) * 99 + kWidth - 1], kGreen);
+  EXPECT_EQ(shown[size_t(kWidth) * 100], kBlue);
+  EXPECT_EQ(shown.back(), kBlue);
 }
 
 }  // namespace

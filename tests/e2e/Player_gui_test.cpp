@@ -995,6 +995,17 @@ TEST_F(Player, APipeAFolderOrADeviceAsTheShowEndsThePlayerWithAMessageAtOnce) {
   }
 }
 
+// A player whose show did not open ends without waiting for the graphics driver it began to load
+// at launch: here that load never ends, the driver's description being a pipe that nobody writes.
+TEST_F(Player, AShowThatDidNotOpenEndsThePlayerWhileTheGraphicsDriverStillLoads) {
+  const std::string vendor = Folder.Path() + "/vendor.json";
+  ASSERT_EQ(mkfifo(vendor.c_str(), 0600), 0);
+  std::filesystem::create_directories(Folder.Path() + "/folder");
+  Start({"-exename", Folder.Path() + "/folder"},
+        {{"SP_DIALOG_SCRIPT", Script("ok\n")}, {"__EGL_VENDOR_LIBRARY_FILENAMES", vendor}});
+  ExpectCleanEnd(1);
+}
+
 // The X server goes away under a playing show: the log says so and ends with its epilog.
 TEST_F(Player, ALostDisplayIsLoggedAndTheLogEndsWithItsEpilog) {
   // A server of the test's own, so that the others' display stays.

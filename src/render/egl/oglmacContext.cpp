@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <string>
@@ -39,6 +40,9 @@ TEglDisplays Displays;
 // WarmUpLock, which is never taken inside DisplaysLock.
 std::mutex WarmUpLock;
 std::thread WarmUp;
+// Set while the thread runs; a process that ends before it finished leaves it behind.
+std::atomic<bool> WarmUpRunning{false};
+std::atomic<bool> WarmUpLeft{false};
 
 void FinishWarmUp() {
   std::lock_guard hold(WarmUpLock);
@@ -117,6 +121,16 @@ EGLDisplay DisplayForWindow(TNativeWindow window) {
 }
 
 void CloseDisplays() {
+  {
+    // A player that ends before the driver it began loading at launch is in (a show that never
+    // opened) does not wait for it: on a busy machine that took seconds. Its displays stay open.
+    std::lock_guard hold(WarmUpLock);
+    if (WarmUp.joinable() && WarmUpRunning.load()) {
+      WarmUp.detach();
+      WarmUpLeft = true;
+      return;
+    }
+  }
   FinishWarmUp();
   std::lock_guard hold(DisplaysLock);
   if (Displays.Surfaceless != EGL_NO_DISPLAY) eglTerminate(Displays.Surfaceless);
@@ -716,6 +730,7 @@ void PREPAREWINDOWDISPLAY() {
   }
   if (!x) return;
   try {
+    WarmUpRunning = true;
     WarmUp = std::thread([x] {
       // Nothing is logged here: the log may still be being set up. A failure is left for the
       // first use to retry and report.
@@ -724,11 +739,15 @@ void PREPAREWINDOWDISPLAY() {
         display = EGL_NO_DISPLAY;
       std::lock_guard displays(DisplaysLock);
       Displays.OnX = display;
+      WarmUpRunning = false;
     });
   } catch (const std::system_error&) {
+    WarmUpRunning = false;
     // Without the thread the first window initialises the display itself.
   }
 }
+
+bool WINDOWDISPLAYLEFTLOADING() { return WarmUpLeft.load(); }
 
 namespace oglmacContext {
 

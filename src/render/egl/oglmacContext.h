@@ -136,6 +136,9 @@ bool MACGETDISPLAYMODE(TDisplayMode& mode, int32_t display);
 // loading the driver runs beside the toolkit's start instead of before the first window's
 // context; the first use of the display waits for it. Once per process, before any window.
 void PREPAREWINDOWDISPLAY();
+// True once the units' finalisation left that thread still loading the driver: the process must
+// then end without running the libraries' exit handlers, which would pull the driver from under it.
+bool WINDOWDISPLAYLEFTLOADING();
 
 namespace oglmacContext {
 void InitUnit();

@@ -147,8 +147,12 @@ bool TWindowCover::PutPixels() {
 
 void TWindowCover::REMOVE() {
   if (!X) return;
-  // The window below has no background to paint: it goes on showing the frame until its swap.
-  if (Cover) XDestroyWindow(X, Cover);
+  // Without a background the window below is not painted where the cover was: it goes on showing
+  // the frame until the first one is drawn into it, without a flash of its background between.
+  if (Cover) {
+    XSetWindowBackgroundPixmap(X, Parent, None);
+    XDestroyWindow(X, Cover);
+  }
   if (Pixmap) XFreePixmap(X, Pixmap);
   if (SharedSegment) {
     XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};

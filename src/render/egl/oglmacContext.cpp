@@ -11,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"

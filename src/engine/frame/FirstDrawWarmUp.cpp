@@ -8,24 +8,23 @@ namespace sp {
 
 namespace {
 
-// Small: its upload costs nothing, and the driver's code for a picture does not depend on its size.
-constexpr int32_t kPictureSide = 64;
+// Small, in a corner of the viewport: the driver's code for a box or a picture does not depend on
+// their size, and the pixels cost its threads next to nothing while the loader works beside them.
+constexpr int32_t kSide = 64;
 
 }  // namespace
 
 void TFirstDrawWarmUp::DRAWTO(TDeviceDrawer* drawer) {
   if (Viewport.IsEmpty()) return;
   const float left = float(Viewport.Left), top = float(Viewport.Top);
-  const float width = float(Viewport.Width()), height = float(Viewport.Height());
-  drawer->DRAWPARALLBOX({left, top}, {left + width, top}, {left, top + height}, CLA_BLACK);
+  drawer->DRAWPARALLBOX({left, top}, {left + kSide, top}, {left, top + kSide}, CLA_BLACK);
   if (!Picture) {
-    TSysBitmap* bitmap = ALLOCSYSBITMAP(kPictureSide, kPictureSide, PF_BGR8);
+    TSysBitmap* bitmap = ALLOCSYSBITMAP(kSide, kSide, PF_BGR8);
     if (!bitmap) return;
     Picture = ALLOCIMAGEFROMBITMAP(bitmap, true, u"");
     if (!Picture) return;
   }
-  drawer->DRAWIMAGE(Picture, {left, top, 0}, {0, 0}, {width / kPictureSide, 0, 0},
-                    {0, height / kPictureSide, 0}, DEFBITMAPEXTPARAMS);
+  drawer->DRAWIMAGE(Picture, {left, top, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, DEFBITMAPEXTPARAMS);
 }
 
 void TFirstDrawWarmUp::UNLOAD(TDeviceDrawer* drawer) {

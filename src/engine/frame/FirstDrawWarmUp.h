@@ -1,7 +1,7 @@
-// What a slide's first frame draws, drawn once unseen before it: an opaque box over the viewport
-// and a picture over that. A software OpenGL driver compiles its drawing code for each new kind
-// of draw the first time it meets it; drawn while the loader still prepares the first slide, that
-// compiling is no longer part of the first frame's time.
+// What a slide's first frame draws, drawn once unseen before it: an opaque box and a picture over
+// it, small, in a corner of the viewport. A software OpenGL driver compiles its drawing code for
+// each new kind of draw the first time it meets it; drawn while the loader still prepares the
+// first slide, that compiling is no longer part of the first frame's time.
 //
 // Threads: the engine thread, inside one frame of its drawer (TDeviceDrawer::DRAWITEM).
 #pragma once

@@ -20,14 +20,16 @@ namespace {
 // namespace cannot see our segment). Errors of other requests go to the handler that was set.
 std::atomic<::Display*> CheckedDisplay{nullptr};
 std::atomic<bool> AttachRefused{false};
-XErrorHandler PreviousHandler = nullptr;
+// Read by the handler on whichever thread Xlib reports an error from.
+std::atomic<XErrorHandler> PreviousHandler{nullptr};
 
 int NoteAttachError(::Display* x, XErrorEvent* error) {
   if (x == CheckedDisplay.load()) {
     AttachRefused = true;
     return 0;
   }
-  return PreviousHandler ? PreviousHandler(x, error) : 0;
+  const XErrorHandler previous = PreviousHandler.load();
+  return previous ? previous(x, error) : 0;
 }
 
 bool ServerSharesMemory(::Display* x, bool& pixmaps) {
@@ -96,7 +98,7 @@ bool TWindowCover::AttachSharedMemory(size_t bytes) {
   PreviousHandler = XSetErrorHandler(NoteAttachError);
   XShmAttach(X, &info);
   XSync(X, False);
-  XSetErrorHandler(PreviousHandler);
+  XSetErrorHandler(PreviousHandler.load());
   CheckedDisplay = nullptr;
   if (AttachRefused) {
     FreeMemory();

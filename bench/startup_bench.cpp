@@ -221,10 +221,14 @@ bool RunReference(benchmark::State& state, test::TXScreen& screen, const TCase& 
   return true;
 }
 
-// The median first frame and map-to-frame time of a program's samples, as counters under prefix.
+// The median first frame and map-to-frame time of a program's samples, as counters under prefix,
+// and the least first frame: on a busy machine, what the program needs when it gets the cores.
 void Count(benchmark::State& state, const std::string& prefix, const TSamples& samples) {
   state.counters[prefix + "ms"] = Median(samples.FirstFrame);
   state.counters[prefix + "map_frame_ms"] = Median(samples.MapToFrame);
+  if (!samples.FirstFrame.empty())
+    state.counters[prefix + "least_ms"] =
+        *std::min_element(samples.FirstFrame.begin(), samples.FirstFrame.end());
 }
 
 void Startup(benchmark::State& state, const TCase& c) {

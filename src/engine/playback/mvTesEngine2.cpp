@@ -14,6 +14,7 @@
 #include "base/time/MonotonicClock.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/dialogs/mvTesDialogs.h"
+#include "engine/frame/FirstDrawWarmUp.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/overlay/ThirdSlideFace.h"
 #include "engine/playback/EngineThreadContext.h"
@@ -795,22 +796,24 @@ void TTesEngine::PrepareCellsAhead() {
 }
 
 // The first frame's fixed costs (binding the window's surface, which makes its back buffer at the
-// window's size, and the driver's first programs) are paid while the loader still prepares the
-// first slide. Nothing is presented: the frame is the hider's.
+// window's size, and the driver's first programs for what a slide draws) are paid while the
+// loader still prepares the first slide. Nothing is presented.
 void TTesEngine::DrawUnseenFrame() {
   if (!Source || Source->SlidesCount == 0 || !Loader) return;
   T3DDrawer* drawer = DrawController->DRAWER();
   if (!drawer || !drawer->GETINITED()) return;
   Root->CLEAR();
   PrepareRoot();
+  TRef<TFirstDrawWarmUp> warmUp(new TFirstDrawWarmUp(Loader->GETVIEWPORT()));
   const bool unshown = drawer->DrawUnshown;
   drawer->DrawUnshown = true;
   try {
-    DrawController->PAINT(Root.get());
+    DrawController->PAINT(warmUp.get());
   } catch (...) {
     LOG()->STR(u"TTesEngine.DrawUnseenFrame: frame not drawn");
   }
   drawer->DrawUnshown = unshown;
+  warmUp->UNLOAD(drawer);
   // Drawn now, not with the first frame's own drawing.
   FINISHTHREADUPLOADS(drawer);
   STARTUPSTAGE("unseen");

@@ -3,17 +3,15 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
-#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
@@ -340,6 +338,9 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
   }
   // The window may have changed its size since its surface was made.
   RenewIfResized(DrawingContext);
+  // The first frame will cover the window before it maps: its memory is made while the frame is
+  // still to be drawn.
+  if (Window && !SwappedIntoShownWindow.load() && !WindowShown()) PrepareCover(BufferSize);
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
     SwapIntervalSet = true;
@@ -443,64 +444,46 @@ bool TCarbonGLContext::WindowShown() {
          attributes.map_state == IsViewable;
 }
 
-// The X server paints a window's background the moment it maps it, before any client can draw. The
-// frame becomes the background of a window of our own over the drawing area, which the toolkit
-// does not know (it sets its own windows' backgrounds again as it shows them): the window shows
-// that frame from its first instant. Read from the back buffer, top row first, in the server's
-// pixel layout for a 24 or 32 bit visual.
+// The frame the window maps with. Read from the back buffer top row first, straight into the
+// cover's memory where the driver can turn the rows itself.
 bool TCarbonGLContext::CoverWithFrame() {
-  if (Cover) return true;
+  if (FrameCover.SHOWN()) return true;
   const TSize size = BufferSize;
-  if (size.cx <= 0 || size.cy <= 0) return false;
-  const size_t rowBytes = size_t(size.cx) * 4;
-  std::vector<char> pixels(rowBytes * size_t(size.cy));
+  if (!PrepareCover(size)) return false;
+  char* pixels = FrameCover.PIXELS();
+  const size_t rowBytes = FrameCover.ROWBYTES();
+  const bool invert = PacksTopRowFirst();
   GL.ReadBuffer(GL_BACK);
-  GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+  GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
   if (LOGGLERROR("CoverWithFrame: glReadPixels")) return false;
-  for (int32_t top = 0, bottom = size.cy - 1; top < bottom; ++top, --bottom) {
+  for (int32_t top = 0, bottom = size.cy - 1; !invert && top < bottom; ++top, --bottom) {
     char* topRow = &pixels[rowBytes * size_t(top)];
     std::swap_ranges(topRow, topRow + rowBytes, &pixels[rowBytes * size_t(bottom)]);
   }
   std::lock_guard hold(DisplaysLock);
-  ::Display* x = Displays.X;
-  const ::Window window = static_cast<::Window>(Window);
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(x, window, &attributes) ||
-      (attributes.depth != 24 && attributes.depth != 32))
-    return false;
-  XImage* image =
-      XCreateImage(x, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, pixels.data(),
-                   unsigned(size.cx), unsigned(size.cy), 32, int(rowBytes));
-  if (!image) return false;
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XSetWindowAttributes cover{};
-  cover.background_pixmap =
-      XCreatePixmap(x, window, unsigned(size.cx), unsigned(size.cy), unsigned(attributes.depth));
-  GC gc = XCreateGC(x, cover.background_pixmap, 0, nullptr);
-  XPutImage(x, cover.background_pixmap, gc, image, 0, 0, 0, 0, unsigned(size.cx),
-            unsigned(size.cy));
-  XFreeGC(x, gc);
-  // The pixels are the vector's.
-  image->data = nullptr;
-  XDestroyImage(image);
-  Cover = XCreateWindow(x, window, 0, 0, unsigned(size.cx), unsigned(size.cy), 0, CopyFromParent,
-                        InputOutput, CopyFromParent, CWBackPixmap, &cover);
-  // The window keeps the pixmap for as long as it is its background.
-  XFreePixmap(x, cover.background_pixmap);
-  XMapWindow(x, Cover);
-  // Done before the toolkit's own connection asks the server to map the window.
-  XSync(x, False);
-  STARTUPSTAGE("covered");
-  return true;
+  return FrameCover.SHOW();
+}
+
+bool TCarbonGLContext::PrepareCover(TSize size) {
+  if (FrameCover.PREPAREDFOR(Window, size)) return true;
+  std::lock_guard hold(DisplaysLock);
+  return FrameCover.PREPARE(Displays.X, Window, size);
+}
+
+bool TCarbonGLContext::PacksTopRowFirst() {
+  if (!PackInvertKnown) {
+    const auto* extensions = reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS));
+    PackInvert = extensions && std::strstr(extensions, "GL_MESA_pack_invert");
+    PackInvertKnown = true;
+  }
+  return PackInvert;
 }
 
 void TCarbonGLContext::Uncover() {
-  if (!Cover) return;
-  // The drawing area has no background to paint: it goes on showing the frame until the swap.
   std::lock_guard hold(DisplaysLock);
-  XDestroyWindow(Displays.X, Cover);
-  XFlush(Displays.X);
-  Cover = 0;
+  FrameCover.REMOVE();
 }
 
 void TCarbonGLContext::SUBRECTCHANGED() {

@@ -24,6 +24,7 @@
 
 #include "base/core/Types.h"
 #include "render/egl/SharedMemoryPresenter.h"
+#include "render/egl/WindowCover.h"
 #include "render/gl/oglContext.h"
 
 namespace sp {
@@ -94,6 +95,10 @@ class TCarbonGLContext : public TGLContext {
   // through the X socket and the server offers a segment; false where the swap must do it. On
   // the drawing thread, without Mutex.
   bool PresentThroughSharedMemory();
+  // Makes the cover's memory for a frame of size, unless it is made already. Under Mutex.
+  bool PrepareCover(TSize size);
+  // The driver can read pixels top row first (GL_MESA_pack_invert). Under Mutex, with a context.
+  bool PacksTopRowFirst();
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -112,15 +117,16 @@ class TCarbonGLContext : public TGLContext {
   int32_t FsWidth = 0, FsHeight = 0, FsRate = 0, FsDisplay = 0;
   // The size of the window surface's buffers: the window's when the surface was made.
   TSize BufferSize;
-  // The X window that covers the window with a frame until one is swapped into the shown window,
-  // or 0; and whether one was (read without the lock on every swap: once set it stays).
-  unsigned long Cover = 0;
+  // What covers the window with a frame until one is swapped into the shown window; and whether
+  // one was (read without the lock on every swap: once set it stays).
+  TWindowCover FrameCover;
   std::atomic<bool> SwappedIntoShownWindow{false};
   // Made at the window's first present on the drawing thread, and used there alone; nil where
   // frames are swapped.
   std::unique_ptr<TSharedMemoryPresenter> Presenter;
   bool PresenterTried = false;
   bool SwapIntervalSet = false;
+  bool PackInvertKnown = false, PackInvert = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;
   bool SubRectInUse = false;

@@ -265,6 +265,13 @@ TEST_F(EnginePasses, WhileTheFirstSlideIsPreparedAFrameIsDrawnButNotPresented) {
   EXPECT_EQ(spy->Scenes, 1);
   EXPECT_EQ(spy->Presents, 0);
   EXPECT_TRUE(Of(TEE_FIRSTDRAW).empty());
+  // It draws what a slide's first frame draws, a box and a picture, so that a driver that
+  // compiles its code for each kind of draw on first use has done so before that frame.
+  const auto textured = std::count_if(spy->Draws.begin(), spy->Draws.end(), [](const auto& draw) {
+    return std::any_of(draw.Textures.begin(), draw.Textures.end(), [](auto* t) { return t; });
+  });
+  EXPECT_GE(textured, 1);
+  EXPECT_GE(std::ssize(spy->Draws) - textured, 1);
   engine->STOP();
 }
 

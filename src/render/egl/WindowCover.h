@@ -1,0 +1,68 @@
+// A frame shown over an X window that is not mapped yet. The X server paints a window's background
+// the moment it maps it, before any client can draw: the frame becomes the background pixmap of a
+// child window of ours over the window, which the toolkit does not know (it sets its own windows'
+// backgrounds again as it shows them). The frame's pixels go through shared memory (MIT-SHM) where
+// the server offers it: straight into a pixmap that is that memory, or else copied by the server
+// from it; over the connection only without MIT-SHM. The memory and the pixmap are made ahead
+// (PREPARE), so that covering costs little more than reading the frame into PIXELS.
+//
+// Threads: one thread at a time, holding the lock of the X connection it was given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/core/Types.h"
+
+struct _XDisplay;
+
+namespace sp {
+
+class TWindowCover {
+ public:
+  TWindowCover() = default;
+  TWindowCover(const TWindowCover&) = delete;
+  TWindowCover& operator=(const TWindowCover&) = delete;
+  // Gives back the memory; the X resources go with the connection or REMOVE.
+  ~TWindowCover();
+
+  // Makes the memory and the pixmap for a frame of size over window (made again for another
+  // size). False when the window's visual does not take 32-bit pixels or X refuses.
+  bool PREPARE(_XDisplay* x, unsigned long window, TSize size);
+  bool PREPAREDFOR(unsigned long window, TSize size) const;
+  // Where the frame goes once prepared: top row first, four bytes a pixel in the server's layout
+  // (blue, green, red, alpha on a little-endian machine), ROWBYTES a row.
+  char* PIXELS() const { return Pixels; }
+  size_t ROWBYTES() const { return RowBytes; }
+  // Puts the pixels into the pixmap and maps the cover window over the window; returns once the
+  // server has done so, before any other connection may map the window.
+  bool SHOW();
+  bool SHOWN() const { return Cover != 0; }
+  // Takes the cover away and frees everything it held on the server.
+  void REMOVE();
+
+ private:
+  bool AttachSharedMemory(size_t bytes);
+  // Copies the pixels into a pixmap that is not the shared memory itself.
+  bool PutPixels();
+  void FreeMemory();
+
+  _XDisplay* X = nullptr;
+  unsigned long Parent = 0;
+  TSize Size;
+  int Depth = 0;
+  void* Visual = nullptr;
+  size_t RowBytes = 0;
+  char* Pixels = nullptr;
+  // Shared memory: its segment id, its name on the server (0: not attached) and whether the
+  // pixmap is that memory itself. Without it the pixels live on the heap.
+  int SharedId = -1;
+  unsigned long SharedSegment = 0;
+  bool SharedPixmap = false;
+  std::unique_ptr<char[]> Heap;
+  unsigned long Pixmap = 0;
+  unsigned long Cover = 0;
+};
+
+}  // namespace sp

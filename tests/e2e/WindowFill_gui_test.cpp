@@ -8,6 +8,7 @@
 // watched from its map (the X server's map event) and its pixels read until the first frame was
 // reported.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -42,13 +43,22 @@ std::string StillShow(TMode mode, int width, int height) {
                          {kTeal, kOrange}, 60000);
 }
 
+unsigned CoresOfThisProcess() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 // Processes that spin on every core while they live, and end with the test even when it is
-// killed (a time limit): left spinning they would slow every test after it.
+// killed (a time limit): left spinning they would slow every test after it. Every core is each
+// core the test may run on: a run pinned to two of eight cores gets two, not eight on those two.
 class TBusyCores {
  public:
   TBusyCores() {
     const pid_t test = getpid();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = CoresOfThisProcess();
     for (unsigned i = 0; i < cores; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {

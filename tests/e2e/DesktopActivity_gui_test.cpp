@@ -86,11 +86,12 @@ class DesktopActivity : public ::testing::Test {
     ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
-  // The player's window, once its first frame is shown and its clock started; the clock must
-  // start within a second of the first frame.
-  Window ExpectClockWithinASecondOfTheFirstFrame() {
+  // The player's window, once it is mapped and its clock started; the clock must start within a
+  // second of the map. (The first frame is drawn before the map, to be shown as the window maps:
+  // what lies between the two is the window manager's and the X server's time, not the player's.)
+  Window ExpectClockWithinASecondOfTheMap() {
     Window window = 0;
-    std::optional<Clock::time_point> frame, clock;
+    std::optional<Clock::time_point> mapped, clock;
     WaitUntil(
         [&] {
           const std::string output = Process->OUTPUT();
@@ -98,20 +99,20 @@ class DesktopActivity : public ::testing::Test {
             const std::vector<Window> windows = Screen->WINDOWSOF(Process->GETPID());
             if (!windows.empty()) window = windows.front();
           }
-          if (!frame) frame = StartupMark(output, "frame");
+          if (!mapped) mapped = StartupMark(output, "mapped");
           if (!clock) clock = StartupMark(output, "clock");
-          const bool late = frame && Clock::now() > *frame + std::chrono::seconds(3);
-          return (window && frame && clock) || late || Process->POLL();
+          const bool late = mapped && Clock::now() > *mapped + std::chrono::seconds(3);
+          return (window && mapped && clock) || late || Process->POLL();
         },
         15000);
     EXPECT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(frame.has_value()) << "no first frame\n" << Process->OUTPUT();
+    EXPECT_TRUE(mapped.has_value()) << "the window was never mapped\n" << Process->OUTPUT();
     EXPECT_TRUE(clock.has_value()) << "the clock never started\n" << Process->OUTPUT();
-    if (frame && clock) {
-      EXPECT_LE(*clock - *frame, std::chrono::milliseconds(1000))
+    if (mapped && clock) {
+      EXPECT_LE(*clock - *mapped, std::chrono::milliseconds(1000))
           << "the clock started "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(*clock - *frame).count()
-          << " ms after the first frame";
+          << std::chrono::duration_cast<std::chrono::milliseconds>(*clock - *mapped).count()
+          << " ms after the window's map";
     }
     return window;
   }
@@ -167,7 +168,7 @@ TEST_P(UnderAWindowManager, TheShowPlaysWhileItsWindowIsActiveAndHoldsWhileAnoth
   } else {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(false, 640, 360));
   }
-  const Window player = ExpectClockWithinASecondOfTheFirstFrame();
+  const Window player = ExpectClockWithinASecondOfTheMap();
   ASSERT_NE(player, 0u);
   ASSERT_TRUE(WaitUntil([&] { return Screen->ACTIVEWINDOW() == player; }, 2000))
       << "the window manager did not activate the player's window";
@@ -210,7 +211,7 @@ TEST_F(DesktopActivity, WithoutAWindowManagerTheFullScreenShowTakesTheFocusAndSt
   // Nothing has the focus, so the pointer gives none either: only the player can take it.
   Screen->FOCUSNOWHERE();
   ASSERT_NO_FATAL_FAILURE(StartPlayer(true, kDesktopWidth, kDesktopHeight));
-  const Window player = ExpectClockWithinASecondOfTheFirstFrame();
+  const Window player = ExpectClockWithinASecondOfTheMap();
   ASSERT_NE(player, 0u);
   ExpectEscEndsWithStatus0();
 }

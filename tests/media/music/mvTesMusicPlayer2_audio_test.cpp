@@ -235,10 +235,21 @@ TEST_F(ShowClockHeard, WithoutASoundDeviceTheClockRunsOnTheSystemClock) {
   Player.Reset(new TTesMusicPlayer(Source.get(), false));
   EXPECT_FALSE(Player->Output);
   Player->START();
+  // The clock runs as real time does, however long the sleep took on a busy machine: it is
+  // checked against the real time measured around the run, each side.
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point beforeRun = Steady::now();
   SeekAndRun(1000);
+  const Steady::time_point afterRun = Steady::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Steady::time_point beforeRead = Steady::now();
   const double running = Player->GETCURTIME();
-  EXPECT_NEAR(running, 1300, 60);
+  const Steady::time_point afterRead = Steady::now();
+  const auto ms = [](Steady::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  EXPECT_GE(running, 1000 + ms(beforeRead - afterRun) - 60);
+  EXPECT_LE(running, 1000 + ms(afterRead - beforeRun) + 60);
   Player->SETENABLED(false);
   ASSERT_TRUE(WaitFor([&] {
     const double a = Player->GETCURTIME();

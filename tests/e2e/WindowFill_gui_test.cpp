@@ -101,7 +101,7 @@ class PlayerWindowTest : public ::testing::Test {
     Folder.Put("Fill.tesshow", StillShow(mode, width, height));
     std::vector<std::string> args{Folder.Path() + "/Fill.tesshow", "-log"};
     args.insert(args.end(), switches.begin(), switches.end());
-    std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}};
+    std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}, {"SP_FRAME_TRACE", "1"}};
     if (Desktop) env["DISPLAY"] = DisplayName();
     Process.emplace(SP_PLAYER_PATH, args, env, Folder.Path() + "/output.log");
     ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
@@ -271,6 +271,16 @@ TEST_P(WindowFill, WithEveryCoreBusyTheFirstSlideIsShownWhole) {
   ExpectFilledAfterFirstFrame(kWidth, kHeight);
 }
 
+// The engine's log line as it lays the slides out for a window resized from 480 x 270 to 800 x
+// 450.
+constexpr char kRelaidOut[] = "OpenInt on diff size: 800, 450, 480, 270";
+
+// A frame was presented (a line of the frame trace) after the log line.
+bool FramePresentedAfter(const std::string& output, const std::string& logLine) {
+  const size_t at = output.find(logLine);
+  return at != std::string::npos && output.find("\nframe ", at) != std::string::npos;
+}
+
 TEST_P(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
   Start(TMode::Border, 480, 270, {"-resize"});
   Clock::time_point firstFrame;
@@ -283,7 +293,16 @@ TEST_P(WindowFill, AWindowResizedUnderAStillSlideIsPaintedAtItsNewSize) {
   XResizeWindow(display, window, 800, 450);
   XSync(display, False);
   XCloseDisplay(display);
-  // A few frames: the engine paints within a pass or two of the window's new size.
+  // The engine lays the slides out again for the new size, which its log says, and presents
+  // them: on a busy machine that took longer than the half second this test once allowed. The
+  // frame presented after that fills the window, once the X server has taken its pixels.
+  const bool relaidOut =
+      WaitUntil([&] { return FramePresentedAfter(Process->OUTPUT(), kRelaidOut); }, 10000);
+  int x = 0, y = 0, w = 0, h = 0;
+  Screen.GEOMETRY(window, x, y, w, h);
+  ASSERT_TRUE(relaidOut) << "no frame after the slides were laid out for 800 x 450; the window is "
+                         << w << " x " << h << "\n"
+                         << Process->OUTPUT();
   std::string misses;
   const bool filled = WaitUntil(
       [&] {

@@ -7,6 +7,8 @@
 #include "render/drawing/DrawManager3D2.h"
 #include "render/screen/Dev3DApp2.h"
 
+#include <utility>
+
 namespace sp {
 
 // Lives in the device's store list: the device frees it when it goes, and the controller then
@@ -102,7 +104,11 @@ TDrawControllerState TTesDrawController::GETSTATE() {
     const TRect screen = Drawer->SCREEN()->DEVICERECT();
     const TRect wanted = RectOfDevice(device);
     const bool bothEmpty = IsEmptyRect(screen) && IsEmptyRect(wanted);
-    if (!bothEmpty && screen != wanted) state |= DCS_REFRESHED | DCS_RESIZED;
+    // The screen takes the device's size as it begins a scene: a size that came between this
+    // check and that scene would leave the two equal, and the slides laid out for the old size.
+    const TRect seen = std::exchange(SeenDeviceRect, wanted);
+    const bool deviceChanged = !IsEmptyRect(seen) && seen != wanted;
+    if (!bothEmpty && (screen != wanted || deviceChanged)) state |= DCS_REFRESHED | DCS_RESIZED;
   }
   const bool inited = Drawer && Drawer->GETINITED();
   // A loss is reported on every pass until the screen is back, and then once more with it.

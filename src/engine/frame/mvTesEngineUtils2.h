@@ -78,6 +78,8 @@ class TTesDrawController : public TRefObject {
   bool OwnsDevice;
   std::atomic<bool> Refreshed{false};
   std::atomic<bool> RenderLost{false};
+  // The device's rectangle at the last GETSTATE (the engine's thread alone reads and writes it).
+  TRect SeenDeviceRect;
 };
 
 // The switch "resize" is on the command line.

@@ -236,13 +236,17 @@ bool TMacWindow::GETVISIBLE() const { return Handle && gtk_widget_get_visible(GT
 TRect TMacWindow::GETBOUNDSRECT() const {
   if (!Handle) return {};
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(Handle));
+  gint x = 0, y = 0, w = 0, h = 0;
   if (window && gtk_widget_get_mapped(GTK_WIDGET(Handle))) {
     GdkRectangle frame;
     gdk_window_get_frame_extents(window, &frame);
-    return MACRECTTORECT(frame);
+    gdk_window_get_origin(window, &x, &y);
+    // A frame that starts where the window does is none: GDK then measured the window in the
+    // server, ahead of the configure events handled, so its size is taken as the client area's.
+    if (frame.x != x || frame.y != y) return MACRECTTORECT(frame);
+  } else {
+    gtk_window_get_position(Handle, &x, &y);
   }
-  gint x = 0, y = 0, w = 0, h = 0;
-  gtk_window_get_position(Handle, &x, &y);
   gtk_window_get_size(Handle, &w, &h);
   return {x, y, x + w, y + h};
 }

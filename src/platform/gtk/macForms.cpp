@@ -114,10 +114,18 @@ int TmacFormController::ResizeIdle(void* data) {
 void TmacFormController::DORESIZEEVENT() {
   if (!Window || !Form) return;
   TRect bounds = Window->GETBOUNDSRECT();
+  const TRect before = Form->GETBOUNDSRECT();
   TFormUpdate updates[2] = {Update(FN_RESIZED), Update(FN_MOVED)};
   updates[0].Size = {bounds.Width(), bounds.Height()};
   updates[1].Position = {bounds.Left, bounds.Top};
   UPDATEFORM(updates, 2);
+  // Under a window manager the frame can take its new size one configure event before the client
+  // area does, which then changes under bounds the form already has: it is a resize all the same.
+  const TRect client = Window->GETCLIENTSCREENRECT();
+  const TSize clientSize{client.Width(), client.Height()};
+  const bool boundsResized = before.Width() != bounds.Width() || before.Height() != bounds.Height();
+  if (Form && clientSize != HeardClientSize && !boundsResized) Form->NOTIFY(FN_RESIZED);
+  HeardClientSize = clientSize;
 }
 
 void TmacFormController::DOVISIBILITYCHANGE() {

@@ -79,6 +79,8 @@ class TmacFormController : public TFormController {
   bool Captured = false;
   bool Closing = false;
   uint32_t ResizeSource = 0;
+  // The client area's size when the form last heard of the window's size.
+  TSize HeardClientSize;
   uint32_t GoneSource = 0;
 };
 

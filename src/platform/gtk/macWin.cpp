@@ -233,6 +233,22 @@ bool TMacWindow::GETACTIVE() const { return Handle && gtk_window_is_active(Handl
 
 bool TMacWindow::GETVISIBLE() const { return Handle && gtk_widget_get_visible(GTK_WIDGET(Handle)); }
 
+namespace {
+
+// The client area's size as of the configure event being handled: GDK takes it as it reads the
+// event, GTK only in its own handler, after ours; the frame's extents are measured from GDK's.
+void ClientSize(GtkWindow* handle, gint& width, gint& height) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(handle));
+  if (window && gtk_widget_get_mapped(GTK_WIDGET(handle))) {
+    width = gdk_window_get_width(window);
+    height = gdk_window_get_height(window);
+    return;
+  }
+  gtk_window_get_size(handle, &width, &height);
+}
+
+}  // namespace
+
 TRect TMacWindow::GETBOUNDSRECT() const {
   if (!Handle) return {};
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(Handle));
@@ -247,7 +263,7 @@ TRect TMacWindow::GETBOUNDSRECT() const {
   } else {
     gtk_window_get_position(Handle, &x, &y);
   }
-  gtk_window_get_size(Handle, &w, &h);
+  ClientSize(Handle, w, h);
   return {x, y, x + w, y + h};
 }
 
@@ -256,7 +272,7 @@ TRect TMacWindow::GETCLIENTSCREENRECT() const {
   TPoint offs = GETCLIENTOFFS();
   TRect bounds = GETBOUNDSRECT();
   gint w = 0, h = 0;
-  gtk_window_get_size(Handle, &w, &h);
+  ClientSize(Handle, w, h);
   int32_t left = bounds.Left + offs.X, top = bounds.Top + offs.Y;
   return {left, top, left + w, top + h};
 }
@@ -276,7 +292,7 @@ bool TMacWindow::SETBOUNDSRECT(const TRect& Rect) {
   // The frame the window manager adds stays around the client area.
   TRect bounds = GETBOUNDSRECT();
   gint w = 0, h = 0;
-  gtk_window_get_size(Handle, &w, &h);
+  ClientSize(Handle, w, h);
   int32_t extraW = bounds.Width() - w, extraH = bounds.Height() - h;
   int32_t clientW = std::max(1, Rect.Width() - std::max(0, extraW));
   int32_t clientH = std::max(1, Rect.Height() - std::max(0, extraH));

@@ -288,7 +288,8 @@ class Player : public ::testing::Test {
   std::string ExpectEndWithinTwoSeconds(Clock::time_point asked) {
     const std::optional<int> code = Process->WAIT(2000);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-    EXPECT_TRUE(code.has_value()) << "still running after " << took.count() << " ms";
+    EXPECT_TRUE(code.has_value()) << "still running after " << took.count() << " ms\n"
+                                  << Process->OUTPUT();
     EXPECT_EQ(code.value_or(-1), 0);
     std::string output = Process->OUTPUT();
     EXPECT_NE(output.find(kEpilog), std::string::npos) << output;
@@ -903,7 +904,9 @@ TEST_F(Player, TheFileLogLiesBesideTheProgramAndNoSwitchLogsNothing) {
     Process.emplace("bin/slideplayer", c.args, std::map<std::string, std::string>{},
                     Folder.Path() + "/output.log", Folder.Path());
     const Window window = WaitWindow();
-    ASSERT_NE(window, 0u) << Process->OUTPUT();
+    // Its output goes to the files: they tell why no window came.
+    ASSERT_NE(window, 0u) << "player ended: " << Process->POLL() << "\n"
+                          << Process->OUTPUT() << Folder.Get("bin/slideplayer.log");
     Screen.KEY(window, XK_Escape);
     ASSERT_EQ(Process->WAIT(10000), 0);
     EXPECT_EQ(Process->OUTPUT(), "");

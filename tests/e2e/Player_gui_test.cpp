@@ -717,6 +717,68 @@ TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASec
       << "dissolves from their clicks, ms: " << ::testing::PrintToString(misses) << output;
 }
 
+// The monotonic time at which the second slide of DissolvingEverySecond began, from its first
+// dissolves: a frame held up by a busy machine comes late, never early, so the dissolve that came
+// soonest after its slide's start tells it.
+double SecondSlideBegan(const std::vector<double>& dissolves) {
+  double began = 1e300;
+  for (size_t i = 0; i < dissolves.size(); ++i)
+    began = std::min(began, dissolves[i] - 1000.0 * static_cast<double>(i));
+  return began;
+}
+
+// Without a sound device the show's clock is the system's, which runs on while the process
+// stands: the show goes on from where it stood all the same, instead of leaping by the stop. The
+// process stops early in a slide for four and a half slides: a show that leapt would dissolve
+// half a slide early.
+TEST_F(Player, AfterTheProcessStoodAShowWithoutASoundDeviceGoesOnFromWhereItStood) {
+  TShowSpec spec = DissolvingEverySecond();
+  spec.Music = true;
+  // No back end of OpenAL Soft's has that name: no device opens.
+  Start({Put("Stall.tesshow", PackedShow(spec, Folder.Path()))},
+        {{"ALSOFT_DRIVERS", "none"}, {"SP_FRAME_TRACE", "1"}});
+  const Window window = WaitWindow();
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  const auto dissolvesAfter = [this](double from, size_t count) {
+    std::vector<double> found;
+    WaitUntil(
+        [&] {
+          found.clear();
+          for (double d : DissolveStarts(Process->OUTPUT()))
+            if (d > from) found.push_back(d);
+          return found.size() >= count;
+        },
+        10000);
+    return found;
+  };
+  const std::vector<double> before = dissolvesAfter(0, 3);
+  ASSERT_GE(before.size(), 3u) << Process->OUTPUT();
+  const double began = SecondSlideBegan(before);
+  // 350 ms into a slide, once its dissolve is over.
+  double stopAt = began + 1000.0 * static_cast<double>(before.size()) + 350;
+  while (stopAt < SteadyNowMs() + 50) stopAt += 1000;
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(stopAt - SteadyNowMs()));
+  Process->SIGNAL(SIGSTOP);
+  // Read after the stop and before the go-on: a test held up by a busy machine only makes the
+  // stop seem later and the go-on sooner than they were, and the rest of the slide shorter.
+  const double stopped = SteadyNowMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  const double resumed = SteadyNowMs();
+  Process->SIGNAL(SIGCONT);
+  const std::vector<double> after = dissolvesAfter(resumed, 2);
+  const std::string output = Process->OUTPUT();
+  ASSERT_GE(after.size(), 2u) << output;
+  EXPECT_NE(output.find("the process stood"), std::string::npos) << output;
+  const double slideBegan = began + 1000 * std::floor((stopped - began) / 1000);
+  const double rest = 1000 - (stopped - slideBegan);
+  EXPECT_GT(after[0] - resumed, rest - 50)
+      << "a dissolve " << after[0] - resumed << " ms after the stop ended, where the slide had "
+      << rest << " ms to go\n"
+      << output;
+  EXPECT_GT(after[1] - after[0], 700) << output;
+  EscapeAndExpectCleanEnd(window);
+}
+
 // A music member that takes long to open (a short Ogg file and then a long run of zeros) does
 // not hold the pictures: the show's clock starts within its bound, with the music or without it.
 TEST_F(Player, AMusicFileThatOpensSlowlyDoesNotHoldTheShow) {

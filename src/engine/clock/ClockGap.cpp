@@ -12,8 +12,16 @@ bool TClockGap::HOLDS(double now, double judgedAt, bool ready) {
   return GapAt >= 0;
 }
 
-void TClockGap::IDLE(double now) {
+bool TClockGap::STOOD(double now, double ran) {
+  const bool stood = LastReadAt >= 0 && (now - LastReadAt) - (ran - LastRan) > GapMs;
   LastReadAt = now;
+  LastRan = ran;
+  return stood;
+}
+
+void TClockGap::IDLE(double now, double ran) {
+  LastReadAt = now;
+  LastRan = ran;
   GapAt = -1;
 }
 

@@ -12,6 +12,7 @@
 #include "base/text/mvUTF8.h"
 #include "base/threads/mvApplication.h"
 #include "base/time/MonotonicClock.h"
+#include "base/time/ProcessorClock.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/FirstDrawWarmUp.h"
@@ -312,10 +313,23 @@ double TTesEngine::GETACTUALTIME() {
 bool TTesEngine::HoldsAfterGap() {
   const double now = mvTesMusicPlayer2::MONOTONICTIME();
   if (!Active || !Music) {
-    ClockGap.IDLE(now);
+    ClockGap.IDLE(now, PROCESSORMS());
     return false;
   }
+  // The system's clock has no verdict to wait for: the engine judges the gap after reading it.
+  if (!Music->OnRealTimeClock()) return false;
   return ClockGap.HOLDS(now, Music->JudgedAt.load(), Music->Ready.load());
+}
+
+bool TTesEngine::StoodSinceLastPass() {
+  if (!Active || !Music || Music->OnRealTimeClock()) return false;
+  if (!ClockGap.STOOD(mvTesMusicPlayer2::MONOTONICTIME(), PROCESSORMS())) return false;
+  // The show is held where its last frame stood, and the clock is set there as for a seek before
+  // it runs again: nothing that was drawn goes back, and nothing leaps.
+  LOG()->NUM(u"TTesEngine: the process stood; the show goes on from where it stood at ",
+             GETLOADERTIME(), u"");
+  SETACTIVE(false);
+  return true;
 }
 
 double TTesEngine::FRAMETIME() {
@@ -326,6 +340,12 @@ double TTesEngine::FRAMETIME() {
     return GETLOADERTIME();
   }
   const double t = GETACTUALTIME();
+  // The system's clock runs on through a stop, which only the engine's own passes show: judged on
+  // a reading taken after the clock's, so that a stop between the two is seen too.
+  if (StoodSinceLastPass()) {
+    ClockReadAt = MONOTONICMS();
+    return GETLOADERTIME();
+  }
   ClockReadAt = MONOTONICMS();
   if (!Active || !Music || !HeardClock) {
     FrameTimeValid = false;

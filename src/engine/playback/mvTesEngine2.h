@@ -206,6 +206,9 @@ class TTesEngine : public TCustomTesEngine {
   // True while the clock read now must not move the pictures: the engine stood, and the music
   // player has not judged the gap yet.
   bool HoldsAfterGap();
+  // On the system's clock, true when the process stood since the engine's last pass (so that
+  // the clock it just read ran on over the stop): the show is then held where it stood.
+  bool StoodSinceLastPass();
   // A new show time from which the next stop and launch points are looked for.
   void MoveTo(double positionMs);
 
@@ -252,7 +255,8 @@ class TTesEngine : public TCustomTesEngine {
   bool OwnsSource = false;
   TFrameInterpolator Interpolator;
   TPresentationDelay PresentationDelay;
-  // After the engine stood, holds the pictures until the music player has judged the gap.
+  // After the engine stood, holds the pictures until the music player has judged the gap, or
+  // on the system's clock sees that it stood.
   TClockGap ClockGap;
   // When FRAMETIME last read the clock (monotonic ms), what it read and the time it gave the frame.
   double ClockReadAt = 0;

@@ -314,6 +314,7 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     TRef<TMusicPlayer> output(wpMusic3::MUSICALLOC());
     if (output && output->GETISOPEN()) Output = std::move(output);
   }
+  RealTimeClock = Output && Output->GETREALTIMECLOCK();
   // Without files the loader still answers every request, so that items become ready.
   Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
   Operator.Reset(new TChannelOperator);
@@ -608,7 +609,7 @@ void TTesMusicPlayer::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefOb
 }
 
 bool TTesMusicPlayer::LostPace(double persist, double now, TPaceReading& since) {
-  if (!Output || !Output->GETREALTIMECLOCK()) return false;
+  if (!RealTimeClock) return false;
   // Over the last second: a sound card's crystal drifts from the system's clock by a little
   // every second, which adds up over a day but is no stall; a burst or a stop shows at once.
   for (const TPaceReading& r : Pace)

@@ -8,7 +8,7 @@
 //
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
-// SETBARIER, GETCURTIME, GETHEARDTIME and the volume, and reads Enabled, Ready,
+// SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
 // play item. The loader's thread meets the player only through the two event queues. ClockLock
 // guards Running, Offset, RunFrom and Barrier. Without a running thread (before START, after
@@ -154,6 +154,10 @@ class TTesMusicPlayer : public TTesThread {
   double GETCURTIME();
   // The show time and the audio clock reading it was computed from.
   double GETCURTIMEEX(double& persist);
+  // The clock runs on a sound output's own clock, which stands while the process stands and
+  // which this player watches for stalls; false: on the system's, which runs on through a stop
+  // that only the reader of the clock can see. Fixed once the player is made.
+  bool OnRealTimeClock() const { return RealTimeClock; }
   // The show time being heard now: the clock on the audio clock's heard position, which trails
   // the mixed one by the output's latency, so that pictures drawn for it meet their sound. After
   // the clock starts it stands at the start time until the first sound is heard; never beyond
@@ -233,6 +237,8 @@ class TTesMusicPlayer : public TTesThread {
   // there; the clock runs on by itself once they are ready.
   void HoldAfterStall(double persist, double now, const TPaceReading& since);
 
+  // Set by the constructor: OnRealTimeClock.
+  bool RealTimeClock = false;
   TRef<TSafeCriticalSection> ClockLock;
   // Guarded by ClockLock; written on the player's thread only.
   bool Running = false;

@@ -1,5 +1,6 @@
 // The engine's hold after it stood: readings of the clock further apart than a stall keep the
-// pictures where they stood until the music player has judged a pass read after the gap.
+// pictures where they stood until the music player has judged a pass read after the gap; on the
+// system's clock, real time in which the process did not run tells the engine that it stood.
 #include "engine/clock/ClockGap.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,52 @@ TEST(ClockGap, AHoldEndsWithTheVerdictWithItsLimitOrWhenTheClockStops) {
   // A held show reads no running clock: the gap it saw is no longer waited for, and the
   // readings after it count from its last pass.
   EXPECT_TRUE(gap.HOLDS(20000, 5004, true));
-  gap.IDLE(20005);
+  gap.IDLE(20005, 0);
   EXPECT_FALSE(gap.HOLDS(20010, 5004, true));
-  gap.IDLE(30000);
+  gap.IDLE(30000, 0);
   EXPECT_FALSE(gap.HOLDS(30005, 5004, true));
+}
+
+// On a clock that runs on by itself (the system's) the engine judges a gap alone: more real time
+// than a stall in which the process did not run is a stop. Time that it ran, on one thread or on
+// several, is a frame that took long to draw.
+TEST(ClockGap, OnAClockThatRunsOnByItselfAStopIsRealTimeInWhichTheProcessDidNotRun) {
+  struct Case {
+    const char* Name;
+    double After;
+    double Ran;
+    bool Stood;
+  };
+  const Case cases[] = {
+      {"a slow pass, just within a stall", 299, 0, false},
+      {"a stop just longer than a stall", 301, 0, true},
+      {"the process stood 4 s", 4000, 20, true},
+      {"a frame that took 4 s to draw", 4000, 4000, false},
+      {"a frame drawn on three threads", 1000, 3000, false},
+      {"a frame that waited more than a stall for the processor", 1000, 650, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TClockGap gap(kGap, kLimit);
+    // Passes every 5 ms that use a fifth of the processor.
+    for (double t = 1000; t <= 1100; t += 5) ASSERT_FALSE(gap.STOOD(t, t / 5));
+    EXPECT_EQ(gap.STOOD(1100 + c.After, 220 + c.Ran), c.Stood);
+    // The next reading counts from this one.
+    EXPECT_FALSE(gap.STOOD(1105 + c.After, 221 + c.Ran));
+  }
+}
+
+// A held show's readings count as the last: the clock that starts after them may have run ahead
+// of a stop that came in between.
+TEST(ClockGap, AStopIsMeasuredFromTheLastPassWhetherTheShowWasHeldOrRunning) {
+  TClockGap gap(kGap, kLimit);
+  EXPECT_FALSE(gap.STOOD(1000, 0));
+  gap.IDLE(1005, 0);
+  EXPECT_FALSE(gap.STOOD(1010, 0));
+  gap.IDLE(20000, 0);
+  EXPECT_FALSE(gap.STOOD(20005, 0));
+  gap.IDLE(20010, 0);
+  EXPECT_TRUE(gap.STOOD(24010, 0));
 }
 
 }  // namespace

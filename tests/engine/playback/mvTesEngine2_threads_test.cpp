@@ -16,6 +16,7 @@
 #include "ProjectTextBuilder.h"
 #include "ShowSourceFixtures.h"
 #include "SpyRenderer.h"
+#include "base/time/ProcessorClock.h"
 #include "engine/dialogs/mvTesDialogs.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/overlay/ThirdSlideFace.h"
@@ -37,7 +38,24 @@ using test::SlideEffect;
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 std::atomic<double> gClock{0};
-double TestClock() { return gClock.load(); }
+// >= 0: what the clock reads on the threads other than the test's (the music player's), which
+// then see no time pass, as when they are held up.
+std::atomic<double> gOthersRead{-1};
+// > 0: the process stops for 4 s just before that many more readings of the clock on the test's
+// thread.
+std::atomic<int> gReadsBeforeStop{0};
+thread_local bool tTestThread = false;
+double TestClock() {
+  if (!tTestThread) {
+    const double frozen = gOthersRead.load();
+    return frozen >= 0 ? frozen : gClock.load();
+  }
+  if (gReadsBeforeStop.load() > 0 && --gReadsBeforeStop == 0) gClock = gClock.load() + 4000;
+  return gClock.load();
+}
+// The processor time the process has used: it stands unless a test moves it.
+std::atomic<double> gRan{0};
+double TestProcessorClock() { return gRan.load(); }
 
 // An overlay that only keeps its dialogs; counters the test thread may read.
 class TFakeOverlay : public TThirdSlide {
@@ -118,7 +136,11 @@ class EnginePasses : public ::testing::Test {
  protected:
   void SetUp() override {
     gClock = 100000;
+    gOthersRead = -1;
+    gReadsBeforeStop = 0;
+    tTestThread = true;
     mvTesMusicPlayer2::SYSTEMCLOCK = &TestClock;
+    PROCESSORCLOCK = &TestProcessorClock;
     Client->OnPerform = [this](TThreadEventList*, uint32_t, TRefObject* data, bool& handled) {
       handled = true;
       auto* event = dynamic_cast<TTesEventData*>(data);
@@ -148,6 +170,7 @@ class EnginePasses : public ::testing::Test {
     // Hooks change only while no thread runs.
     LOADTHIRDSLIDE = nullptr;
     mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
+    PROCESSORCLOCK = nullptr;
   }
 
   // Opens on the test thread, as the viewer's first open does, then starts the thread.
@@ -181,6 +204,44 @@ class EnginePasses : public ::testing::Test {
   }
 
   void Drain() { Client->PROCESSEVENTS(); }
+
+  // One pass of a pass engine after the clocks moved by ms: the system's and, when given, the
+  // sound output's with it, as while the show plays.
+  void PlayPass(TPassEngine& engine, double ms, test::FakeOutputPlayer* output = nullptr) {
+    gClock = gClock.load() + ms;
+    if (output) output->Time = output->Time + ms;
+    engine.PASS();
+    Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Un-pauses the pass engine and plays it, the clocks moving 5 ms a pass, until its show has
+  // run half a second; false when it does not.
+  bool PlayHalfASecond(TPassEngine& engine, test::FakeOutputPlayer* output = nullptr) {
+    engine.GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(false));
+    for (int i = 0; i < 5000 && !(engine.GETACTIVE() && engine.GETLOADERTIME() >= 500); ++i)
+      PlayPass(engine, 5, output);
+    return engine.GETACTIVE();
+  }
+  // The furthest the show's time gets in 200 passes while the clocks stand.
+  double FurthestWhileTheClocksStand(TPassEngine& engine,
+                                     test::FakeOutputPlayer* output = nullptr) {
+    double furthest = engine.GETLOADERTIME();
+    for (int i = 0; i < 200; ++i) {
+      PlayPass(engine, 0, output);
+      furthest = std::max(furthest, engine.GETLOADERTIME());
+    }
+    return furthest;
+  }
+  // After a stall the show got no further than where it stood, and once its music is back it
+  // runs on from there.
+  void ExpectHeldThenRunningOnFrom(TPassEngine& engine, double stood, double furthest,
+                                   test::FakeOutputPlayer* output = nullptr) {
+    EXPECT_LT(furthest, stood + 50) << "the show ran on from a time read after the stop";
+    for (int i = 0; i < 2000 && !engine.GETACTIVE(); ++i) PlayPass(engine, 0, output);
+    ASSERT_TRUE(engine.GETACTIVE());
+    for (int i = 0; i < 20; ++i) PlayPass(engine, 5, output);
+    EXPECT_NEAR(engine.GETLOADERTIME(), stood + 100, 50);
+  }
 
   // Drains the messages until the condition holds; the clock stands.
   bool Until(const std::function<bool()>& done, int seconds = 20) {
@@ -774,41 +835,93 @@ TEST_F(EnginePasses, AfterItStoodTheEngineWaitsForTheMusicPlayersVerdictOnTheGap
     test::OutputBehindHook hook(output.get());
     test::TSpyRenderer* spy = nullptr;
     TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
-    engine->GETEVENTLIST()->POST(TEE_PAUSE, new TModeData(false));
-    // Both clocks move together, a few ms a pass, as while the show plays.
-    const auto play = [&](double ms) {
-      gClock = gClock.load() + ms;
-      output->Time = output->Time + ms;
-      engine->PASS();
-      Drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    for (int i = 0; i < 5000 && !(engine->GETACTIVE() && engine->GETLOADERTIME() >= 500); ++i)
-      play(5);
-    ASSERT_TRUE(engine->GETACTIVE());
+    ASSERT_TRUE(PlayHalfASecond(*engine, output.get()));
     const double stood = engine->GETLOADERTIME();
     output->Time = output->Time + c.SoundMoves;
     gClock = gClock.load() + 4000;
     engine->PASS();
     // The reading after the gap moves no picture before the player has judged it.
     EXPECT_EQ(engine->GETLOADERTIME(), stood);
-    double highest = stood;
-    for (int i = 0; i < 200; ++i) {
-      play(0);
-      highest = std::max(highest, engine->GETLOADERTIME());
-    }
-    if (!c.Held) {
+    const double furthest = FurthestWhileTheClocksStand(*engine, output.get());
+    if (!c.Held)
       EXPECT_NEAR(engine->GETLOADERTIME(), stood + 4000, 50);
-    } else {
-      EXPECT_LT(highest, stood + 50) << "the show ran on from a time read after the stop";
-      // Once its music is back it runs on from there.
-      for (int i = 0; i < 2000 && !engine->GETACTIVE(); ++i) play(0);
-      ASSERT_TRUE(engine->GETACTIVE());
-      for (int i = 0; i < 20; ++i) play(5);
-      EXPECT_NEAR(engine->GETLOADERTIME(), stood + 100, 50);
-    }
+    else
+      ExpectHeldThenRunningOnFrom(*engine, stood, furthest, output.get());
     engine->STOP();
   }
+}
+
+// Without a sound output the show clock is the system's, which runs on while the process stands,
+// and no music player's verdict tells of the stop: the engine sees it between two of its passes,
+// as more real time than a stall in which the process did not run. The show goes on from where
+// it stood. A pass just within the bound, or one that the process spent drawing, goes on with
+// the clock.
+TEST_F(EnginePasses, WithoutASoundOutputTheShowGoesOnFromWhereTheProcessStood) {
+  ASSERT_FALSE(wpMusic3::MUSICALLOC);
+  struct Case {
+    const char* Name;
+    double RealTime;
+    double Ran;
+    bool Held;
+  };
+  const Case cases[] = {
+      {"the process stood 4 s", 4000, 0, true},
+      {"it stood just longer than a stall", TTesMusicPlayer::kStallMs + 10, 0, true},
+      {"a pass just within a stall", TTesMusicPlayer::kStallMs - 10, 0, false},
+      {"a frame that took 4 s to draw", 4000, 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TSpyRenderer* spy = nullptr;
+    TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
+    ASSERT_TRUE(PlayHalfASecond(*engine));
+    const double stood = engine->GETLOADERTIME();
+    gRan = gRan.load() + c.Ran;
+    PlayPass(*engine, c.RealTime);
+    if (c.Held)
+      ExpectHeldThenRunningOnFrom(*engine, stood, FurthestWhileTheClocksStand(*engine));
+    else
+      EXPECT_NEAR(engine->GETLOADERTIME(), stood + c.RealTime, 50);
+    engine->STOP();
+  }
+}
+
+// Wherever in the engine's pass the process stops, between any two of its readings of the clock,
+// no picture is drawn at a time read after the stop.
+TEST_F(EnginePasses, WithoutASoundOutputAStopAnywhereInAPassResumesWhereTheShowStood) {
+  for (int reading = 1; reading <= 4; ++reading) {
+    SCOPED_TRACE("the stop before the pass's reading " + std::to_string(reading));
+    test::TSpyRenderer* spy = nullptr;
+    TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
+    ASSERT_TRUE(PlayHalfASecond(*engine));
+    const double stood = engine->GETLOADERTIME();
+    gReadsBeforeStop = reading;
+    // A pass that reads the clock fewer times meets the stop in the next one.
+    const double furthest = FurthestWhileTheClocksStand(*engine);
+    ASSERT_EQ(gReadsBeforeStop.load(), 0);
+    ExpectHeldThenRunningOnFrom(*engine, stood, furthest);
+    engine->STOP();
+  }
+}
+
+// Without a sound output, a music player whose thread was held up while the engine's passes kept
+// coming holds nothing and sets nothing back: the system's clock was right all along.
+TEST_F(EnginePasses, WithoutASoundOutputAMusicPlayerHeldUpAloneSetsNothingBack) {
+  test::TSpyRenderer* spy = nullptr;
+  TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
+  ASSERT_TRUE(PlayHalfASecond(*engine));
+  const double from = engine->GETLOADERTIME();
+  const double heldUpAt = gClock.load();
+  double previous = from;
+  for (int i = 0; i < 100; ++i) {
+    // The player's thread sees no time pass for the first 400 ms, then all of it at once.
+    gOthersRead = i < 80 ? heldUpAt : -1;
+    PlayPass(*engine, 5);
+    ASSERT_TRUE(engine->GETACTIVE()) << "the show was held";
+    ASSERT_GE(engine->GETLOADERTIME(), previous) << "the pictures stepped back";
+    previous = engine->GETLOADERTIME();
+  }
+  EXPECT_NEAR(engine->GETLOADERTIME(), from + 500, 50);
+  engine->STOP();
 }
 
 // An output whose sounds open only once the test lets them go: until then the music is not

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "base/text/mvUTF8.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/egl/TopRowFirstReader.h"
 #include "render/gl/DriverHeadroom.h"
 #include "render/gl/OGLFBOUTILS.h"
 #include "render/gl/OGLUTILS.h"
@@ -465,18 +465,8 @@ bool TCarbonGLContext::CoverWithFrame() {
   if (FrameCover.SHOWN()) return true;
   const TSize size = BufferSize;
   if (!PrepareCover(size)) return false;
-  char* pixels = FrameCover.PIXELS();
-  const size_t rowBytes = FrameCover.ROWBYTES();
-  const bool invert = PacksTopRowFirst();
-  GL.ReadBuffer(GL_BACK);
-  if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-  GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-  if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+  READBACKBUFFERTOPROWFIRST(size, FrameCover.PIXELS());
   if (LOGGLERROR("CoverWithFrame: glReadPixels")) return false;
-  for (int32_t top = 0, bottom = size.cy - 1; !invert && top < bottom; ++top, --bottom) {
-    char* topRow = &pixels[rowBytes * size_t(top)];
-    std::swap_ranges(topRow, topRow + rowBytes, &pixels[rowBytes * size_t(bottom)]);
-  }
   std::lock_guard hold(DisplaysLock);
   return FrameCover.SHOW();
 }
@@ -485,15 +475,6 @@ bool TCarbonGLContext::PrepareCover(TSize size) {
   if (FrameCover.PREPAREDFOR(Window, size)) return true;
   std::lock_guard hold(DisplaysLock);
   return FrameCover.PREPARE(Displays.X, Window, size);
-}
-
-bool TCarbonGLContext::PacksTopRowFirst() {
-  if (!PackInvertKnown) {
-    const auto* extensions = reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS));
-    PackInvert = extensions && std::strstr(extensions, "GL_MESA_pack_invert");
-    PackInvertKnown = true;
-  }
-  return PackInvert;
 }
 
 void TCarbonGLContext::Uncover() {

@@ -5,37 +5,15 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "render/egl/TopRowFirstReader.h"
 #include "render/gl/OGLUTILS.h"
-#include "render/gl/oglBinding.h"
 
 namespace sp {
 
 namespace {
-
-// Rows come from the driver top row first, as the server wants them (GL_MESA_pack_invert).
-constexpr GLenum kPackInvertMesa = 0x8758;
-
-bool HasExtension(const char* name) {
-  const auto* all = reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS));
-  if (!all) return false;
-  const size_t length = std::strlen(name);
-  for (const char* at = std::strstr(all, name); at; at = std::strstr(at + length, name))
-    if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-  return false;
-}
-
-void FlipRows(uint8_t* pixels, TSize size) {
-  const size_t rowBytes = size_t(size.cx) * 4;
-  for (int32_t top = 0, bottom = size.cy - 1; top < bottom; ++top, --bottom) {
-    uint8_t* topRow = pixels + rowBytes * size_t(top);
-    std::swap_ranges(topRow, topRow + rowBytes, pixels + rowBytes * size_t(bottom));
-  }
-}
 
 // The server keeps pixels of this depth as 32-bit words, as the back buffer's BGRA bytes are.
 bool ThirtyTwoBitsAPixel(xcb_connection_t* x, uint8_t depth) {
@@ -62,7 +40,6 @@ struct TSharedMemoryPresenter::TConnection {
   xcb_window_t Window = 0;
   xcb_gcontext_t Gc = 0;
   uint8_t Depth = 0;
-  bool InvertsRows = false;
   xcb_shm_seg_t Segment = 0;
   // The window's geometry asked behind the last frame's put, while its answer is awaited: the
   // answer tells that the server took that frame from the segment.
@@ -88,7 +65,6 @@ std::unique_ptr<TSharedMemoryPresenter> TSharedMemoryPresenter::OPEN(unsigned lo
   connection->Gc = xcb_generate_id(x);
   const uint32_t noExposures = 0;
   xcb_create_gc(x, connection->Gc, connection->Window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  connection->InvertsRows = HasExtension("GL_MESA_pack_invert");
   std::unique_ptr<TSharedMemoryPresenter> presenter(
       new TSharedMemoryPresenter(std::move(connection)));
   TakeGeometry(geometry, presenter->KnownWindowSize);
@@ -150,21 +126,11 @@ bool TSharedMemoryPresenter::Resize(TSize size) {
   return true;
 }
 
-void TSharedMemoryPresenter::ReadBackBuffer(TSize size) {
-  GL.ReadBuffer(GL_BACK);
-  if (X->InvertsRows) GL.PixelStorei(kPackInvertMesa, 1);
-  GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, Pixels);
-  if (X->InvertsRows)
-    GL.PixelStorei(kPackInvertMesa, 0);
-  else
-    FlipRows(Pixels, size);
-}
-
 bool TSharedMemoryPresenter::PRESENT(TSize size) {
   if (size.cx <= 0 || size.cy <= 0 || size.cx > 0xFFFF || size.cy > 0xFFFF) return false;
   WaitForServer();
   if (size != SegmentSize && !Resize(size)) return false;
-  ReadBackBuffer(size);
+  READBACKBUFFERTOPROWFIRST(size, Pixels);
   if (LOGGLERROR("TSharedMemoryPresenter: glReadPixels")) return false;
   const auto width = uint16_t(size.cx), height = uint16_t(size.cy);
   xcb_shm_put_image(X->X, X->Window, X->Gc, width, height, 0, 0, width, height, 0, 0, X->Depth,

@@ -48,7 +48,6 @@ class TSharedMemoryPresenter {
   bool Resize(TSize size);
   void FreeSegment();
   void WaitForServer();
-  void ReadBackBuffer(TSize size);
 
   std::unique_ptr<TConnection> X;
   TSize SegmentSize;

@@ -97,8 +97,6 @@ class TCarbonGLContext : public TGLContext {
   bool PresentThroughSharedMemory();
   // Makes the cover's memory for a frame of size, unless it is made already. Under Mutex.
   bool PrepareCover(TSize size);
-  // The driver can read pixels top row first (GL_MESA_pack_invert). Under Mutex, with a context.
-  bool PacksTopRowFirst();
   void DELETECONTEXT();
 
   // Guards everything below.
@@ -126,7 +124,6 @@ class TCarbonGLContext : public TGLContext {
   std::unique_ptr<TSharedMemoryPresenter> Presenter;
   bool PresenterTried = false;
   bool SwapIntervalSet = false;
-  bool PackInvertKnown = false, PackInvert = false;
   std::vector<TThreadEntry> Entries;
   int32_t Count = 0;
   bool SubRectInUse = false;

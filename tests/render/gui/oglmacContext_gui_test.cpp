@@ -10,6 +10,7 @@
 #include "XWindowPixels.h"
 #include "render/device/Dev3DCore.h"
 #include "render/egl/oglmacContext.h"
+#include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 
 namespace sp {
@@ -158,6 +159,33 @@ TEST(WindowRendering, AFrameReachesTheWindowWithoutCrossingTheSocket) {
   EXPECT_EQ(shown[size_t(kWidth) * 99 + kWidth - 1], kGreen);
   EXPECT_EQ(shown[size_t(kWidth) * 100], kBlue);
   EXPECT_EQ(shown.back(), kBlue);
+}
+
+// The window's back buffer keeps four bytes a pixel with alpha, as the window's pixels are: the
+// software renderer reads such a frame back with one copy, and converts every pixel of one
+// without alpha (twice the time at 1080p, for every frame presented through shared memory).
+TEST(WindowRendering, TheWindowsFramesAreReadBackWithoutConvertingThem) {
+  constexpr int32_t kWidth = 64, kHeight = 64;
+  const TNativeArea native(kWidth, kHeight);
+  ASSERT_TRUE(native.Ok);
+  TRef<TDrawDevice> device(new TDrawDevice(native.Xid));
+  device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+  GLint alphaBits = -1, redBits = -1;
+  std::thread engine([&] {
+    TRef<T3DEngine> gl(ALLOCENGINE());
+    TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    renderer->BEGINSCENE();
+    GL.GetIntegerv(GL_RED_BITS, &redBits);
+    GL.GetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    renderer->ENDSCENE();
+    TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
+    renderer.Reset();
+    context->RELEASETHREAD();
+  });
+  engine.join();
+  EXPECT_EQ(redBits, 8);
+  EXPECT_EQ(alphaBits, 8);
 }
 
 }  // namespace

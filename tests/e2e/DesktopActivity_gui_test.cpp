@@ -86,12 +86,14 @@ class DesktopActivity : public ::testing::Test {
     ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
-  // The player's window, once it is mapped and its clock started; the clock must start within a
-  // second of the map. (The first frame is drawn before the map, to be shown as the window maps:
-  // what lies between the two is the window manager's and the X server's time, not the player's.)
-  Window ExpectClockWithinASecondOfTheMap() {
+  // The player's window, once the window manager has made it the active one and its clock has
+  // started; the clock must start within a second of that. Between the map and the activation
+  // lies the window manager's own time: with the test's cores shared by spinning processes
+  // openbox took 360-650 ms to give a full-screen window the focus (60-150 ms a framed one),
+  // while the player's clock followed the activation within 2-320 ms.
+  Window ExpectClockWithinASecondOfActivation() {
     Window window = 0;
-    std::optional<Clock::time_point> mapped, clock;
+    std::optional<Clock::time_point> active, clock;
     WaitUntil(
         [&] {
           const std::string output = Process->OUTPUT();
@@ -99,20 +101,21 @@ class DesktopActivity : public ::testing::Test {
             const std::vector<Window> windows = Screen->WINDOWSOF(Process->GETPID());
             if (!windows.empty()) window = windows.front();
           }
-          if (!mapped) mapped = StartupMark(output, "mapped");
+          if (!active) active = StartupMark(output, "active");
           if (!clock) clock = StartupMark(output, "clock");
-          const bool late = mapped && Clock::now() > *mapped + std::chrono::seconds(3);
-          return (window && mapped && clock) || late || Process->POLL();
+          const bool late = active && Clock::now() > *active + std::chrono::seconds(3);
+          return (window && active && clock) || late || Process->POLL();
         },
         15000);
     EXPECT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(mapped.has_value()) << "the window was never mapped\n" << Process->OUTPUT();
+    EXPECT_TRUE(active.has_value()) << "the window never became active\n" << Process->OUTPUT();
     EXPECT_TRUE(clock.has_value()) << "the clock never started\n" << Process->OUTPUT();
-    if (mapped && clock) {
-      EXPECT_LE(*clock - *mapped, std::chrono::milliseconds(1000))
+    if (active && clock) {
+      EXPECT_LE(*clock - *active, std::chrono::milliseconds(1000))
           << "the clock started "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(*clock - *mapped).count()
-          << " ms after the window's map";
+          << std::chrono::duration_cast<std::chrono::milliseconds>(*clock - *active).count()
+          << " ms after the window became active\n"
+          << Process->OUTPUT();
     }
     return window;
   }
@@ -168,7 +171,7 @@ TEST_P(UnderAWindowManager, TheShowPlaysWhileItsWindowIsActiveAndHoldsWhileAnoth
   } else {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(false, 640, 360));
   }
-  const Window player = ExpectClockWithinASecondOfTheMap();
+  const Window player = ExpectClockWithinASecondOfActivation();
   ASSERT_NE(player, 0u);
   ASSERT_TRUE(WaitUntil([&] { return Screen->ACTIVEWINDOW() == player; }, 2000))
       << "the window manager did not activate the player's window";
@@ -211,7 +214,7 @@ TEST_F(DesktopActivity, WithoutAWindowManagerTheFullScreenShowTakesTheFocusAndSt
   // Nothing has the focus, so the pointer gives none either: only the player can take it.
   Screen->FOCUSNOWHERE();
   ASSERT_NO_FATAL_FAILURE(StartPlayer(true, kDesktopWidth, kDesktopHeight));
-  const Window player = ExpectClockWithinASecondOfTheMap();
+  const Window player = ExpectClockWithinASecondOfActivation();
   ASSERT_NE(player, 0u);
   ExpectEscEndsWithStatus0();
 }

@@ -183,6 +183,8 @@ void TmacFormController::DOCLOSEQUERYWIN(TWindowCloseAction& action) {
 }
 
 void TmacFormController::DOFOCUSCHANGED(bool focused) {
+  // A show that holds while its window is inactive starts only once the window manager says so.
+  if (focused) STARTUPSTAGE("active");
   UPDATEFORM(std::array{Update(focused ? FN_ACTIVATED : FN_DEACTIVATED)}.data(), 1);
 }
 

@@ -72,10 +72,21 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
   if (SharedPixmap) {
     XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
     Pixmap = XShmCreatePixmap(x, window, Pixels, &info, width, height, unsigned(Depth));
+    TouchOnServer();
   } else {
     Pixmap = XCreatePixmap(x, window, width, height, unsigned(Depth));
   }
   return true;
+}
+
+void TWindowCover::TouchOnServer() {
+  // The server reaches the segment through a mapping of its own, whose pages fault in one by one
+  // the first time it reads them: copied onto itself now, while the frame is still to be drawn,
+  // the pixmap is in the server's memory when the map paints it, not faulted in then.
+  GC gc = XCreateGC(X, Pixmap, 0, nullptr);
+  XCopyArea(X, Pixmap, Pixmap, gc, 0, 0, unsigned(Size.cx), unsigned(Size.cy), 0, 0);
+  XFreeGC(X, gc);
+  XFlush(X);
 }
 
 bool TWindowCover::AttachSharedMemory(size_t bytes) {

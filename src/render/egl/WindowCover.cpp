@@ -81,11 +81,15 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
 
 void TWindowCover::TouchOnServer() {
   // The server reaches the segment through a mapping of its own, whose pages fault in one by one
-  // the first time it reads them: copied onto itself now, while the frame is still to be drawn,
-  // the pixmap is in the server's memory when the map paints it, not faulted in then.
+  // the first time it reads them: read now, while the frame is still to be drawn, they are in
+  // when the map paints the cover. Read into a scratch pixmap, never written: the frame may be
+  // going into the memory meanwhile, and nothing waits for the server.
+  const ::Pixmap scratch =
+      XCreatePixmap(X, Parent, unsigned(Size.cx), unsigned(Size.cy), unsigned(Depth));
   GC gc = XCreateGC(X, Pixmap, 0, nullptr);
-  XCopyArea(X, Pixmap, Pixmap, gc, 0, 0, unsigned(Size.cx), unsigned(Size.cy), 0, 0);
+  XCopyArea(X, Pixmap, scratch, gc, 0, 0, unsigned(Size.cx), unsigned(Size.cy), 0, 0);
   XFreeGC(X, gc);
+  XFreePixmap(X, scratch);
   XFlush(X);
 }
 

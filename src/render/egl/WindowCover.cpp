@@ -72,10 +72,25 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
   if (SharedPixmap) {
     XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
     Pixmap = XShmCreatePixmap(x, window, Pixels, &info, width, height, unsigned(Depth));
+    TouchOnServer();
   } else {
     Pixmap = XCreatePixmap(x, window, width, height, unsigned(Depth));
   }
   return true;
+}
+
+void TWindowCover::TouchOnServer() {
+  // The server reaches the segment through a mapping of its own, whose pages fault in one by one
+  // the first time it reads them: read now, while the frame is still to be drawn, they are in
+  // when the map paints the cover. Read into a scratch pixmap, never written: the frame may be
+  // going into the memory meanwhile, and nothing waits for the server.
+  const ::Pixmap scratch =
+      XCreatePixmap(X, Parent, unsigned(Size.cx), unsigned(Size.cy), unsigned(Depth));
+  GC gc = XCreateGC(X, Pixmap, 0, nullptr);
+  XCopyArea(X, Pixmap, scratch, gc, 0, 0, unsigned(Size.cx), unsigned(Size.cy), 0, 0);
+  XFreeGC(X, gc);
+  XFreePixmap(X, scratch);
+  XFlush(X);
 }
 
 bool TWindowCover::AttachSharedMemory(size_t bytes) {

@@ -44,6 +44,8 @@ class TWindowCover {
 
  private:
   bool AttachSharedMemory(size_t bytes);
+  // Has the server read the shared pixmap once, ahead of the map that paints it.
+  void TouchOnServer();
   // Copies the pixels into a pixmap that is not the shared memory itself.
   bool PutPixels();
   void FreeMemory();

@@ -1071,6 +1071,24 @@ TEST_F(Player, AShowThatDidNotOpenEndsThePlayerWhileTheGraphicsDriverStillLoads)
   ExpectCleanEnd(1);
 }
 
+// A quit asked for while the show's load waits for the graphics driver ends the player at once:
+// here the driver's load never ends, its description being a pipe that nobody writes.
+TEST_F(Player, SigtermWhileTheShowWaitsForTheGraphicsDriverEndsThePlayerAtOnce) {
+  const std::string vendor = Folder.Path() + "/vendor.json";
+  ASSERT_EQ(mkfifo(vendor.c_str(), 0600), 0);
+  Start({Put("Show.tesshow", PackedShow({{{kBlue, 60000}}}, Folder.Path()))},
+        {{"SP_STARTUP_TRACE", "1"}, {"__EGL_VENDOR_LIBRARY_FILENAMES", vendor}});
+  // Its engine made, the load asks for the window's drawing device, which waits for the driver.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Process->OUTPUT().find("startup engine ") != std::string::npos; }, 30000))
+      << Process->OUTPUT();
+  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  const auto asked = Clock::now();
+  Process->SIGNAL(SIGTERM);
+  const std::string output = ExpectEndWithinTwoSeconds(asked);
+  EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
+}
+
 // The X server goes away under a playing show: the log says so and ends with its epilog.
 TEST_F(Player, ALostDisplayIsLoggedAndTheLogEndsWithItsEpilog) {
   // A server of the test's own, so that the others' display stays.

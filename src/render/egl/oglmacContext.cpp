@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -13,6 +15,7 @@
 
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
+#include "base/threads/QuitRequest.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
 #include "render/egl/TopRowFirstReader.h"
@@ -41,8 +44,26 @@ std::thread WarmUp;
 // Set while the thread runs; a process that ends before it finished leaves it behind.
 std::atomic<bool> WarmUpRunning{false};
 std::atomic<bool> WarmUpLeft{false};
+// Told when the thread has finished, to whoever waits for it.
+std::mutex WarmUpEndLock;
+std::condition_variable WarmUpEnded;
+
+void NoteWarmUpEnded() {
+  WarmUpRunning = false;
+  { std::lock_guard hold(WarmUpEndLock); }
+  WarmUpEnded.notify_all();
+}
 
 void FinishWarmUp() {
+  {
+    // A quit asked for while a show's load waits here for the driver cancels that load at once:
+    // on a busy machine the driver took seconds to load.
+    std::unique_lock wait(WarmUpEndLock);
+    while (WarmUpRunning.load()) {
+      WarmUpEnded.wait_for(wait, std::chrono::milliseconds(20));
+      POLLQUITREQUEST();
+    }
+  }
   std::lock_guard hold(WarmUpLock);
   if (WarmUp.joinable()) WarmUp.join();
 }
@@ -716,9 +737,11 @@ void PREPAREWINDOWDISPLAY() {
       EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr);
       if (display != EGL_NO_DISPLAY && !eglInitialize(display, nullptr, nullptr))
         display = EGL_NO_DISPLAY;
-      std::lock_guard displays(DisplaysLock);
-      Displays.OnX = display;
-      WarmUpRunning = false;
+      {
+        std::lock_guard displays(DisplaysLock);
+        Displays.OnX = display;
+      }
+      NoteWarmUpEnded();
     });
   } catch (const std::system_error&) {
     WarmUpRunning = false;

@@ -283,6 +283,19 @@ class Player : public ::testing::Test {
     EXPECT_EQ(output.find(kLeakReport), std::string::npos) << output;
   }
 
+  // Once the start-up trace (SP_STARTUP_TRACE) has marked the stage, a SIGTERM cancels the load
+  // in progress and the player is gone within 2 s.
+  void ExpectSigtermAtStageCancelsTheLoad(const std::string& stage) {
+    const std::string mark = "startup " + stage + " ";
+    ASSERT_TRUE(WaitUntil([&] { return Process->OUTPUT().find(mark) != std::string::npos; }, 30000))
+        << Process->OUTPUT();
+    ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+    const auto asked = Clock::now();
+    Process->SIGNAL(SIGTERM);
+    const std::string output = ExpectEndWithinTwoSeconds(asked);
+    EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
+  }
+
   // Expects the player, asked to end at the given moment, to be gone within 2 s with status 0
   // and its epilog; gives its output.
   std::string ExpectEndWithinTwoSeconds(Clock::time_point asked) {
@@ -483,14 +496,7 @@ TEST_F(Player, SigtermDuringTheLoadOfAShowOfManySlidesEndsThePlayerAtOnce) {
   Start({Put("Many.tesshow", PackedShow(spec, Folder.Path()))}, {{"SP_STARTUP_TRACE", "1"}});
   // Once its project text is read the player prepares the slide times; a signal sent at a fixed
   // time after the start could come before the player listens for it (on a busy machine).
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Process->OUTPUT().find("startup project ") != std::string::npos; }, 30000))
-      << Process->OUTPUT();
-  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
-  const auto asked = Clock::now();
-  Process->SIGNAL(SIGTERM);
-  const std::string output = ExpectEndWithinTwoSeconds(asked);
-  EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
+  ExpectSigtermAtStageCancelsTheLoad("project");
 }
 
 // ---- The end of the show
@@ -1079,14 +1085,7 @@ TEST_F(Player, SigtermWhileTheShowWaitsForTheGraphicsDriverEndsThePlayerAtOnce) 
   Start({Put("Show.tesshow", PackedShow({{{kBlue, 60000}}}, Folder.Path()))},
         {{"SP_STARTUP_TRACE", "1"}, {"__EGL_VENDOR_LIBRARY_FILENAMES", vendor}});
   // Its engine made, the load asks for the window's drawing device, which waits for the driver.
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Process->OUTPUT().find("startup engine ") != std::string::npos; }, 30000))
-      << Process->OUTPUT();
-  ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
-  const auto asked = Clock::now();
-  Process->SIGNAL(SIGTERM);
-  const std::string output = ExpectEndWithinTwoSeconds(asked);
-  EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
+  ExpectSigtermAtStageCancelsTheLoad("engine");
 }
 
 // The X server goes away under a playing show: the log says so and ends with its epilog.

@@ -2,22 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "render/gl/OGLUTILS.h"
 #include "render/gl/oglBinding.h"
 
 namespace sp {
 
 namespace {
-
-bool HasExtension(const char* name) {
-  const auto* all = reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS));
-  if (!all) return false;
-  const size_t length = std::strlen(name);
-  for (const char* at = std::strstr(all, name); at; at = std::strstr(at + length, name))
-    if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-  return false;
-}
 
 void FlipRows(uint8_t* pixels, TSize size) {
   const size_t rowBytes = size_t(size.cx) * 4;
@@ -31,7 +22,8 @@ void FlipRows(uint8_t* pixels, TSize size) {
 
 void READBACKBUFFERTOPROWFIRST(TSize size, void* pixels) {
   // One driver a process: what its first context answers holds for every other.
-  static const bool invert = HasExtension("GL_MESA_pack_invert");
+  static const bool invert = GLEXTENSIONLISTED(
+      reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert");
   GL.ReadBuffer(GL_BACK);
   if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
   GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels);

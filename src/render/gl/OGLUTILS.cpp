@@ -37,6 +37,17 @@ TRenderError GLERROR2DEV3DCOREERROR() {
   }
 }
 
+bool GLEXTENSIONLISTED(const char* extensions, std::string_view name) {
+  if (!extensions || name.empty()) return false;
+  const std::string_view all(extensions);
+  // A whole word only: one extension's name may begin another's.
+  for (size_t at = all.find(name); at != std::string_view::npos; at = all.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || all[at - 1] == ' ') && (end == all.size() || all[end] == ' ')) return true;
+  }
+  return false;
+}
+
 int32_t GETLEVELSCOUNT(int32_t n) {
   int32_t levels = 0;
   for (; n > 0; n >>= 1) ++levels;

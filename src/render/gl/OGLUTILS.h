@@ -21,6 +21,9 @@ int32_t GETLEVELSCOUNT(int32_t n);
 int32_t GETLEVELSCOUNTBYSIZE(int32_t width, int32_t height);
 void FCOLORATOFLOATS(TFColorA color, float& r, float& g, float& b, float& a);
 TTransformMatrix GETIDENTITYMATRIX();
+// True when the space-separated list (glGetString(GL_EXTENSIONS)'s) names the extension; a nil
+// list names none.
+bool GLEXTENSIONLISTED(const char* extensions, std::string_view name);
 
 // Where each array of a vertex block lies: byte offsets, -1 for an absent array.
 struct TVertexListInfo {

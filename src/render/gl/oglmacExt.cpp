@@ -2,24 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <sstream>
 
 #include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "render/gl/OGLFBOUTILS.h"
+#include "render/gl/OGLUTILS.h"
 #include "render/gl/oglBinding.h"
 
 namespace sp {
 
 namespace {
-
-bool HasExtension(const std::string& extensions, const std::string& name) {
-  std::istringstream words(extensions);
-  std::string word;
-  while (words >> word)
-    if (word == name) return true;
-  return false;
-}
 
 int32_t BytesPerPixelOf(TTextureType type) {
   switch (type) {
@@ -496,9 +488,9 @@ bool TRenderTargetSurface::UNLOCK(TSysBitmap* bmp) {
 
 void CHECKAPPLEEXTS(const std::string& extensions, TBackBufferFactory& /*back*/,
                     TTextureFactory& texture, TVertexListFactory& /*vertexList*/) {
-  bool framebuffers = HasExtension(extensions, "GL_EXT_framebuffer_object") ||
-                      HasExtension(extensions, "GL_ARB_framebuffer_object");
-  if (!framebuffers || !HasExtension(extensions, "GL_ARB_sync")) return;
+  bool framebuffers = GLEXTENSIONLISTED(extensions.c_str(), "GL_EXT_framebuffer_object") ||
+                      GLEXTENSIONLISTED(extensions.c_str(), "GL_ARB_framebuffer_object");
+  if (!framebuffers || !GLEXTENSIONLISTED(extensions.c_str(), "GL_ARB_sync")) return;
   // Both groups must load: the entry points of both are called without further checks.
   bool loaded = LOAD_GL_EXT_FRAMEBUFFER_OBJECT();
   loaded = LOAD_GL_ARB_SYNC() && loaded;

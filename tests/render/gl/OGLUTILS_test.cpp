@@ -31,5 +31,15 @@ TEST(OglUtils, VertexBlockLaysOutTheArraysOneAfterTheOther) {
   EXPECT_EQ(info.Size, 120);
 }
 
+// A name counts only as a whole word of the list: a longer extension that begins with it does not.
+TEST(OglUtils, AnExtensionIsListedOnlyAsAWholeWord) {
+  const char* list = "GL_ARB_sync_extra GL_MESA_pack_invert GL_ARB_sync";
+  EXPECT_TRUE(GLEXTENSIONLISTED(list, "GL_MESA_pack_invert"));
+  EXPECT_TRUE(GLEXTENSIONLISTED(list, "GL_ARB_sync"));
+  EXPECT_FALSE(GLEXTENSIONLISTED(list, "GL_MESA_pack"));
+  EXPECT_FALSE(GLEXTENSIONLISTED("GL_ARB_sync_extra", "GL_ARB_sync"));
+  EXPECT_FALSE(GLEXTENSIONLISTED(nullptr, "GL_ARB_sync"));
+}
+
 }  // namespace
 }  // namespace sp

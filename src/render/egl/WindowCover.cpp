@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <system_error>
 
 #include "base/log/StartupTrace.h"
 
@@ -66,8 +67,7 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
     Heap.reset(new char[bytes]);
     Pixels = Heap.get();
   }
-  // The pages are taken now, while the frame is still being drawn, not as it is read in.
-  std::memset(Pixels, 0, bytes);
+  TakePagesAhead(bytes);
   const unsigned width = unsigned(size.cx), height = unsigned(size.cy);
   if (SharedPixmap) {
     XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
@@ -77,6 +77,24 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
     Pixmap = XCreatePixmap(x, window, width, height, unsigned(Depth));
   }
   return true;
+}
+
+void TWindowCover::TakePagesAhead(size_t bytes) {
+  // The pages are taken now, while the frame is still being drawn, not as it is read in: each
+  // page's first touch costs the kernel a fault (10 us a page on a virtual machine, 20 ms for a
+  // 1080p frame), which a thread of its own pays beside the drawing thread's first frame.
+  char* pixels = Pixels;
+  if (PageToucher.joinable()) PageToucher.join();
+  try {
+    PageToucher = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+  } catch (const std::system_error&) {
+    std::memset(pixels, 0, bytes);
+  }
+}
+
+char* TWindowCover::PIXELS() {
+  if (PageToucher.joinable()) PageToucher.join();
+  return Pixels;
 }
 
 void TWindowCover::TouchOnServer() {
@@ -126,6 +144,7 @@ bool TWindowCover::AttachSharedMemory(size_t bytes) {
 
 bool TWindowCover::SHOW() {
   if (!Pixels || Cover) return Cover != 0;
+  if (PageToucher.joinable()) PageToucher.join();
   if (!SharedPixmap && !PutPixels()) return false;
   XSetWindowAttributes cover{};
   cover.background_pixmap = Pixmap;
@@ -182,6 +201,7 @@ void TWindowCover::REMOVE() {
 }
 
 void TWindowCover::FreeMemory() {
+  if (PageToucher.joinable()) PageToucher.join();
   if (SharedId >= 0) shmdt(Pixels);
   SharedId = -1;
   SharedPixmap = false;

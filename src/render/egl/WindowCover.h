@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "base/core/Types.h"
 
@@ -32,8 +33,9 @@ class TWindowCover {
   bool PREPARE(_XDisplay* x, unsigned long window, TSize size);
   bool PREPAREDFOR(unsigned long window, TSize size) const;
   // Where the frame goes once prepared: top row first, four bytes a pixel in the server's layout
-  // (blue, green, red, alpha on a little-endian machine), ROWBYTES a row.
-  char* PIXELS() const { return Pixels; }
+  // (blue, green, red, alpha on a little-endian machine), ROWBYTES a row. Waits until the memory's
+  // pages are taken.
+  char* PIXELS();
   size_t ROWBYTES() const { return RowBytes; }
   // Puts the pixels into the pixmap and maps the cover window over the window; returns once the
   // server has done so, before any other connection may map the window.
@@ -44,6 +46,9 @@ class TWindowCover {
 
  private:
   bool AttachSharedMemory(size_t bytes);
+  // Has the memory's pages taken on a thread of its own, which PIXELS, SHOW and FreeMemory wait
+  // for.
+  void TakePagesAhead(size_t bytes);
   // Has the server read the shared pixmap once, ahead of the map that paints it.
   void TouchOnServer();
   // Copies the pixels into a pixmap that is not the shared memory itself.
@@ -63,6 +68,7 @@ class TWindowCover {
   unsigned long SharedSegment = 0;
   bool SharedPixmap = false;
   std::unique_ptr<char[]> Heap;
+  std::thread PageToucher;
   unsigned long Pixmap = 0;
   unsigned long Cover = 0;
 };

@@ -1,6 +1,8 @@
 // The drawing context of the calling thread for a draw manager: each thread that touches the GPU
 // (the main thread's first open, the engine's frames, the loader's uploads) makes its own context
-// of the window's share group current before its first call, and releases it before it ends.
+// of the window's share group current before its first call, and releases it before it ends. The
+// context the device was made with outlives its thread's release: the next thread to start takes
+// it over.
 //
 // Threads: each routine acts for the calling thread.
 #pragma once

@@ -158,6 +158,9 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
     POSTWINDOWSETUP(Loader->GETSIZE().cx, Loader->GETSIZE().cy,
                     LOADERMODE2ALLOCMODE(Loader->GETSCREENMODE(), Loader->GETHASBORDER()));
     DrawController->INIT();
+    // The engine's thread draws with the context the device was made with, instead of making one
+    // of its own before its first frame.
+    RELEASEDRAWTHREAD(DrawController->DRAWER());
     STARTUPSTAGE("device");
   }
   const TSize size = DrawController->GETCONTROLLERSIZE();

@@ -340,8 +340,15 @@ void TCarbonGLContext::RELEASETHREAD() {
       DrawingContext = nullptr;
       DrawingThread = {};
     }
-    // No later thread inherits this context; the share root stays for the contexts to come.
-    if (context && context != ShareRoot) DestroyContext(Display, context);
+    // The share root stays, in a free slot: the next thread that starts takes it over instead
+    // of making a context of its own (the driver's longest call after its load). Any other
+    // context goes with its thread.
+    if (context && context == ShareRoot) {
+      Entries[i] = {};
+      Entries[i].Context = context;
+      break;
+    }
+    if (context) DestroyContext(Display, context);
     std::move(Entries.begin() + i + 1, Entries.begin() + Count, Entries.begin() + i);
     Entries[Count - 1] = {};
     --Count;

@@ -20,8 +20,9 @@ class TGLContext : public TRefObject {
  public:
   // Makes this window's context of the calling thread current, creating it on first use.
   virtual bool STARTTHREAD() { return false; }
-  // The calling thread is done with the context: nothing current, its entry removed. Every thread
-  // that started calls this before it ends.
+  // The calling thread is done with the context: nothing current, its entry removed (the first
+  // context, which the others share with, waits in a free entry for the next thread to start).
+  // Every thread that started calls this before it ends.
   virtual void RELEASETHREAD() {}
   // Attaches the calling thread's context to the window: this thread now draws.
   virtual void SETDRAWINGTHREAD() {}

@@ -108,6 +108,48 @@ TEST(GLContext, NoTwoThreadsHoldOneContextAndReleasedOnesAreNotInherited) {
   }
 }
 
+// The thread that made the device gives its context back once done; the next thread to start
+// draws with that context instead of waiting for the driver to make one, and a thread that
+// starts while the first one holds it still gets a context of its own.
+TEST(GLContext, TheFirstContextGivenBackGoesToTheNextThreadAlone) {
+  THeadlessRenderer renderer(67, 17);
+  ASSERT_TRUE(renderer.get());
+  TCarbonGLContext* context = ContextOf(renderer.get());
+  ASSERT_TRUE(context->STARTTHREAD());
+  void* root = context->THREADCONTEXT();
+  ASSERT_NE(root, nullptr);
+  context->RELEASETHREAD();
+
+  void* taken = nullptr;
+  void* beside = nullptr;
+  std::barrier bothStarted(2);
+  std::thread first([&] {
+    EXPECT_TRUE(context->STARTTHREAD());
+    taken = context->THREADCONTEXT();
+    bothStarted.arrive_and_wait();
+    bothStarted.arrive_and_wait();
+    context->RELEASETHREAD();
+  });
+  std::thread second([&] {
+    bothStarted.arrive_and_wait();
+    EXPECT_TRUE(context->STARTTHREAD());
+    beside = context->THREADCONTEXT();
+    bothStarted.arrive_and_wait();
+    context->RELEASETHREAD();
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(taken, root);
+  EXPECT_NE(beside, nullptr);
+  EXPECT_NE(beside, root);
+
+  // Given back once more, the root is this thread's again, and draws.
+  ASSERT_TRUE(context->STARTTHREAD());
+  EXPECT_EQ(context->THREADCONTEXT(), root);
+  EXPECT_TRUE(renderer->BEGINSCENE());
+  renderer->ENDSCENE();
+}
+
 struct TFullScreenCall {
   TNativeWindow Window;
   int32_t Display;

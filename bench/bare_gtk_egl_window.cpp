@@ -3,9 +3,12 @@
 // thread, from the very start, opens its own X connection and initialises EGL with the player's
 // desktop OpenGL API and a context; once the window is mapped that thread clears it white and
 // swaps. It then waits to be killed. The start-up benchmark starts it beside the player as the
-// floor of a GTK window drawn through EGL, with the driver's start overlapping GTK's.
+// floor of a GTK window drawn through EGL, with the driver's start overlapping GTK's. With the
+// word "picture" it also draws one picture the size of the window over the white, blended, as a
+// slide's layer is drawn: on a software renderer that first picture (its upload, the compiling of
+// the driver's drawing code for it, its rasterising) is the larger part of a first frame.
 //
-//   bare_gtk_egl_window WIDTH HEIGHT
+//   bare_gtk_egl_window WIDTH HEIGHT [picture]
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <X11/Xlib.h>
@@ -16,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,34 @@ struct TMapped {
 };
 
 TMapped mapped;
+int width = 1280, height = 720;
+bool drawPicture = false;
+
+// Grey, nine tenths opaque, texture-mapped over the whole window.
+void DrawPicture() {
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 200);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               pixels.data());
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 1, 1, 0.9f);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+}
 
 // Everything EGL can do before the window exists, then the first frame once it is mapped.
 void DrawWhenMapped() {
@@ -53,6 +86,7 @@ void DrawWhenMapped() {
     std::exit(1);
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  if (drawPicture) DrawPicture();
   if (!eglSwapBuffers(display, surface)) std::exit(1);
 }
 
@@ -66,8 +100,11 @@ gboolean OnMapped(GtkWidget* area, GdkEvent*, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int width = argc > 2 ? std::atoi(argv[1]) : 1280;
-  const int height = argc > 2 ? std::atoi(argv[2]) : 720;
+  if (argc > 2) {
+    width = std::atoi(argv[1]);
+    height = std::atoi(argv[2]);
+  }
+  drawPicture = argc > 3 && std::string(argv[3]) == "picture";
   XInitThreads();
   std::thread drawer(DrawWhenMapped);
   gtk_init(&argc, &argv);

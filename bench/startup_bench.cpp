@@ -13,7 +13,9 @@
 // size that it only clears white and swaps (counters egl_*): the time the graphics driver alone
 // needs to a first frame, a floor below which no player drawing through it can start. A second
 // one (bare_gtk_egl_window, counters gtk_egl_*) does the same in a GTK window, its EGL started on a
-// thread beside GTK's: the floor of the player's own stack.
+// thread beside GTK's: the floor of the player's own stack. The same program drawing one picture
+// the size of its window before its first swap (counters gtk_egl_picture_*) is the floor of a
+// first frame that shows a picture.
 //
 // Run under a virtual X server with a full-HD screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/startup_bench
@@ -50,7 +52,7 @@ using test::Clock;
 using test::TRgb;
 
 constexpr int32_t kPhotoWidth = 6000, kPhotoHeight = 4000;
-constexpr int kRuns = 20;  // a multiple of the four or five programs, for their turns
+constexpr int kRuns = 30;  // a multiple of the five or six programs, for their turns
 constexpr int kLimitMs = 60000;
 // The stages in the order the player passes them (the engine thread's, the loader's and the
 // music's run beside each other): the engine opens the show, the window's GL context is made, the
@@ -239,7 +241,9 @@ void Startup(benchmark::State& state, const TCase& c) {
   }
   const char* baseline = getenv("SP_BASELINE_PLAYER");
   const std::string folder = ScratchFolder("startup_bench");
-  TSamples player, base, feh, bare, bareGtk;
+  TSamples player, base, feh, bare, bareGtk, bareGtkPicture;
+  std::vector<std::string> pictureArgs = c.BareArgs;
+  pictureArgs.push_back("picture");
   std::vector<std::string> fehArgs = c.FehArgs;
   fehArgs.push_back(c.Picture);
   for (auto _ : state) {
@@ -255,6 +259,10 @@ void Startup(benchmark::State& state, const TCase& c) {
           [&] {
             return RunReference(state, screen, c, SP_BARE_GTK_EGL_PATH, c.BareArgs, folder,
                                 bareGtk);
+          },
+          [&] {
+            return RunReference(state, screen, c, SP_BARE_GTK_EGL_PATH, pictureArgs, folder,
+                                bareGtkPicture);
           }};
       if (baseline)
         starts.push_back([&] { return RunPlayer(state, screen, c, baseline, folder, base); });
@@ -268,9 +276,12 @@ void Startup(benchmark::State& state, const TCase& c) {
   Count(state, "feh_", feh);
   Count(state, "egl_", bare);
   Count(state, "gtk_egl_", bareGtk);
+  Count(state, "gtk_egl_picture_", bareGtkPicture);
   const double gtkEgl = std::max(1.0, Median(bareGtk.FirstFrame));
   state.counters["ratio"] = Median(player.FirstFrame) / std::max(1.0, Median(feh.FirstFrame));
   state.counters["gtk_egl_ratio"] = Median(player.FirstFrame) / gtkEgl;
+  state.counters["gtk_egl_picture_ratio"] =
+      Median(player.FirstFrame) / std::max(1.0, Median(bareGtkPicture.FirstFrame));
   for (const std::string& name : kStages)
     if (player.Stages.count(name)) state.counters["at_" + name] = Median(player.Stages[name]);
   if (baseline) {

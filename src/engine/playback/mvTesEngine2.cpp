@@ -159,8 +159,9 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
                     LOADERMODE2ALLOCMODE(Loader->GETSCREENMODE(), Loader->GETHASBORDER()));
     DrawController->INIT();
     // The engine's thread draws with the context the device was made with, instead of making one
-    // of its own before its first frame.
-    RELEASEDRAWTHREAD(DrawController->DRAWER());
+    // of its own before its first frame. A show opened on the engine's thread keeps its context:
+    // its renderer's state goes with it.
+    if (!IsCurrentThread()) RELEASEDRAWTHREAD(DrawController->DRAWER());
     STARTUPSTAGE("device");
   }
   const TSize size = DrawController->GETCONTROLLERSIZE();

@@ -315,6 +315,49 @@ TEST_F(EngineOnMesa, PausedSeeksShowTheSlideOrTheDissolveOfTheirTime) {
   ExpectNoGraphicsErrors();
 }
 
+// A show that opens another one opens it on the engine's thread, which goes on drawing with the
+// context it has: the second show's slides are drawn as the first one's were.
+TEST_F(EngineOnMesa, AShowOpenedOnTheEngineThreadIsDrawnThere) {
+  Open("stop", true);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  const TFColor red{.R = 255}, green{.G = 255}, blue{.B = 255};
+  ASSERT_TRUE(Near(FrameAt(500, red), red));
+
+  // The same slides, the other way round.
+  std::string project = Project("stop");
+  const size_t first = project.find("red.bmp"), last = project.rfind("blue.bmp");
+  project.replace(last, 8, "red.bmp");
+  project.replace(first, 7, "blue.bmp");
+  test::ContainerWriter writer;
+  writer.Add("Project.tes", project)
+      .Add("red.bmp", SolidBmp(0xFF0000))
+      .Add("green.bmp", SolidBmp(0x00FF00))
+      .Add("blue.bmp", SolidBmp(0x0000FF));
+  const std::string path = Folder.Path() + "/Reversed.app";
+  writer.WriteFile(path);
+  std::u16string error;
+  TRef<TTesShowLocator> show(GETEXESHOW(test::U16(path), error));
+  ASSERT_TRUE(show && show->Ini);
+  auto* open = new TOpenParams;
+  open->OpenId = ++OpenId;
+  open->Accessor = show->Accessor->DUPLICATE();
+  open->Ini = std::exchange(show->Ini, nullptr);
+  open->Paused = true;
+  Engine->GETEVENTLIST()->POST(TEE_OPEN, open);
+
+  const struct {
+    int32_t Time;
+    TFColor Expected;
+  } cases[] = {{500, blue}, {1750, green}, {2500, red}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Time);
+    const TFColor got = FrameAt(c.Time, c.Expected);
+    EXPECT_TRUE(Near(got, c.Expected)) << int(got.R) << "," << int(got.G) << "," << int(got.B);
+  }
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
 TEST_F(EngineOnMesa, PlaysThroughInRealTimeAndReportsTheEndOnce) {
   Open("stop", false);
   ASSERT_TRUE(Until([this] {

@@ -341,8 +341,8 @@ void TCarbonGLContext::RELEASETHREAD() {
       DrawingThread = {};
     }
     // The share root stays, in a free slot: the next thread that starts takes it over instead
-    // of making a context of its own (the driver's longest call after its load). Any other
-    // context goes with its thread.
+    // of making a context of its own (10 to 20 ms of the driver's, on the way to a first frame).
+    // Any other context goes with its thread.
     if (context && context == ShareRoot) {
       Entries[i] = {};
       Entries[i].Context = context;

@@ -14,10 +14,42 @@ namespace sp::test {
 
 using TMainKeys = std::vector<std::pair<std::string, std::string>>;
 
+// A plain rectangle of the slide's shape on a slide: its size in hundredths of the slide's, its
+// centre's offset from the slide's middle in hundredths of half the slide's size, and the action
+// a click on it runs.
+struct TColourBox {
+  TRgb Colour;
+  int Scale;
+  int X, Y;
+  std::string Action = {};
+};
+
+// A colour as the project text writes it.
+inline std::string RgbText(const TRgb& c) {
+  return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
+}
+
+// Writes the box as an object of the open container: its GUID, and its own size ("W,H") in the
+// slide's shape.
+inline void WriteColourBox(ProjectTextBuilder& b, const std::string& name, const std::string& guid,
+                           const std::string& size, const TColourBox& box) {
+  b.Object(name, "Box").Key("GUID", guid).Key("Size", size).Key("Color1", RgbText(box.Colour));
+  if (!box.Action.empty()) b.Key("Action", box.Action);
+  b.Object("kf", "KeyPoint")
+      .Key("Time", "0")
+      .Key("ScaleX", std::to_string(box.Scale))
+      .Key("ScaleY", std::to_string(box.Scale))
+      .Key("Position", std::to_string(box.X) + "," + std::to_string(box.Y))
+      .End()
+      .End();
+}
+
 // One slide a colour, each slideMs long and cut in after the one before, on black; the window as
-// the given [Main] keys say (opt_scr_full, opt_withoutborder, opt_scr_width, ...).
+// the given [Main] keys say (opt_scr_full, opt_withoutborder, opt_scr_width, ...). boxes[i], when
+// given, lie on slide i; their size is that of a slide of 16:9.
 inline std::string ColourSlideShow(const TMainKeys& window, const std::vector<TRgb>& colours,
-                                   int slideMs) {
+                                   int slideMs,
+                                   const std::vector<std::vector<TColourBox>>& boxes = {}) {
   ProjectTextBuilder b;
   b.Section("Main").Key("TesVersion", "7.1.0.42");
   for (const auto& [key, value] : window) b.Key(key, value);
@@ -33,7 +65,12 @@ inline std::string ColourSlideShow(const TMainKeys& window, const std::vector<TR
         .Key("bstyle", "1")
         .Key("bcolor", std::to_string(c.R | c.G << 8 | c.B << 16));
     b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
-    b.Object("Root", "Container").End();
+    b.Object("Root", "Container");
+    for (size_t j = 0; i < boxes.size() && j < boxes[i].size(); ++j)
+      WriteColourBox(b, "Box" + std::to_string(j + 1),
+                     "{0A1B2C3D-0000-4000-8000-00000000" + std::to_string(1000 + 10 * i + j) + "}",
+                     "1600,900", boxes[i][j]);
+    b.End();
   }
   ContainerWriter writer;
   writer.Add("Project.tes", b.Text(), 1);

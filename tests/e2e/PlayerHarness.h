@@ -347,7 +347,9 @@ class TXScreen {
 // that listens to the root window's children from its making on.
 class TMapWatch {
  public:
-  TMapWatch() : Display(XOpenDisplay(nullptr)) {
+  // The server named (DISPLAY's when empty).
+  explicit TMapWatch(const std::string& name = {})
+      : Display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
     if (!Display) return;
     XSelectInput(Display, DefaultRootWindow(Display), SubstructureNotifyMask);
     XSync(Display, False);

@@ -14,6 +14,7 @@
 
 #include "AlsoftConf.h"
 #include "BmpWriter.h"
+#include "ColourSlideShow.h"
 #include "ContainerWriter.h"
 #include "PdfPages.h"
 #include "PlayerHarness.h"
@@ -36,15 +37,7 @@ constexpr char kLeakReport[] = "Objects Leaks";
 // Colours as the project text stores integers: red in the low byte.
 std::string IntColour(const TRgb& c) { return std::to_string(c.R | c.G << 8 | c.B << 16); }
 
-// A plain rectangle of the slide's shape on a slide: its size in hundredths of the slide's, its
-// centre's offset from the slide's middle in hundredths of half the slide's size, and the action
-// a click on it runs.
-struct TBox {
-  TRgb Colour;
-  int Scale;
-  int X, Y;
-  std::string Action = {};
-};
+using TBox = TColourBox;
 
 struct TSlide {
   TRgb Colour;
@@ -58,10 +51,6 @@ struct TSlide {
   // A stored picture of the slide's colour as its background, instead of a plain colour.
   bool Picture = false;
 };
-
-std::string RgbText(const TRgb& c) {
-  return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
-}
 
 struct TShowSpec {
   std::vector<TSlide> Slides;
@@ -124,21 +113,10 @@ std::string ProjectText(const TShowSpec& spec, int32_t musicMs) {
     if (slide.Transition != "quick") b.Key("time", std::to_string(slide.TransitionMs));
     b.End();
     b.Object("Root", "Container");
-    for (size_t j = 0; j < slide.Boxes.size(); ++j) {
-      const TBox& box = slide.Boxes[j];
-      b.Object("Box" + std::to_string(j + 1), "Box")
-          .Key("GUID", "{0A1B2C3D-0000-4000-8000-0000000002" + std::to_string(10 + j) + "}")
-          .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
-          .Key("Color1", RgbText(box.Colour));
-      if (!box.Action.empty()) b.Key("Action", box.Action);
-      b.Object("kf", "KeyPoint")
-          .Key("Time", "0")
-          .Key("ScaleX", std::to_string(box.Scale))
-          .Key("ScaleY", std::to_string(box.Scale))
-          .Key("Position", std::to_string(box.X) + "," + std::to_string(box.Y))
-          .End()
-          .End();
-    }
+    for (size_t j = 0; j < slide.Boxes.size(); ++j)
+      WriteColourBox(b, "Box" + std::to_string(j + 1),
+                     "{0A1B2C3D-0000-4000-8000-0000000002" + std::to_string(10 + j) + "}",
+                     std::to_string(kWidth) + "," + std::to_string(kHeight), slide.Boxes[j]);
     b.End();
   }
   if (spec.Help) {

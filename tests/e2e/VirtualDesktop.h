@@ -24,16 +24,18 @@ namespace sp::test {
 
 enum class TDesktopKind { Bare, WithWindowManager };
 
-// The screen's size: a window of 1280 x 720 fits on it with a window manager's frame around it.
+// The screen's size unless a test asks for another: a window of 1280 x 720 fits on it with a window
+// manager's frame around it.
 constexpr int kDesktopWidth = 1920;
 constexpr int kDesktopHeight = 1080;
 
 class TVirtualDesktop {
  public:
-  // Starts the server (24 bits a pixel) and, when asked, the window manager; their output goes
-  // to the files xvfb.log and wm.log in logFolder.
-  TVirtualDesktop(TDesktopKind kind, const std::string& logFolder) {
-    if (!StartServer(logFolder + "/xvfb.log")) return;
+  // Starts the server (24 bits a pixel, a screen of width x height pixels) and, when asked, the
+  // window manager; their output goes to the files xvfb.log and wm.log in logFolder.
+  TVirtualDesktop(TDesktopKind kind, const std::string& logFolder, int width = kDesktopWidth,
+                  int height = kDesktopHeight) {
+    if (!StartServer(logFolder + "/xvfb.log", width, height)) return;
     if (kind == TDesktopKind::WithWindowManager && !StartWindowManager(logFolder + "/wm.log"))
       return;
     Ready = true;
@@ -58,8 +60,8 @@ class TVirtualDesktop {
  private:
   // The server picks a free display number and writes it on a line of its own to its standard
   // output (-displayfd 1) once it takes clients.
-  bool StartServer(const std::string& logFile) {
-    const std::string size = std::to_string(kDesktopWidth) + "x" + std::to_string(kDesktopHeight);
+  bool StartServer(const std::string& logFile, int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     Server.emplace(OnPath("Xvfb"),
                    std::vector<std::string>{"-displayfd", "1", "-screen", "0", size + "x24",
                                             "-nolisten", "tcp"},

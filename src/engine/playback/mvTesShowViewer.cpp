@@ -96,7 +96,7 @@ void TTesShowViewer::SETENABLEDREPSTOP(bool value) {
 void TTesShowViewer::INIT(TIniFile* ini) {
   if (Engine || !Form) return;
   auto* device = new TSysDevice(Form);
-  device->SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
+  device->SETFORMPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
   Device = device;
   Engine.Reset(NEWENGINE(device));
   Engine->OnFirstDraw = [this](TCustomTesEngine* sender) { DOFIRSTDRAW(sender); };
@@ -192,8 +192,10 @@ void TTesShowViewer::POSTMOUSE(uint32_t shift, int32_t x, int32_t y, int32_t but
   if (!ENGINETHREADRUNS()) return;
   auto* mouse = new mvTesEngineTypes::TMouseData;
   mouse->Shift = shift;
-  mouse->X = x;
-  mouse->Y = y;
+  // The engine lays the slides out in the device's pixels.
+  const TPoint at = TSysDevice::FORMTODEVICE({x, y});
+  mouse->X = at.X;
+  mouse->Y = at.Y;
   mouse->Button = button;
   mouse->Action = action;
   mouse->MappedAction = info;
@@ -280,7 +282,7 @@ void TTesShowViewer::SETUPWINDOW(int32_t width, int32_t height, int32_t mode) {
 
   if (!Engine || !Device) return;
   // SETPARAMS writes the rectangle under the device's own lock: the engine reads it every frame.
-  Device->SETPARAMS(setup.DeviceRect, Form->CLIENTTOSCREEN({0, 0}), setup.FullScreen);
+  Device->SETFORMPARAMS(setup.DeviceRect, Form->CLIENTTOSCREEN({0, 0}), setup.FullScreen);
   TSysLockHold hold(Device->ListsLock);
   TList* stores = Device->Stores();
   TRectangleWrapper* wrapper = nullptr;

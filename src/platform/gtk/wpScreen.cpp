@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace sp {
@@ -13,9 +14,11 @@ std::atomic<TScreen*> gScreen{nullptr};
 
 TScreenInfo* ScreenInfoOfPlatform() { return gScreen.load(std::memory_order_acquire); }
 
-// GDK's monitors in its order; empty without a display. vrate: the primary's refresh rate.
-std::vector<TScreenMonitor> EnumDisplayMonitors(int32_t& vrate) {
+// GDK's monitors in its order; empty without a display. vrate: the primary's refresh rate;
+// scale: its pixels to a unit of the desktop.
+std::vector<TScreenMonitor> EnumDisplayMonitors(int32_t& vrate, int32_t& scale) {
   vrate = 0;
+  scale = 1;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
   const int count = gdk_display_get_n_monitors(display);
@@ -31,9 +34,12 @@ std::vector<TScreenMonitor> EnumDisplayMonitors(int32_t& vrate) {
     if (monitor && monitor == primary && primaryIndex < 0) primaryIndex = i;
   }
   std::vector<TScreenMonitor> list = MAKEMONITORLIST(bounds, primaryIndex);
-  for (size_t i = 0; i < list.size(); ++i)
-    if (GdkMonitor* monitor = list[i].Primary ? gdk_display_get_monitor(display, int(i)) : nullptr)
-      vrate = REFRESHRATEHERTZ(gdk_monitor_get_refresh_rate(monitor));
+  for (size_t i = 0; i < list.size(); ++i) {
+    GdkMonitor* monitor = list[i].Primary ? gdk_display_get_monitor(display, int(i)) : nullptr;
+    if (!monitor) continue;
+    vrate = REFRESHRATEHERTZ(gdk_monitor_get_refresh_rate(monitor));
+    scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  }
   return list;
 }
 
@@ -55,15 +61,26 @@ int32_t REFRESHRATEHERTZ(int32_t milliHertz) {
 TScreen::TScreen() { UPDATEINFO(); }
 
 void TScreen::UPDATEINFO() {
-  int32_t vrate = 0;
-  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors(vrate);
+  int32_t vrate = 0, scale = 1;
+  std::vector<TScreenMonitor> monitors = EnumDisplayMonitors(vrate, scale);
   std::vector<std::unique_ptr<wpScreen::TMonitor>> objects;
   for (size_t i = 0; i < monitors.size(); ++i)
     objects.push_back(std::make_unique<wpScreen::TMonitor>(static_cast<int32_t>(i), monitors[i]));
   std::lock_guard<std::mutex> hold(Lock);
   List = TScreenList(std::move(monitors));
   List.VRate = vrate;
+  List.PixelScale = scale;
   Monitors = std::move(objects);
+}
+
+TSize TScreen::GETPPI() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETPPI();
+}
+
+int32_t TScreen::GETPIXELSCALE() const {
+  std::lock_guard<std::mutex> hold(Lock);
+  return List.GETPIXELSCALE();
 }
 
 int32_t TScreen::GETVRATE() const {

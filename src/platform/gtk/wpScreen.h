@@ -1,8 +1,13 @@
 // The displays over GDK: the monitor list in GDK's order with the bounds of each monitor's
 // geometry, the primary monitor (GDK's, or the first when GDK names none), the primary's size,
-// the rectangle of the whole desktop, the pixels per inch and the primary's refresh rate. The list is read from GDK when the
-// screen object is made and when UPDATEINFO runs; every question is answered from that copy, so
-// the engine and the slide loader may ask from their threads without touching GDK.
+// the rectangle of the whole desktop, the pixels per inch, the primary's refresh rate and the
+// screen's pixels to a unit of the desktop. The list is read from GDK when the screen object is
+// made and when UPDATEINFO runs; every question is answered from that copy, so the engine and the
+// slide loader may ask from their threads without touching GDK.
+//
+// The pixel scale is where the player learns how many of the screen's pixels make one of GDK's
+// units: GDK's scale factor of the primary monitor (GDK_SCALE, or the desktop's setting). On X11
+// GDK gives every monitor and every window that one factor.
 //
 // Threads: SCREEN and UPDATEINFO on the main thread only (they call GDK), before the engine
 // starts. The TScreenInfo questions from any thread, under the object's lock. GETMONITOR and the
@@ -52,8 +57,9 @@ class TScreen : public TRefObject, public TScreenInfo {
   bool GETMONITORPRIMARY(int32_t index) const override;
   TSize GETSCREENSIZE() const override;
   TRect GETDESKTOPWINDOWRECT() const override;
-  TSize GETPPI() const override { return {96, 96}; }
+  TSize GETPPI() const override;
   // Read with the monitors (UPDATEINFO).
+  int32_t GETPIXELSCALE() const override;
   int32_t GETVRATE() const override;
 
  private:

@@ -2,6 +2,11 @@
 // platform layer fills (GDK monitors, full screen on a monitor, posting to the main loop). Tests
 // fill them with fakes; an empty hook answers "nothing there".
 //
+// The renderer draws in the screen's pixels; windows, monitors and the mouse are placed in the
+// desktop's units, of which a scaled screen has more than one pixel each (GDK_SCALE=2). What comes
+// in from the desktop is turned into pixels here, by TODEVICEPIXELS: the monitors by GETMONITORS,
+// the form's client area, its place and the mouse by the form device (TMvFormDevice).
+//
 // Threads: the hooks are set at start-up (or by a test) before any renderer exists and are called
 // from the engine thread; each must be safe to call from any thread.
 #pragma once
@@ -16,7 +21,7 @@
 namespace sp {
 
 struct TMonitorInfo {
-  // Global coordinates.
+  // Global coordinates: in the desktop's units from the hook, in pixels from GETMONITORS.
   TRect Bounds;
   // The platform's id of the display behind the monitor.
   int32_t DisplayId = 0;
@@ -34,7 +39,13 @@ struct TDisplayHooks {
 // The process-wide hooks; set them before renderers are made.
 TDisplayHooks& DISPLAYHOOKS();
 
-// The monitors, empty without a hook.
+// The monitors in the screen's pixels, empty without a hook.
 std::vector<TMonitorInfo> GETMONITORS();
+
+// A rectangle or point of the desktop in the screen's pixels, by the pixel scale of the screen
+// information (SCREENINFO, which the platform reads from GDK; 1 without it). Saturates at the
+// 32-bit limits, so that a point far outside stays so. Any thread.
+TRect TODEVICEPIXELS(const TRect& rect);
+TPoint TODEVICEPIXELS(TPoint point);
 
 }  // namespace sp

@@ -1,5 +1,6 @@
 #include "render/device/SysDrawDevice.h"
 
+#include "render/device/DisplayHooks.h"
 #include "render/device/FormDeviceLink.h"
 
 namespace sp {
@@ -48,8 +49,14 @@ void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObj
     return;
   }
   if (!Form || event != IDrawDeviceForm::EVENT_MOVED) return;
-  SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
+  SETFORMPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
 }
+
+void TMvFormDevice::SETFORMPARAMS(const TRect& rect, TPoint origin, bool fullScreen) {
+  SETPARAMS(TODEVICEPIXELS(rect), TODEVICEPIXELS(origin), fullScreen);
+}
+
+TPoint TMvFormDevice::FORMTODEVICE(TPoint point) { return TODEVICEPIXELS(point); }
 
 void TMvFormDevice::ACTIVATIONHANDLER() {
   if (OnActivate) OnActivate();

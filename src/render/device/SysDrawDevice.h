@@ -1,6 +1,8 @@
 // The draw device bound to a form: it takes the form's native window, follows the form's client
 // rectangle when the form moves or is resized, and answers whether the form is active. The form
-// is reached through IDrawDeviceForm, which the shell's portable form implements.
+// is reached through IDrawDeviceForm, which the shell's portable form implements. The form speaks
+// the desktop's units, the device the screen's pixels: what the form says of its place and of the
+// mouse is turned into pixels here (TODEVICEPIXELS).
 //
 // Threads: made, fed with form events and freed on the main thread; the engine thread reads the
 // device's parameters (under the device's lock, see TDrawDevice) and ISACTIVE, a copy of the
@@ -52,6 +54,10 @@ class TMvFormDevice : public TDrawDevice {
   // (nothing on this platform); event 8 takes the form's client rectangle and its screen
   // position; event 24 calls OnRefresh; others are ignored.
   void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
+  // SETPARAMS with a rectangle and origin of the form's, in the desktop's units. Main thread.
+  void SETFORMPARAMS(const TRect& rect, TPoint origin, bool fullScreen);
+  // A point of the form's client area (the mouse) in the device's pixels. Any thread.
+  static TPoint FORMTODEVICE(TPoint point);
   IDrawDeviceForm* GETFORM() const { return Form; }
 
  protected:

@@ -33,7 +33,7 @@ TEST(ScreenList, DesktopRectangleIsTheUnionOfTheMonitors) {
   }
 }
 
-TEST(ScreenList, ScreenSizeIsThePrimarysAndPpiIs96) {
+TEST(ScreenList, ScreenSizeIsThePrimarysAndPpiIs96AUnit) {
   TScreenList list({{{0, 0, 1024, 768}, false}, {{1024, 0, 2944, 1200}, true}});
   EXPECT_EQ(list.GETSCREENSIZE(), (TSize{1920, 1200}));
   EXPECT_EQ(list.GETPPI(), (TSize{96, 96}));
@@ -50,6 +50,12 @@ TEST(ScreenList, ScreenSizeIsThePrimarysAndPpiIs96) {
   EXPECT_EQ(noPrimary.GETSCREENSIZE(), (TSize{640, 480}));
   EXPECT_EQ(TScreenList().GETSCREENSIZE(), TSize{});
   EXPECT_EQ(TScreenList().GETPPI(), (TSize{96, 96}));
+  EXPECT_EQ(TScreenList().GETPIXELSCALE(), 1);
+  // A screen of two pixels to a unit has twice the pixels to an inch.
+  TScreenList scaled({{{0, 0, 1280, 720}, true}});
+  scaled.PixelScale = 2;
+  EXPECT_EQ(scaled.GETPPI(), (TSize{192, 192}));
+  EXPECT_EQ(scaled.GETSCREENSIZE(), (TSize{1280, 720}));
 }
 
 TEST(ScreenList, HookAnswersNilWhenEmpty) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "FormFixtures.h"
+#include "base/forms/ScreenInfo.h"
 #include "base/forms/mvForms.h"
+#include "render/device/DisplayHooks.h"
 
 namespace sp {
 namespace {
@@ -43,6 +47,58 @@ TEST(FormDevice, FollowsTheFormWhenItMovesOrIsResized) {
   EXPECT_EQ(device->GETRECT(), (TRect{0, 0, 1024, 768}));
   EXPECT_EQ(device->GETORIGIN(), (TPoint{100, 50}));
   EXPECT_FALSE(device->GETFULLSCREEN());
+}
+
+// A screen of two pixels to a unit of the desktop (GDK_SCALE=2) for the test's lifetime.
+class FormDeviceOnAScaledScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Saved = SCREENINFO;
+    Screens.PixelScale = 2;
+    SCREENINFO = [] { return static_cast<TScreenInfo*>(&Screens); };
+  }
+  void TearDown() override {
+    SCREENINFO = Saved;
+    DISPLAYHOOKS().GetMonitors = nullptr;
+  }
+  TScreenInfoProc Saved = nullptr;
+  static inline TScreenList Screens{{{{0, 0, 1280, 720}, true}}};
+};
+
+// The form speaks the desktop's units; the device, the monitors the renderer sees and the mouse
+// the engine gets are in the screen's pixels.
+TEST_F(FormDeviceOnAScaledScreen, TheDeviceTheMonitorsAndTheMouseAreInTheScreensPixels) {
+  TFakeForm form;
+  TRef<TMvFormDevice> device(new TMvFormDevice(&form));
+  form.Events->PERFORM(IDrawDeviceForm::EVENT_MOVED, nullptr);
+  EXPECT_EQ(device->GETRECT(), (TRect{0, 0, 1600, 1200}));
+  EXPECT_EQ(device->GETORIGIN(), (TPoint{200, 100}));
+  device->SETFORMPARAMS({0, 0, 1280, 720}, {0, 0}, true);
+  EXPECT_EQ(device->GETRECT(), (TRect{0, 0, 2560, 1440}));
+  EXPECT_TRUE(device->GETFULLSCREEN());
+
+  DISPLAYHOOKS().GetMonitors = [] {
+    return std::vector<TMonitorInfo>{{{0, 0, 1280, 720}, 0, 60}, {{1280, 0, 2240, 540}, 1, 75}};
+  };
+  const std::vector<TMonitorInfo> monitors = GETMONITORS();
+  ASSERT_EQ(monitors.size(), 2u);
+  EXPECT_EQ(monitors[0].Bounds, (TRect{0, 0, 2560, 1440}));
+  EXPECT_EQ(monitors[1].Bounds, (TRect{2560, 0, 4480, 1080}));
+  EXPECT_EQ(monitors[1].RefreshRate, 75);
+
+  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
+  const struct {
+    TPoint Form, Device;
+  } points[] = {{{640, 360}, {1280, 720}},
+                {{-3, 0}, {-6, 0}},
+                {{kFar, kFar}, {kFar, kFar}},
+                {{-kFar - 1, 7}, {-kFar - 1, 14}}};
+  for (const auto& p : points)
+    EXPECT_EQ(TMvFormDevice::FORMTODEVICE(p.Form), p.Device) << p.Form.X << ", " << p.Form.Y;
+
+  // Without screen information a unit is a pixel.
+  SCREENINFO = nullptr;
+  EXPECT_EQ(TMvFormDevice::FORMTODEVICE({640, 360}), (TPoint{640, 360}));
 }
 
 TEST(FormDevice, ActivationAndActivityComeFromTheForm) {

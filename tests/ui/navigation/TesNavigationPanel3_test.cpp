@@ -174,9 +174,14 @@ TEST_F(NavPanelTest, BothScaleRules) {
   static TScreenList screens({{{0, 0, 800, 600}, true}});
   SCREENINFO = [] { return static_cast<TScreenInfo*>(&screens); };
   TRef<TNavPanel> plain = Make({});
-  SCREENINFO = saved;
   EXPECT_EQ(TFakeBar::Last->BufferHeight, -1);
   EXPECT_EQ(TFakeBar::Last->VertScale, 1.0);
+  // A screen of two pixels to a unit draws the bar twice as high, as large to the eye.
+  screens.PixelScale = 2;
+  TRef<TNavPanel> scaled = Make({});
+  screens.PixelScale = 1;
+  SCREENINFO = saved;
+  EXPECT_EQ(TFakeBar::Last->VertScale, 2.0);
   // Huge scales saturate instead of overflowing.
   TRef<TNavPanel> huge = Make({}, u"skins/nav.ini", tcaBottom, 0, true, 3.0e38f);
   EXPECT_EQ(TFakeBar::Last->BufferHeight, kMax);

@@ -46,13 +46,11 @@ class TSharedMemoryPresenter {
   explicit TSharedMemoryPresenter(std::unique_ptr<TConnection> connection);
   // A segment of the size's pixels, attached on both sides; the old one goes first.
   bool Resize(TSize size);
-  void FreeSegment();
   void WaitForServer();
 
   std::unique_ptr<TConnection> X;
   TSize SegmentSize;
   TSize KnownWindowSize;
-  uint8_t* Pixels = nullptr;
 };
 
 }  // namespace sp

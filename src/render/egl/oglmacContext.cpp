@@ -675,6 +675,8 @@ void TCarbonGLContext::DELETECONTEXT() {
   REMOVESUBRECTHANDLER(this);
   std::lock_guard hold(Mutex);
   Presenter.reset();
+  // A cover left on the server would hide the frames of the window's next context.
+  Uncover();
   if (Display == EGL_NO_DISPLAY) return;
   MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   bool rootListed = false;

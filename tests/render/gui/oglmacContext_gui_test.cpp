@@ -1,3 +1,4 @@
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -186,6 +187,51 @@ TEST(WindowRendering, TheWindowsFramesAreReadBackWithoutConvertingThem) {
   engine.join();
   EXPECT_EQ(redBits, 8);
   EXPECT_EQ(alphaBits, 8);
+}
+
+// Draws one frame of colour with a context of its own into window and swaps it, on a thread of
+// its own; the context is deleted after.
+void SwapOneFrameWithAContextOfItsOwn(Window window, TSize size, TFColorA colour) {
+  std::thread([&] {
+    auto* context = new TCarbonGLContext;
+    if (context->CREATECONTEXT(TNativeWindow(window), size) && context->STARTTHREAD()) {
+      context->SETDRAWINGTHREAD();
+      ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+      GL.ClearColor(colour.R / 255.f, colour.G / 255.f, colour.B / 255.f, 1);
+      GL.Clear(GL_COLOR_BUFFER_BIT);
+      EXPECT_TRUE(context->SWAPBUFFERS());
+      context->RELEASETHREAD();
+    } else {
+      ADD_FAILURE() << "no context for the window";
+    }
+    Free(context);
+  }).join();
+}
+
+// A context deleted once it covered its window with a frame, before the window was shown, takes
+// the cover along: the window's next context shows its own frames.
+TEST(WindowRendering, AContextDeletedBeforeItsWindowShowedTakesItsCoverAlong) {
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kRed);
+  XMapWindow(x, window);
+  XSync(x, False);
+  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kGreen);
+  std::vector<TFColorA> shown;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    shown = test::ReadXWindowPixels(window, kWidth, kHeight);
+    if (!shown.empty() && shown.front() == kGreen && shown.back() == kGreen) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_EQ(shown.front(), kGreen);
+  EXPECT_EQ(shown.back(), kGreen);
 }
 
 }  // namespace

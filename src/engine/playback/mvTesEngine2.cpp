@@ -139,6 +139,8 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   PrepareBeforeClock = true;
   Loader->GETTIMING()->PrepareAhead = Stage >= TStartupStage::WindowFilling;
   StartFailureReported = false;
+  // Another show has not started by its predecessor's frames and clock.
+  if (!reopen) ClockHasRun = FrameShown = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
   if (TSlideCache* cache = Loader->GETCACHE())

@@ -666,6 +666,16 @@ int32_t TCarbonGLContext::ENTRYCOUNT() {
   return Count;
 }
 
+void* TCarbonGLContext::FIRSTCONTEXT() {
+  std::lock_guard hold(Mutex);
+  return ShareRoot;
+}
+
+void* TCarbonGLContext::DRAWINGCONTEXT() {
+  std::lock_guard hold(Mutex);
+  return DrawingContext;
+}
+
 bool TCarbonGLContext::ISFULLSCREEN() {
   std::lock_guard hold(Mutex);
   return FullScreen;

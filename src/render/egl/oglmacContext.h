@@ -50,10 +50,13 @@ class TCarbonGLContext : public TGLContext {
   void SUBRECTCHANGED();
 
   TNativeWindow GETWINDOW() const { return Window; }
-  // What a caller may inspect: the calling thread's EGL context (nil without an entry) and the
-  // number of entries.
+  // What a caller may inspect: the calling thread's EGL context (nil without an entry), the
+  // number of entries, the context made with the object (which every other shares with) and the
+  // drawing thread's.
   void* THREADCONTEXT();
   int32_t ENTRYCOUNT();
+  void* FIRSTCONTEXT();
+  void* DRAWINGCONTEXT();
   bool ISFULLSCREEN() override;
 
  protected:

@@ -845,7 +845,7 @@ std::string RepeatingMusicShow() {
   return test::MusicShowText(show);
 }
 
-// The process stands 4 s (stopped, a suspended machine): the engine's first pass after it may
+// The process stands 4 s (stopped, or a swapping machine): the engine's first pass after it may
 // come before the music player's, while the sound output catches up in a burst. The pictures
 // wait where they stood for the player's verdict on the gap: a stall holds them there and the
 // show goes on from there; a clock that went on with the sound (only the engine was late) takes

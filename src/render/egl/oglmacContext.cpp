@@ -358,40 +358,46 @@ void TCarbonGLContext::RELEASETHREAD() {
 }
 
 void TCarbonGLContext::SETDRAWINGTHREAD() {
-  std::lock_guard hold(Mutex);
   EGLContext current = eglGetCurrentContext();
   if (current == EGL_NO_CONTEXT) return;
-  if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
-    RenewIfResized(current);
+  bool attached = false;
+  {
+    std::lock_guard hold(Mutex);
+    if (current != DrawingContext || eglGetCurrentSurface(EGL_DRAW) == EGL_NO_SURFACE) {
+      if (!AttachDrawingThread(current)) return;
+      attached = true;
+    }
     if (FullScreenPending) {
       FullScreenPending = false;
       StartFullScreenNow();
     }
-    return;
   }
+  // The round trips to the X server below keep the drawing thread alone waiting: the loader's
+  // uploads and the main thread take the lock meanwhile.
+  // The window may have changed its size since its surface was made.
+  RenewIfResized(current);
+  // The first frame will cover the window before it maps: its memory is made while the frame is
+  // still to be drawn.
+  if (attached && Window && !SwappedIntoShownWindow.load() && !WindowShown())
+    PrepareCover(BufferSize);
+}
+
+bool TCarbonGLContext::AttachDrawingThread(void* current) {
   std::thread::id thread = std::this_thread::get_id();
   auto entry = std::find_if(Entries.begin(), Entries.begin() + Count,
                             [&](const TThreadEntry& e) { return e.Thread == thread; });
-  if (entry == Entries.begin() + Count || entry->Context != current) return;
+  if (entry == Entries.begin() + Count || entry->Context != current) return false;
   DrawingThread = thread;
   DrawingContext = entry->Context;
   if (!MakeCurrent(Display, Surface, Surface, DrawingContext)) {
     LogEglError("SetDrawingThread: eglMakeCurrent");
-    return;
+    return false;
   }
-  // The window may have changed its size since its surface was made.
-  RenewIfResized(DrawingContext);
-  // The first frame will cover the window before it maps: its memory is made while the frame is
-  // still to be drawn.
-  if (Window && !SwappedIntoShownWindow.load() && !WindowShown()) PrepareCover(BufferSize);
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
     SwapIntervalSet = true;
   }
-  if (FullScreenPending) {
-    FullScreenPending = false;
-    StartFullScreenNow();
-  }
+  return true;
 }
 
 bool TCarbonGLContext::SWAPBUFFERS() {
@@ -400,7 +406,8 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
   if (Window && !SwappedIntoShownWindow.load()) {
-    std::lock_guard hold(Mutex);
+    // The cover is the drawing thread's, its X calls under the display's lock alone: the server's
+    // answers keep no other thread of the context waiting.
     if (!WindowShown()) return CoverWithFrame();
     SwappedIntoShownWindow = true;
     Uncover();
@@ -461,9 +468,12 @@ void TCarbonGLContext::RenewIfResized(void* current) {
   // The driver keeps a window surface's buffers at the size the window had when the surface was
   // made: after the window changed its size, frames would fill a corner of it or be cut. A new
   // surface takes the window's size. Each round trip to a busy server may wait for it to be
-  // scheduled: the presenter asks in one, EGL in two.
+  // scheduled: the presenter asks in one, EGL in two; both without the lock, since only the
+  // drawing thread changes the surface.
   const TSize size = Presenter ? Presenter->WINDOWSIZE() : WindowSize();
-  if (size != BufferSize && size != TSize{}) RenewSurface(current);
+  if (size == BufferSize || size == TSize{}) return;
+  std::lock_guard hold(Mutex);
+  RenewSurface(current);
 }
 
 TSize TCarbonGLContext::WindowSize() {
@@ -477,7 +487,9 @@ TSize TCarbonGLContext::WindowSize() {
 TSize TCarbonGLContext::GETDEVICESIZE() {
   std::lock_guard hold(Mutex);
   if (SubRectInUse) return {SubRect.Width(), SubRect.Height()};
-  return Window ? WindowSize() : PbufferSize;
+  // The size frames are drawn at: the surface's buffers, which follow the window at the drawing
+  // thread's next scene. Asking the server would hold the lock over two round trips.
+  return Window ? BufferSize : PbufferSize;
 }
 
 bool TCarbonGLContext::WindowShown() {

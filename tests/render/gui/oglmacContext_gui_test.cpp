@@ -1,18 +1,95 @@
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "XWindowPixels.h"
 #include "render/device/Dev3DCore.h"
 #include "render/egl/oglmacContext.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
+
+namespace sp {
+class TCarbonGLContext;
+namespace {
+
+// While armed, each window attributes request of the watched thread (the drawing thread asking
+// whether its window is shown) has another thread take the context's table meanwhile; whether it
+// got through within two seconds is noted. The other threads are kept, to end once the request's
+// thread lets the table go.
+struct TTableDuringRoundTrips {
+  static inline std::atomic<TCarbonGLContext*> Context{nullptr};
+  static inline std::thread::id Watched;
+  static inline std::mutex Lock;
+  static inline int Requests = 0, Waited = 0;
+  static inline std::vector<std::future<int32_t>> Others;
+  static void Check();
+};
+
+void TTableDuringRoundTrips::Check() {
+  std::future<int32_t> other =
+      std::async(std::launch::async, [] { return Context.load()->ENTRYCOUNT(); });
+  const bool through = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  std::lock_guard hold(Lock);
+  ++Requests;
+  if (!through) ++Waited;
+  Others.push_back(std::move(other));
+}
+
+// Until its window is shown, the drawing thread asks the X server at each scene whether it is,
+// and covers it with its first frame: the loader's uploads and the main thread, which take the
+// context's table, do not wait behind the server meanwhile.
+TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) {
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  std::thread([&] {
+    auto* context = new TCarbonGLContext;
+    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window), {kWidth, kHeight}));
+    ASSERT_TRUE(context->STARTTHREAD());
+    TTableDuringRoundTrips::Watched = std::this_thread::get_id();
+    TTableDuringRoundTrips::Context = context;
+    context->SETDRAWINGTHREAD();
+    ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+    GL.ClearColor(1, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(context->SWAPBUFFERS());
+    TTableDuringRoundTrips::Context = nullptr;
+    for (auto& other : TTableDuringRoundTrips::Others) other.get();
+    TTableDuringRoundTrips::Others.clear();
+    context->RELEASETHREAD();
+    Free(context);
+  }).join();
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  EXPECT_GT(TTableDuringRoundTrips::Requests, 0);
+  EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
+}
+
+}  // namespace
+}  // namespace sp
+
+extern "C" Status XGetWindowAttributes(::Display* x, Window window, XWindowAttributes* attributes) {
+  using TGet = Status (*)(::Display*, Window, XWindowAttributes*);
+  static const auto get = reinterpret_cast<TGet>(dlsym(RTLD_NEXT, "XGetWindowAttributes"));
+  if (sp::TTableDuringRoundTrips::Context.load() &&
+      std::this_thread::get_id() == sp::TTableDuringRoundTrips::Watched)
+    sp::TTableDuringRoundTrips::Check();
+  return get(x, window, attributes);
+}
 
 namespace sp {
 namespace {

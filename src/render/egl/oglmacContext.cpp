@@ -256,6 +256,7 @@ bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
     return false;
   }
   if (window) {
+    SIZEHIDDENWINDOW(size);
     ::Window xwindow = static_cast<::Window>(window);
     Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
     BufferSize = WindowSize();
@@ -372,9 +373,9 @@ void TCarbonGLContext::SETDRAWINGTHREAD() {
       StartFullScreenNow();
     }
   }
-  // The round trips to the X server below keep the drawing thread alone waiting: the loader's
-  // uploads and the main thread take the lock meanwhile.
-  // The window may have changed its size since its surface was made.
+  // The window may have changed its size since its surface was made. This and the cover's round
+  // trips to the X server keep the drawing thread alone waiting: the loader's uploads and the main
+  // thread take the lock meanwhile.
   RenewIfResized(current);
   // The first frame will cover the window before it maps: its memory is made while the frame is
   // still to be drawn.
@@ -520,6 +521,20 @@ bool TCarbonGLContext::PrepareCover(TSize size) {
 void TCarbonGLContext::Uncover() {
   std::lock_guard hold(DisplaysLock);
   FrameCover.REMOVE();
+}
+
+void TCarbonGLContext::SIZEHIDDENWINDOW(TSize size) {
+  if (!Window || size.cx <= 0 || size.cy <= 0 || SwappedIntoShownWindow.load()) return;
+  std::lock_guard hold(DisplaysLock);
+  XWindowAttributes attributes{};
+  const ::Window window = static_cast<::Window>(Window);
+  if (!XGetWindowAttributes(Displays.X, window, &attributes) ||
+      attributes.map_state == IsViewable ||
+      (attributes.width == size.cx && attributes.height == size.cy))
+    return;
+  // On this unit's connection, which the surface's driver reads the window's size on after it.
+  XResizeWindow(Displays.X, window, unsigned(size.cx), unsigned(size.cy));
+  XFlush(Displays.X);
 }
 
 void TCarbonGLContext::SUBRECTCHANGED() {
@@ -724,10 +739,15 @@ void TCarbonGLContext::DISPOSE() {
 }
 
 TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size) {
-  std::lock_guard hold(LISTLOCK);
+  std::unique_lock hold(LISTLOCK);
   for (auto& bounds : ContextList) {
     bool same = bounds.Window == window && (window != 0 || bounds.Size == size);
-    if (same) return bounds.Context;
+    if (!same) continue;
+    TCarbonGLContext* context = bounds.Context;
+    hold.unlock();
+    // A renderer made again for the device's new size: a window not shown yet takes it.
+    context->SIZEHIDDENWINDOW(size);
+    return context;
   }
   auto* context = new TCarbonGLContext;
   if (!context->CREATECONTEXT(window, size)) {

@@ -48,6 +48,10 @@ class TCarbonGLContext : public TGLContext {
   bool CREATECONTEXT(TNativeWindow window, TSize size);
   // Reads the window's sub-rectangle after a change.
   void SUBRECTCHANGED();
+  // Gives the window the size its device draws at while it is not shown yet: the toolkit sizes a
+  // hidden window only as it shows it, and a surface takes its window's size. The window shown
+  // is the toolkit's to size; the surface follows it.
+  void SIZEHIDDENWINDOW(TSize size);
 
   TNativeWindow GETWINDOW() const { return Window; }
   // What a caller may inspect: the calling thread's EGL context (nil without an entry), the

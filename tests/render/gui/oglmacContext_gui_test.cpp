@@ -36,49 +36,6 @@ struct TTableDuringRoundTrips {
   static void Check();
 };
 
-void TTableDuringRoundTrips::Check() {
-  std::future<int32_t> other =
-      std::async(std::launch::async, [] { return Context.load()->ENTRYCOUNT(); });
-  const bool through = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
-  std::lock_guard hold(Lock);
-  ++Requests;
-  if (!through) ++Waited;
-  Others.push_back(std::move(other));
-}
-
-// Until its window is shown, the drawing thread asks the X server at each scene whether it is,
-// and covers it with its first frame: the loader's uploads and the main thread, which take the
-// context's table, do not wait behind the server meanwhile.
-TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) {
-  constexpr int32_t kWidth = 64, kHeight = 48;
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
-                                            BlackPixel(x, DefaultScreen(x)));
-  XSync(x, False);
-  std::thread([&] {
-    auto* context = new TCarbonGLContext;
-    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window), {kWidth, kHeight}));
-    ASSERT_TRUE(context->STARTTHREAD());
-    TTableDuringRoundTrips::Watched = std::this_thread::get_id();
-    TTableDuringRoundTrips::Context = context;
-    context->SETDRAWINGTHREAD();
-    ASSERT_TRUE(LOAD_GL_VERSION_1_4());
-    GL.ClearColor(1, 0, 0, 1);
-    GL.Clear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(context->SWAPBUFFERS());
-    TTableDuringRoundTrips::Context = nullptr;
-    for (auto& other : TTableDuringRoundTrips::Others) other.get();
-    TTableDuringRoundTrips::Others.clear();
-    context->RELEASETHREAD();
-    Free(context);
-  }).join();
-  XDestroyWindow(x, window);
-  XCloseDisplay(x);
-  EXPECT_GT(TTableDuringRoundTrips::Requests, 0);
-  EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
-}
-
 }  // namespace
 }  // namespace sp
 
@@ -309,6 +266,96 @@ TEST(WindowRendering, AContextDeletedBeforeItsWindowShowedTakesItsCoverAlong) {
   ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
   EXPECT_EQ(shown.front(), kGreen);
   EXPECT_EQ(shown.back(), kGreen);
+}
+
+void TTableDuringRoundTrips::Check() {
+  std::future<int32_t> other =
+      std::async(std::launch::async, [] { return Context.load()->ENTRYCOUNT(); });
+  const bool through = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  std::lock_guard hold(Lock);
+  ++Requests;
+  if (!through) ++Waited;
+  Others.push_back(std::move(other));
+}
+
+// Until its window is shown, the drawing thread asks the X server at each scene whether it is,
+// and covers it with its first frame: the loader's uploads and the main thread, which take the
+// context's table, do not wait behind the server meanwhile.
+TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) {
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  std::thread([&] {
+    auto* context = new TCarbonGLContext;
+    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window), {kWidth, kHeight}));
+    ASSERT_TRUE(context->STARTTHREAD());
+    TTableDuringRoundTrips::Watched = std::this_thread::get_id();
+    TTableDuringRoundTrips::Context = context;
+    context->SETDRAWINGTHREAD();
+    ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+    GL.ClearColor(1, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(context->SWAPBUFFERS());
+    TTableDuringRoundTrips::Context = nullptr;
+    for (auto& other : TTableDuringRoundTrips::Others) other.get();
+    TTableDuringRoundTrips::Others.clear();
+    context->RELEASETHREAD();
+    Free(context);
+  }).join();
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  EXPECT_GT(TTableDuringRoundTrips::Requests, 0);
+  EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
+}
+
+// A window not shown yet draws its first frame at the size of its device, also when the device's
+// size changed before the window shows: the render layer gives the window that size, which the
+// toolkit gives a hidden window only as it shows it.
+TEST(WindowRendering, AWindowNotShownYetTakesItsDevicesSize) {
+  constexpr int32_t kWidth = 80, kHeight = 60;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  TRef<TDrawDevice> device(new TDrawDevice(TNativeWindow(window)));
+  device->SETPARAMS({0, 0, 64, 48}, {}, false);
+  std::thread engine([&] {
+    TRef<T3DEngine> gl(ALLOCENGINE());
+    TRef<T3DRenderer> first(gl->CREATERENDERER(device.get(), {{0, 0, 64, 48}, 60, 0}));
+    ASSERT_TRUE(first);
+    first->BEGINSCENE();
+    first->ENDSCENE();
+    // The device's size changes before the first frame: the renderer is made again for it.
+    first.Reset();
+    device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+    TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    renderer->BEGINSCENE();
+    renderer->CLEAR(nullptr, 0, kRed, 1, CF_COLOR);
+    renderer->ENDSCENE();
+    EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
+    TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
+    renderer.Reset();
+    context->RELEASETHREAD();
+  });
+  engine.join();
+  XMapWindow(x, window);
+  XSync(x, False);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, window, &attributes);
+  const bool sized = attributes.width == kWidth && attributes.height == kHeight;
+  const std::vector<TFColorA> shown =
+      sized ? test::ReadXWindowPixels(window, kWidth, kHeight) : std::vector<TFColorA>{};
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  ASSERT_TRUE(sized) << "the window is " << attributes.width << " x " << attributes.height;
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_EQ(shown.front(), kRed);
+  EXPECT_EQ(shown.back(), kRed);
 }
 
 }  // namespace

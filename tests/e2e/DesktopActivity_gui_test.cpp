@@ -5,7 +5,9 @@
 // player's window takes the keyboard focus itself, and the show starts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ColourSlideShow.h"
@@ -76,13 +78,15 @@ class DesktopActivity : public ::testing::Test {
     ASSERT_TRUE(Screen->OK());
   }
 
-  void StartPlayer(bool fullScreen, int width, int height) {
+  // environment: besides the display and the start-up trace.
+  void StartPlayer(bool fullScreen, int width, int height,
+                   std::map<std::string, std::string> environment = {}) {
     Folder.Put("Colours.tesshow", ColourCycleShow(fullScreen, width, height));
+    environment["DISPLAY"] = Desktop->DISPLAYNAME();
+    environment["SP_STARTUP_TRACE"] = "1";
     Process.emplace(SP_PLAYER_PATH,
                     std::vector<std::string>{Folder.Path() + "/Colours.tesshow", "-log"},
-                    std::map<std::string, std::string>{{"DISPLAY", Desktop->DISPLAYNAME()},
-                                                       {"SP_STARTUP_TRACE", "1"}},
-                    Folder.Path() + "/output.log");
+                    environment, Folder.Path() + "/output.log");
     ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
@@ -209,11 +213,18 @@ TEST_P(UnderAWindowManager, TheShowPlaysWhileItsWindowIsActiveAndHoldsWhileAnoth
 INSTANTIATE_TEST_SUITE_P(Windows, UnderAWindowManager, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "FullScreen" : "Windowed"; });
 
+// The player is launched as a launcher with startup notification does, with the time of the
+// user's click; the focus moves after that time, before the window shows. A window asking for the
+// focus with the launch's time would be ignored by the server.
 TEST_F(DesktopActivity, WithoutAWindowManagerTheFullScreenShowTakesTheFocusAndStarts) {
   ASSERT_NO_FATAL_FAILURE(StartDesktop(TDesktopKind::Bare));
+  const Time clicked = Screen->SERVERTIME();
+  ASSERT_NO_FATAL_FAILURE(
+      StartPlayer(true, kDesktopWidth, kDesktopHeight,
+                  {{"DESKTOP_STARTUP_ID", "launcher-1_TIME" + std::to_string(clicked)}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // Nothing has the focus, so the pointer gives none either: only the player can take it.
   Screen->FOCUSNOWHERE();
-  ASSERT_NO_FATAL_FAILURE(StartPlayer(true, kDesktopWidth, kDesktopHeight));
   const Window player = ExpectClockWithinASecondOfActivation();
   ASSERT_NE(player, 0u);
   ExpectEscEndsWithStatus0();

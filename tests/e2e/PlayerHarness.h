@@ -292,6 +292,20 @@ class TXScreen {
     return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
   }
 
+  // The server's time now: the stamp of a change it makes to a window of the test's own.
+  Time SERVERTIME() {
+    const Window window =
+        XCreateSimpleWindow(Display, DefaultRootWindow(Display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(Display, window, PropertyChangeMask);
+    const Atom stamp = XInternAtom(Display, "SP_TEST_STAMP", False);
+    XChangeProperty(Display, window, stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(Display, window, PropertyChangeMask, &event);
+    XDestroyWindow(Display, window);
+    XSync(Display, False);
+    return event.xproperty.time;
+  }
+
   // No window has the keyboard focus (not even the one under the pointer).
   void FOCUSNOWHERE() {
     XSetInputFocus(Display, None, RevertToNone, CurrentTime);

@@ -645,7 +645,7 @@ void ExpectTheShowWentOnFromWhereItStood(const std::vector<double>& dissolves, c
   }
 }
 
-// The process stops (a suspended or swapping machine) for seconds and goes on: the show takes up
+// The process stops (stopped, or a swapping machine) for seconds and goes on: the show takes up
 // where it stood, the music with it. Slides dissolve into each other every second, and the music
 // clicks every second; what OpenAL Soft's wave writer recorded is set against the frames' times.
 TEST_F(Player, AfterTheProcessStoodTheMusicAndThePicturesAreBackInStepWithinASecond) {

@@ -1,6 +1,7 @@
 // The engine's own sight of a stall. Two of its readings of the show clock further apart than a
-// stall mean that the engine stood (the process was stopped, the machine suspended or swapping),
-// and the clock read after them may have run ahead in a burst (a sound output catching up with
+// stall mean that the engine stood (the process was stopped, or the machine swapping; a suspend
+// leaves no gap, since the monotonic readings do not advance while the machine sleeps), and the
+// clock read after them may have run ahead in a burst (a sound output catching up with
 // the time it missed) that the music player has not judged yet. The pictures then stay where
 // they stood until a pass of the player that read its clocks after the gap has judged it and the
 // clock is ready: held where it stood after a stall, or gone on with the sound when only the

@@ -139,6 +139,8 @@ void TTesEngine::OPENINT(TTesSource* source, double positionMs, bool reopen) {
   PrepareBeforeClock = true;
   Loader->GETTIMING()->PrepareAhead = Stage >= TStartupStage::WindowFilling;
   StartFailureReported = false;
+  // Another show has not started by its predecessor's frames and clock.
+  if (!reopen) ClockHasRun = FrameShown = false;
   Loader->Target = TRef<TPostEventList>::Share(GETEVENTLIST());
   Loader->EventCode = TEE_SLIDELIST;
   if (TSlideCache* cache = Loader->GETCACHE())
@@ -278,9 +280,11 @@ void TTesEngine::STOPLOADERWAIT(bool freeLoader, bool freeMusic) {
 
 void TTesEngine::INITIALIZER() {
   TCustomTesEngine::INITIALIZER();
-  // The loader makes its own context and prepares the first slide while this thread makes its.
-  StartLoader();
+  // This thread takes the context the device was made with before the loader starts, which
+  // could otherwise take it first and leave this thread to make one before its first frame; the
+  // loader makes its own while it prepares the first slide.
   STARTDRAWTHREAD(DrawController->DRAWER());
+  StartLoader();
   DrawUnseenFrame();
 }
 

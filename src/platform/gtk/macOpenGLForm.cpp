@@ -184,25 +184,6 @@ bool TmacOpenGLFormController::RESTOREFULLSCREEN() {
   return true;
 }
 
-bool TmacOpenGLFormController::SETBOUNDSRECT(const TRect& rect) {
-  if (!TmacFormController::SETBOUNDSRECT(rect)) return false;
-  // GTK gives a hidden window the size it asked for only as it shows it. The drawing area's own
-  // window, which the render layer draws into, takes it now; the top-level window is left to GTK,
-  // which counts the configure events of its own requests.
-  TMacWindow* window = GETWINDOW();
-  GtkWindow* handle = window ? window->GETHANDLE() : nullptr;
-  if (!handle || gtk_widget_get_visible(GTK_WIDGET(handle))) return true;
-  GtkWidget* area = window->GETCONTENTVIEW();
-  GdkWindow* native = area ? gtk_widget_get_window(area) : nullptr;
-  if (!native) return true;
-  gint width = 0, height = 0;
-  gtk_window_get_size(handle, &width, &height);
-  gdk_window_move_resize(native, 0, 0, width, height);
-  // Done in the server before the render layer's own connection reads the window's size.
-  gdk_display_sync(gdk_window_get_display(native));
-  return true;
-}
-
 TRect TmacOpenGLFormController::GETCLIENTRECT() {
   if (!State.GETFULLSCREENMODE()) return TmacFormController::GETCLIENTRECT();
   TRect monitor = GETFULLSCREENBOUNDS();

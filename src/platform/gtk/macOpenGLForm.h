@@ -23,9 +23,6 @@ class TmacOpenGLFormController : public TmacFormController, private IFullScreenT
  public:
   explicit TmacOpenGLFormController(TMvForm* form);
 
-  // A window not yet shown takes its bounds at once: the render layer's window surface, made before
-  // the window shows, then has the size of the first frame.
-  bool SETBOUNDSRECT(const TRect& rect) override;
   // In full screen the client area is the monitor.
   TRect GETCLIENTRECT() override;
   TPoint CLIENTTOSCREEN(TPoint point) override;

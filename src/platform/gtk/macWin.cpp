@@ -117,8 +117,9 @@ void TMacWindow::REGISTEREVENTS() {
     auto self = keep();
     if (OnVisibleChanged) OnVisibleChanged(this);
   });
-  // GTK's own focus handler runs after ours and only then changes the window's activity: the
-  // change is reported once made, so that whoever asks GETACTIVE in the callback hears the same.
+  // The window's activity is reported once GTK has changed it (its own focus handler, which runs
+  // after any of ours, makes the change): whoever asks GETACTIVE on the news, the form's draw
+  // device first, hears the new state.
   WindowHandler->INSTALLHANDLER("notify::is-active", [this, keep](auto*, auto*, bool&) {
     auto self = keep();
     if (OnFocusChanged) OnFocusChanged(this, GETACTIVE());

@@ -39,9 +39,9 @@ TMvFormDevice::TMvFormDevice(TMvForm* form)
 bool TMvFormDevice::ISACTIVE() { return Active.load(); }
 
 void TMvFormDevice::PROCESSEVENTS(TRefObject* /*sender*/, int32_t event, TRefObject* /*param*/) {
-  // The event is the news: a form may still answer GETACTIVE with the old state while it tells.
+  // A form tells of a change once it has taken it: what it answers now is the activity.
   if (event == IDrawDeviceForm::EVENT_ACTIVATED || event == IDrawDeviceForm::EVENT_DEACTIVATED) {
-    Active = event == IDrawDeviceForm::EVENT_ACTIVATED;
+    Active = Form && Form->GETACTIVE();
     return;
   }
   if (event == IDrawDeviceForm::EVENT_REFRESH) {

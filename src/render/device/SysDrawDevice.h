@@ -6,7 +6,7 @@
 //
 // Threads: made, fed with form events and freed on the main thread; the engine thread reads the
 // device's parameters (under the device's lock, see TDrawDevice) and ISACTIVE, a copy of the
-// form's flag that the form's events keep up to date.
+// form's activity, read again at each of its activation events.
 #pragma once
 
 #include <atomic>
@@ -50,7 +50,7 @@ class TMvFormDevice : public TDrawDevice {
   explicit TMvFormDevice(TMvForm* form);
   // Any thread.
   bool ISACTIVE() override;
-  // Events 1 and 2 make the device active and inactive; event 5 updates the mouse cursor
+  // Events 1 and 2 read the form's activity again; event 5 updates the mouse cursor
   // (nothing on this platform); event 8 takes the form's client rectangle and its screen
   // position; event 24 calls OnRefresh; others are ignored.
   void PROCESSEVENTS(TRefObject* sender, int32_t event, TRefObject* param);
@@ -69,8 +69,8 @@ class TMvFormDevice : public TDrawDevice {
   IDrawDeviceForm* Form = nullptr;
   THandler* Handler = nullptr;
   TRefObject* OwnedLink = nullptr;
-  // The form's activity as it read at creation and as its events told since: the form itself is
-  // the main thread's.
+  // The form's activity as it answered at creation and at its last activation event: the form
+  // itself is the main thread's.
   std::atomic<bool> Active{false};
 };
 

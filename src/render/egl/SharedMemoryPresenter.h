@@ -9,10 +9,12 @@
 // to copy it into the window: neither side pays for the socket or the server's buffer.
 //
 // The presenter has an X connection of its own (a failure there is an answer, never a call of the
-// process's X error handler) and is only made where the server shares memory with this process.
+// process's X error handler) and is made where the server offers shared memory; whether it can
+// see this process's segments is known only once the first frame's segment is attached, and a
+// presenter whose segment is refused leaves its frames to the swap.
 //
-// Threads: made, used and freed on the window's drawing thread, with the window's context current
-// there for PRESENT.
+// Threads: made and used on the window's drawing thread, with the window's context current there
+// for PRESENT; freed by whichever thread deletes the window's context, once none draws.
 #pragma once
 
 #include <cstdint>
@@ -46,13 +48,11 @@ class TSharedMemoryPresenter {
   explicit TSharedMemoryPresenter(std::unique_ptr<TConnection> connection);
   // A segment of the size's pixels, attached on both sides; the old one goes first.
   bool Resize(TSize size);
-  void FreeSegment();
   void WaitForServer();
 
   std::unique_ptr<TConnection> X;
   TSize SegmentSize;
   TSize KnownWindowSize;
-  uint8_t* Pixels = nullptr;
 };
 
 }  // namespace sp

@@ -20,10 +20,13 @@ void FlipRows(uint8_t* pixels, TSize size) {
 
 }  // namespace
 
-void READBACKBUFFERTOPROWFIRST(TSize size, void* pixels) {
-  // One driver a process: what its first context answers holds for every other.
+bool DRIVERINVERTSROWS() {
   static const bool invert = GLEXTENSIONLISTED(
       reinterpret_cast<const char*>(GL.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert");
+  return invert;
+}
+
+void READBACKBUFFERTOPROWFIRST(TSize size, void* pixels, bool invert) {
   GL.ReadBuffer(GL_BACK);
   if (invert) GL.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
   GL.ReadPixels(0, 0, size.cx, size.cy, GL_BGRA, GL_UNSIGNED_BYTE, pixels);

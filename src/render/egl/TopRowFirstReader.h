@@ -10,8 +10,12 @@
 
 namespace sp {
 
+// The driver turns the rows as it reads (GL_MESA_pack_invert). One driver a process: what its
+// first context answers holds for every other.
+bool DRIVERINVERTSROWS();
 // Reads size pixels from the back buffer's lower left corner into pixels (size.cx * 4 bytes a
-// row). A GL error is left for the caller to take.
-void READBACKBUFFERTOPROWFIRST(TSize size, void* pixels);
+// row); invert: by the driver, which must offer it, else with the rows swapped after the read. A
+// GL error is left for the caller to take.
+void READBACKBUFFERTOPROWFIRST(TSize size, void* pixels, bool invert = DRIVERINVERTSROWS());
 
 }  // namespace sp

@@ -1,47 +1,18 @@
 #include "render/egl/WindowCover.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <system_error>
 
 #include "base/log/StartupTrace.h"
+#include "render/egl/SharedMemorySegment.h"
 
 namespace sp {
-
-namespace {
-
-// The attach that is being checked, and whether the server refused it (a server in another IPC
-// namespace cannot see our segment). Errors of other requests go to the handler that was set.
-std::atomic<::Display*> CheckedDisplay{nullptr};
-std::atomic<bool> AttachRefused{false};
-// Read by the handler on whichever thread Xlib reports an error from.
-std::atomic<XErrorHandler> PreviousHandler{nullptr};
-
-int NoteAttachError(::Display* x, XErrorEvent* error) {
-  if (x == CheckedDisplay.load()) {
-    AttachRefused = true;
-    return 0;
-  }
-  const XErrorHandler previous = PreviousHandler.load();
-  return previous ? previous(x, error) : 0;
-}
-
-bool ServerSharesMemory(::Display* x, bool& pixmaps) {
-  int major = 0, minor = 0;
-  Bool sharedPixmaps = False;
-  if (!XShmQueryVersion(x, &major, &minor, &sharedPixmaps)) return false;
-  pixmaps = sharedPixmaps && XShmPixmapFormat(x) == ZPixmap;
-  return true;
-}
-
-}  // namespace
 
 TWindowCover::~TWindowCover() { FreeMemory(); }
 
@@ -54,7 +25,7 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
   if (size.cx <= 0 || size.cy <= 0) return false;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(x, window, &attributes) ||
-      (attributes.depth != 24 && attributes.depth != 32))
+      !THIRTYTWOBITSAPIXEL(XGetXCBConnection(x), uint8_t(attributes.depth)))
     return false;
   X = x;
   Parent = window;
@@ -70,7 +41,7 @@ bool TWindowCover::PREPARE(_XDisplay* x, unsigned long window, TSize size) {
   TakePagesAhead(bytes);
   const unsigned width = unsigned(size.cx), height = unsigned(size.cy);
   if (SharedPixmap) {
-    XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
+    XShmSegmentInfo info{Shared.SEGMENT(), Shared.ID(), Pixels, False};
     Pixmap = XShmCreatePixmap(x, window, Pixels, &info, width, height, unsigned(Depth));
     TouchOnServer();
   } else {
@@ -112,32 +83,12 @@ void TWindowCover::TouchOnServer() {
 }
 
 bool TWindowCover::AttachSharedMemory(size_t bytes) {
+  // On the display's own xcb connection: a checked request answers here, where Xlib would call
+  // the process's error handler.
+  xcb_connection_t* x = XGetXCBConnection(X);
   bool pixmaps = false;
-  if (!ServerSharesMemory(X, pixmaps)) return false;
-  SharedId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (SharedId < 0) return false;
-  void* address = shmat(SharedId, nullptr, 0);
-  // Gone once both sides have let go of it, even if the process dies.
-  shmctl(SharedId, IPC_RMID, nullptr);
-  if (address == reinterpret_cast<void*>(-1)) {
-    SharedId = -1;
-    return false;
-  }
-  Pixels = static_cast<char*>(address);
-  XShmSegmentInfo info{0, SharedId, Pixels, False};
-  XSync(X, False);
-  CheckedDisplay = X;
-  AttachRefused = false;
-  PreviousHandler = XSetErrorHandler(NoteAttachError);
-  XShmAttach(X, &info);
-  XSync(X, False);
-  XSetErrorHandler(PreviousHandler.load());
-  CheckedDisplay = nullptr;
-  if (AttachRefused) {
-    FreeMemory();
-    return false;
-  }
-  SharedSegment = info.shmseg;
+  if (!SERVERSHARESMEMORY(x, &pixmaps) || !Shared.ATTACH(x, bytes, false)) return false;
+  Pixels = Shared.PIXELS();
   SharedPixmap = pixmaps;
   return true;
 }
@@ -161,15 +112,15 @@ bool TWindowCover::SHOW() {
 bool TWindowCover::PutPixels() {
   const unsigned width = unsigned(Size.cx), height = unsigned(Size.cy);
   ::Visual* visual = static_cast<::Visual*>(Visual);
-  XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
-  XImage* image = SharedSegment ? XShmCreateImage(X, visual, unsigned(Depth), ZPixmap, Pixels,
-                                                  &info, width, height)
-                                : XCreateImage(X, visual, unsigned(Depth), ZPixmap, 0, Pixels,
-                                               width, height, 32, int(RowBytes));
+  XShmSegmentInfo info{Shared.SEGMENT(), Shared.ID(), Pixels, False};
+  XImage* image = Shared.ATTACHED() ? XShmCreateImage(X, visual, unsigned(Depth), ZPixmap, Pixels,
+                                                      &info, width, height)
+                                    : XCreateImage(X, visual, unsigned(Depth), ZPixmap, 0, Pixels,
+                                                   width, height, 32, int(RowBytes));
   if (!image) return false;
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   GC gc = XCreateGC(X, Pixmap, 0, nullptr);
-  if (SharedSegment)
+  if (Shared.ATTACHED())
     XShmPutImage(X, Pixmap, gc, image, 0, 0, 0, 0, width, height, False);
   else
     XPutImage(X, Pixmap, gc, image, 0, 0, 0, 0, width, height);
@@ -190,20 +141,15 @@ void TWindowCover::REMOVE() {
     XDestroyWindow(X, Cover);
   }
   if (Pixmap) XFreePixmap(X, Pixmap);
-  if (SharedSegment) {
-    XShmSegmentInfo info{SharedSegment, SharedId, Pixels, False};
-    XShmDetach(X, &info);
-  }
-  XFlush(X);
-  Cover = Pixmap = SharedSegment = 0;
+  Cover = Pixmap = 0;
   FreeMemory();
+  XFlush(X);
   X = nullptr;
 }
 
 void TWindowCover::FreeMemory() {
   if (PageToucher.joinable()) PageToucher.join();
-  if (SharedId >= 0) shmdt(Pixels);
-  SharedId = -1;
+  Shared.RELEASE();
   SharedPixmap = false;
   Heap.reset();
   Pixels = nullptr;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/core/Types.h"
+#include "render/egl/SharedMemorySegment.h"
 
 struct _XDisplay;
 
@@ -62,10 +63,9 @@ class TWindowCover {
   void* Visual = nullptr;
   size_t RowBytes = 0;
   char* Pixels = nullptr;
-  // Shared memory: its segment id, its name on the server (0: not attached) and whether the
-  // pixmap is that memory itself. Without it the pixels live on the heap.
-  int SharedId = -1;
-  unsigned long SharedSegment = 0;
+  // The shared memory, and whether the pixmap is that memory itself. Without it the pixels live
+  // on the heap.
+  TSharedSegment Shared;
   bool SharedPixmap = false;
   std::unique_ptr<char[]> Heap;
   std::thread PageToucher;

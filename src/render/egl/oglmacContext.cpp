@@ -256,6 +256,7 @@ bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
     return false;
   }
   if (window) {
+    SIZEHIDDENWINDOW(size);
     ::Window xwindow = static_cast<::Window>(window);
     Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
     BufferSize = WindowSize();
@@ -358,40 +359,46 @@ void TCarbonGLContext::RELEASETHREAD() {
 }
 
 void TCarbonGLContext::SETDRAWINGTHREAD() {
-  std::lock_guard hold(Mutex);
   EGLContext current = eglGetCurrentContext();
   if (current == EGL_NO_CONTEXT) return;
-  if (current == DrawingContext && eglGetCurrentSurface(EGL_DRAW) != EGL_NO_SURFACE) {
-    RenewIfResized(current);
+  bool attached = false;
+  {
+    std::lock_guard hold(Mutex);
+    if (current != DrawingContext || eglGetCurrentSurface(EGL_DRAW) == EGL_NO_SURFACE) {
+      if (!AttachDrawingThread(current)) return;
+      attached = true;
+    }
     if (FullScreenPending) {
       FullScreenPending = false;
       StartFullScreenNow();
     }
-    return;
   }
+  // The window may have changed its size since its surface was made. This and the cover's round
+  // trips to the X server keep the drawing thread alone waiting: the loader's uploads and the main
+  // thread take the lock meanwhile.
+  RenewIfResized(current);
+  // The first frame will cover the window before it maps: its memory is made while the frame is
+  // still to be drawn.
+  if (attached && Window && !SwappedIntoShownWindow.load() && !WindowShown())
+    PrepareCover(BufferSize);
+}
+
+bool TCarbonGLContext::AttachDrawingThread(void* current) {
   std::thread::id thread = std::this_thread::get_id();
   auto entry = std::find_if(Entries.begin(), Entries.begin() + Count,
                             [&](const TThreadEntry& e) { return e.Thread == thread; });
-  if (entry == Entries.begin() + Count || entry->Context != current) return;
+  if (entry == Entries.begin() + Count || entry->Context != current) return false;
   DrawingThread = thread;
   DrawingContext = entry->Context;
   if (!MakeCurrent(Display, Surface, Surface, DrawingContext)) {
     LogEglError("SetDrawingThread: eglMakeCurrent");
-    return;
+    return false;
   }
-  // The window may have changed its size since its surface was made.
-  RenewIfResized(DrawingContext);
-  // The first frame will cover the window before it maps: its memory is made while the frame is
-  // still to be drawn.
-  if (Window && !SwappedIntoShownWindow.load() && !WindowShown()) PrepareCover(BufferSize);
   if (Window && !SwapIntervalSet) {
     eglSwapInterval(Display, 1);
     SwapIntervalSet = true;
   }
-  if (FullScreenPending) {
-    FullScreenPending = false;
-    StartFullScreenNow();
-  }
+  return true;
 }
 
 bool TCarbonGLContext::SWAPBUFFERS() {
@@ -400,7 +407,8 @@ bool TCarbonGLContext::SWAPBUFFERS() {
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
   if (surface == EGL_NO_SURFACE) return false;
   if (Window && !SwappedIntoShownWindow.load()) {
-    std::lock_guard hold(Mutex);
+    // The cover is the drawing thread's, its X calls under the display's lock alone: the server's
+    // answers keep no other thread of the context waiting.
     if (!WindowShown()) return CoverWithFrame();
     SwappedIntoShownWindow = true;
     Uncover();
@@ -461,9 +469,12 @@ void TCarbonGLContext::RenewIfResized(void* current) {
   // The driver keeps a window surface's buffers at the size the window had when the surface was
   // made: after the window changed its size, frames would fill a corner of it or be cut. A new
   // surface takes the window's size. Each round trip to a busy server may wait for it to be
-  // scheduled: the presenter asks in one, EGL in two.
+  // scheduled: the presenter asks in one, EGL in two; both without the lock, since only the
+  // drawing thread changes the surface.
   const TSize size = Presenter ? Presenter->WINDOWSIZE() : WindowSize();
-  if (size != BufferSize && size != TSize{}) RenewSurface(current);
+  if (size == BufferSize || size == TSize{}) return;
+  std::lock_guard hold(Mutex);
+  RenewSurface(current);
 }
 
 TSize TCarbonGLContext::WindowSize() {
@@ -477,7 +488,9 @@ TSize TCarbonGLContext::WindowSize() {
 TSize TCarbonGLContext::GETDEVICESIZE() {
   std::lock_guard hold(Mutex);
   if (SubRectInUse) return {SubRect.Width(), SubRect.Height()};
-  return Window ? WindowSize() : PbufferSize;
+  // The size frames are drawn at: the surface's buffers, which follow the window at the drawing
+  // thread's next scene. Asking the server would hold the lock over two round trips.
+  return Window ? BufferSize : PbufferSize;
 }
 
 bool TCarbonGLContext::WindowShown() {
@@ -508,6 +521,20 @@ bool TCarbonGLContext::PrepareCover(TSize size) {
 void TCarbonGLContext::Uncover() {
   std::lock_guard hold(DisplaysLock);
   FrameCover.REMOVE();
+}
+
+void TCarbonGLContext::SIZEHIDDENWINDOW(TSize size) {
+  if (!Window || size.cx <= 0 || size.cy <= 0 || SwappedIntoShownWindow.load()) return;
+  std::lock_guard hold(DisplaysLock);
+  XWindowAttributes attributes{};
+  const ::Window window = static_cast<::Window>(Window);
+  if (!XGetWindowAttributes(Displays.X, window, &attributes) ||
+      attributes.map_state == IsViewable ||
+      (attributes.width == size.cx && attributes.height == size.cy))
+    return;
+  // On this unit's connection, which the surface's driver reads the window's size on after it.
+  XResizeWindow(Displays.X, window, unsigned(size.cx), unsigned(size.cy));
+  XFlush(Displays.X);
 }
 
 void TCarbonGLContext::SUBRECTCHANGED() {
@@ -666,6 +693,16 @@ int32_t TCarbonGLContext::ENTRYCOUNT() {
   return Count;
 }
 
+void* TCarbonGLContext::FIRSTCONTEXT() {
+  std::lock_guard hold(Mutex);
+  return ShareRoot;
+}
+
+void* TCarbonGLContext::DRAWINGCONTEXT() {
+  std::lock_guard hold(Mutex);
+  return DrawingContext;
+}
+
 bool TCarbonGLContext::ISFULLSCREEN() {
   std::lock_guard hold(Mutex);
   return FullScreen;
@@ -675,6 +712,8 @@ void TCarbonGLContext::DELETECONTEXT() {
   REMOVESUBRECTHANDLER(this);
   std::lock_guard hold(Mutex);
   Presenter.reset();
+  // A cover left on the server would hide the frames of the window's next context.
+  Uncover();
   if (Display == EGL_NO_DISPLAY) return;
   MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   bool rootListed = false;
@@ -700,10 +739,15 @@ void TCarbonGLContext::DISPOSE() {
 }
 
 TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size) {
-  std::lock_guard hold(LISTLOCK);
+  std::unique_lock hold(LISTLOCK);
   for (auto& bounds : ContextList) {
     bool same = bounds.Window == window && (window != 0 || bounds.Size == size);
-    if (same) return bounds.Context;
+    if (!same) continue;
+    TCarbonGLContext* context = bounds.Context;
+    hold.unlock();
+    // A renderer made again for the device's new size: a window not shown yet takes it.
+    context->SIZEHIDDENWINDOW(size);
+    return context;
   }
   auto* context = new TCarbonGLContext;
   if (!context->CREATECONTEXT(window, size)) {

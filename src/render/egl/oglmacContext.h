@@ -48,12 +48,19 @@ class TCarbonGLContext : public TGLContext {
   bool CREATECONTEXT(TNativeWindow window, TSize size);
   // Reads the window's sub-rectangle after a change.
   void SUBRECTCHANGED();
+  // Gives the window the size its device draws at while it is not shown yet: the toolkit sizes a
+  // hidden window only as it shows it, and a surface takes its window's size. The window shown
+  // is the toolkit's to size; the surface follows it.
+  void SIZEHIDDENWINDOW(TSize size);
 
   TNativeWindow GETWINDOW() const { return Window; }
-  // What a caller may inspect: the calling thread's EGL context (nil without an entry) and the
-  // number of entries.
+  // What a caller may inspect: the calling thread's EGL context (nil without an entry), the
+  // number of entries, the context made with the object (which every other shares with) and the
+  // drawing thread's.
   void* THREADCONTEXT();
   int32_t ENTRYCOUNT();
+  void* FIRSTCONTEXT();
+  void* DRAWINGCONTEXT();
   bool ISFULLSCREEN() override;
 
  protected:
@@ -79,16 +86,21 @@ class TCarbonGLContext : public TGLContext {
   // cannot preload.
   bool TargetScratchTexture();
   bool StartFullScreenNow();
-  // The window surface's size as the display has it now; zero without a window. Under Mutex.
+  // Makes the calling thread, whose context is current, the drawing thread, its context current on
+  // the window's surface; false when it has no entry. Under Mutex.
+  bool AttachDrawingThread(void* current);
+  // The window surface's size as the display has it now (round trips); zero without a window.
+  // On the drawing thread.
   TSize WindowSize();
   // Replaces the window surface by a new one of the window's size, bound to the calling
   // thread's current context. Under Mutex, on the drawing thread.
   void RenewSurface(void* current);
-  // Renews the window surface when the window no longer has its buffers' size.
+  // Renews the window surface when the window no longer has its buffers' size; on the drawing
+  // thread, without Mutex (it takes it to renew).
   void RenewIfResized(void* current);
   // The window and all its ancestors are mapped.
   bool WindowShown();
-  // Covers the window with the back buffer's frame (once); under Mutex, on the drawing thread.
+  // Covers the window with the back buffer's frame (once); on the drawing thread, without Mutex.
   // Uncover takes the cover away.
   bool CoverWithFrame();
   void Uncover();
@@ -96,11 +108,13 @@ class TCarbonGLContext : public TGLContext {
   // through the X socket and the server offers a segment; false where the swap must do it. On
   // the drawing thread, without Mutex.
   bool PresentThroughSharedMemory();
-  // Makes the cover's memory for a frame of size, unless it is made already. Under Mutex.
+  // Makes the cover's memory for a frame of size, unless it is made already. On the drawing
+  // thread, without Mutex.
   bool PrepareCover(TSize size);
   void DELETECONTEXT();
 
-  // Guards everything below.
+  // Guards everything below. The drawing thread, the one that changes the surface and its size,
+  // reads them without it; the cover and the presenter are that thread's alone.
   std::recursive_mutex Mutex;
   TNativeWindow Window = 0;
   void* Display = nullptr;

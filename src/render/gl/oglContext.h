@@ -29,7 +29,6 @@ class TGLContext : public TRefObject {
   virtual bool SWAPBUFFERS() { return false; }
   virtual int32_t GETERROR() { return 0; }
   virtual TSize GETDEVICESIZE() { return {}; }
-  virtual void RESIZED(int32_t /*width*/, int32_t /*height*/) {}
   // Renders into texture name of target on this thread; target 0 returns to the window.
   virtual bool SETTEXTURETARGET(int32_t /*target*/, int32_t /*name*/) { return false; }
   virtual bool STARTFULLSCREEN(int32_t /*width*/, int32_t /*height*/, int32_t /*rate*/,

@@ -358,6 +358,22 @@ TEST_F(EngineOnMesa, AShowOpenedOnTheEngineThreadIsDrawnThere) {
   ExpectNoGraphicsErrors();
 }
 
+// The engine's thread draws with the context the device was made with, which the thread that
+// opened the show gives back, instead of making one of its own before its first frame.
+TEST_F(EngineOnMesa, TheEngineDrawsWithTheContextTheDeviceWasMadeWith) {
+  Open("stop", true);
+  auto* renderer = dynamic_cast<TOpenGLRenderer*>(
+      Engine->GETDRAWCONTROLLER()->DRAWER()->SCREEN()->RENDERER());
+  ASSERT_NE(renderer, nullptr);
+  auto* context = dynamic_cast<TCarbonGLContext*>(renderer->GETCONTEXT());
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->THREADCONTEXT(), nullptr) << "the opening thread kept its context";
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FIRSTDRAW).empty(); }));
+  EXPECT_EQ(context->DRAWINGCONTEXT(), context->FIRSTCONTEXT());
+  Engine.Reset();
+  ExpectNoGraphicsErrors();
+}
+
 TEST_F(EngineOnMesa, PlaysThroughInRealTimeAndReportsTheEndOnce) {
   Open("stop", false);
   ASSERT_TRUE(Until([this] {

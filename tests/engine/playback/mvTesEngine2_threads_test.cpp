@@ -805,6 +805,36 @@ TEST_F(EnginePasses, AMusicPlayerThatCannotBeMadeEndsTheShowWithItsReasonOnce) {
   EXPECT_FALSE(Engine->GETACTIVE());
 }
 
+// The sound output of the first show opened, none; the next one fails as it is made.
+std::atomic<int> gOutputsMade{0};
+TMusicPlayer* OnlyTheFirstOutput() {
+  if (gOutputsMade++ == 0) return nullptr;
+  throw std::bad_alloc();
+}
+
+// A show opened from a show that played starts anew: failing before it plays, it did not start,
+// whatever the show before it had drawn and played.
+TEST_F(EnginePasses, AShowOpenedFromAPlayedShowThatFailsBeforeItPlaysCouldNotStart) {
+  gOutputsMade = 0;
+  TOutputScope scope(Engine, &OnlyTheFirstOutput);
+  Start(ShowText({1000, 2000}, {}, "repeat"));
+  ASSERT_TRUE(WaitActive());
+  ASSERT_TRUE(RunTo(300));
+  ASSERT_FALSE(Of(TEE_FIRSTDRAW).empty());
+  // Paused, the show gives its sound output up: the next one opens its own.
+  SetPaused(true);
+  ASSERT_TRUE(Until([this] { return !Engine->GETACTIVE(); }));
+  auto* open = new TOpenParams;
+  open->OpenId = 1;
+  open->Ini = test::LoadIni(MusicShowOfThree()).Detach();
+  open->Accessor = ALLOCMAPPEDFILEACCESSOR();
+  open->Paused = true;
+  Engine->GETEVENTLIST()->POST(TEE_OPEN, open);
+  ASSERT_TRUE(Until([this] { return !Of(TEE_FAILURE).empty(); }));
+  EXPECT_EQ(gOutputsMade.load(), 2);
+  EXPECT_EQ(Of(TEE_FAILURE)[0].Text, PLAYBACKSTARTERROR);
+}
+
 // ---- After the process stood
 
 std::string RepeatingMusicShow() {
@@ -815,7 +845,7 @@ std::string RepeatingMusicShow() {
   return test::MusicShowText(show);
 }
 
-// The process stands 4 s (stopped, a suspended machine): the engine's first pass after it may
+// The process stands 4 s (stopped, or a swapping machine): the engine's first pass after it may
 // come before the music player's, while the sound output catches up in a burst. The pictures
 // wait where they stood for the player's verdict on the gap: a stall holds them there and the
 // show goes on from there; a clock that went on with the sound (only the engine was late) takes

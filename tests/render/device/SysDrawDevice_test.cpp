@@ -130,18 +130,14 @@ TEST(FormDevice, ActivationAndActivityComeFromTheForm) {
   EXPECT_FALSE(form.Events->PERFORM(IDrawDeviceForm::EVENT_MOVED, nullptr));
 }
 
-TEST(FormDevice, TheActivationEventsSayTheActivityWhateverTheFormStillAnswers) {
+TEST(FormDevice, AFormActiveBeforeTheDeviceIsMadeCountsFromTheStart) {
   TFakeForm form;
-  // A form shown and active before the device is made: the first reading counts.
   form.Active = true;
   TRef<TMvFormDevice> device(new TMvFormDevice(&form));
   EXPECT_TRUE(device->ISACTIVE());
-  // A platform may tell of a change before its own state has taken it.
+  form.Active = false;
   form.Events->PERFORM(IDrawDeviceForm::EVENT_DEACTIVATED, nullptr);
   EXPECT_FALSE(device->ISACTIVE());
-  form.Active = false;
-  form.Events->PERFORM(IDrawDeviceForm::EVENT_ACTIVATED, nullptr);
-  EXPECT_TRUE(device->ISACTIVE());
 }
 
 // A platform controller that leaves every change to the form.

@@ -1,13 +1,30 @@
 #include "render/egl/WindowCover.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "XWindowPixels.h"
+
+// Xlib's error handler is the process's own, which GDK swaps on the main thread to trap errors.
+// Every call that sets it passes here, and those made off the test's thread are counted.
+namespace {
+std::thread::id gHandlerThread;
+std::atomic<int> gHandlerSetElsewhere{0};
+}  // namespace
+
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+  using TSet = XErrorHandler (*)(XErrorHandler);
+  static const auto set = reinterpret_cast<TSet>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+  if (std::this_thread::get_id() != gHandlerThread) ++gHandlerSetElsewhere;
+  return set(handler);
+}
 
 namespace sp {
 namespace {
@@ -85,6 +102,22 @@ TEST_F(WindowCoverTest, AnotherSizeIsPreparedAgain) {
   CoverAndMap(cover);
   EXPECT_EQ(NotRed(Parent), "");
   cover.REMOVE();
+}
+
+// The cover is made and shown on the drawing thread while GTK runs on the main thread: it finds
+// out whether the server took its shared memory without touching the process's error handler,
+// which would take GDK's traps from under it.
+TEST_F(WindowCoverTest, TheDrawingThreadLeavesTheProcesssErrorHandlerAlone) {
+  gHandlerThread = std::this_thread::get_id();
+  gHandlerSetElsewhere = 0;
+  std::thread drawing([&] {
+    TWindowCover cover;
+    CoverAndMap(cover);
+    EXPECT_EQ(NotRed(Parent), "");
+    cover.REMOVE();
+  });
+  drawing.join();
+  EXPECT_EQ(gHandlerSetElsewhere.load(), 0);
 }
 
 }  // namespace

@@ -1,17 +1,52 @@
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "XWindowPixels.h"
 #include "render/device/Dev3DCore.h"
 #include "render/egl/oglmacContext.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
+
+namespace sp {
+class TCarbonGLContext;
+namespace {
+
+// While armed, each window attributes request of the watched thread (the drawing thread asking
+// whether its window is shown) has another thread take the context's table meanwhile; whether it
+// got through within two seconds is noted. The other threads are kept, to end once the request's
+// thread lets the table go.
+struct TTableDuringRoundTrips {
+  static inline std::atomic<TCarbonGLContext*> Context{nullptr};
+  static inline std::thread::id Watched;
+  static inline std::mutex Lock;
+  static inline int Requests = 0, Waited = 0;
+  static inline std::vector<std::future<int32_t>> Others;
+  static void Check();
+};
+
+}  // namespace
+}  // namespace sp
+
+extern "C" Status XGetWindowAttributes(::Display* x, Window window, XWindowAttributes* attributes) {
+  using TGet = Status (*)(::Display*, Window, XWindowAttributes*);
+  static const auto get = reinterpret_cast<TGet>(dlsym(RTLD_NEXT, "XGetWindowAttributes"));
+  if (sp::TTableDuringRoundTrips::Context.load() &&
+      std::this_thread::get_id() == sp::TTableDuringRoundTrips::Watched)
+    sp::TTableDuringRoundTrips::Check();
+  return get(x, window, attributes);
+}
 
 namespace sp {
 namespace {
@@ -186,6 +221,141 @@ TEST(WindowRendering, TheWindowsFramesAreReadBackWithoutConvertingThem) {
   engine.join();
   EXPECT_EQ(redBits, 8);
   EXPECT_EQ(alphaBits, 8);
+}
+
+// Draws one frame of colour with a context of its own into window and swaps it, on a thread of
+// its own; the context is deleted after.
+void SwapOneFrameWithAContextOfItsOwn(Window window, TSize size, TFColorA colour) {
+  std::thread([&] {
+    auto* context = new TCarbonGLContext;
+    if (context->CREATECONTEXT(TNativeWindow(window), size) && context->STARTTHREAD()) {
+      context->SETDRAWINGTHREAD();
+      ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+      GL.ClearColor(colour.R / 255.f, colour.G / 255.f, colour.B / 255.f, 1);
+      GL.Clear(GL_COLOR_BUFFER_BIT);
+      EXPECT_TRUE(context->SWAPBUFFERS());
+      context->RELEASETHREAD();
+    } else {
+      ADD_FAILURE() << "no context for the window";
+    }
+    Free(context);
+  }).join();
+}
+
+// A context deleted once it covered its window with a frame, before the window was shown, takes
+// the cover along: the window's next context shows its own frames.
+TEST(WindowRendering, AContextDeletedBeforeItsWindowShowedTakesItsCoverAlong) {
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kRed);
+  XMapWindow(x, window);
+  XSync(x, False);
+  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kGreen);
+  std::vector<TFColorA> shown;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    shown = test::ReadXWindowPixels(window, kWidth, kHeight);
+    if (!shown.empty() && shown.front() == kGreen && shown.back() == kGreen) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_EQ(shown.front(), kGreen);
+  EXPECT_EQ(shown.back(), kGreen);
+}
+
+void TTableDuringRoundTrips::Check() {
+  std::future<int32_t> other =
+      std::async(std::launch::async, [] { return Context.load()->ENTRYCOUNT(); });
+  const bool through = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  std::lock_guard hold(Lock);
+  ++Requests;
+  if (!through) ++Waited;
+  Others.push_back(std::move(other));
+}
+
+// Until its window is shown, the drawing thread asks the X server at each scene whether it is,
+// and covers it with its first frame: the loader's uploads and the main thread, which take the
+// context's table, do not wait behind the server meanwhile.
+TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) {
+  constexpr int32_t kWidth = 64, kHeight = 48;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  std::thread([&] {
+    auto* context = new TCarbonGLContext;
+    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window), {kWidth, kHeight}));
+    ASSERT_TRUE(context->STARTTHREAD());
+    TTableDuringRoundTrips::Watched = std::this_thread::get_id();
+    TTableDuringRoundTrips::Context = context;
+    context->SETDRAWINGTHREAD();
+    ASSERT_TRUE(LOAD_GL_VERSION_1_4());
+    GL.ClearColor(1, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(context->SWAPBUFFERS());
+    TTableDuringRoundTrips::Context = nullptr;
+    for (auto& other : TTableDuringRoundTrips::Others) other.get();
+    TTableDuringRoundTrips::Others.clear();
+    context->RELEASETHREAD();
+    Free(context);
+  }).join();
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  EXPECT_GT(TTableDuringRoundTrips::Requests, 0);
+  EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
+}
+
+// A window not shown yet draws its first frame at the size of its device, also when the device's
+// size changed before the window shows: the render layer gives the window that size, which the
+// toolkit gives a hidden window only as it shows it.
+TEST(WindowRendering, AWindowNotShownYetTakesItsDevicesSize) {
+  constexpr int32_t kWidth = 80, kHeight = 60;
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0,
+                                            BlackPixel(x, DefaultScreen(x)));
+  XSync(x, False);
+  TRef<TDrawDevice> device(new TDrawDevice(TNativeWindow(window)));
+  device->SETPARAMS({0, 0, 64, 48}, {}, false);
+  std::thread engine([&] {
+    TRef<T3DEngine> gl(ALLOCENGINE());
+    TRef<T3DRenderer> first(gl->CREATERENDERER(device.get(), {{0, 0, 64, 48}, 60, 0}));
+    ASSERT_TRUE(first);
+    first->BEGINSCENE();
+    first->ENDSCENE();
+    // The device's size changes before the first frame: the renderer is made again for it.
+    first.Reset();
+    device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+    TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    renderer->BEGINSCENE();
+    renderer->CLEAR(nullptr, 0, kRed, 1, CF_COLOR);
+    renderer->ENDSCENE();
+    EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
+    TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
+    renderer.Reset();
+    context->RELEASETHREAD();
+  });
+  engine.join();
+  XMapWindow(x, window);
+  XSync(x, False);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, window, &attributes);
+  const bool sized = attributes.width == kWidth && attributes.height == kHeight;
+  const std::vector<TFColorA> shown =
+      sized ? test::ReadXWindowPixels(window, kWidth, kHeight) : std::vector<TFColorA>{};
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  ASSERT_TRUE(sized) << "the window is " << attributes.width << " x " << attributes.height;
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_EQ(shown.front(), kRed);
+  EXPECT_EQ(shown.back(), kRed);
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
                   [this] { return Terminate || (Fading && !CutDone); });
   }
   // A lost device's objects go with its context, and the calls could reach a newer one's.
-  if (!Lost) ReleaseALObjects();
+  if (!DeviceLost()) ReleaseALObjects();
 }
 
 TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now)

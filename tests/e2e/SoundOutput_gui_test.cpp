@@ -146,23 +146,19 @@ TEST_F(SoundOutput, WhenTheSoundServerComesBackTheMusicPlaysAgain) {
   ASSERT_TRUE(Server.START()) << Server.OUTPUT();
   const std::string recording = Folder.Path() + "/heard.wav";
   Server.RECORD(recording);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Process->OUTPUT().find("sound output is back") != std::string::npos; }, 8000))
-      << Process->OUTPUT();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  Server.STOPRECORDING();
-  const Samples heard = SndfileDecode(recording);
-  // The last half second recorded holds the tone.
-  ASSERT_GT(heard.size(), 44100u);
-  int loudest = 0;
-  for (size_t i = heard.size() - 44100; i < heard.size(); ++i)
-    loudest = std::max(loudest, std::abs(static_cast<int>(heard[i])));
-  EXPECT_GT(loudest, 3000) << Process->OUTPUT();
   ASSERT_TRUE(WaitColour(window, kOrange, 12000)) << Process->OUTPUT();
   const double late = MsSince(second) - 6 * kSlideMs;
   EXPECT_GT(late, -300) << Process->OUTPUT();
   EXPECT_LT(late, 1000) << Process->OUTPUT();
   ExpectClosedByTheShow(kSlideMs + 3000);
+  Server.STOPRECORDING();
+  const std::string output = Process->OUTPUT();
+  EXPECT_EQ(CountOf(output, "sound output is back"), 1u) << output;
+  // The new server heard nothing but the show's tone.
+  int loudest = 0;
+  for (const int16_t sample : SndfileDecode(recording))
+    loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+  EXPECT_GT(loudest, 3000) << output;
 }
 
 // No sound server answers (and OpenAL Soft may use no other back end, as on a machine without a

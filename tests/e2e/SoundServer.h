@@ -74,8 +74,8 @@ class TSoundServer {
   // STOPRECORDING.
   void RECORD(const std::string& wave) {
     Recorder.emplace("/usr/bin/parec",
-                     std::vector<std::string>{"--device=speakers.monitor", "--rate=44100",
-                                              "--channels=2", "--format=s16le",
+                     std::vector<std::string>{"--device=speakers.monitor", "--latency-msec=50",
+                                              "--rate=44100", "--channels=2", "--format=s16le",
                                               "--file-format=wav", wave},
                      CLIENTENV(), Root + "/recorder.log");
   }

@@ -46,15 +46,26 @@ inline void WriteColourBox(ProjectTextBuilder& b, const std::string& name, const
 
 // One slide a colour, each slideMs long and cut in after the one before, on black; the window as
 // the given [Main] keys say (opt_scr_full, opt_withoutborder, opt_scr_width, ...). boxes[i], when
-// given, lie on slide i; their size is that of a slide of 16:9.
+// given, lie on slide i; their size is that of a slide of 16:9. With the bytes of an Ogg file,
+// that is the show's music, from its start for the whole show.
 inline std::string ColourSlideShow(const TMainKeys& window, const std::vector<TRgb>& colours,
                                    int slideMs,
-                                   const std::vector<std::vector<TColourBox>>& boxes = {}) {
+                                   const std::vector<std::vector<TColourBox>>& boxes = {},
+                                   const std::string& music = {}) {
   ProjectTextBuilder b;
   b.Section("Main").Key("TesVersion", "7.1.0.42");
   for (const auto& [key, value] : window) b.Key(key, value);
   b.Key("opt_bstyle", "1").Key("opt_bcolor", "0");
   b.Object("TheEffect", "AnEffect").Key("time", "300").End();
+  if (!music.empty())
+    b.Object("Music", "Music")
+        .Object("Track1", "TMusicTrack")
+        .Object("Item1", "TMusicItem")
+        .Key("FileName", "Music\\tone.ogg")
+        .Key("Duration", std::to_string(slideMs * static_cast<int>(colours.size())))
+        .End()
+        .End()
+        .End();
   b.Section("Times").Key("opt_slidescount", std::to_string(colours.size()));
   for (size_t i = 1; i <= colours.size(); ++i)
     b.Key("opt_synchpos" + std::to_string(i), std::to_string(i * slideMs));
@@ -74,6 +85,7 @@ inline std::string ColourSlideShow(const TMainKeys& window, const std::vector<TR
   }
   ContainerWriter writer;
   writer.Add("Project.tes", b.Text(), 1);
+  if (!music.empty()) writer.Add("Music\\tone.ogg", music);
   return writer.Build();
 }
 

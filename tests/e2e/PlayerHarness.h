@@ -239,6 +239,20 @@ class TXScreen {
     return found;
   }
 
+  // The process's first top-level window once it is shown; 0 when the process ended first or no
+  // window came within the limit.
+  Window WAITWINDOW(TPlayerProcess& process, int milliseconds) {
+    Window found = 0;
+    WaitUntil(
+        [&] {
+          const std::vector<Window> windows = WINDOWSOF(process.GETPID());
+          if (!windows.empty()) found = windows.front();
+          return found != 0 || process.POLL();
+        },
+        milliseconds);
+    return found;
+  }
+
   // The window the window manager made active (_NET_ACTIVE_WINDOW); 0 for none.
   Window ACTIVEWINDOW() {
     const Atom active = XInternAtom(Display, "_NET_ACTIVE_WINDOW", False);

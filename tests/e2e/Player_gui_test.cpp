@@ -202,17 +202,7 @@ class Player : public ::testing::Test {
   std::string Script(const std::string& answers) { return Put("dialogs.txt", answers); }
 
   // The player's first window once it is shown.
-  Window WaitWindow(int milliseconds = 10000) {
-    Window found = 0;
-    WaitUntil(
-        [&] {
-          const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
-          if (!windows.empty()) found = windows.front();
-          return found != 0 || Process->POLL();
-        },
-        milliseconds);
-    return found;
-  }
+  Window WaitWindow(int milliseconds = 10000) { return Screen.WAITWINDOW(*Process, milliseconds); }
   // True once the middle of the window shows the colour.
   bool WaitColour(Window window, const TRgb& colour, int milliseconds = 5000, double fx = 0.5,
                   double fy = 0.5) {

@@ -109,6 +109,9 @@ public:
     (void)ms;
     return false;
   }
+  // The device went away while open (its sound server ended, its card was unplugged): what its
+  // buffers play is heard nowhere and its clock stands, for good. Any thread.
+  virtual bool GETLOST() { return false; }
 };
 
 namespace WaveOutDevice {

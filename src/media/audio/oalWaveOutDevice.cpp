@@ -1,6 +1,7 @@
 #include "media/audio/oalWaveOutDevice.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,10 +77,17 @@ bool TOpenALWaveOutBuffer::Check(const char* call) {
   return code == 0;
 }
 
+bool TOpenALWaveOutBuffer::DeviceLost() {
+  if (Lost.load()) return true;
+  if (!Device || !Device->GETLOST()) return false;
+  Lost = true;
+  return true;
+}
+
 void TOpenALWaveOutBuffer::SETVOLUME(float volume) {
   Volume = volume;
   std::lock_guard<std::mutex> hold(PlayedLock);
-  if (!HasSource) return;
+  if (!HasSource || DeviceLost()) return;
   Api->Sourcef(Source, al::GAIN, volume);
   Check("alSourcef");
 }
@@ -102,7 +110,7 @@ void TOpenALWaveOutBuffer::STOP() {
 
 int32_t TOpenALWaveOutBuffer::GETCURSORDELTA() {
   std::lock_guard<std::mutex> hold(PlayedLock);
-  if (!HasSource) return 0;
+  if (!HasSource || DeviceLost()) return 0;
   int32_t offset = 0;
   Api->GetSourcei(Source, al::BYTE_OFFSET, &offset);
   Check("alGetSourcei");
@@ -121,7 +129,8 @@ void TOpenALWaveOutBuffer::READPLAYED(double& mixed, double& heard) {
   std::lock_guard<std::mutex> hold(PlayedLock);
   mixed = LastMixedMs;
   heard = LastHeardMs;
-  if (!HasSource) return;
+  // Gone, the device stands where it was last read; its latency query would only complain.
+  if (!HasSource || DeviceLost()) return;
   double offset = 0;
   double latency = 0;
   if (!Api->GetSourceOffsetLatency(Source, &offset, &latency)) {
@@ -178,6 +187,9 @@ void TOpenALWaveOutBuffer::RefillProcessed() {
   int32_t processed = 0;
   Api->GetSourcei(Source, al::BUFFERS_PROCESSED, &processed);
   Check("alGetSourcei");
+  // A device that went away stopped the source, which then counts its whole queue as played:
+  // none of it was heard.
+  if (DeviceLost()) return;
   for (; processed >= 1 && processed <= kBufferCount; --processed) {
     uint32_t name = 0;
     {
@@ -299,7 +311,9 @@ void TOpenALWaveOutBuffer::ReleaseALObjects() {
   HasSource = false;
 }
 
-bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) { return Api->GetDeviceClock(&ms); }
+bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
+  return !DeviceLost() && Api->GetDeviceClock(&ms);
+}
 
 void TOpenALWaveOutBuffer::ApplyStartFrames() {
   if (!OnStartFrames) return;
@@ -311,12 +325,12 @@ void TOpenALWaveOutBuffer::ApplyStartFrames() {
   Check("alSourcei");
 }
 
-void TOpenALWaveOutBuffer::PLAYLOOP() {
+bool TOpenALWaveOutBuffer::StartStream() {
   if (!CreateALObjects()) {
     std::lock_guard<std::mutex> hold(PlayedLock);
     if (HasSource) Api->DeleteSources(1, &Source);
     HasSource = false;
-    return;
+    return false;
   }
   if (OnFirstData) OnFirstData(this, Block.data(), kBlockBytes);
   for (int i = 0; i < kBufferCount; ++i) {
@@ -335,18 +349,29 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   ApplyStartFrames();
   Api->SourcePlay(Source);
   Check("alSourcePlay");
+  return true;
+}
+
+void TOpenALWaveOutBuffer::PLAYLOOP() {
+  if (!DeviceLost() && !StartStream()) return;
   WPTIMEUTILS::SLEEP(0);
   while (!Terminate) {
-    if (Fading && !CutDone) {
-      CutDone = true;
-      CutQueue();
+    if (DeviceLost()) {
+      // Heard nowhere: a stop still fades, so that the sound's maker sees it end.
+      if (Fading) GETFADEDATA(Block.data(), 0, kBufferBytes);
+    } else {
+      if (Fading && !CutDone) {
+        CutDone = true;
+        CutQueue();
+      }
+      RefillProcessed();
     }
-    RefillProcessed();
     std::unique_lock<std::mutex> hold(WakeLock);
     Wake.wait_for(hold, std::chrono::milliseconds(10),
                   [this] { return Terminate || (Fading && !CutDone); });
   }
-  ReleaseALObjects();
+  // A lost device's objects go with its context, and the calls could reach a newer one's.
+  if (!DeviceLost()) ReleaseALObjects();
 }
 
 TOpenALTimerChannel::TOpenALTimerChannel(TOpenALApi* api, TMonotonicMs now)
@@ -409,12 +434,14 @@ bool TOpenALOutDevice::OPENDEVICE() {
   }
   Device = device;
   Context = context;
+  CanTellLoss = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
   return true;
 }
 
 void TOpenALOutDevice::CLOSEDEVICE() {
   if (!Device) return;
-  alcMakeContextCurrent(nullptr);
+  // A device opened after this one (this one went away) keeps its context current.
+  if (alcGetCurrentContext() == Context) alcMakeContextCurrent(nullptr);
   alcDestroyContext(static_cast<ALCcontext*>(Context));
   alcCloseDevice(static_cast<ALCdevice*>(Device));
   Context = nullptr;
@@ -438,7 +465,19 @@ TWaveOutBuffer* TOpenALOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
   return buffer;
 }
 
-bool TOpenALOutDevice::GETMIXERCLOCK(double& ms) { return EnsureOpen() && Api->GetDeviceClock(&ms); }
+bool TOpenALOutDevice::GETMIXERCLOCK(double& ms) {
+  return EnsureOpen() && !GETLOST() && Api->GetDeviceClock(&ms);
+}
+
+bool TOpenALOutDevice::GETLOST() {
+  if (Lost.load()) return true;
+  if (!Device || !CanTellLoss) return false;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(static_cast<ALCdevice*>(Device), ALC_CONNECTED, 1, &connected);
+  if (connected) return false;
+  Lost = true;
+  return true;
+}
 
 TTimerChannel* TOpenALOutDevice::CREATETIMER() {
   if (!EnsureOpen()) return nullptr;

@@ -2,9 +2,14 @@
 // one source with four queued 16384-byte buffers, refilled by a play thread of its own; the timer
 // channel is such a buffer playing silence, whose position is a clock.
 //
+// A device that goes away (OpenAL's disconnect: its sound server ended) is lost for good: its
+// buffers make no OpenAL call from the moment they see it, since the context current by then may
+// be that of a device opened since; their clocks stand, and a stop still runs its fade through
+// the callbacks, so that whoever feeds a buffer sees its sound end.
+//
 // Threads: the owner creates, plays, stops, sets the volume and reads the time from its thread;
-// the callbacks and the play loop run on the buffer's play thread. Volume, fading and terminate
-// flags are atomics; PlayedLock keeps the played-buffer count and the source's queue in step.
+// the callbacks and the play loop run on the buffer's play thread. Volume, fading, terminate and
+// lost flags are atomics; PlayedLock keeps the played-buffer count and the source's queue in step.
 #pragma once
 
 #include <atomic>
@@ -77,8 +82,9 @@ public:
   int32_t GetRestarts() const { return Restarts.load(); }
   const TWaveFormatEx& GetFormat() const { return WaveFormat; }
   // The device whose context the buffer's OpenAL objects live in: it stays open until the
-  // buffer has released them, whoever frees the buffer last (often the channel killer).
-  void KEEPDEVICE(TRefObject* device) { Device = TRef<TRefObject>::Share(device); }
+  // buffer has released them, whoever frees the buffer last (often the channel killer), and it
+  // tells when it went away. A buffer without one never loses its device.
+  void KEEPDEVICE(TWaveOutDevice* device) { Device = TRef<TWaveOutDevice>::Share(device); }
 
 protected:
   void DISPOSE() override;
@@ -87,7 +93,11 @@ protected:
   bool Check(const char* call);
 
 private:
+  // Once true, true for good.
+  bool DeviceLost();
   bool CreateALObjects();
+  // The OpenAL objects, the first data queued, the source playing; false when OpenAL failed.
+  bool StartStream();
   void RefillProcessed();
   // On STOP: takes the queue off the source, fades what was not yet heard and queues it again
   // from the point being heard, behind it fresh fade data.
@@ -97,7 +107,8 @@ private:
   void ApplyStartFrames();
 
   TOpenALApi* Api;
-  TRef<TRefObject> Device;
+  TRef<TWaveOutDevice> Device;
+  std::atomic<bool> Lost{false};
   TRef<TOpenALPlayThread> Thread;
   bool Started = false;
   std::atomic<bool> Fading{false};
@@ -178,6 +189,9 @@ public:
   TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override;
   TTimerChannel* CREATETIMER() override;
   bool GETMIXERCLOCK(double& ms) override;
+  // OpenAL's disconnect (ALC_EXT_disconnect's ALC_CONNECTED); never where the library cannot
+  // tell.
+  bool GETLOST() override;
 
 protected:
   void DISPOSE() override;
@@ -186,9 +200,12 @@ private:
   bool EnsureOpen();
 
   TOpenALApi* Api;
+  // Set once, when the device opens, before any buffer or reader of GETLOST exists.
   void* Device = nullptr;   // ALCdevice*
   void* Context = nullptr;  // ALCcontext*
   bool Tried = false;
+  bool CanTellLoss = false;
+  std::atomic<bool> Lost{false};
 };
 
 namespace oalWaveOutDevice {

@@ -74,24 +74,50 @@ void TChannelOperator::PROCESS() {
 
 // ---- TMusicLoader
 
+namespace {
+
+// Carries the output player of kChangePlayer.
+class TPlayerChange : public TRefObject {
+ public:
+  explicit TPlayerChange(TMusicPlayer* player) : Player(TRef<TMusicPlayer>::Share(player)) {}
+  TRef<TMusicPlayer> Player;
+};
+
+}  // namespace
+
 TMusicLoader::TMusicLoader(TFileAccessor* files, TMusicPlayer* player, TThreadEventList* replyTo)
     : Lock(new TSafeCriticalSection),
-      Player(player),
+      Player(TRef<TMusicPlayer>::Share(player)),
       ReplyTo(replyTo),
       Files(TRef<TFileAccessor>::Share(files)) {
   SP_ASSERT(files != nullptr, "TMusicLoader.Create: no file accessor");
-  if (!Player) return;
+  InstallStreamCallbacks(player);
+}
+
+void TMusicLoader::InstallStreamCallbacks(TMusicPlayer* player) {
+  if (!player) return;
   // The callbacks hold the accessor, not the loader: sound instances may open and release
   // streams after the loader has gone.
   TRef<TFileAccessor> accessor = Files;
-  Player->SETONGETSTREAM([accessor](TObject*, const std::u16string& name) {
+  player->SETONGETSTREAM([accessor](TObject*, const std::u16string& name) {
     return OpenSourceStream(accessor.get(), name);
   });
-  Player->SETONRELEASESTREAM([](TObject*, TStream* stream) { Free(stream); });
+  player->SETONRELEASESTREAM([](TObject*, TStream* stream) { Free(stream); });
+}
+
+void TMusicLoader::SETPLAYER(TMusicPlayer* player) {
+  InstallStreamCallbacks(player);
+  GETEVENTLIST()->POST(kChangePlayer, new TPlayerChange(player));
+}
+
+void TMusicLoader::STOP() {
+  TTesThread::STOP();
+  Player.Reset();
 }
 
 void TMusicLoader::DISPOSE() {
   if (GETBUSY()) STOP();
+  Player.Reset();
   Files.Reset();
   Lock.Reset();
   TTesThread::DISPOSE();
@@ -137,6 +163,9 @@ void TMusicLoader::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefObjec
     handled = true;
   } else if (eventId == kReleaseChannel) {
     // The container goes with the message, and with it the loader's reference to the request.
+    handled = true;
+  } else if (eventId == kChangePlayer) {
+    if (auto* change = dynamic_cast<TPlayerChange*>(data)) Player = change->Player;
     handled = true;
   }
 }

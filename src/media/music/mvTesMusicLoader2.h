@@ -73,9 +73,17 @@ class TMusicLoader : public TTesThread {
   static constexpr uint32_t kRequestChannel = 1;
   static constexpr uint32_t kChannelReady = 2;
   static constexpr uint32_t kReleaseChannel = 3;
+  static constexpr uint32_t kChangePlayer = 4;
 
   // Installs the loader's stream callbacks in the player (when there is one).
   TMusicLoader(TFileAccessor* files, TMusicPlayer* player, TThreadEventList* replyTo);
+
+  // From the requests posted after this one on, channels are made on `player` (nil: none are
+  // made, every request comes back without one). Installs the stream callbacks in it first.
+  // The music player's thread.
+  void SETPLAYER(TMusicPlayer* player);
+  // Ends the thread and lets go of the output player.
+  void STOP() override;
 
   // "LoadFromDisk:" names from disk, others from the show's files; nil when missing.
   TRef<TStream> DOGETSTREAM(TObject* sender, const std::u16string& name);
@@ -93,9 +101,11 @@ class TMusicLoader : public TTesThread {
 
  private:
   void CreateChannel(TTesChannel* channel);
+  void InstallStreamCallbacks(TMusicPlayer* player);
 
   TRef<TSafeCriticalSection> Lock;
-  TMusicPlayer* Player;
+  // The loader's thread only, once it runs.
+  TRef<TMusicPlayer> Player;
   TThreadEventList* ReplyTo;
   TRef<TFileAccessor> Files;
 };

@@ -21,6 +21,14 @@ void LogName(std::u16string_view prefix, const std::u16string& name) {
 
 void LogNum(std::u16string_view prefix, double value) { LOG()->NUM(prefix, value, u""); }
 
+// A new output from the allocator, kept only when it is open and playing.
+TRef<TMusicPlayer> OpenOutput() {
+  if (!wpMusic3::MUSICALLOC) return {};
+  TRef<TMusicPlayer> output(wpMusic3::MUSICALLOC());
+  if (output && output->GETISOPEN() && !output->GETLOST()) return output;
+  return {};
+}
+
 // Logs how long a step of the main loop took when it was more than 1 ms.
 void LogSlow(std::u16string_view prefix, uint32_t start) {
   const uint32_t took = WPTIMEUTILS::TIMEGETTIME() - start;
@@ -310,10 +318,11 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     MusicSource.Reset(new TTesMusicSource(source));
     mvTesMusicLoader2::INITMUSICPARAMS(FileAccessor.get(), source->Ini);
   }
-  if (wpMusic3::MUSICALLOC) {
-    TRef<TMusicPlayer> output(wpMusic3::MUSICALLOC());
-    if (output && output->GETISOPEN()) Output = std::move(output);
-  }
+  Output = OpenOutput();
+  if (!Output)
+    LOG()->STR(
+        u"TTesMusicPlayer: no sound output could be opened (no sound server or sound card "
+        u"answered); the show plays without sound, on the system clock");
   RealTimeClock = Output && Output->GETREALTIMECLOCK();
   // Without files the loader still answers every request, so that items become ready.
   Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
@@ -349,6 +358,7 @@ void TTesMusicPlayer::STOP() {
   TTesThread::STOP();
   FreeItems();
   WPTIMEUTILS::SLEEP(15);
+  Candidate.Reset();
   Output.Reset();
   WPTIMEUTILS::SLEEP(15);
 }
@@ -390,6 +400,10 @@ double TTesMusicPlayer::GETCURTIMEEX(double& persist) {
 
 double TTesMusicPlayer::GETHEARDTIME() {
   TCriticalSectionHold hold(*ClockLock);
+  return HeardLocked();
+}
+
+double TTesMusicPlayer::HeardLocked() {
   if (!Running) return std::min(Offset, Barrier);
   const double heard =
       (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - Offset;
@@ -401,9 +415,14 @@ double TTesMusicPlayer::GETCURTIME() {
   return GETCURTIMEEX(persist);
 }
 
-float TTesMusicPlayer::GETVOLUME() { return Output ? Output->GETVOLUME() : 0.0f; }
+float TTesMusicPlayer::GETVOLUME() {
+  TCriticalSectionHold hold(*ClockLock);
+  return Output ? Output->GETVOLUME() : 0.0f;
+}
 
 void TTesMusicPlayer::SETVOLUME(float volume) {
+  TCriticalSectionHold hold(*ClockLock);
+  Volume = volume;
   if (Output) Output->SETVOLUME(volume);
 }
 
@@ -622,6 +641,17 @@ bool TTesMusicPlayer::LostPace(double persist, double now, TPaceReading& since) 
   return false;
 }
 
+std::vector<int32_t> TTesMusicPlayer::RewindFreeRunning() {
+  std::vector<int32_t> rewound;
+  for (TPlayItem* item : Items)
+    if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
+        sequence && sequence->FreeRunning && sequence->Started && !sequence->Stopped) {
+      sequence->REWIND(LastPersist - sequence->StartPersist + sequence->StartOffset);
+      rewound.push_back(sequence->Id);
+    }
+  return rewound;
+}
+
 void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceReading& since) {
   // What the output played meanwhile, if anything, was heard nowhere near its show time: the
   // show goes on from where it stood, its sounds asked for again from there.
@@ -629,16 +659,94 @@ void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceRead
   LOG()->NUMS(u"TTesMusicPlayer: clock stall (sound clock moved, real time passed, show held at): ",
               readings, u" ms; sounds restarted from there");
   // Music that follows the audio clock and not the show's time goes on from where it stood too.
-  StallRewound.clear();
-  for (TPlayItem* item : Items)
-    if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
-        sequence && sequence->FreeRunning && sequence->Started && !sequence->Stopped) {
-      sequence->REWIND(LastPersist - sequence->StartPersist + sequence->StartOffset);
-      StallRewound.push_back(sequence->Id);
-    }
+  StallRewound = RewindFreeRunning();
   SETTIMEINT(LastShow, true);
   StallHold = true;
   Ready = false;
+}
+
+void TTesMusicPlayer::AskAgainFrom(double time) {
+  STOPSYNCHED();
+  Horizon = time + kLookAhead;
+  SCANTIMEINTERVAL(time, time + kLookAhead, true);
+}
+
+void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
+  {
+    TCriticalSectionHold hold(*ClockLock);
+    // The show time heard now stays where it is: the pictures show it.
+    const double heard = HeardLocked();
+    std::swap(Output, output);
+    if (Output) Output->SETVOLUME(Volume);
+    if (Running) {
+      Offset = (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - heard;
+      RunFrom = heard;
+    }
+    RealTimeClock = Output && Output->GETREALTIMECLOCK();
+  }
+  // The pace was measured on the other clock.
+  Pace.clear();
+  LastPersist = GETPERSISTTIME();
+}
+
+void TTesMusicPlayer::LoseOutput(double now) {
+  // The music that follows the audio clock keeps its place, read on that clock.
+  RewindFreeRunning();
+  SwitchClock({});
+  const double time = GETCURTIME();
+  LOG()->NUM(u"TTesMusicPlayer: the sound output went away at show time ", std::round(time),
+             u" ms; the show goes on without sound, on the system clock");
+  Lost = true;
+  LookWait = kFirstLookMs;
+  NextLook = now + LookWait;
+  // Nothing the old output made is heard: every sound is let go, and asked for again in case
+  // an output comes back.
+  Loader->SETPLAYER(nullptr);
+  AskAgainFrom(time);
+}
+
+void TTesMusicPlayer::TryNewOutput(double now) {
+  if (!Candidate) {
+    if (now < NextLook) return;
+    Candidate = OpenOutput();
+    if (!Candidate) {
+      LookWait = std::min(LookWait * 2, kLongestLookMs);
+      NextLook = now + LookWait;
+      return;
+    }
+    CandidateRunsSince = -1;
+  }
+  if (Candidate->GETLOST()) {
+    Candidate.Reset();
+    NextLook = now + LookWait;
+    return;
+  }
+  // Its clock starts with the first reading; it counts once it keeps pace with real time.
+  const double clock = Candidate->GETTIME();
+  if (clock <= 0) return;
+  if (CandidateRunsSince < 0 ||
+      std::abs((clock - CandidateRunsFrom) - (now - CandidateRunsSince)) > kStallMs) {
+    CandidateRunsSince = now;
+    CandidateRunsFrom = clock;
+    return;
+  }
+  if (now - CandidateRunsSince >= kSettleMs) AdoptOutput();
+}
+
+void TTesMusicPlayer::AdoptOutput() {
+  RewindFreeRunning();
+  SwitchClock(std::move(Candidate));
+  Lost = false;
+  const double time = GETCURTIME();
+  LOG()->NUM(u"TTesMusicPlayer: a sound output is back at show time ", std::round(time),
+             u" ms; the music plays again from there");
+  Loader->SETPLAYER(Output.get());
+  AskAgainFrom(time);
+}
+
+void TTesMusicPlayer::WatchOutput(double now) {
+  if (Output && Output->GETLOST()) LoseOutput(now);
+  if (Lost) TryNewOutput(now);
 }
 
 void TTesMusicPlayer::ShiftStallRewound(double by) {
@@ -652,6 +760,7 @@ void TTesMusicPlayer::ShiftStallRewound(double by) {
 
 void TTesMusicPlayer::PASS() {
   GETEVENTLIST()->PROCESSEVENTS();
+  WatchOutput(mvTesMusicPlayer2::MONOTONICTIME());
   uint32_t start = WPTIMEUTILS::TIMEGETTIME();
   double persist = 0;
   double cur = GETCURTIMEEX(persist);

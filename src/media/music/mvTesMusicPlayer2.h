@@ -6,13 +6,19 @@
 // sound comment) as channel requests, which the music loader opens on its own thread, and starts
 // and stops the channels at their show times.
 //
+// An output that goes away while the show plays (its sound server ended) hands the clock to the
+// system's, from the show time heard then: the show goes on silent at its own pace. Now and then
+// the player looks for an output again; one that opens takes the clock back once its own runs,
+// and the sounds are asked for again from there.
+//
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
 // SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
 // play item. The loader's thread meets the player only through the two event queues. ClockLock
-// guards Running, Offset, RunFrom and Barrier. Without a running thread (before START, after
-// STOP) the player may be driven by PASS from one thread.
+// guards Running, Offset, RunFrom, Barrier, Volume and which output Output is (the player's
+// thread alone changes it, under the lock). Without a running thread (before START, after STOP)
+// the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -136,6 +142,14 @@ class TTesMusicPlayer : public TTesThread {
   // The audio clock parting from the monotonic clock by more than this within a second is a
   // stall (the process or the sound output stood, or the output caught up in a burst), ms.
   static constexpr double kStallMs = 300;
+  // After an output went away: the wait before the first look for a new one, doubled after each
+  // look that finds none up to the longest (each look may cost the sound library a line on
+  // standard error), ms.
+  static constexpr double kFirstLookMs = 1000;
+  static constexpr double kLongestLookMs = 60000;
+  // A new output's clock takes over once it has run this long at real time's pace, ms: a sound
+  // server's stream may stand for a second or more before it starts.
+  static constexpr double kSettleMs = 500;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -156,8 +170,9 @@ class TTesMusicPlayer : public TTesThread {
   double GETCURTIMEEX(double& persist);
   // The clock runs on a sound output's own clock, which stands while the process stands and
   // which this player watches for stalls; false: on the system's, which runs on through a stop
-  // that only the reader of the clock can see. Fixed once the player is made.
-  bool OnRealTimeClock() const { return RealTimeClock; }
+  // that only the reader of the clock can see. Changes when the output goes away or a new one
+  // takes over.
+  bool OnRealTimeClock() const { return RealTimeClock.load(); }
   // The show time being heard now: the clock on the audio clock's heard position, which trails
   // the mixed one by the output's latency, so that pictures drawn for it meet their sound. After
   // the clock starts it stands at the start time until the first sound is heard; never beyond
@@ -199,6 +214,7 @@ class TTesMusicPlayer : public TTesThread {
   bool OwnsSource;
   TRef<TFileAccessor> FileAccessor;
   TRef<TTesMusicSource> MusicSource;
+  // The output the clock runs on and the sounds play through; nil: none (the system's clock).
   TRef<TMusicPlayer> Output;
   TRef<TMusicLoader> Loader;
   TRef<TChannelOperator> Operator;
@@ -225,6 +241,23 @@ class TTesMusicPlayer : public TTesThread {
   };
 
   void TakeTime(const TTimeData& data);
+  // Each pass, before the clocks are read: an output that went away hands the clock to the
+  // system's; while there is none, one is looked for now and then, and takes the clock once its
+  // own runs.
+  void WatchOutput(double now);
+  void LoseOutput(double now);
+  // The look for a new output, and the watch of its clock until it runs.
+  void TryNewOutput(double now);
+  void AdoptOutput();
+  // The clock goes on from the show time heard now on `output`'s clock (nil: the system's).
+  void SwitchClock(TRef<TMusicPlayer> output);
+  // The show time heard now; called with ClockLock held.
+  double HeardLocked();
+  // Every sound is asked for again from `time`, while the clock runs on: what plays stops.
+  void AskAgainFrom(double time);
+  // Music that follows the audio clock is asked for again from where it stood at the last
+  // pass's reading of that clock; gives the ids of the sequences put back.
+  std::vector<int32_t> RewindFreeRunning();
   // Moves the music that a stall put back by as much as the held show time moved, so that it
   // keeps its place against the pictures.
   void ShiftStallRewound(double by);
@@ -237,8 +270,8 @@ class TTesMusicPlayer : public TTesThread {
   // there; the clock runs on by itself once they are ready.
   void HoldAfterStall(double persist, double now, const TPaceReading& since);
 
-  // Set by the constructor: OnRealTimeClock.
-  bool RealTimeClock = false;
+  // OnRealTimeClock: set with Output.
+  std::atomic<bool> RealTimeClock{false};
   TRef<TSafeCriticalSection> ClockLock;
   // Guarded by ClockLock; written on the player's thread only.
   bool Running = false;
@@ -261,6 +294,17 @@ class TTesMusicPlayer : public TTesThread {
   // The music that follows the audio clock, put back by a stall to where it stood at the held
   // time: until the clock runs again, a move of that time moves it too.
   std::vector<int32_t> StallRewound;
+  // The volume last set, for an output to come.
+  float Volume = 1.0f;
+  // Player thread only: the output went away, and the look for a new one.
+  bool Lost = false;
+  double NextLook = 0;
+  double LookWait = kFirstLookMs;
+  // A new output whose clock is watched until it runs: since when (monotonic ms; < 0 before its
+  // clock first moved) and from which reading of its clock.
+  TRef<TMusicPlayer> Candidate;
+  double CandidateRunsSince = -1;
+  double CandidateRunsFrom = 0;
 };
 
 namespace mvTesMusicPlayer2 {

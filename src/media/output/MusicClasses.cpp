@@ -64,7 +64,7 @@ double TMusicPlayerClass::GETHEARDTIME() {
 }
 
 TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t position) {
-  if (!GETISOPEN()) return nullptr;
+  if (!GETISOPEN() || GETLOST()) return nullptr;
   TRef<TChannelMusic> channel(new TChannelMusic(this, name));
   if (!channel->GetIsOpen()) {
     channel->DetachOwner();

@@ -42,6 +42,7 @@ public:
   // The timer's heard position in ms, starting it on first use; 0 without a timer.
   double GETHEARDTIME() override;
   bool GETREALTIMECLOCK() override { return GETISOPEN(); }
+  bool GETLOST() override { return Device && Device->GETLOST(); }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override;
   void CREATETIMERCHANNEL();
   void RELEASECHANNEL(TChannelMusic* channel);

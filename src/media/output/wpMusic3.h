@@ -33,6 +33,9 @@ public:
   // GETTIME keeps pace with real time (a sound device plays it): only then does a clock that
   // fell behind the monotonic clock, or raced ahead of it, tell of a stall.
   virtual bool GETREALTIMECLOCK() { return false; }
+  // The output went away while it played (its sound server ended): nothing it plays is heard
+  // and its clock stands, for good.
+  virtual bool GETLOST() { return false; }
   // A channel playing the named sound from `position` ms (-1: not positioned); nil when the
   // sound cannot be opened. The caller owns the channel.
   virtual TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) = 0;

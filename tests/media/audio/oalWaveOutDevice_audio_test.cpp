@@ -171,6 +171,22 @@ TEST_F(AudioOutput, TimerRunsInRealTime) {
   EXPECT_NEAR(endPosition - startPosition, elapsed, elapsed * 0.01);
 }
 
+// A device closed while a newer one plays (its sound server went away and a new one was opened
+// since) leaves the newer one's context current: the newer one's timer runs on.
+TEST_F(AudioOutput, ADeviceClosedAfterANewerOneOpenedLeavesTheNewerOnePlaying) {
+  test::UseAlsoftConf(Folder.Path(), test::NullOutputConf());
+  TRef<TWaveOutDevice> older = OpenDevice();
+  TRef<TWaveOutDevice> newer = OpenDevice();
+  older.Reset();
+  TRef<TTimerChannel> timer(newer->CREATETIMER());
+  ASSERT_TRUE(timer);
+  timer->PLAY();
+  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
+  EXPECT_GE(timer->GETPOSITION(), 200);
+  EXPECT_FALSE(newer->GETLOST());
+}
+
 TEST_F(AudioOutput, NoUsableBackEndMeansNoDevice) {
   test::UseAlsoftConf(Folder.Path(), "[general]\ndrivers=no-such-driver\n");
   TRef<TWaveOutDevice> device(WaveOutDevice::ALLOCWAVEOUTDEVICE());

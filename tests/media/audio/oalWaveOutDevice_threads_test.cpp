@@ -186,6 +186,42 @@ TEST_F(FakeOutput, TimePlayedStaysInStepWhileBuffersAreUnqueued) {
   EXPECT_GT(static_cast<TOpenALWaveOutBuffer*>(buffer.get())->GetBuffersPlayed(), 10);
 }
 
+// A device that goes away (its sound server ended) stops the source, which then counts its whole
+// queue as played though none of it was heard: the clock stands where it was, the buffer leaves
+// OpenAL alone from then on (a device opened since may own the current context), and a stop still
+// fades through the callbacks, so that the sound's maker sees it end.
+TEST_F(FakeOutput, ABufferWhoseDeviceWentAwayStandsAndStillFadesOut) {
+  TRef<TWaveOutBuffer> buffer = CountingBuffer();
+  std::atomic<int> fades{0};
+  buffer->OnFadeData = [&fades](TWaveOutBuffer*, uint8_t*, int32_t) { ++fades; };
+  buffer->PLAY();
+  ASSERT_TRUE(WaitFor([&] { return Api.Queued() == 4 && Api.Playing(); }));
+  PlayOneBuffer();
+  PlayOneBuffer();
+  Api.Advance(1000);
+  const int32_t played = buffer->GETTIMEPLAYED();
+  EXPECT_FALSE(Device->GETLOST());
+  Api.Disconnect();
+  EXPECT_TRUE(Device->GETLOST());
+  // A pass under way may finish its calls; then they stop.
+  int32_t calls = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const int32_t before = Api.CallsSinceDisconnect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    calls = Api.CallsSinceDisconnect();
+    return calls == before;
+  })) << calls << " calls";
+  EXPECT_EQ(buffer->GETTIMEPLAYED(), played);
+  EXPECT_EQ(buffer->GETCURSORDELTA(), 0);
+  double mixer = 0;
+  EXPECT_FALSE(buffer->GETMIXERCLOCK(mixer));
+  buffer->SETVOLUME(0.5f);
+  buffer->STOP();
+  EXPECT_TRUE(WaitFor([&] { return fades > 0; }));
+  buffer.Reset();
+  EXPECT_EQ(Api.CallsSinceDisconnect(), calls);
+}
+
 TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {
   TRef<TTimerChannel> timer(Device->CREATETIMER());
   ASSERT_TRUE(timer);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "LogLines.h"
 #include "MusicShows.h"
 #include "ShowSourceFixtures.h"
 
@@ -473,15 +474,139 @@ TEST_F(MusicPlayer, ShowsWithoutTimingKeysOrSlidesDoNotHang) {
   }
 }
 
+size_t LinesWith(const test::TLogLines& log, std::u16string_view part) {
+  return static_cast<size_t>(std::count_if(log.Lines.begin(), log.Lines.end(), [part](const auto& l) {
+    return l.find(part) != std::u16string::npos;
+  }));
+}
+
 TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
   Output.Reset();
+  test::TLogLines log;
   Make(RepeatingShow());
   EXPECT_FALSE(Player->Output);
+  EXPECT_EQ(LinesWith(log, u"no sound output could be opened"), 1u);
   Player->SETTIMEEX(3000, -1);
   Pass();
   Pass();
   EXPECT_TRUE(Player->Ready);
   EXPECT_EQ(Player->GETVOLUME(), 0.0f);
+}
+
+// ---- An output that goes away
+
+class LostOutput : public MusicPlayer {
+ protected:
+  void SetUp() override {
+    mvTesMusicPlayer2::SYSTEMCLOCK = &RealTime;
+    gRealTime = 100000;
+  }
+  void TearDown() override {
+    MusicPlayer::TearDown();
+    mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
+  }
+  // The show's music plays 50 ms from 5 s on, heard 40 ms late; then the output goes away.
+  // Gives the show time heard then.
+  double PlayThenLoseTheOutput() {
+    Output->RealTime = true;
+    Output->Latency = 40;
+    MusicShow show{{60000}, {{"opt_syncmode", "1"}}};
+    show.ShowObjects = {Music({Item("song.wav", 60000)})};
+    Make(show);
+    SeekAndRun(5000);
+    for (int i = 0; i < 10; ++i) {
+      Advance(5);
+      gRealTime += 5;
+      Pass();
+    }
+    EXPECT_EQ(Output->Playing(), 1);
+    EXPECT_TRUE(Player->OnRealTimeClock());
+    MadeBeforeLoss = Output->Channels().size();
+    const double heard = Player->GETHEARDTIME();
+    EXPECT_EQ(heard, 5010);
+    Output->Lost = true;
+    gRealTime += 5;
+    Pass();
+    return heard;
+  }
+  // Passes 100 ms of real time apart; the lost output's clock stands.
+  void RunFor(double ms) {
+    for (double t = 0; t < ms; t += 100) {
+      gRealTime += 100;
+      Pass();
+    }
+  }
+
+  size_t MadeBeforeLoss = 0;
+};
+
+// The output goes away (its sound server ended) while the show plays: the show goes on at its
+// own pace on the system clock from the show time heard then, which the log says once; what the
+// output played is let go and nothing more is asked of it.
+TEST_F(LostOutput, TheShowGoesOnOnTheSystemClockFromTheTimeHeard) {
+  test::TLogLines log;
+  const double heard = PlayThenLoseTheOutput();
+  EXPECT_FALSE(Player->OnRealTimeClock());
+  EXPECT_EQ(Player->GETHEARDTIME(), heard);
+  EXPECT_EQ(Output->Playing(), 0);
+  RunFor(1000);
+  EXPECT_EQ(Player->GETHEARDTIME(), heard + 1000);
+  EXPECT_EQ(Now(), heard + 1000);
+  EXPECT_TRUE(Player->Ready);
+  EXPECT_EQ(Output->Channels().size(), MadeBeforeLoss);
+  EXPECT_EQ(LinesWith(log, u"sound output went away at show time 5010 ms"), 1u);
+}
+
+// After the loss a new output is looked for a second later, then less and less often while none
+// opens. One that opens takes the clock once its own runs at real time's pace, from the show
+// time heard then and with the volume last set, and the music plays again from there.
+TEST_F(LostOutput, AnOutputThatComesBackTakesTheClockOnceItRunsAndTheMusicPlaysAgain) {
+  static int looks = 0;
+  static TMusicPlayer* next = nullptr;
+  looks = 0;
+  PlayThenLoseTheOutput();
+  wpMusic3::MUSICALLOC = [] {
+    ++looks;
+    if (next) next->_ADDREF();
+    return next;
+  };
+  RunFor(20000);
+  // 1, 3, 7 and 15 s after the loss.
+  EXPECT_EQ(looks, 4);
+  Player->SETVOLUME(0.5f);
+  TRef<test::FakeOutputPlayer> back(new test::FakeOutputPlayer);
+  back->RealTime = true;
+  next = back.get();
+  test::TLogLines log;
+  // 31 s after the loss it opens, but its clock stands.
+  RunFor(12000);
+  EXPECT_EQ(looks, 5);
+  next = nullptr;
+  EXPECT_FALSE(Player->OnRealTimeClock());
+  // Its clock runs: half a second later it takes over, the show time going on as it stood.
+  back->Time = 1000;
+  double heard = 0;
+  for (int i = 0; i < 6; ++i) {
+    heard = Player->GETHEARDTIME();
+    back->Time = back->Time + 100;
+    gRealTime += 100;
+    Pass();
+  }
+  EXPECT_TRUE(Player->OnRealTimeClock());
+  EXPECT_EQ(Player->Output.get(), back.get());
+  EXPECT_EQ(Player->GETHEARDTIME(), heard + 100);
+  const double from = Now();
+  back->Time = back->Time + 200;
+  gRealTime += 200;
+  EXPECT_EQ(Now(), from + 200);
+  Pass();
+  Pass();
+  ASSERT_EQ(back->Channels().size(), 1u);
+  EXPECT_EQ(back->Channels().back()->Position.load(), from);
+  EXPECT_EQ(back->Playing(), 1);
+  EXPECT_EQ(back->GETVOLUME(), 0.5f);
+  EXPECT_EQ(LinesWith(log, u"sound output is back"), 1u);
+  EXPECT_EQ(looks, 5);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // over an output player whose audio clock the test moves.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -120,6 +122,78 @@ TEST_F(ThreadedMusicPlayer, WithoutSoundTheClockFollowsTheSystemClock) {
   const double now = Player->GETCURTIME();
   EXPECT_GT(now, 2050);
   EXPECT_LT(now, 4000);
+}
+
+// An output's clock that keeps pace with real time while it plays, as a sound card's does.
+class TPlayingClock {
+ public:
+  explicit TPlayingClock(test::FakeOutputPlayer* output) : Output(output) {
+    Output->RealTime = true;
+    Pump = std::thread([this] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!Quit) {
+        if (!Output->Lost)
+          Output->Time = std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~TPlayingClock() {
+    Quit = true;
+    Pump.join();
+  }
+
+ private:
+  test::FakeOutputPlayer* Output;
+  std::atomic<bool> Quit{false};
+  std::thread Pump;
+};
+
+// The output goes away while the engine reads the clock and sets the volume, and a new one takes
+// over a little later: the show time the engine reads never goes back, and the music plays on the
+// new output.
+TEST_F(ThreadedMusicPlayer, AnOutputLostAndReplacedWhileTheEngineReadsTheClock) {
+  static std::atomic<TMusicPlayer*> next{nullptr};
+  TRef<test::FakeOutputPlayer> back(new test::FakeOutputPlayer);
+  TPlayingClock first(Output.get());
+  TPlayingClock second(back.get());
+  Output->_ADDREF();
+  next = Output.get();
+  const wpMusic3::TMusicAlloc previous = wpMusic3::MUSICALLOC;
+  wpMusic3::MUSICALLOC = [] { return next.exchange(nullptr); };
+  Source = test::MakeSource(test::MusicShowText(SynchronisedShow()));
+  Player.Reset(new TTesMusicPlayer(Source.get(), false));
+  ASSERT_TRUE(Player->START());
+  SeekAndRun(2000);
+  std::atomic<bool> reading{true};
+  std::atomic<int> backwards{0};
+  std::thread engine([&] {
+    double last = 0;
+    for (int i = 0; reading; ++i) {
+      const double heard = Player->GETHEARDTIME();
+      if (heard < last) ++backwards;
+      last = heard;
+      (void)Player->OnRealTimeClock();
+      if (Player->GETVOLUME() != 0.8f) Player->SETVOLUME(0.8f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return Output->Playing() == 1; }));
+  Output->Lost = true;
+  EXPECT_TRUE(WaitFor([&] { return !Player->OnRealTimeClock(); }));
+  back->_ADDREF();
+  next = back.get();
+  EXPECT_TRUE(WaitFor([&] { return Player->OnRealTimeClock(); }));
+  EXPECT_TRUE(WaitFor([&] { return back->Playing() == 1; }));
+  reading = false;
+  engine.join();
+  EXPECT_EQ(backwards.load(), 0);
+  EXPECT_EQ(back->GETVOLUME(), 0.8f);
+  Player->STOP();
+  Player.Reset();
+  wpMusic3::MUSICALLOC = previous;
 }
 
 }  // namespace

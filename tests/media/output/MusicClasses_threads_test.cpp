@@ -129,6 +129,25 @@ TEST_F(Channels, AnInstanceThatRanOutIsDisposedAfterItsEndDelay) {
   EXPECT_FALSE(channel->ISPLAYED());
 }
 
+// A device that goes away while a channel plays (its sound server ended): the output player says
+// so and opens no more channels, and freeing the playing channel returns at once (its instance
+// fades through its callbacks, unheard, and the killer frees it), not after the killer's limit.
+TEST_F(Channels, AChannelWhoseDeviceWentAwayIsFreedAtOnce) {
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  EXPECT_FALSE(Player->GETLOST());
+  Speakers.Disconnect();
+  EXPECT_TRUE(Player->GETLOST());
+  EXPECT_FALSE(Open(Sound("other.wav", 44100, 8000)));
+  const auto start = std::chrono::steady_clock::now();
+  channel.Reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(Player->ChannelCount(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
+}
+
 TEST_F(Channels, SourcesThatCannotBeOpenedGiveNoChannel) {
   EXPECT_FALSE(Open(PathCase::FROMUTF8(Folder.Path() + "/missing.wav")));
   const std::string junk = Folder.Path() + "/junk.wav";

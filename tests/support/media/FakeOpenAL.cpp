@@ -13,7 +13,7 @@ constexpr int32_t kInvalidOperation = 0xA004;
 
 void FakeOpenAL::Advance(int64_t bytes) {
   std::lock_guard<std::mutex> hold(Lock);
-  while (bytes > 0 && State == Playing_) {
+  while (bytes > 0 && State == Playing_ && !Gone) {
     if (ProcessedCount >= Queue.size()) {
       State = Stopped;
       break;
@@ -62,24 +62,24 @@ float FakeOpenAL::Gain() {
 }
 
 int32_t FakeOpenAL::GetError() {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   return std::exchange(Error, 0);
 }
 
 void FakeOpenAL::GenSources(int32_t n, uint32_t* sources) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   for (int32_t i = 0; i < n; ++i) sources[i] = Source = NextName++;
 }
 
 void FakeOpenAL::DeleteSources(int32_t, const uint32_t*) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   Queue.clear();
   ProcessedCount = 0;
   Source = 0;
 }
 
 void FakeOpenAL::GenBuffers(int32_t n, uint32_t* buffers) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   for (int32_t i = 0; i < n; ++i) {
     buffers[i] = NextName++;
     Buffers[buffers[i]];
@@ -87,7 +87,7 @@ void FakeOpenAL::GenBuffers(int32_t n, uint32_t* buffers) {
 }
 
 void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   for (int32_t i = 0; i < n; ++i) {
     // As OpenAL: a buffer still queued on a source is in use.
     if (std::find(Queue.begin(), Queue.end(), buffers[i]) != Queue.end()) {
@@ -101,7 +101,7 @@ void FakeOpenAL::DeleteBuffers(int32_t n, const uint32_t* buffers) {
 
 void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, int32_t size,
                             int32_t rate) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   Rate = rate;
   FrameBytes = format == al::FORMAT_STEREO16 ? 4 : format == al::FORMAT_MONO8 ? 1 : 2;
   auto* bytes = static_cast<const uint8_t*>(data);
@@ -109,12 +109,12 @@ void FakeOpenAL::BufferData(uint32_t buffer, int32_t format, const void* data, i
 }
 
 void FakeOpenAL::SourceQueueBuffers(uint32_t, int32_t n, const uint32_t* buffers) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   for (int32_t i = 0; i < n; ++i) Queue.push_back(buffers[i]);
 }
 
 void FakeOpenAL::SourceUnqueueBuffers(uint32_t, int32_t n, uint32_t* buffers) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   if (static_cast<size_t>(n) > ProcessedCount) {
     Error = kInvalidValue;
     return;
@@ -127,7 +127,9 @@ void FakeOpenAL::SourceUnqueueBuffers(uint32_t, int32_t n, uint32_t* buffers) {
 }
 
 void FakeOpenAL::SourcePlay(uint32_t) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
+  // As OpenAL Soft: on a device that went away, a source stays stopped.
+  if (Gone) return;
   if (State != Playing_ && State != Paused) {
     // Playing a stopped source starts again from the head of its queue.
     ProcessedCount = 0;
@@ -138,27 +140,27 @@ void FakeOpenAL::SourcePlay(uint32_t) {
 }
 
 void FakeOpenAL::SourceStop(uint32_t) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   State = Stopped;
   ProcessedCount = Queue.size();
   PositionInBuffer = 0;
 }
 
 void FakeOpenAL::SourcePause(uint32_t) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   // Keeps its place; playing again goes on from there.
   if (State == Playing_) State = Paused;
 }
 
 void FakeOpenAL::SourceRewind(uint32_t) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   State = Initial;
   ProcessedCount = 0;
   PositionInBuffer = 0;
 }
 
 void FakeOpenAL::Sourcei(uint32_t, int32_t param, int32_t value) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   if (param == al::SAMPLE_OFFSET) {
     param = al::BYTE_OFFSET;
     value *= FrameBytes;
@@ -190,8 +192,32 @@ int32_t FakeOpenAL::RefusedDeletes() {
 }
 
 void FakeOpenAL::Sourcef(uint32_t, int32_t param, float value) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   if (param == al::GAIN) SourceGain = value;
+}
+
+std::unique_lock<std::mutex> FakeOpenAL::Call() {
+  std::unique_lock<std::mutex> hold(Lock);
+  if (Gone) ++CallsGone;
+  return hold;
+}
+
+void FakeOpenAL::Disconnect() {
+  std::lock_guard<std::mutex> hold(Lock);
+  Gone = true;
+  State = Stopped;
+  ProcessedCount = Queue.size();
+  PositionInBuffer = 0;
+}
+
+bool FakeOpenAL::Disconnected() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return Gone;
+}
+
+int32_t FakeOpenAL::CallsSinceDisconnect() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return CallsGone;
 }
 
 int64_t FakeOpenAL::BytesIntoQueue() {
@@ -201,7 +227,7 @@ int64_t FakeOpenAL::BytesIntoQueue() {
 }
 
 bool FakeOpenAL::GetDeviceClock(double* ms) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   if (DeviceClock < 0) return false;
   *ms = DeviceClock;
   DeviceClock += DeviceClockStep;
@@ -224,7 +250,7 @@ void FakeOpenAL::SetLatency(double seconds) {
 }
 
 bool FakeOpenAL::GetSourceOffsetLatency(uint32_t, double* offset, double* latency) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   if (Latency < 0) return false;
   const int64_t frames = State == Stopped ? 0 : BytesIntoQueue() / FrameBytes;
   *offset = static_cast<double>(frames) / Rate;
@@ -233,7 +259,7 @@ bool FakeOpenAL::GetSourceOffsetLatency(uint32_t, double* offset, double* latenc
 }
 
 void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
-  std::lock_guard<std::mutex> hold(Lock);
+  const auto hold = Call();
   const int64_t bytes = BytesIntoQueue();
   switch (param) {
     case al::BUFFERS_PROCESSED:
@@ -257,9 +283,15 @@ void FakeOpenAL::GetSourcei(uint32_t, int32_t param, int32_t* value) {
 }
 
 TWaveOutBuffer* FakeWaveOutDevice::CREATEBUFFER(const TWaveFormatEx& format) {
-  return new TOpenALWaveOutBuffer(format, Api);
+  auto* buffer = new TOpenALWaveOutBuffer(format, Api);
+  buffer->KEEPDEVICE(this);
+  return buffer;
 }
 
-TTimerChannel* FakeWaveOutDevice::CREATETIMER() { return new TOpenALTimerChannel(Api); }
+TTimerChannel* FakeWaveOutDevice::CREATETIMER() {
+  auto* timer = new TOpenALTimerChannel(Api);
+  timer->GetBuffer()->KEEPDEVICE(this);
+  return timer;
+}
 
 }  // namespace sp::test

@@ -55,10 +55,18 @@ public:
   float Gain();
   // Deletes refused because the buffer was still attached to the source.
   int32_t RefusedDeletes();
+  // The device goes away as OpenAL Soft tells it: the source stops, its whole queue counts as
+  // processed, and every call from now on is counted.
+  void Disconnect();
+  bool Disconnected();
+  // OpenAL calls made since Disconnect.
+  int32_t CallsSinceDisconnect();
 
 private:
   // Bytes played of the queue from its head, under Lock.
   int64_t BytesIntoQueue();
+  // Takes the lock for one OpenAL call, and counts it once the device has gone.
+  std::unique_lock<std::mutex> Call();
 
   std::mutex Lock;
   std::map<uint32_t, std::vector<uint8_t>> Buffers;
@@ -78,15 +86,18 @@ private:
   double Latency = 0;
   double DeviceClock = -1;
   double DeviceClockStep = 0;
+  bool Gone = false;
+  int32_t CallsGone = 0;
 };
 
-// A wave-out device whose buffers play on a FakeOpenAL.
+// A wave-out device whose buffers play on a FakeOpenAL; lost once that is disconnected.
 class FakeWaveOutDevice : public TWaveOutDevice {
 public:
   explicit FakeWaveOutDevice(FakeOpenAL* api) : Api(api) {}
   bool GETISOPEN() override { return true; }
   TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override;
   TTimerChannel* CREATETIMER() override;
+  bool GETLOST() override { return Api->Disconnected(); }
 
 private:
   FakeOpenAL* Api;

@@ -38,6 +38,7 @@ public:
     std::lock_guard<std::mutex> hold(Lock);
     Apis.push_back(std::make_unique<FakeOpenAL>());
     Apis.back()->SetDeviceClock(DeviceClock);
+    if (Gone) Apis.back()->Disconnect();
     return Apis.back().get();
   }
   // The mixer clock every source, made or to be made, answers, ms; negative: no such query.
@@ -68,11 +69,22 @@ public:
   }
   // A stalled sound card: nothing plays while paused.
   std::atomic<bool> Paused{false};
+  // The sound server goes away: every source, made or to be made, is disconnected.
+  void Disconnect() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Gone = true;
+    for (auto& api : Apis) api->Disconnect();
+  }
+  bool Disconnected() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Gone;
+  }
 
 private:
   std::mutex Lock;
   std::vector<std::unique_ptr<FakeOpenAL>> Apis;
   double DeviceClock = -1;
+  bool Gone = false;
   std::atomic<bool> Quit{false};
   std::thread Pump;
 };
@@ -83,10 +95,17 @@ public:
   bool GETISOPEN() override { return true; }
   TWaveOutBuffer* CREATEBUFFER(const TWaveFormatEx& format) override {
     if (!TOpenALWaveOutBuffer::PlayableFormat(format)) return nullptr;
-    return new TOpenALWaveOutBuffer(format, Speakers->NewSource());
+    auto* buffer = new TOpenALWaveOutBuffer(format, Speakers->NewSource());
+    buffer->KEEPDEVICE(this);
+    return buffer;
   }
-  TTimerChannel* CREATETIMER() override { return new TOpenALTimerChannel(Speakers->NewSource()); }
+  TTimerChannel* CREATETIMER() override {
+    auto* timer = new TOpenALTimerChannel(Speakers->NewSource());
+    timer->GetBuffer()->KEEPDEVICE(this);
+    return timer;
+  }
   bool GETMIXERCLOCK(double& ms) override { return Speakers->GetDeviceClock(ms); }
+  bool GETLOST() override { return Speakers->Disconnected(); }
 
 private:
   FakeSpeakers* Speakers;

@@ -181,6 +181,9 @@ class FakeOutputPlayer : public TMusicPlayer {
   // Set: Time is taken for a sound device's clock, which keeps pace with real time.
   std::atomic<bool> RealTime{false};
   bool GETREALTIMECLOCK() override { return RealTime; }
+  // Set: the output went away.
+  std::atomic<bool> Lost{false};
+  bool GETLOST() override { return Lost; }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
     int32_t length = -1;
     TMediaInfo info;

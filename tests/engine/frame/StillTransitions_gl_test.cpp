@@ -7,6 +7,7 @@
 // slide must never be kept, and the pictures must go once a frame shows no transition.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ComposedSlides.h"
 #include "ContainerWriter.h"
 #include "DrawerFixtures.h"
+#include "LoaderSlides.h"
 #include "ShowFixtures.h"
 #include "SlideFixtures.h"
 #include "SpyRenderer.h"
@@ -144,40 +146,11 @@ class StillTransitions : public ::testing::Test {
     test::ContainerWriter writer;
     writer.Add("Project.tes", Project()).Add("photo.bmp", Picture(64, 48, 2));
     writer.WriteFile(Path);
-    std::u16string error;
-    Show = TRef<TTesShowLocator>(GETEXESHOW(test::U16(Path), error));
-    auto* source =
-        new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr), true);
-    source->OwnsAccessor = true;
-    Source = TRef<TTesSource>(source);
-    Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {kWidth, kHeight}, false));
-    Producer->SETSIZE({kWidth, kHeight}, 100, 100, false);
-    Device = new TDrawDevice(0);
-    Device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
-    Controller = new TTesDrawController(Device, true);
-    Controller->INIT();
-    Controller->DRAWER()->SnapshotMode = true;
+    Loaded = std::make_unique<test::TLoaderSlides>(Path, kWidth, kHeight);
+    Controller = Loaded->Controller;
   }
-  ~StillTransitions() override {
-    for (TRef<TTesSlide>& slide : Slides)
-      if (slide) slide->UNLOAD(Controller->DRAWER());
-    Slides.clear();
-    Free(Controller);
-    Producer.Reset();
-    Source.Reset();
-    Show.Reset();
-  }
-  T3DDrawer* Drawer() const { return Controller->DRAWER(); }
-  TTesSlide* Slide(int32_t index) {
-    if (Slides.size() <= size_t(index)) Slides.resize(size_t(index) + 1);
-    TRef<TTesFilter> none;
-    TRef<TTesSlide>& slide = Slides[size_t(index)];
-    if (!slide) {
-      slide.Reset(Producer->GETTESSLIDE(index, none));
-      if (slide) slide->PRELOAD(Drawer());
-    }
-    return slide.get();
-  }
+  T3DDrawer* Drawer() const { return Loaded->Drawer(); }
+  TTesSlide* Slide(int32_t index) { return Loaded->Slide(index); }
   // The frame at phase ms into the transition from outgoing to incoming, read back top row
   // first; each slide at its own time: the outgoing one from its end, the incoming one from its
   // start, whatever their places in the show.
@@ -224,11 +197,7 @@ class StillTransitions : public ::testing::Test {
   test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
   test::TempFolder Folder;
   std::string Path = Folder.Path() + "/Show.app";
-  TRef<TTesShowLocator> Show;
-  TRef<TTesSource> Source;
-  TRef<TSlideProducer> Producer;
-  std::vector<TRef<TTesSlide>> Slides;
-  TDrawDevice* Device = nullptr;
+  std::unique_ptr<test::TLoaderSlides> Loaded;
   TTesDrawController* Controller = nullptr;
 };
 

@@ -25,8 +25,8 @@ class TLoaderSlides {
   TLoaderSlides(const std::string& path, int32_t width, int32_t height) {
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(U16(path), error));
-    auto* source = new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr),
-                                  true);
+    auto* source =
+        new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr), true);
     source->OwnsAccessor = true;
     Source = TRef<TTesSource>(source);
     Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {width, height}, false));

@@ -34,7 +34,10 @@ void T3DDrawer::DropStills() {
 
 T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem* item, bool cell,
                                             double remaining) {
-  if (!StillTransitions || !item || !filter || !Effecter || !GETINITED()) return nullptr;
+  // Inside another pass (the frame's unsharp pass) the slides keep being drawn as they were.
+  if (!StillTransitions || !item || !filter || !Effecter || !GETINITED() ||
+      Screen->GETRTCOUNT() > 1)
+    return nullptr;
   const TRect viewport = GETVIEWPORT();
   const TStillsKey key{filter, viewport, DrawOffset.X, DrawOffset.Y};
   if (!(key == StillsKey)) {

@@ -1,7 +1,8 @@
 // A slide that stands still through a transition is rendered once and composed from its kept
 // picture every frame; this must not change what a frame shows. Slides made from a packed show as
 // the loader makes them (a photo fitted on a colour, the same with a caption, boxes and text on a
-// gradient, a photo moving along key frames during the transition, one moving only after it) go
+// gradient, one of them blurred, a photo moving along key frames during the transition, one moving
+// only after it) go
 // through every kind of transition the frame path composes, drawn both ways at several phases: the
 // frames must agree within two levels a channel, and exactly where nothing was kept. The moving
 // slide must never be kept, and the pictures must go once a frame shows no transition.
@@ -89,7 +90,7 @@ std::string Project() {
       test::ObjectBlock("Box", "box3a", {"Size=40,30", "Color1=200,40,40"},
                         test::KeyAt(0, {"Position=-40,-30"})) +
           test::ObjectBlock("Box", "box3b", {"Size=30,30", "Color1=40,200,90", "Alpha1=60"},
-                            test::KeyAt(0, {"Position=30,20", "Angle=20"})) +
+                            test::KeyAt(0, {"Position=30,20", "Angle=20", "Blur=20"})) +
           Caption("caption3", "Boxes", "Position=0,60"));
   // Across the slide during the transition in, and back during the transition out.
   auto at = [](int32_t ms, const char* position) {
@@ -220,6 +221,9 @@ TEST_F(StillTransitions, JudgesTheSlidesThatStandStillThroughTheTransition) {
     slide->SETTIME(slide->SlideStart, true);
     EXPECT_EQ(ITEMSTILLFOR(slide, kLength), c.Still) << c.Name;
   }
+  // A blurred object stands still too: its pass draws the same picture into a kept one.
+  ASSERT_EQ(Slide(2)->Items.size(), 3u);
+  EXPECT_GT(Slide(2)->Items[1]->GETBLUR(), 0);
   // Once the later movement falls within the span, that slide moves too.
   TTesSlide* later = Slide(4);
   later->SETTIME(later->SlideStart, true);

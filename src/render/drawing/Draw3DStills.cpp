@@ -3,9 +3,11 @@
 // every frame, through the filter's tiles (a cell) or drawn as it stands (a picture), instead of
 // being drawn again each frame. The textures go when a frame draws no transition.
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/math/MVBITUTILS.h"
 #include "presentation/drawing/TransitionFilter.h"
+#include "presentation/objects/mvTesObjects4.h"
 #include "render/drawing/DrawManager3D2.h"
 #include "render/drawing/StillItems.h"
 #include "render/targets/Dev3DRTPool.h"
@@ -80,6 +82,7 @@ T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem
           static_cast<int32_t>(MINPOWEROF2(static_cast<uint32_t>(std::max(viewport.Height(), 1))))};
       slot->Texture = new TRenderTargetTexture(Screen, size, !cell);
     }
+    ++KeptRenders;
     slot->Rect = Effecter->RENDERKEPT(
         slot->Texture, [this, item] { TDeviceDrawer::DRAWITEM(item); }, cell,
         filter->GetExpandEdges());
@@ -101,6 +104,12 @@ void T3DDrawer::RenderStillsAhead(TTransitionFilter* filter, TDrawItem* first, T
   if (!Effecter) return;
   // Kept until a frame draws something else than the coming transition.
   StillsUsed = true;
+  // The incoming slide has had no time yet, or another one: it is rendered as it will stand at
+  // the transition's first frame, where the engine sets it to its start.
+  if (second && typeid(*second) == typeid(TTesSlide)) {
+    auto* incoming = static_cast<TTesSlide*>(second);
+    if (incoming->LastTime != incoming->SlideStart) incoming->SETTIME(incoming->SlideStart, true);
+  }
   // The slide each role draws as a cell, and the one a masked filter draws as it stands; the
   // frames judge again, at their own times, whether what was rendered here serves.
   const bool reverse = filter->GetReverse();

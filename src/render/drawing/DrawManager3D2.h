@@ -277,6 +277,8 @@ class T3DDrawer : public TDeviceDrawer {
   int32_t KEPTSTILLS() const;
   // Whether the item is one of them.
   bool KEEPS(const TDrawItem* item) const;
+  // How many times a slide was rendered into a kept picture, since the drawer was made.
+  int64_t KEPTRENDERS() const { return KeptRenders; }
 
   T3DScreen* SCREEN() const { return Screen; }
   TShader* SHADER(TShaderIndex index) const { return Shaders[index]; }
@@ -417,6 +419,7 @@ class T3DDrawer : public TDeviceDrawer {
   TStillsKey StillsKey;
   // A frame used the kept pictures: they stay until a frame draws no transition.
   bool StillsUsed = false;
+  int64_t KeptRenders = 0;
   TDrawItem* EffecterItem = nullptr;
   bool BlurInProgress = false;
   // Where the item of the running blur pass drew, in screen pixels; the pass's state.

@@ -298,5 +298,37 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
   }
 }
 
+TEST_F(StillTransitions, PicturesRenderedAheadServeTheTransitionsFrames) {
+  ASSERT_TRUE(Drawer()->GETINITED());
+  // The incoming slide stands at another time than its start (shown before, going back), where
+  // its objects are not visible.
+  TTesSlide* outgoing = Slide(0);
+  TTesSlide* incoming = Slide(1);
+  ASSERT_TRUE(outgoing && incoming);
+  outgoing->SETTIME(outgoing->SlideEnd - 200, true);
+  incoming->SETTIME(incoming->SlideStart - 500, true);
+  const TKind dissolve = Kinds().front();
+  TRef<TTesFilter> ahead = Filter(dissolve);
+  Drawer()->PREPARESLIDECELLS(outgoing, incoming, ahead.get());
+  EXPECT_EQ(Drawer()->KEPTSTILLS(), 2);
+  const int64_t rendered = Drawer()->KEPTRENDERS();
+  EXPECT_EQ(rendered, 2);
+  std::vector<std::vector<TFColorA>> kept;
+  for (double phase : {1.0, 500.0}) kept.push_back(Paint(ahead.get(), outgoing, incoming, phase));
+  // Neither slide changed: the transition's frames drew nothing again.
+  EXPECT_EQ(Drawer()->KEPTRENDERS(), rendered);
+  Drawer()->StillTransitions = false;
+  TRef<TTesFilter> liveTransition = Filter(dissolve);
+  size_t p = 0;
+  for (double phase : {1.0, 500.0}) {
+    const std::vector<TFColorA> live = Paint(liveTransition.get(), outgoing, incoming, phase);
+    ASSERT_EQ(live.size(), kept[p].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < live.size(); ++i) differing += !test::NearColour(kept[p][i], live[i], 2);
+    EXPECT_EQ(differing, 0u) << "at phase " << phase;
+    ++p;
+  }
+}
+
 }  // namespace
 }  // namespace sp

@@ -15,6 +15,8 @@ namespace {
 
 // As the objects decide their visibility.
 constexpr double kTolerance = 0.00001;
+// Ms at the end of a span within which a change counts as at its end.
+constexpr double kEndSlack = 1;
 
 // No value of the props changes over [from, to] (slide-local ms): no modifier anywhere (they
 // animate even a single key frame), and with two key frames or more the span lies wholly before
@@ -77,7 +79,10 @@ bool ObjectStill(TTesObject* object, TTesSlide* slide, double from, double to) {
 
 bool SlideStill(TTesSlide* slide, double ms) {
   const double from = slide->SlideStart + slide->LocalTime;
-  const double to = from + ms;
+  // The span's end is the transition's, reckoned from its phase (a float) where the slide's own
+  // end comes from its times: the outgoing slide's objects go at that end, give or take a
+  // rounding, and must not count as going within the span.
+  const double to = from + std::max(ms - kEndSlack, 0.0);
   if (!PropsStill(slide->GETROOTPROPS(), from - slide->SlideStart, to - slide->SlideStart))
     return false;
   return std::all_of(slide->Items.begin(), slide->Items.end(),

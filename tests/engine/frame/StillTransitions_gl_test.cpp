@@ -230,6 +230,12 @@ TEST_F(StillTransitions, JudgesTheSlidesThatStandStillThroughTheTransition) {
   EXPECT_FALSE(ITEMSTILLFOR(later, kLength + 500));
   later->SETTIME(later->SlideStart + 500, true);
   EXPECT_FALSE(ITEMSTILLFOR(later, kLength));
+  // The outgoing slide's objects go at the transition's end, which the frames reckon from a
+  // phase rounded otherwise: a span that reaches past it by a rounding keeps the slide still.
+  TTesSlide* outgoing = Slide(0);
+  outgoing->SETTIME(outgoing->SlideEnd + 250, true);
+  const double toEnd = outgoing->GETTIMES(koSlideEnd) - (outgoing->SlideEnd + 250);
+  EXPECT_TRUE(ITEMSTILLFOR(outgoing, toEnd + 0.0005));
   // Nothing else vouches for itself.
   TRef<test::TCallbackItem> item(new test::TCallbackItem(nullptr));
   EXPECT_FALSE(ITEMSTILLFOR(item.get(), kLength));

@@ -9,7 +9,10 @@
 // dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
 // effecter a frame), a custom transition (both slides rendered into cells, then an effect slide
 // showing them through two pictures), and the mesh transitions: the clock, the broom along an
-// axis and a diagonal, and the curl along an axis and a diagonal, flat and in depth.
+// axis and a diagonal, and the curl along an axis and a diagonal, flat and in depth. Both slides
+// say they stand still, so that the draw manager renders each once a transition and composes the
+// kept pictures every frame; with SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead,
+// as it did before it kept them.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "presentation/effects/mvTesTypes2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
+#include "render/drawing/StillItems.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 
@@ -40,6 +44,13 @@ TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 
 
 using TBenchSlide = test::TClockSlide;
 
+// A slide of one picture, which never changes.
+class TStillPictureItem : public test::TCallbackItem, public TStillItemFace {
+ public:
+  using TCallbackItem::TCallbackItem;
+  bool STILLFOR(double) override { return true; }
+};
+
 struct TScene {
   TScene() {
     DISPLAYHOOKS().GetMonitors = [] {
@@ -49,10 +60,12 @@ struct TScene {
     Device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
     Controller = new TTesDrawController(Device, true);
     Controller->INIT();
+    if (const char* live = std::getenv("SP_BENCH_LIVE_SLIDES"); live && *live == '1')
+      Controller->DRAWER()->StillTransitions = false;
     Pictures[0] = test::MakePicture(kWidth, kHeight, First);
     Pictures[1] = test::MakePicture(kWidth, kHeight, Second);
     for (int i = 0; i < 2; ++i)
-      Items[i] = TRef<test::TCallbackItem>(new test::TCallbackItem([this, i](TDeviceDrawer* d) {
+      Items[i] = TRef<test::TCallbackItem>(new TStillPictureItem([this, i](TDeviceDrawer* d) {
         d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0},
                      DEFBITMAPEXTPARAMS);
       }));

@@ -10,10 +10,15 @@
 // The figures: ms a frame, frames/s, and the dissolve's ratio to the bare loop, for the player as
 // it draws a photo slide (straight with the dissolve's alpha) and as it drew it before (through the
 // off-screen pass); the frames of each are measured in alternating rounds, so that a busy
-// neighbour slows all alike; player_cpu_ms is the painting thread's CPU time a player frame. With
+// neighbour slows all alike; player_cpu_ms is the painting thread's CPU time a player frame.
+// Beside them, two slides of the kind most shows hold, each a 4:3 photograph fitted on a coloured
+// background under a line of caption text, dissolve in the same window: fitted_ms and
+// fitted_ratio as the player draws them (each slide rendered once and its kept picture composed
+// every frame), fitted_live_ms and fitted_live_ratio drawn live every frame as before. With
 // SP_BENCH_CONTENDED=1 every core the benchmark may use carries a spinning process while the
 // rounds run (CoreSpinners.h; counter spinners), e.g. on four cores:
-//   SP_BENCH_CONTENDED=1 taskset -c 4-7 xvfb-run -a -s "-screen 0 1920x1080x24" window_dissolve_bench
+//   SP_BENCH_CONTENDED=1 taskset -c 4-7 xvfb-run -a -s "-screen 0 1920x1080x24"
+//   window_dissolve_bench
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +40,7 @@
 #include "CoreSpinners.h"
 #include "MainLoopPump.h"
 #include "PhotoJpeg.h"
+#include "ProjectTextBuilder.h"
 #include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "engine/EngineUnits.h"
@@ -278,28 +285,66 @@ std::string Project() {
          slide(1, "first.jpg", "quick") + slide(2, "second.jpg", "dissolve");
 }
 
-struct TPlayerWindow {
-  TPlayerWindow(const std::string& path) {
-    Form.Reset(new TMvForm(ALLOCMACOPENGLCONTROLLER));
-    Form->SETBOUNDSRECT({0, 0, kWidth, kHeight});
-    Form->SETVISIBLE(true);
-    test::RunMainLoopUntil(
-        [this] {
-          const TRect client = Form->GETCLIENTRECT();
-          return Form->GETHANDLE() != 0 && client.Width() == kWidth &&
-                 client.Height() == kHeight;
-        },
-        10000);
-    test::RunMainLoopFor(300);
-    auto* device = new TMvFormDevice(Form.get());
-    device->SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
-    Controller.Reset(new TTesDrawController(device, true));
-    Controller->INIT();
+// Two slides, each a 4:3 photograph fitted on a coloured background with a caption below it,
+// the second dissolving in.
+std::string FittedProject() {
+  test::ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.2")
+      .Key("opt_scr_full", "0")
+      .Key("opt_withoutborder", "1")
+      .Key("opt_scr_width", std::to_string(kWidth))
+      .Key("opt_scr_height", std::to_string(kHeight));
+  b.Section("Times")
+      .Key("opt_slidescount", "2")
+      .Key("opt_synchpos1", "10000")
+      .Key("opt_synchpos2", "20000");
+  const char* colours[2] = {"3947580", "6303792"};
+  for (int n = 1; n <= 2; ++n) {
+    const std::string id = std::to_string(n);
+    b.Section("Slide" + id).Key("bstyle", "1").Key("bcolor", colours[n - 1]);
+    b.Object("TheEffect", "AnEffect")
+        .Key("ref", n == 1 ? "quick" : "dissolve")
+        .Key("time", "2000")
+        .End();
+    b.Object("Root", "Container")
+        .Object("Photo", "Image")
+        .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-00000000001" + id + "}")
+        .Key("ImageName", "photo" + id + ".jpg")
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .Key("ScaleX", "90")
+        .Key("ScaleY", "90")
+        .Key("Position", "0,-5")
+        .End()
+        .End()
+        .Object("Caption", "Text")
+        .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-00000000002" + id + "}")
+        .Key("FontName", "DejaVu Sans")
+        .Key("TextAlign", "Center")
+        .Key("TextColor", "255,255,255")
+        .EscapedKey("Text", "A caption under photograph " + id)
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .Key("Position", "0,92")
+        .Key("ScaleX", "4")
+        .Key("ScaleY", "4")
+        .End()
+        .End()
+        .End();
+  }
+  return b.Text();
+}
+
+// Two slides of a packed show, made as the loader makes them, the second dissolving in over the
+// first, composed by a root item of their own.
+struct TSlidePair {
+  TSlidePair(const std::string& path, T3DDrawer* drawer) : Drawer(drawer) {
     std::u16string error;
     Show = TRef<TTesShowLocator>(GETEXESHOW(std::u16string(path.begin(), path.end()), error));
     if (!Show) return;
-    auto* source = new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr),
-                                  true);
+    auto* source =
+        new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr), true);
     source->OwnsAccessor = true;
     Source = TRef<TTesSource>(source);
     Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {kWidth, kHeight}, false));
@@ -309,56 +354,41 @@ struct TPlayerWindow {
     Incoming.Reset(Producer->GETTESSLIDE(1, Transition));
     if (!Outgoing || !Incoming || !Transition) return;
     Length = Transition->Length;
-    Slides[0] = new test::TClockSlide(Clock, {0, 10000, 0, Length, 10000 + Length},
-                                      Outgoing.get(), nullptr);
+    Slides[0] = new test::TClockSlide(Clock, {0, 10000, 0, Length, 10000 + Length}, Outgoing.get(),
+                                      nullptr);
     Slides[1] = new test::TClockSlide(Clock, {10000, 20000, Length, 0, 20000}, Incoming.get(),
                                       Transition.get());
     Root = TRef<TRootItem>(new TRootItem(true));
-    T3DDrawer* drawer = Controller->DRAWER();
     Outgoing->PRELOAD(drawer);
     Incoming->PRELOAD(drawer);
     Ok = true;
   }
-  ~TPlayerWindow() {
+  ~TSlidePair() {
     Root.Reset();
     for (TComposedSlide* slide : Slides) delete slide;
-    if (Controller && Controller->DRAWER()) {
-      if (Outgoing) Outgoing->UNLOAD(Controller->DRAWER());
-      if (Incoming) Incoming->UNLOAD(Controller->DRAWER());
-    }
+    if (Outgoing) Outgoing->UNLOAD(Drawer);
+    if (Incoming) Incoming->UNLOAD(Drawer);
     Transition.Reset();
     Outgoing.Reset();
     Incoming.Reset();
     Producer.Reset();
     Source.Reset();
     Show.Reset();
-    Controller.Reset();
-    Form.Reset();
-    test::RunMainLoopFor(30);
   }
-  void Frame() {
+  TSlidePair(const TSlidePair&) = delete;
+  TSlidePair& operator=(const TSlidePair&) = delete;
+  // Composes the next frame of the dissolve.
+  TRootItem* Next() {
     Phase = Phase + 7 >= Length ? 1 : Phase + 7;
     Clock = 10000 + Phase;
     Outgoing->SETTIME(Clock, true);
     Incoming->SETTIME(Clock, true);
     Root->SETPARAMS(Slides, nullptr);
-    Controller->PAINT(Root.get());
-    if (auto* renderer =
-            dynamic_cast<TOpenGLRenderer*>(Controller->DRAWER()->SCREEN()->RENDERER())) {
-      renderer->MAKECURRENT();
-      GL.Finish();
-    }
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) Frame();
-    // The window's own events (exposure, configuration) are the main loop's.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    return Root.get();
   }
 
   bool Ok = false;
-  TRef<TMvForm> Form;
-  TRef<TTesDrawController> Controller;
+  T3DDrawer* Drawer;
   TRef<TTesShowLocator> Show;
   TRef<TTesSource> Source;
   TRef<TSlideProducer> Producer;
@@ -367,6 +397,54 @@ struct TPlayerWindow {
   double Clock = 0, Phase = 0, Length = 2000;
   std::vector<TComposedSlide*> Slides{nullptr, nullptr};
   TRef<TRootItem> Root;
+};
+
+struct TPlayerWindow {
+  TPlayerWindow(const std::string& path, const std::string& fittedPath) {
+    Form.Reset(new TMvForm(ALLOCMACOPENGLCONTROLLER));
+    Form->SETBOUNDSRECT({0, 0, kWidth, kHeight});
+    Form->SETVISIBLE(true);
+    test::RunMainLoopUntil(
+        [this] {
+          const TRect client = Form->GETCLIENTRECT();
+          return Form->GETHANDLE() != 0 && client.Width() == kWidth && client.Height() == kHeight;
+        },
+        10000);
+    test::RunMainLoopFor(300);
+    auto* device = new TMvFormDevice(Form.get());
+    device->SETPARAMS(Form->GETCLIENTRECT(), Form->CLIENTTOSCREEN({0, 0}), false);
+    Controller.Reset(new TTesDrawController(device, true));
+    Controller->INIT();
+    Photos = std::make_unique<TSlidePair>(path, Controller->DRAWER());
+    Fitted = std::make_unique<TSlidePair>(fittedPath, Controller->DRAWER());
+    Ok = Photos->Ok && Fitted->Ok;
+  }
+  ~TPlayerWindow() {
+    Photos.reset();
+    Fitted.reset();
+    Controller.Reset();
+    Form.Reset();
+    test::RunMainLoopFor(30);
+  }
+  void Frame(TSlidePair& pair) {
+    Controller->PAINT(pair.Next());
+    if (auto* renderer =
+            dynamic_cast<TOpenGLRenderer*>(Controller->DRAWER()->SCREEN()->RENDERER())) {
+      renderer->MAKECURRENT();
+      GL.Finish();
+    }
+  }
+  void Frames(int count, bool fitted = false) {
+    for (int i = 0; i < count; ++i) Frame(fitted ? *Fitted : *Photos);
+    // The window's own events (exposure, configuration) are the main loop's.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  bool Ok = false;
+  TRef<TMvForm> Form;
+  TRef<TTesDrawController> Controller;
+  std::unique_ptr<TSlidePair> Photos, Fitted;
 };
 
 // CPU time of the calling thread: of a player frame, the part its own thread spends (building the
@@ -400,17 +478,29 @@ void BM_WindowDissolve1080p(benchmark::State& state) {
       gPlayer->Frames(kRound);
     };
   };
+  auto fitted = [](bool still) {
+    return [still] {
+      gPlayer->Controller->DRAWER()->StillTransitions = still;
+      gPlayer->Frames(kRound, true);
+    };
+  };
   // Warm: the first frames upload the tiles and make the transition's buffers.
   player(false)();
   player(true)();
+  fitted(false)();
+  fitted(true)();
   gBare->Frames(kRound);
   const bench::TCoreSpinners spinners;
-  std::vector<double> straight, offScreen, bare, straightCpu;
+  std::vector<double> straight, offScreen, bare, straightCpu, kept, live;
   for (auto _ : state) {
     const double cpuBefore = ThreadCpuMs();
     straight.push_back(timed(player(true)));
     straightCpu.push_back((ThreadCpuMs() - cpuBefore) / kRound);
     offScreen.push_back(timed(player(false)));
+    gPlayer->Controller->DRAWER()->StraightTransitions = true;
+    kept.push_back(timed(fitted(true)));
+    live.push_back(timed(fitted(false)));
+    gPlayer->Controller->DRAWER()->StillTransitions = true;
     bare.push_back(timed([] { gBare->Frames(kRound); }));
   }
   gPlayer->Controller->DRAWER()->StraightTransitions = true;
@@ -419,6 +509,7 @@ void BM_WindowDissolve1080p(benchmark::State& state) {
     return v.empty() ? 0.0 : v[v.size() / 2];
   };
   const double s = median(straight), o = median(offScreen), b = median(bare);
+  const double k = median(kept), l = median(live);
   auto fps = [](double ms) { return ms > 0 ? 1000 / ms : 0; };
   state.counters["player_ms"] = s;
   state.counters["player_fps"] = fps(s);
@@ -428,6 +519,10 @@ void BM_WindowDissolve1080p(benchmark::State& state) {
   state.counters["bare_fps"] = fps(b);
   state.counters["ratio"] = b > 0 ? s / b : 0;
   state.counters["offscreen_ratio"] = b > 0 ? o / b : 0;
+  state.counters["fitted_ms"] = k;
+  state.counters["fitted_ratio"] = b > 0 ? k / b : 0;
+  state.counters["fitted_live_ms"] = l;
+  state.counters["fitted_live_ratio"] = b > 0 ? l / b : 0;
   state.counters["spinners"] = spinners.Count();
   state.counters["player_cpu_ms"] = median(straightCpu);
 }
@@ -451,7 +546,17 @@ int main(int argc, char** argv) {
         .Add("first.jpg", std::string(first.begin(), first.end()))
         .Add("second.jpg", std::string(second.begin(), second.end()));
     writer.WriteFile(path);
-    sp::gPlayer = new sp::TPlayerWindow(path);
+    // 4:3 photographs a little smaller than the screen's height, fitted into it.
+    const std::vector<uint8_t> photo1 = sp::bench::MakePhotoJpeg(1280, 960, 13);
+    const std::vector<uint8_t> photo2 = sp::bench::MakePhotoJpeg(1280, 960, 17);
+    const std::string fittedPath =
+        path.empty() ? "" : std::filesystem::path(path).parent_path().string() + "/Fitted.app";
+    sp::test::ContainerWriter fittedWriter;
+    fittedWriter.Add("Project.tes", sp::FittedProject())
+        .Add("photo1.jpg", std::string(photo1.begin(), photo1.end()))
+        .Add("photo2.jpg", std::string(photo2.begin(), photo2.end()));
+    fittedWriter.WriteFile(fittedPath);
+    sp::gPlayer = new sp::TPlayerWindow(path, fittedPath);
     sp::gBare = new sp::TBareLoop(first, second);
     result = sp::bench::RunBenchmarks(argc, argv);
     delete sp::gBare;

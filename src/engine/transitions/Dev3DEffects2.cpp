@@ -311,6 +311,8 @@ TCustomD3DEffecter* AllocEffecter(T3DScreen* screen, TRenderTargetManager* pool)
 constexpr float EDGEMOVE = 2.0f;
 constexpr int32_t SCRATCHSIZE = 256;
 constexpr int32_t MAXEXPAND = 32;
+// What a cell shows where its slide draws nothing.
+constexpr TFColorA CELLBACKGROUND{128, 128, 128, 0};
 
 uint8_t AlphaOf(float v) {
   if (!(v > 0)) return 0;
@@ -493,6 +495,7 @@ void TD3DEffecter::INITCELLS(bool two) {
 }
 
 void TD3DEffecter::CLEARCELLS() {
+  KeptCell = nullptr;
   // The pool may have been resized while kept cells were out.
   const bool kept = std::exchange(Kept, false);
   for (TRenderTargetTexture*& cell : Cells) {
@@ -533,7 +536,7 @@ void TD3DEffecter::DISCARDBATCHES() {
 
 TVertexBuffer* TD3DEffecter::LOCKVERTEX(int32_t, int32_t, bool textured) {
   if (textured) {
-    TCustomTexture* cell = Cells[0];
+    TCustomTexture* cell = KeptCell ? KeptCell : Cells[0];
     MapBatch->BEGINPAINT({&cell, 1}, 1);
     return MapBatch;
   }
@@ -607,11 +610,27 @@ void TD3DEffecter::DRAWTOBUFFER(const TDrawProc& draw, bool wide) {
 TEffController* TD3DEffecter::GETEFFECTCONTROLLER(const TDrawProc& draw, bool expandEdges) {
   // A slide effect's kept cell must not take another picture behind its back.
   if (Kept || !Cells[0]) INITCELLS(false);
-  const TRect r = RenderInto(Cells[0], {128, 128, 128, 0}, draw);
+  KeptCell = nullptr;
+  const TRect r = RenderInto(Cells[0], CELLBACKGROUND, draw);
   if (!r.IsEmpty()) {
     CellOrigin = {r.Left, r.Top};
     if (expandEdges) EXPANDIFNEED(Cells[0], {0, 0, r.Width(), r.Height()}, false);
   }
+  return Controller;
+}
+
+TRect TD3DEffecter::RENDERKEPT(TCustomTexture* target, const TDrawProc& draw, bool cell,
+                               bool expandEdges) {
+  const TRect r = RenderInto(target, cell ? CELLBACKGROUND : TFColorA{0, 0, 0, 0}, draw);
+  if (cell && expandEdges && !r.IsEmpty())
+    EXPANDIFNEED(target, {0, 0, r.Width(), r.Height()}, false);
+  return r;
+}
+
+TEffController* TD3DEffecter::KEPTCONTROLLER(TCustomTexture* cell, TPoint origin) {
+  if (!cell) return nullptr;
+  KeptCell = cell;
+  CellOrigin = origin;
   return Controller;
 }
 
@@ -652,8 +671,8 @@ void TD3DEffecter::COPYRECT(TCustomTexture* target, const TRect& src, TPoint des
   // one trip through the scratch target, laid out in shelves. Copies onto an overlapping area
   // keep one piece a trip: a later piece may read what an earlier one wrote.
   TRect common;
-  const bool overlapping = INTERSECTRECT(
-      common, src, {dest.X, dest.Y, dest.X + src.Width(), dest.Y + src.Height()});
+  const bool overlapping =
+      INTERSECTRECT(common, src, {dest.X, dest.Y, dest.X + src.Width(), dest.Y + src.Height()});
   auto flush = [&] {
     if (pass.empty()) return;
     if (pushed(Scratch)) {

@@ -184,8 +184,12 @@ class TD3DEffecter : public TCustomD3DEffecter {
   void DISCARDBATCHES() override;
   // Cell 0 or 1; nil for any other index or a cell not taken.
   TCustomTexture* GETBUFFER(int32_t index) const override;
+  TRect RENDERKEPT(TCustomTexture* target, const TDrawProc& draw, bool cell,
+                   bool expandEdges) override;
+  TEffController* KEPTCONTROLLER(TCustomTexture* cell, TPoint origin) override;
 
-  // Begins a batch: textured triangles sampling the first cell, or plain coloured ones.
+  // Begins a batch: textured triangles sampling the first cell (or the kept cell the controller
+  // was answered for), or plain coloured ones.
   TVertexBuffer* LOCKVERTEX(int32_t col, int32_t row, bool textured);
   // Ends the batch, which draws it.
   void UNLOCKVERTEX(TVertexBuffer* batch);
@@ -220,6 +224,8 @@ class TD3DEffecter : public TCustomD3DEffecter {
   TVertexBuffer* ColorBatch;
   TD3DTriController* Controller;
   TRenderTargetTexture* Cells[2] = {};
+  // The drawer's kept cell the tiles sample instead of the first cell; not owned.
+  TCustomTexture* KeptCell = nullptr;
   // The cells stay on loan from the last frame; KeptLosses are their loss counts then.
   bool Kept = false;
   uint32_t KeptLosses[2] = {};

@@ -222,6 +222,7 @@ void T3DDrawer::DISPOSE() {
     FreeAndNil(HalfPassPool);
     FreeAndNil(ShaderStack);
     for (TShader*& shader : Shaders) FreeAndNil(shader);
+    DropStills();
     FreeAndNil(Effecter);
     FreeAndNil(SharedPool);
     FreeAndNil(HalfPool);
@@ -292,6 +293,7 @@ void T3DDrawer::CREATEBUFFERSIFNEEDED() {
 void T3DDrawer::BEGINDRAW() {
   FrameThread = std::this_thread::get_id();
   SlideEffectDrawn = false;
+  StillsUsed = false;
   CREATEBUFFERSIFNEEDED();
   Screen->BEGINSCENE();
   CurrentViewport = GETVIEWPORT();
@@ -301,6 +303,8 @@ void T3DDrawer::BEGINDRAW() {
 bool T3DDrawer::ENDDRAW() {
   // The slide effect's cells go back to the shared pool once its transition is over.
   if (!SlideEffectDrawn) DropSlideCells();
+  // So do the kept pictures of still slides.
+  if (!StillsUsed) DropStills();
   // A snapshot's frame stays in the back buffer for GETBUFFER.
   const bool present = PRESENTSFRAME();
   const bool result = Screen->ENDSCENE(present);
@@ -358,6 +362,10 @@ double T3DDrawer::WIDTHFORBLUR() {
 // Drawer: items
 
 bool T3DDrawer::DRAWITEM(TDrawItem* item) {
+  // A kept slide drawn live, changed, takes its changes along: its picture is rendered again.
+  if (item)
+    for (TKeptStill& kept : Stills)
+      if (kept.Item == item && item->GETMODIFIED()) kept.Rect = {};
   // Routing applies to the items of the frame this thread draws, outside any pass.
   if (item && InFrameOnThisThread() && !BlurInProgress && !UnsharpInProgress) {
     const float blur = item->GETBLUR();
@@ -570,7 +578,11 @@ void T3DDrawer::PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterPa
 
 void T3DDrawer::RenderCellsAhead(TDrawItem* first, TDrawItem* second, TFilterParams* params) {
   TTransitionFilter* filter = FilterOf(dynamic_cast<TTesFilter*>(params), first, second);
-  if (!filter || filter->GetRole() != trSlideEffect) return;
+  if (!filter) return;
+  if (filter->GetRole() != trSlideEffect) {
+    RenderStillsAhead(filter, first, second);
+    return;
+  }
   auto* face = dynamic_cast<TSlideEffectFace*>(filter);
   if (!face || !face->GETEFFECTITEM()) return;
   MakeEffecter();
@@ -630,8 +642,13 @@ bool T3DDrawer::CANDRAWSTRAIGHT(TTransitionFilter* filter, TDrawItem* item, uint
 void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {
   const bool reverse = filter->GetReverse(), expand = filter->GetExpandEdges();
   const bool secondHalf = filter->GetPhase() * filter->GetInvLength() >= 0.5;
+  const double remaining = static_cast<double>(filter->GetLength()) - filter->GetPhase();
   auto generate = [&](TDrawItem* item) {
-    if (item) filter->GENPHASE(GETEFFCONTROLLER(item, expand));
+    if (!item) return;
+    TEffController* controller = nullptr;
+    if (TKeptStill* kept = KeptStill(filter, item, true, remaining))
+      controller = Effecter->KEPTCONTROLLER(kept->Texture, {kept->Rect.Left, kept->Rect.Top});
+    filter->GENPHASE(controller ? controller : GETEFFCONTROLLER(item, expand));
   };
   auto plain = [&](TDrawItem* item) {
     if (item) TDeviceDrawer::DRAWITEM(item);
@@ -650,6 +667,7 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         break;
       }
       case trPush: {
+        // The outgoing slide moves by fractions of a pixel: a kept picture would be resampled.
         const TFlatVector saved = DrawOffset;
         const TFlatVector offset = filter->GETPREVOFFS(GETVIEWPORT());
         SETDRAWOFFSET(VECTORSUM(saved, offset));
@@ -664,7 +682,11 @@ void T3DDrawer::DrawFilteredWith(TTransitionFilter* filter, TDrawItem* first, TD
         break;
       }
       default: {
-        plain(reverse ? second : first);
+        TDrawItem* under = reverse ? second : first;
+        if (TKeptStill* kept = under ? KeptStill(filter, under, false, remaining) : nullptr)
+          DrawKeptPicture(*kept);
+        else
+          plain(under);
         TDrawItem* over = reverse ? first : second;
         uint8_t alpha = 0;
         if (over && CANDRAWSTRAIGHT(filter, over, alpha)) {

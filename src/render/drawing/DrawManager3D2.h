@@ -64,6 +64,21 @@ class TCustomD3DEffecter : public TRefObject {
   virtual void KEEPCELLS() { CLEARCELLS(); }
   // Both cells were kept and still hold what was rendered into them.
   virtual bool CELLSINTACT() const { return false; }
+  // Renders through draw into target, a texture of the drawer's that outlives the frame: as a
+  // cell (over the cells' transparent grey, its edge repeated one pixel out with expandEdges) or,
+  // not as a cell, over transparent black into a premultiplied target, to be drawn as it stands
+  // over what lies below. Answers the device rectangle it shows, whose top-left is the target's
+  // texel (0, 0); empty when nothing was rendered (an effecter that cannot).
+  virtual TRect RENDERKEPT(TCustomTexture* /*target*/, const TDrawProc& /*draw*/, bool /*cell*/,
+                           bool /*expandEdges*/) {
+    return {};
+  }
+  // The controller whose tiles sample cell, rendered by RENDERKEPT with its texel (0, 0) at the
+  // device pixel origin, until the next GETEFFECTCONTROLLER or CLEARCELLS; nil when the
+  // effecter cannot.
+  virtual TEffController* KEPTCONTROLLER(TCustomTexture* /*cell*/, TPoint /*origin*/) {
+    return nullptr;
+  }
 };
 
 // What the drawer needs of the custom transition's filter beyond TTransitionFilter: the filter
@@ -200,8 +215,9 @@ class T3DDrawer : public TDeviceDrawer {
   void PREPARETRANSITIONBUFFERS();
   // Renders the two slides of a custom transition that has not started into the effecter's
   // cells and keeps them, so that its first frame finds them rendered, unless a slide changes
-  // before it. Shows nothing; a call whose cells are already rendered does nothing. The drawing
-  // thread's, outside a frame.
+  // before it; of any other transition, the pictures it will keep of its still slides. Shows
+  // nothing; a call whose cells are already rendered does nothing. The drawing thread's,
+  // outside a frame.
   void PREPARESLIDECELLS(TDrawItem* first, TDrawItem* second, TFilterParams* params);
   void DRAWIMAGE(TImage* image, T3DPoint pos, TFloatPoint center, T3DVector u, T3DVector v,
                  const TBitmapExtParams& params) override;
@@ -253,6 +269,16 @@ class T3DDrawer : public TDeviceDrawer {
 
   // False sends every masked transition through the off-screen pass, for comparisons.
   bool StraightTransitions = true;
+  // False draws every slide of a transition live each frame, for comparisons; true renders a
+  // slide that stands still through the rest of the transition (ITEMSTILLFOR) once and composes
+  // its kept picture every frame.
+  bool StillTransitions = true;
+  // The slides the running transition keeps as pictures (0 to 2); none once it ended.
+  int32_t KEPTSTILLS() const;
+  // Whether the item is one of them.
+  bool KEEPS(const TDrawItem* item) const;
+  // How many times a slide was rendered into a kept picture, since the drawer was made.
+  int64_t KEPTRENDERS() const { return KeptRenders; }
 
   T3DScreen* SCREEN() const { return Screen; }
   TShader* SHADER(TShaderIndex index) const { return Shaders[index]; }
@@ -310,6 +336,18 @@ class T3DDrawer : public TDeviceDrawer {
   void RenderCellsAhead(TDrawItem* first, TDrawItem* second, TFilterParams* params);
   // Gives the slide effect's kept cells back and forgets what they held.
   void DropSlideCells();
+  // The pictures the transition's first frame will keep of its still slides, inside the frame
+  // of PREPARESLIDECELLS.
+  void RenderStillsAhead(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second);
+  // A slide of the running transition that stands still, as the picture kept for it: rendered
+  // now when it is not yet, or changed since (as a cell for the filter's tiles, or as a picture
+  // drawn as it stands); nil draws the slide live. remaining: ms left of the transition.
+  struct TKeptStill;
+  TKeptStill* KeptStill(TTransitionFilter* filter, TDrawItem* item, bool cell, double remaining);
+  // Draws a kept picture where its slide would draw itself.
+  void DrawKeptPicture(const TKeptStill& kept);
+  // Frees the kept pictures: their transition ended, or another began.
+  void DropStills();
   // Releases and frees every listed frame, outside the unit lock.
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.
@@ -359,6 +397,29 @@ class T3DDrawer : public TDeviceDrawer {
   TSlideCellsKey SlideCells;
   // A frame drew the slide effect: its cells stay kept until a frame draws none.
   bool SlideEffectDrawn = false;
+  struct TKeptStill {
+    // Identity only, never dereferenced outside the frame that renders it.
+    TDrawItem* Item = nullptr;
+    bool Cell = false;
+    // Owned; made at the viewport's size when the slide is first kept.
+    TRenderTargetTexture* Texture = nullptr;
+    // The texture's loss count when rendered: a device change empties it.
+    uint32_t Losses = 0;
+    // The device rectangle the picture shows; empty until rendered.
+    TRect Rect;
+  };
+  TKeptStill Stills[2];
+  // The transition the kept pictures belong to and the way its slides were drawn into them.
+  struct TStillsKey {
+    const TTransitionFilter* Filter = nullptr;
+    TRect Viewport;
+    float OffsetX = 0, OffsetY = 0;
+    bool operator==(const TStillsKey&) const = default;
+  };
+  TStillsKey StillsKey;
+  // A frame used the kept pictures: they stay until a frame draws no transition.
+  bool StillsUsed = false;
+  int64_t KeptRenders = 0;
   TDrawItem* EffecterItem = nullptr;
   bool BlurInProgress = false;
   // Where the item of the running blur pass drew, in screen pixels; the pass's state.

@@ -841,6 +841,9 @@ void T3DScreen::ApplyTarget() {
   SetReciprocals(DeviceRect);
   // The target's top-left pixel shows the device picture at the offset, at 1:1.
   SETMATRICES(TargetOffset.X, TargetOffset.Y, local.Width(), local.Height(), width, height);
+  // A pixel of the target is a pixel of the device, whatever the target's backing size: the
+  // antialiased edges measured in screen pixels are as wide as on the back buffer.
+  PixelScaleX = PixelScaleY = 1;
 }
 
 void T3DScreen::SETRENDERTARGET(TCustomTexture* texture, int32_t ox, int32_t oy) {

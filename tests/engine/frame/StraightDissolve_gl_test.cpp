@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ComposedSlides.h"
 #include "ContainerWriter.h"
 #include "DrawerFixtures.h"
+#include "LoaderSlides.h"
 #include "ShowFixtures.h"
 #include "SpyRenderer.h"
 #include "SlideFixtures.h"
@@ -87,40 +89,10 @@ class StraightDissolve : public ::testing::Test {
         .Add("band.bmp", Picture(kWidth, kHeight / 2, 4))
         .Add("clear.bmp", Picture(kWidth, kHeight, 5, 32, HalfClear));
     writer.WriteFile(Path);
-    std::u16string error;
-    Show = TRef<TTesShowLocator>(GETEXESHOW(test::U16(Path), error));
-    auto* source = new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr),
-                                  true);
-    source->OwnsAccessor = true;
-    Source = TRef<TTesSource>(source);
-    Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {kWidth, kHeight}, false));
-    Producer->SETSIZE({kWidth, kHeight}, 100, 100, false);
-    Device = new TDrawDevice(0);
-    Device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
-    Controller = new TTesDrawController(Device, true);
-    Controller->INIT();
-    Controller->DRAWER()->SnapshotMode = true;
+    Loaded = std::make_unique<test::TLoaderSlides>(Path, kWidth, kHeight);
+    Controller = Loaded->Controller;
   }
-  ~StraightDissolve() override {
-    for (TRef<TTesSlide>& slide : Slides)
-      if (slide) slide->UNLOAD(Controller->DRAWER());
-    Slides.clear();
-    Free(Controller);
-    Producer.Reset();
-    Source.Reset();
-    Show.Reset();
-  }
-  TTesSlide* Slide(int32_t index) {
-    if (Slides.size() <= size_t(index)) Slides.resize(size_t(index) + 1);
-    TRef<TTesFilter> none;
-    TRef<TTesSlide>& slide = Slides[size_t(index)];
-    if (!slide) {
-      // As the loader prepares a slide: its objects' pictures are made here.
-      slide.Reset(Producer->GETTESSLIDE(index, none));
-      if (slide) slide->PRELOAD(Controller->DRAWER());
-    }
-    return slide.get();
-  }
+  TTesSlide* Slide(int32_t index) { return Loaded->Slide(index); }
   // The frame of the dissolve into the slide at phase ms, read back top row first.
   std::vector<TFColorA> Paint(TTesFilter* transition, TTesSlide* incoming, double phase,
                               bool straight) {
@@ -142,11 +114,7 @@ class StraightDissolve : public ::testing::Test {
   test::TDisplayHooksScope Monitors{{{{0, 0, 1920, 1080}, 0, 60}}};
   test::TempFolder Folder;
   std::string Path = Folder.Path() + "/Show.app";
-  TRef<TTesShowLocator> Show;
-  TRef<TTesSource> Source;
-  TRef<TSlideProducer> Producer;
-  std::vector<TRef<TTesSlide>> Slides;
-  TDrawDevice* Device = nullptr;
+  std::unique_ptr<test::TLoaderSlides> Loaded;
   TTesDrawController* Controller = nullptr;
 };
 

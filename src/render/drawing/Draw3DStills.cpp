@@ -1,0 +1,137 @@
+// The draw manager's kept pictures of still slides: a slide that stands still through the rest
+// of a transition is rendered once into a texture of the viewport's size and composed from it
+// every frame, through the filter's tiles (a cell) or drawn as it stands (a picture), instead of
+// being drawn again each frame. The textures go when a frame draws no transition.
+#include <algorithm>
+#include <typeinfo>
+
+#include "base/math/MVBITUTILS.h"
+#include "presentation/drawing/TransitionFilter.h"
+#include "presentation/objects/mvTesObjects4.h"
+#include "render/drawing/DrawManager3D2.h"
+#include "render/drawing/StillItems.h"
+#include "render/targets/Dev3DRTPool.h"
+
+namespace sp {
+
+int32_t T3DDrawer::KEPTSTILLS() const {
+  return static_cast<int32_t>(
+      std::count_if(std::begin(Stills), std::end(Stills),
+                    [](const TKeptStill& kept) { return kept.Texture != nullptr; }));
+}
+
+bool T3DDrawer::KEEPS(const TDrawItem* item) const {
+  return item && std::any_of(std::begin(Stills), std::end(Stills), [item](const TKeptStill& kept) {
+           return kept.Item == item && kept.Texture;
+         });
+}
+
+void T3DDrawer::DropStills() {
+  for (TKeptStill& kept : Stills) {
+    FreeAndNil(kept.Texture);
+    kept = {};
+  }
+  StillsKey = {};
+}
+
+T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem* item, bool cell,
+                                            double remaining) {
+  // Inside another pass (the frame's unsharp pass) the slides keep being drawn as they were.
+  if (!StillTransitions || !item || !filter || !Effecter || !GETINITED() ||
+      Screen->GETRTCOUNT() > 1)
+    return nullptr;
+  const TRect viewport = GETVIEWPORT();
+  const TStillsKey key{filter, viewport, DrawOffset.X, DrawOffset.Y};
+  if (!(key == StillsKey)) {
+    DropStills();
+    StillsKey = key;
+  }
+  StillsUsed = true;
+  TKeptStill* slot = nullptr;
+  for (TKeptStill& kept : Stills)
+    if (kept.Item == item) slot = &kept;
+  // Judged every frame: a span that held still at the start holds for what is left of it, and
+  // a slide replaced in the middle is judged afresh.
+  if (!ITEMSTILLFOR(item, remaining)) {
+    if (slot) {
+      FreeAndNil(slot->Texture);
+      *slot = {};
+    }
+    return nullptr;
+  }
+  if (slot && slot->Cell != cell) {
+    FreeAndNil(slot->Texture);
+    *slot = {};
+  }
+  if (!slot)
+    for (TKeptStill& kept : Stills)
+      if (!kept.Item) {
+        slot = &kept;
+        break;
+      }
+  if (!slot) return nullptr;
+  slot->Item = item;
+  slot->Cell = cell;
+  const bool lost = slot->Texture && slot->Texture->LOSSES() != slot->Losses;
+  // A slide marks itself modified when anything of it changed since it was last drawn, which
+  // its rendering here clears: it is rendered again at once.
+  if (slot->Rect.IsEmpty() || lost || item->GETMODIFIED()) {
+    if (!slot->Texture) {
+      const TSize size{
+          static_cast<int32_t>(MINPOWEROF2(static_cast<uint32_t>(std::max(viewport.Width(), 1)))),
+          static_cast<int32_t>(MINPOWEROF2(static_cast<uint32_t>(std::max(viewport.Height(), 1))))};
+      slot->Texture = new TRenderTargetTexture(Screen, size, !cell);
+    }
+    ++KeptRenders;
+    slot->Rect = Effecter->RENDERKEPT(
+        slot->Texture, [this, item] { TDeviceDrawer::DRAWITEM(item); }, cell,
+        filter->GetExpandEdges());
+    slot->Losses = slot->Texture->LOSSES();
+    if (slot->Rect.IsEmpty()) return nullptr;
+  }
+  return slot;
+}
+
+void T3DDrawer::DrawKeptPicture(const TKeptStill& kept) {
+  const TRect& r = kept.Rect;
+  const float w = static_cast<float>(r.Width()), h = static_cast<float>(r.Height());
+  Screen->DRAWQUAD(kept.Texture, {static_cast<float>(r.Left), static_cast<float>(r.Top), 0},
+                   {w, 0, 0}, {0, h, 0}, {0, 0, w, h});
+}
+
+void T3DDrawer::RenderStillsAhead(TTransitionFilter* filter, TDrawItem* first, TDrawItem* second) {
+  MakeEffecter();
+  if (!Effecter) return;
+  // Kept until a frame draws something else than the coming transition.
+  StillsUsed = true;
+  // The incoming slide has had no time yet, or another one: it is rendered as it will stand at
+  // the transition's first frame, where the engine sets it to its start.
+  if (second && typeid(*second) == typeid(TTesSlide)) {
+    auto* incoming = static_cast<TTesSlide*>(second);
+    if (incoming->LastTime != incoming->SlideStart) incoming->SETTIME(incoming->SlideStart, true);
+  }
+  // The slide each role draws as a cell, and the one a masked filter draws as it stands; the
+  // frames judge again, at their own times, whether what was rendered here serves.
+  const bool reverse = filter->GetReverse();
+  const double length = filter->GetLength();
+  switch (filter->GetRole()) {
+    case trOverturn:
+    case trTwoSlides:
+      KeptStill(filter, first, true, length);
+      KeptStill(filter, second, true, length);
+      break;
+    case trPush:
+      KeptStill(filter, second, true, length);
+      break;
+    default: {
+      KeptStill(filter, reverse ? second : first, false, length);
+      TDrawItem* over = reverse ? first : second;
+      uint8_t alpha = 0;
+      // A slide drawn straight needs no picture.
+      if (!CANDRAWSTRAIGHT(filter, over, alpha)) KeptStill(filter, over, true, length);
+      break;
+    }
+  }
+}
+
+}  // namespace sp

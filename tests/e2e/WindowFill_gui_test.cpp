@@ -6,7 +6,8 @@
 // test's own with a window manager, which frames, places and fills the screen its own way. The
 // first thing the window shows, from the moment it is mapped, is that first slide: the window is
 // watched from its map (the X server's map event) and its pixels read until the first frame was
-// reported.
+// reported. Where no frame has been drawn yet the window shows the slide's colour, not the
+// toolkit's: a window that grows shows the slide or its colours in every look from the resize on.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +100,11 @@ class PlayerWindowTest : public ::testing::Test {
   }
 
   void Start(TMode mode, int width, int height, std::vector<std::string> switches = {}) {
-    Folder.Put("Fill.tesshow", StillShow(mode, width, height));
+    StartShow(StillShow(mode, width, height), std::move(switches));
+  }
+
+  void StartShow(const std::string& show, std::vector<std::string> switches = {}) {
+    Folder.Put("Fill.tesshow", show);
     std::vector<std::string> args{Folder.Path() + "/Fill.tesshow", "-log"};
     args.insert(args.end(), switches.begin(), switches.end());
     std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}, {"SP_FRAME_TRACE", "1"}};
@@ -320,6 +326,172 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowFill, ::testing::Values(false, true),
                          [](const auto& info) {
                            return info.param ? "UnderAWindowManager" : "Bare";
                          });
+
+// ---- Where no frame has been drawn: before a slow first one, and in the area a resize adds
+
+// The colour of a show's bars beside slides of another shape than the window.
+const TRgb kMaroon{120, 20, 40};
+
+// The window's pixels ($RRGGBB) as the screen shows them, read from the window itself, so that a
+// window that moves meanwhile is still read whole; none when it could not be read.
+struct TWindowImage {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+TWindowImage GrabWindow(::Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  TWindowImage grabbed{attributes.width, attributes.height, {}};
+  grabbed.Pixels.reserve(size_t(grabbed.Width) * size_t(grabbed.Height));
+  for (int y = 0; y < grabbed.Height; ++y)
+    for (int x = 0; x < grabbed.Width; ++x)
+      grabbed.Pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return grabbed;
+}
+
+// What a look at the window found that is none of the expected colours: how many pixels, how
+// many of them white, and one of them.
+struct TOffColours {
+  size_t Count = 0, White = 0;
+  TRgb Example;
+  std::string Text() const {
+    return std::to_string(Count) + " pixels of other colours (" + std::to_string(White) +
+           " white), such as " + Example.Text();
+  }
+};
+
+TOffColours OffColours(const TWindowImage& image, const std::vector<TRgb>& colours) {
+  TOffColours off;
+  for (const uint32_t p : image.Pixels) {
+    const TRgb seen{int(p >> 16), int(p >> 8 & 255), int(p & 255)};
+    bool expected = false;
+    for (const TRgb& c : colours) expected = expected || seen.Near(c);
+    if (expected) continue;
+    if (off.Count++ == 0) off.Example = seen;
+    if (seen.R > 230 && seen.G > 230 && seen.B > 230) ++off.White;
+  }
+  return off;
+}
+
+int MsSince(Clock::time_point from) {
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+}
+
+// The player's window on a desktop, with a connection of the test's own that reads it.
+class GrabbingWindowTest : public PlayerWindowTest {
+ protected:
+  explicit GrabbingWindowTest(bool underWindowManager)
+      : PlayerWindowTest(underWindowManager),
+        Grabber(XOpenDisplay(Desktop ? DisplayName().c_str() : nullptr)) {}
+  ~GrabbingWindowTest() override {
+    if (Grabber) XCloseDisplay(Grabber);
+  }
+
+  ::Display* Grabber;
+};
+
+struct TGrowCase {
+  const char* Name;
+  bool UnderWindowManager;
+  bool Maximised;  // else grown from 480 x 270 to 800 x 450
+};
+
+void PrintTo(const TGrowCase& c, std::ostream* os) { *os << c.Name; }
+
+class GrowingWindow : public ::testing::WithParamInterface<TGrowCase>, public GrabbingWindowTest {
+ protected:
+  GrowingWindow() : GrabbingWindowTest(GetParam().UnderWindowManager) {}
+
+  // Maximised through the window manager, as its button does; without one, the window is made
+  // the screen's size.
+  void Maximise(Window window) {
+    if (!Desktop) {
+      int width = 0, height = 0;
+      ScreenSize(width, height);
+      XMoveResizeWindow(Grabber, window, 0, 0, unsigned(width), unsigned(height));
+      XSync(Grabber, False);
+      return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(Grabber, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = long(XInternAtom(Grabber, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = long(XInternAtom(Grabber, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(Grabber, DefaultRootWindow(Grabber), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(Grabber, False);
+  }
+};
+
+// From the first look after a window grew, it shows the slide (its picture, or its colour where
+// it has none yet) or the bars beside it, never the toolkit's white or anything else in the area
+// it gained: before the slides are laid out for the new size and after.
+TEST_P(GrowingWindow, ShowsTheSlideAndItsBarsFromTheFirstLookOn) {
+  ASSERT_NE(Grabber, nullptr);
+  StartShow(ColourSlideShow({{"opt_scr_full", "0"},
+                             {"opt_withoutborder", "0"},
+                             {"opt_scr_caption", "Fill test"},
+                             {"opt_scr_width", "480"},
+                             {"opt_scr_height", "270"},
+                             {"opt_scr_hidercolor", ColourNumber(kMaroon)}},
+                            {kTeal, kOrange}, 60000),
+            {"-resize"});
+  Clock::time_point firstFrame;
+  const Window window = WaitFirstFrame(firstFrame);
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitUntil([&] { return Misses(window, kTeal).empty(); }, 3000))
+      << "before the resize the window shows" << Misses(window, kTeal);
+
+  const Clock::time_point resized = Clock::now();
+  if (GetParam().Maximised) {
+    Maximise(window);
+  } else {
+    XResizeWindow(Grabber, window, 800, 450);
+    XSync(Grabber, False);
+  }
+  // Looks as fast as the window can be read, until a while after the frame presented once the
+  // slides were laid out for the window's final size. Edges that blend two of the colours are
+  // no fault: a look fails on more pixels than a few lines' worth.
+  std::string wrong;
+  int looks = 0, width = 0, height = 0;
+  std::optional<Clock::time_point> relaidOut;
+  while (MsSince(resized) < 10000 && !(relaidOut && Clock::now() > *relaidOut + kWatchAfterMap)) {
+    const TWindowImage image = GrabWindow(Grabber, window);
+    if (image.Pixels.empty()) continue;
+    ++looks;
+    width = image.Width;
+    height = image.Height;
+    const TOffColours off = OffColours(image, {kTeal, kMaroon});
+    if (off.Count > size_t(4 * (width + height)) && wrong.empty())
+      wrong = std::to_string(MsSince(resized)) + " ms after the resize the window of " +
+              std::to_string(width) + " x " + std::to_string(height) + " shows " + off.Text();
+    const std::string line =
+        "OpenInt on diff size: " + std::to_string(width) + ", " + std::to_string(height) + ",";
+    if (!relaidOut && FramePresentedAfter(Process->OUTPUT(), line)) relaidOut = Clock::now();
+  }
+  ASSERT_TRUE(relaidOut) << "no frame after the slides were laid out for " << width << " x "
+                         << height << "\n"
+                         << Process->OUTPUT();
+  EXPECT_GT(width, 480);
+  EXPECT_TRUE(wrong.empty()) << wrong << " (" << looks << " looks)";
+  EndWithEsc(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(, GrowingWindow,
+                         ::testing::Values(TGrowCase{"LargerBare", false, false},
+                                           TGrowCase{"MaximisedBare", false, true},
+                                           TGrowCase{"LargerUnderAWindowManager", true, false},
+                                           TGrowCase{"MaximisedUnderAWindowManager", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace sp::test

@@ -10,6 +10,7 @@
 #include "base/log/wpLog.h"
 #include "base/threads/SysLock.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 
@@ -27,6 +28,32 @@ int32_t ValueAt(const TTesEventData& data, size_t index) {
 }
 
 }  // namespace
+
+uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini) {
+  // The slide's own background when it has a style, else the show's: [main]'s keys with "opt_".
+  const TIniSection* slide = ini.FINDSECTION(u"Slide1");
+  const bool own = slide && TOINT(slide->FINDIDENT(u"bstyle"), 0) != 0;
+  const TIniSection* section = own ? slide : ini.FINDSECTION(u"main");
+  const std::u16string prefix = own ? u"" : u"opt_";
+  const auto read = [&](std::u16string_view name) {
+    return section ? TOINT(section->FINDIDENT(prefix + std::u16string(name)), 0) : 0;
+  };
+  int32_t value = 0;
+  const int32_t gradient = read(u"bcolorstyle");
+  switch (read(u"bstyle")) {
+    case 1:
+      value = read(u"bcolor");
+      break;
+    case 3:
+      if (gradient == 1 || gradient == 2) value = read(u"bcolor1");
+      break;
+    default:
+      break;
+  }
+  TFColor colour = INTTOFCOLOR(static_cast<uint32_t>(value));
+  if (!DISABLECOLORMANAGEMENT.load()) colour = SRGB2PROFILECOLOR(nullptr, colour);
+  return uint32_t{colour.R} << 16 | uint32_t{colour.G} << 8 | colour.B;
+}
 
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize) {
   if (mode != TWM_BORDER) return 0;
@@ -145,6 +172,7 @@ bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
   auto* ownIni = new TIniFile;
   ownIni->ASSIGN(ini);
   DOSOURCEUPDATE(ownIni);
+  if (Form) Form->SETCOLOR(FIRSTSLIDEBACKGROUNDRGB(*ini));
 
   if (!Engine->GETSTARTED()) {
     // The engine takes both copies over.

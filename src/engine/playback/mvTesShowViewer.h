@@ -55,6 +55,11 @@ struct TWindowSetupResult {
   bool FullScreen = false;
 };
 
+// The background colour the show starts on, as the slide shows it ($RRGGBB): the first slide's
+// own solid colour or the first of its gradient, or those of the show's background ([main]), which
+// a slide without a background style of its own takes; black for a picture or none.
+uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini);
+
 // Mode 1 is a bordered window, sizeable only with the "resize" switch; every other mode has none.
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize);
 // Full screen fills the display; a window larger than its display shrinks, keeping its aspect

@@ -7,7 +7,9 @@
 // first thing the window shows, from the moment it is mapped, is that first slide: the window is
 // watched from its map (the X server's map event) and its pixels read until the first frame was
 // reported. Where no frame has been drawn yet the window shows the slide's colour, not the
-// toolkit's: a window that grows shows the slide or its colours in every look from the resize on.
+// toolkit's: a first slide that takes seconds to draw has its window within a second all the
+// same, in the show's background colour, with Esc ending the player; a window that grows shows
+// the slide or its colours in every look from the resize on.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -329,7 +331,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowFill, ::testing::Values(false, true),
 
 // ---- Where no frame has been drawn: before a slow first one, and in the area a resize adds
 
-// The colour of a show's bars beside slides of another shape than the window.
+// A show's background (of every slide without one of its own), and the colour of its bars beside
+// slides of another shape than the window.
+const TRgb kNavy{30, 60, 200};
 const TRgb kMaroon{120, 20, 40};
 
 // The window's pixels ($RRGGBB) as the screen shows them, read from the window itself, so that a
@@ -382,6 +386,40 @@ int MsSince(Clock::time_point from) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
 }
 
+// A still first slide of boxes the size of the window, each on a key frame, on the show's
+// background kNavy: the software renderer takes seconds over its first frame (11 s on an 8-core
+// machine); the test ends the player long before.
+std::string SlowFirstSlideShow(TMode mode) {
+  constexpr int kBoxes = 20000;
+  ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", mode == TMode::FullScreen ? "1" : "0")
+      .Key("opt_withoutborder", "1")
+      .Key("opt_scr_caption", "Fill test")
+      .Key("opt_scr_width", std::to_string(kWidth))
+      .Key("opt_scr_height", std::to_string(kHeight))
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", ColourNumber(kNavy));
+  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
+  b.Section("Times").Key("opt_slidescount", "1").Key("opt_synchpos1", "60000");
+  b.Section("Slide1").Key("slideid", "S1");
+  b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
+  b.Object("Root", "Container");
+  for (int i = 0; i < kBoxes; ++i)
+    b.Object("Box", "Box")
+        .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
+        .Key("Color1", RgbText(i % 2 ? kOrange : kTeal))
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .End()
+        .End();
+  b.End();
+  ContainerWriter writer;
+  writer.Add("Project.tes", b.Text(), 1);
+  return writer.Build();
+}
+
 // The player's window on a desktop, with a connection of the test's own that reads it.
 class GrabbingWindowTest : public PlayerWindowTest {
  protected:
@@ -394,6 +432,68 @@ class GrabbingWindowTest : public PlayerWindowTest {
 
   ::Display* Grabber;
 };
+
+struct TSlowCase {
+  const char* Name;
+  bool UnderWindowManager;
+  TMode Mode;
+};
+
+void PrintTo(const TSlowCase& c, std::ostream* os) { *os << c.Name; }
+
+class SlowFirstSlide : public ::testing::WithParamInterface<TSlowCase>, public GrabbingWindowTest {
+ protected:
+  SlowFirstSlide() : GrabbingWindowTest(GetParam().UnderWindowManager) {}
+};
+
+// However long the first slide takes to draw, the window is there within a second of launch, in
+// the show's background colour until the frame is ready, and Esc ends the player within two
+// seconds.
+TEST_P(SlowFirstSlide, TheWindowComesAtOnceInTheShowsColourAndEscEndsThePlayer) {
+  ASSERT_NE(Grabber, nullptr);
+  StartShow(SlowFirstSlideShow(GetParam().Mode));
+  const Clock::time_point launched = Process->GETSTARTED();
+  Window window = 0;
+  WaitUntil(
+      [&] {
+        const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
+        if (!windows.empty()) window = windows.front();
+        return window || Process->POLL() || MsSince(launched) > 5000;
+      },
+      6000);
+  ASSERT_NE(window, 0u) << "no window " << MsSince(launched) << " ms after launch\n"
+                        << Process->OUTPUT();
+  EXPECT_LT(MsSince(launched), 1000) << "the window came late\n" << Process->OUTPUT();
+  std::string wrong;
+  int looks = 0;
+  while (MsSince(launched) < 1500) {
+    const TWindowImage image = GrabWindow(Grabber, window);
+    const TOffColours off = OffColours(image, {kNavy});
+    ++looks;
+    if (off.Count > 0 && wrong.empty())
+      wrong = std::to_string(MsSince(launched)) + " ms after launch the window of " +
+              std::to_string(image.Width) + " x " + std::to_string(image.Height) + " shows " +
+              off.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(StartupMark(Process->OUTPUT(), "frame").has_value())
+      << "the first slide was drawn within 1.5 s: too soon for this test";
+  EXPECT_TRUE(wrong.empty()) << wrong << " (" << looks << " looks)";
+  const Clock::time_point asked = Clock::now();
+  Screen.KEY(window, XK_Escape);
+  const std::optional<int> code = Process->WAIT(2000);
+  EXPECT_TRUE(code.has_value()) << "still running " << MsSince(asked) << " ms after Esc\n"
+                                << Process->OUTPUT();
+  EXPECT_EQ(code.value_or(-1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SlowFirstSlide,
+    ::testing::Values(TSlowCase{"WindowedBare", false, TMode::NoBorder},
+                      TSlowCase{"FullScreenBare", false, TMode::FullScreen},
+                      TSlowCase{"WindowedUnderAWindowManager", true, TMode::NoBorder},
+                      TSlowCase{"FullScreenUnderAWindowManager", true, TMode::FullScreen}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TGrowCase {
   const char* Name;

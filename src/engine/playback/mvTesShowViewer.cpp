@@ -7,8 +7,10 @@
 #include "base/core/AssertHook.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/ini/mvIni.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/threads/SysLock.h"
+#include "base/threads/mvTimer2.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
@@ -107,6 +109,7 @@ TTesShowViewer::TTesShowViewer(TMvForm* form, TPostEventList* clientEvents)
 }
 
 void TTesShowViewer::DISPOSE() {
+  STOPWAITINGFORFIRSTFRAME();
   // The engine stops its thread and frees the device with its draw controller.
   Engine.Reset();
   Device = nullptr;
@@ -178,7 +181,10 @@ bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
     // The engine takes both copies over.
     Engine->OPEN(ownAccessor, ownIni, true, true, positionMs);
     // Without its thread (no memory for its stack) the show would never play nor answer.
-    if (Engine->START()) return true;
+    if (Engine->START()) {
+      WAITFORFIRSTFRAME();
+      return true;
+    }
     LOG()->STR(u"TTesShowViewer.Open: the engine thread did not start");
     return false;
   }
@@ -253,7 +259,26 @@ void TTesShowViewer::POSTCLOSEDIALOG() {
 }
 
 void TTesShowViewer::DOFIRSTDRAW(TCustomTesEngine* /*sender*/) {
+  STOPWAITINGFORFIRSTFRAME();
   if (Form && !Form->GETVISIBLE()) Form->SETVISIBLE(true);
+}
+
+void TTesShowViewer::WAITFORFIRSTFRAME() {
+  // Without a platform timer (no main loop) there is nobody to wait.
+  if (FirstFrameTimer || !Form || Form->GETVISIBLE() || !ALLOCTIMER) return;
+  FirstFrameTimer = CREATETIMEREVENT(
+      [this](TTimerEvent*) {
+        STOPWAITINGFORFIRSTFRAME();
+        if (!Form || Form->GETVISIBLE()) return;
+        LOG()->STR(u"TTesShowViewer: the first frame is late; the window is shown without it");
+        STARTUPSTAGE("late");
+        Form->SETVISIBLE(true);
+      },
+      kFirstFrameWaitMs, 0);
+}
+
+void TTesShowViewer::STOPWAITINGFORFIRSTFRAME() {
+  if (FirstFrameTimer) RELEASETIMEREVENT(FirstFrameTimer);
 }
 
 void TTesShowViewer::DOCHANGEPOS(TCustomTesEngine* /*sender*/, int32_t position, int32_t duration,

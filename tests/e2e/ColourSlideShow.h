@@ -29,6 +29,11 @@ inline std::string RgbText(const TRgb& c) {
   return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
 }
 
+// A colour as the project text writes it in one number: red in the low byte.
+inline std::string ColourNumber(const TRgb& c) {
+  return std::to_string(c.R | c.G << 8 | c.B << 16);
+}
+
 // Writes the box as an object of the open container: its GUID, and its own size ("W,H") in the
 // slide's shape.
 inline void WriteColourBox(ProjectTextBuilder& b, const std::string& name, const std::string& guid,
@@ -74,7 +79,7 @@ inline std::string ColourSlideShow(const TMainKeys& window, const std::vector<TR
     b.Section("Slide" + std::to_string(i + 1))
         .Key("slideid", "S" + std::to_string(i + 1))
         .Key("bstyle", "1")
-        .Key("bcolor", std::to_string(c.R | c.G << 8 | c.B << 16));
+        .Key("bcolor", ColourNumber(c));
     b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
     b.Object("Root", "Container");
     for (size_t j = 0; i < boxes.size() && j < boxes[i].size(); ++j)

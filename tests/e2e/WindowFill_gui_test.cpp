@@ -6,7 +6,10 @@
 // test's own with a window manager, which frames, places and fills the screen its own way. The
 // first thing the window shows, from the moment it is mapped, is that first slide: the window is
 // watched from its map (the X server's map event) and its pixels read until the first frame was
-// reported.
+// reported. Where no frame has been drawn yet the window shows the slide's colour, not the
+// toolkit's: a first slide that takes seconds to draw has its window within a second all the
+// same, in the show's background colour, with Esc ending the player; a window that grows shows
+// the slide or its colours in every look from the resize on.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +102,11 @@ class PlayerWindowTest : public ::testing::Test {
   }
 
   void Start(TMode mode, int width, int height, std::vector<std::string> switches = {}) {
-    Folder.Put("Fill.tesshow", StillShow(mode, width, height));
+    StartShow(StillShow(mode, width, height), std::move(switches));
+  }
+
+  void StartShow(const std::string& show, std::vector<std::string> switches = {}) {
+    Folder.Put("Fill.tesshow", show);
     std::vector<std::string> args{Folder.Path() + "/Fill.tesshow", "-log"};
     args.insert(args.end(), switches.begin(), switches.end());
     std::map<std::string, std::string> env{{"SP_STARTUP_TRACE", "1"}, {"SP_FRAME_TRACE", "1"}};
@@ -320,6 +328,270 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowFill, ::testing::Values(false, true),
                          [](const auto& info) {
                            return info.param ? "UnderAWindowManager" : "Bare";
                          });
+
+// ---- Where no frame has been drawn: before a slow first one, and in the area a resize adds
+
+// A show's background (of every slide without one of its own), and the colour of its bars beside
+// slides of another shape than the window.
+const TRgb kNavy{30, 60, 200};
+const TRgb kMaroon{120, 20, 40};
+
+// The window's pixels ($RRGGBB) as the screen shows them, read from the window itself, so that a
+// window that moves meanwhile is still read whole; none when it could not be read.
+struct TWindowImage {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+TWindowImage GrabWindow(::Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  TWindowImage grabbed{attributes.width, attributes.height, {}};
+  grabbed.Pixels.reserve(size_t(grabbed.Width) * size_t(grabbed.Height));
+  for (int y = 0; y < grabbed.Height; ++y)
+    for (int x = 0; x < grabbed.Width; ++x)
+      grabbed.Pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return grabbed;
+}
+
+// What a look at the window found that is none of the expected colours: how many pixels, how
+// many of them white, and one of them.
+struct TOffColours {
+  size_t Count = 0, White = 0;
+  TRgb Example;
+  std::string Text() const {
+    return std::to_string(Count) + " pixels of other colours (" + std::to_string(White) +
+           " white), such as " + Example.Text();
+  }
+};
+
+TOffColours OffColours(const TWindowImage& image, const std::vector<TRgb>& colours) {
+  TOffColours off;
+  for (const uint32_t p : image.Pixels) {
+    const TRgb seen{int(p >> 16), int(p >> 8 & 255), int(p & 255)};
+    bool expected = false;
+    for (const TRgb& c : colours) expected = expected || seen.Near(c);
+    if (expected) continue;
+    if (off.Count++ == 0) off.Example = seen;
+    if (seen.R > 230 && seen.G > 230 && seen.B > 230) ++off.White;
+  }
+  return off;
+}
+
+int MsSince(Clock::time_point from) {
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+}
+
+// A still first slide of boxes the size of the window, each on a key frame, on the show's
+// background kNavy: the software renderer takes seconds over its first frame (11 s on an 8-core
+// machine); the test ends the player long before.
+std::string SlowFirstSlideShow(TMode mode) {
+  constexpr int kBoxes = 20000;
+  ProjectTextBuilder b;
+  b.Section("Main")
+      .Key("TesVersion", "7.1.0.42")
+      .Key("opt_scr_full", mode == TMode::FullScreen ? "1" : "0")
+      .Key("opt_withoutborder", "1")
+      .Key("opt_scr_caption", "Fill test")
+      .Key("opt_scr_width", std::to_string(kWidth))
+      .Key("opt_scr_height", std::to_string(kHeight))
+      .Key("opt_bstyle", "1")
+      .Key("opt_bcolor", ColourNumber(kNavy));
+  b.Object("TheEffect", "AnEffect").Key("time", "300").End();
+  b.Section("Times").Key("opt_slidescount", "1").Key("opt_synchpos1", "60000");
+  b.Section("Slide1").Key("slideid", "S1");
+  b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
+  b.Object("Root", "Container");
+  for (int i = 0; i < kBoxes; ++i)
+    b.Object("Box", "Box")
+        .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
+        .Key("Color1", RgbText(i % 2 ? kOrange : kTeal))
+        .Object("kf", "KeyPoint")
+        .Key("Time", "0")
+        .End()
+        .End();
+  b.End();
+  ContainerWriter writer;
+  writer.Add("Project.tes", b.Text(), 1);
+  return writer.Build();
+}
+
+// The player's window on a desktop, with a connection of the test's own that reads it.
+class GrabbingWindowTest : public PlayerWindowTest {
+ protected:
+  explicit GrabbingWindowTest(bool underWindowManager)
+      : PlayerWindowTest(underWindowManager),
+        Grabber(XOpenDisplay(Desktop ? DisplayName().c_str() : nullptr)) {}
+  ~GrabbingWindowTest() override {
+    if (Grabber) XCloseDisplay(Grabber);
+  }
+
+  ::Display* Grabber;
+};
+
+struct TSlowCase {
+  const char* Name;
+  bool UnderWindowManager;
+  TMode Mode;
+};
+
+void PrintTo(const TSlowCase& c, std::ostream* os) { *os << c.Name; }
+
+class SlowFirstSlide : public ::testing::WithParamInterface<TSlowCase>, public GrabbingWindowTest {
+ protected:
+  SlowFirstSlide() : GrabbingWindowTest(GetParam().UnderWindowManager) {}
+};
+
+// However long the first slide takes to draw, the window is there within a second of launch, in
+// the show's background colour until the frame is ready, and Esc ends the player within two
+// seconds.
+TEST_P(SlowFirstSlide, TheWindowComesAtOnceInTheShowsColourAndEscEndsThePlayer) {
+  ASSERT_NE(Grabber, nullptr);
+  StartShow(SlowFirstSlideShow(GetParam().Mode));
+  const Clock::time_point launched = Process->GETSTARTED();
+  Window window = 0;
+  WaitUntil(
+      [&] {
+        const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
+        if (!windows.empty()) window = windows.front();
+        return window || Process->POLL() || MsSince(launched) > 5000;
+      },
+      6000);
+  ASSERT_NE(window, 0u) << "no window " << MsSince(launched) << " ms after launch\n"
+                        << Process->OUTPUT();
+  EXPECT_LT(MsSince(launched), 1000) << "the window came late\n" << Process->OUTPUT();
+  std::string wrong;
+  int looks = 0;
+  while (MsSince(launched) < 1500) {
+    const TWindowImage image = GrabWindow(Grabber, window);
+    const TOffColours off = OffColours(image, {kNavy});
+    ++looks;
+    if (off.Count > 0 && wrong.empty())
+      wrong = std::to_string(MsSince(launched)) + " ms after launch the window of " +
+              std::to_string(image.Width) + " x " + std::to_string(image.Height) + " shows " +
+              off.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(StartupMark(Process->OUTPUT(), "frame").has_value())
+      << "the first slide was drawn within 1.5 s: too soon for this test";
+  EXPECT_TRUE(wrong.empty()) << wrong << " (" << looks << " looks)";
+  const Clock::time_point asked = Clock::now();
+  Screen.KEY(window, XK_Escape);
+  const std::optional<int> code = Process->WAIT(2000);
+  EXPECT_TRUE(code.has_value()) << "still running " << MsSince(asked) << " ms after Esc\n"
+                                << Process->OUTPUT();
+  EXPECT_EQ(code.value_or(-1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SlowFirstSlide,
+    ::testing::Values(TSlowCase{"WindowedBare", false, TMode::NoBorder},
+                      TSlowCase{"FullScreenBare", false, TMode::FullScreen},
+                      TSlowCase{"WindowedUnderAWindowManager", true, TMode::NoBorder},
+                      TSlowCase{"FullScreenUnderAWindowManager", true, TMode::FullScreen}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TGrowCase {
+  const char* Name;
+  bool UnderWindowManager;
+  bool Maximised;  // else grown from 480 x 270 to 800 x 450
+};
+
+void PrintTo(const TGrowCase& c, std::ostream* os) { *os << c.Name; }
+
+class GrowingWindow : public ::testing::WithParamInterface<TGrowCase>, public GrabbingWindowTest {
+ protected:
+  GrowingWindow() : GrabbingWindowTest(GetParam().UnderWindowManager) {}
+
+  // Maximised through the window manager, as its button does; without one, the window is made
+  // the screen's size.
+  void Maximise(Window window) {
+    if (!Desktop) {
+      int width = 0, height = 0;
+      ScreenSize(width, height);
+      XMoveResizeWindow(Grabber, window, 0, 0, unsigned(width), unsigned(height));
+      XSync(Grabber, False);
+      return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(Grabber, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = long(XInternAtom(Grabber, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = long(XInternAtom(Grabber, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(Grabber, DefaultRootWindow(Grabber), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(Grabber, False);
+  }
+};
+
+// From the first look after a window grew, it shows the slide (its picture, or its colour where
+// it has none yet) or the bars beside it, never the toolkit's white or anything else in the area
+// it gained: before the slides are laid out for the new size and after.
+TEST_P(GrowingWindow, ShowsTheSlideAndItsBarsFromTheFirstLookOn) {
+  ASSERT_NE(Grabber, nullptr);
+  StartShow(ColourSlideShow({{"opt_scr_full", "0"},
+                             {"opt_withoutborder", "0"},
+                             {"opt_scr_caption", "Fill test"},
+                             {"opt_scr_width", "480"},
+                             {"opt_scr_height", "270"},
+                             {"opt_scr_hidercolor", ColourNumber(kMaroon)}},
+                            {kTeal, kOrange}, 60000),
+            {"-resize"});
+  Clock::time_point firstFrame;
+  const Window window = WaitFirstFrame(firstFrame);
+  ASSERT_NE(window, 0u) << Process->OUTPUT();
+  ASSERT_TRUE(WaitUntil([&] { return Misses(window, kTeal).empty(); }, 3000))
+      << "before the resize the window shows" << Misses(window, kTeal);
+
+  const Clock::time_point resized = Clock::now();
+  if (GetParam().Maximised) {
+    Maximise(window);
+  } else {
+    XResizeWindow(Grabber, window, 800, 450);
+    XSync(Grabber, False);
+  }
+  // Looks as fast as the window can be read, until a while after the frame presented once the
+  // slides were laid out for the window's final size. Edges that blend two of the colours are
+  // no fault: a look fails on more pixels than a few lines' worth.
+  std::string wrong;
+  int looks = 0, width = 0, height = 0;
+  std::optional<Clock::time_point> relaidOut;
+  while (MsSince(resized) < 10000 && !(relaidOut && Clock::now() > *relaidOut + kWatchAfterMap)) {
+    const TWindowImage image = GrabWindow(Grabber, window);
+    if (image.Pixels.empty()) continue;
+    ++looks;
+    width = image.Width;
+    height = image.Height;
+    const TOffColours off = OffColours(image, {kTeal, kMaroon});
+    if (off.Count > size_t(4 * (width + height)) && wrong.empty())
+      wrong = std::to_string(MsSince(resized)) + " ms after the resize the window of " +
+              std::to_string(width) + " x " + std::to_string(height) + " shows " + off.Text();
+    const std::string line =
+        "OpenInt on diff size: " + std::to_string(width) + ", " + std::to_string(height) + ",";
+    if (!relaidOut && FramePresentedAfter(Process->OUTPUT(), line)) relaidOut = Clock::now();
+  }
+  ASSERT_TRUE(relaidOut) << "no frame after the slides were laid out for " << width << " x "
+                         << height << "\n"
+                         << Process->OUTPUT();
+  EXPECT_GT(width, 480);
+  EXPECT_TRUE(wrong.empty()) << wrong << " (" << looks << " looks)";
+  EndWithEsc(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(, GrowingWindow,
+                         ::testing::Values(TGrowCase{"LargerBare", false, false},
+                                           TGrowCase{"MaximisedBare", false, true},
+                                           TGrowCase{"LargerUnderAWindowManager", true, false},
+                                           TGrowCase{"MaximisedUnderAWindowManager", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace sp::test

@@ -118,7 +118,8 @@ std::string TMainFormPlayback::GETHOVERCLASSNAME(TTesShowViewer* viewer) {
 bool TMainFormPlayback::STOPENGINE(TTesShowViewer* viewer, int32_t waitMs) {
   if (!viewer || !viewer->GETENGINE()) return true;
   const bool stopped = viewer->GETENGINE()->STOPWITHIN(kEngineStopLimitMs);
-  WPTIMEUTILS::SLEEP(static_cast<uint32_t>(std::max(waitMs, 0)));
+  // An engine left running keeps the screen until the process ends, which it does at once.
+  if (stopped) WPTIMEUTILS::SLEEP(static_cast<uint32_t>(std::max(waitMs, 0)));
   return stopped;
 }
 

@@ -49,7 +49,7 @@ class TMainFormPlayback {
   virtual bool GETHOVERHASACTION(TTesShowViewer* viewer);
   virtual std::string GETHOVERCLASSNAME(TTesShowViewer* viewer);
   // Stops the engine when there is one, then gives it waitMs to let go of the screen. False when
-  // the engine did not end in time: it is left running and must not be freed.
+  // the engine did not end in time: it is left running and must not be freed, and nothing waits.
   virtual bool STOPENGINE(TTesShowViewer* viewer, int32_t waitMs);
   // The program's 32-bit millisecond clock.
   virtual uint32_t CLOCK();

@@ -90,6 +90,10 @@ void TMvForm::SETVISIBLE(bool visible) {
   UPDATEFORM(&update, 1);
 }
 
+void TMvForm::SETCOLOR(uint32_t rgb) {
+  if (Controller) Controller->SETCOLOR(rgb & 0xFFFFFF);
+}
+
 void TMvForm::SETTASKBARVISIBLE(bool visible) {
   if (Controller && Controller->SETTASKBARVISIBLE(visible)) return;
   TFormUpdate update = MakeUpdate(FN_TASKBARVISIBLE);

@@ -120,6 +120,9 @@ class TFormController : public TRefObject {
   virtual bool SETFORMSTATE(TMvFormState state) = 0;
   virtual bool SETFORMSTYLE(TMvFormStyle style) = 0;
   virtual bool SETBORDERICONS(TMvBorderIcons icons) = 0;
+  // The colour the platform fills the window with where nothing has been drawn yet (before the
+  // first picture, an area the window just gained), as $RRGGBB. False: the platform has none.
+  virtual bool SETCOLOR(uint32_t /*rgb*/) { return false; }
   virtual void ACTIVATE() = 0;
   virtual void CLOSE() = 0;
   virtual void CAPTURE() = 0;
@@ -163,6 +166,8 @@ class TMvForm : public TRefObject {
   void SETSTAYONTOP(bool stayOnTop);
   void SETFORMSTYLE(TMvFormStyle style);
   void SETBORDERICONS(TMvBorderIcons icons);
+  // Handed to the controller alone: the form keeps no state of it and notifies nothing.
+  void SETCOLOR(uint32_t rgb);
 
   const TRect& GETBOUNDSRECT() const { return BoundsRect; }
   const std::u16string& GETCAPTION() const { return Caption; }

@@ -7,9 +7,12 @@
 #include "base/core/AssertHook.h"
 #include "base/forms/ScreenInfo.h"
 #include "base/ini/mvIni.h"
+#include "base/log/StartupTrace.h"
 #include "base/log/wpLog.h"
 #include "base/threads/SysLock.h"
+#include "base/threads/mvTimer2.h"
 #include "engine/frame/mvTesEngineUtils2.h"
+#include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
 
@@ -27,6 +30,32 @@ int32_t ValueAt(const TTesEventData& data, size_t index) {
 }
 
 }  // namespace
+
+uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini) {
+  // The slide's own background when it has a style, else the show's: [main]'s keys with "opt_".
+  const TIniSection* slide = ini.FINDSECTION(u"Slide1");
+  const bool own = slide && TOINT(slide->FINDIDENT(u"bstyle"), 0) != 0;
+  const TIniSection* section = own ? slide : ini.FINDSECTION(u"main");
+  const std::u16string prefix = own ? u"" : u"opt_";
+  const auto read = [&](std::u16string_view name) {
+    return section ? TOINT(section->FINDIDENT(prefix + std::u16string(name)), 0) : 0;
+  };
+  int32_t value = 0;
+  const int32_t gradient = read(u"bcolorstyle");
+  switch (read(u"bstyle")) {
+    case 1:
+      value = read(u"bcolor");
+      break;
+    case 3:
+      if (gradient == 1 || gradient == 2) value = read(u"bcolor1");
+      break;
+    default:
+      break;
+  }
+  TFColor colour = INTTOFCOLOR(static_cast<uint32_t>(value));
+  if (!DISABLECOLORMANAGEMENT.load()) colour = SRGB2PROFILECOLOR(nullptr, colour);
+  return uint32_t{colour.R} << 16 | uint32_t{colour.G} << 8 | colour.B;
+}
 
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize) {
   if (mode != TWM_BORDER) return 0;
@@ -80,6 +109,7 @@ TTesShowViewer::TTesShowViewer(TMvForm* form, TPostEventList* clientEvents)
 }
 
 void TTesShowViewer::DISPOSE() {
+  STOPWAITINGFORFIRSTFRAME();
   // The engine stops its thread and frees the device with its draw controller.
   Engine.Reset();
   Device = nullptr;
@@ -145,12 +175,16 @@ bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
   auto* ownIni = new TIniFile;
   ownIni->ASSIGN(ini);
   DOSOURCEUPDATE(ownIni);
+  if (Form) Form->SETCOLOR(FIRSTSLIDEBACKGROUNDRGB(*ini));
 
   if (!Engine->GETSTARTED()) {
     // The engine takes both copies over.
     Engine->OPEN(ownAccessor, ownIni, true, true, positionMs);
     // Without its thread (no memory for its stack) the show would never play nor answer.
-    if (Engine->START()) return true;
+    if (Engine->START()) {
+      WAITFORFIRSTFRAME();
+      return true;
+    }
     LOG()->STR(u"TTesShowViewer.Open: the engine thread did not start");
     return false;
   }
@@ -225,7 +259,26 @@ void TTesShowViewer::POSTCLOSEDIALOG() {
 }
 
 void TTesShowViewer::DOFIRSTDRAW(TCustomTesEngine* /*sender*/) {
+  STOPWAITINGFORFIRSTFRAME();
   if (Form && !Form->GETVISIBLE()) Form->SETVISIBLE(true);
+}
+
+void TTesShowViewer::WAITFORFIRSTFRAME() {
+  // Without a platform timer (no main loop) there is nobody to wait.
+  if (FirstFrameTimer || !Form || Form->GETVISIBLE() || !ALLOCTIMER) return;
+  FirstFrameTimer = CREATETIMEREVENT(
+      [this](TTimerEvent*) {
+        STOPWAITINGFORFIRSTFRAME();
+        if (!Form || Form->GETVISIBLE()) return;
+        LOG()->STR(u"TTesShowViewer: the first frame is late; the window is shown without it");
+        STARTUPSTAGE("late");
+        Form->SETVISIBLE(true);
+      },
+      kFirstFrameWaitMs, 0);
+}
+
+void TTesShowViewer::STOPWAITINGFORFIRSTFRAME() {
+  if (FirstFrameTimer) RELEASETIMEREVENT(FirstFrameTimer);
 }
 
 void TTesShowViewer::DOCHANGEPOS(TCustomTesEngine* /*sender*/, int32_t position, int32_t duration,

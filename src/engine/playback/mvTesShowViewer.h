@@ -22,6 +22,7 @@ class TFileAccessor;
 class TIniFile;
 class TImage;
 class TPostEventList;
+class TTimerEvent;
 
 // The viewer's draw device: the form device, nothing added.
 class TSysDevice : public TMvFormDevice {
@@ -54,6 +55,11 @@ struct TWindowSetupResult {
   TRect DeviceRect;
   bool FullScreen = false;
 };
+
+// The background colour the show starts on, as the slide shows it ($RRGGBB): the first slide's
+// own solid colour or the first of its gradient, or those of the show's background ([main]), which
+// a slide without a background style of its own takes; black for a picture or none.
+uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini);
 
 // Mode 1 is a bordered window, sizeable only with the "resize" switch; every other mode has none.
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize);
@@ -97,8 +103,12 @@ class TTesShowViewer : public TRefObject {
   virtual void POSTCLOSEDIALOG();
 
   // The engine's callbacks. The first frame is presented: the window is shown, and maps with that
-  // frame in it.
+  // frame in it, unless a first frame that was late had it shown already.
   void DOFIRSTDRAW(TCustomTesEngine* sender);
+  // How long the first open waits for its first frame before the window is shown without it, in
+  // the first slide's background colour: a first slide that takes seconds to draw must not leave
+  // the user without a window, nor with an Esc that reaches nobody.
+  static constexpr int32_t kFirstFrameWaitMs = 400;
   void DOCHANGEPOS(TCustomTesEngine* sender, int32_t position, int32_t duration, bool ended);
   // Codes 12, 14 and 17; others are ignored. The data stays the caller's.
   void DOCALLBACK(TCustomTesEngine* sender, TTesEventData* data);
@@ -130,6 +140,9 @@ class TTesShowViewer : public TRefObject {
   void POSTMOUSE(uint32_t shift, int32_t x, int32_t y, int32_t button, TMouseAction action,
                  const TTesActionInfo& info);
   bool ENGINETHREADRUNS() const { return Engine && Engine->GETSTARTED(); }
+  // Shows the window kFirstFrameWaitMs from now unless the first frame came first.
+  void WAITFORFIRSTFRAME();
+  void STOPWAITINGFORFIRSTFRAME();
 
   TMvForm* Form = nullptr;
   TRef<TTesEngine> Engine;
@@ -140,6 +153,8 @@ class TTesShowViewer : public TRefObject {
   int32_t Position = 0;
   int32_t Duration = 0;
   bool RepStopEnabled = false;
+  // Armed by the first open until its first frame or the window's showing without it.
+  TTimerEvent* FirstFrameTimer = nullptr;
 };
 
 }  // namespace sp

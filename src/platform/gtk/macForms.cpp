@@ -61,7 +61,8 @@ TMacWindow* TmacFormController::FORCEWINDOW() {
     gdk_window_ensure_native(native);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    // No background: X leaves an exposed area alone instead of clearing it.
+    // No background until the form gives its colour (SETCOLOR): X leaves an exposed area alone
+    // instead of clearing it to the theme's.
     gdk_window_set_background_pattern(native, nullptr);
 #pragma GCC diagnostic pop
   }
@@ -306,6 +307,11 @@ bool TmacFormController::SETFORMSTATE(TMvFormState state) {
   TFormUpdate update = Update(FN_FORMSTATE);
   update.FormState = state;
   UPDATEFORM(&update, 1);
+  return true;
+}
+
+bool TmacFormController::SETCOLOR(uint32_t rgb) {
+  FORCEWINDOW()->SETBACKGROUNDCOLOR(rgb);
   return true;
 }
 

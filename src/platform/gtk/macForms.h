@@ -34,6 +34,7 @@ class TmacFormController : public TFormController {
   // resizable. Another style leaves the window as it is (false: the form records it).
   bool SETFORMSTYLE(TMvFormStyle style) override;
   bool SETBORDERICONS(TMvBorderIcons) override { return true; }
+  bool SETCOLOR(uint32_t rgb) override;
   void ACTIVATE() override;
   // Asks the form what to do: 0 keep, 1 hide, 2 free the window, 3 minimise.
   void CLOSE() override;

@@ -101,6 +101,12 @@ void TMacWindow::REGISTEREVENTS() {
                                   auto self = keep();
                                   HandleKey(params, on);
                                 });
+  // GTK gives its windows the theme's background again whenever their style is updated (as
+  // they are shown, as the window gains or loses the focus): ours is given back after it.
+  WindowHandler->INSTALLHANDLER("style-updated", [this, keep](auto*, auto*, bool&) {
+    auto self = keep();
+    ApplyBackground();
+  });
   WindowHandler->INSTALLHANDLER("delete-event", [this, keep](auto*, auto*, bool& on) {
     auto self = keep();
     HandleCloseQuery(on);
@@ -134,6 +140,10 @@ void TMacWindow::REGISTEREVENTS() {
                                 if (OnMouse && GETMOUSEEVENT(params->GETEVENT(), action, info))
                                   OnMouse(this, action, info);
                               });
+  ViewHandler->INSTALLHANDLER("style-updated", [this, keep](auto*, auto*, bool&) {
+    auto self = keep();
+    ApplyBackground();
+  });
   ViewHandler->INSTALLHANDLER("draw", [this, keep](auto*, auto*, bool& on) {
     auto self = keep();
     on = false;
@@ -366,6 +376,26 @@ void TMacWindow::HIDE() {
 
 void TMacWindow::REPAINT() {
   if (Content) gtk_widget_queue_draw(Content);
+}
+
+void TMacWindow::SETBACKGROUNDCOLOR(uint32_t Rgb) {
+  BackgroundRgb = Rgb & 0xFFFFFF;
+  ApplyBackground();
+}
+
+void TMacWindow::ApplyBackground() {
+  if (!BackgroundRgb || !Handle) return;
+  const uint32_t rgb = *BackgroundRgb;
+  const GdkRGBA colour{(rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0,
+                       1.0};
+  // The top-level window's shows where the window grew, until GTK has given the content area
+  // its new size too; the content area's, as the window maps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  for (GtkWidget* widget : {GTK_WIDGET(Handle), Content})
+    if (GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr)
+      gdk_window_set_background_rgba(window, &colour);
+#pragma GCC diagnostic pop
 }
 
 void TMacWindow::SHOWMODAL(TMacWindowModality Modality, GtkWindow* Parent) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -74,6 +75,9 @@ class TMacWindow : public TRefObject {
   void HIDE();
   void MINIMIZE() { SETMINIMIZED(true); }
   void REPAINT();
+  // The X server fills the window with this colour ($RRGGBB) where nothing was drawn: as it maps
+  // the window, and in the area a resize adds, before whoever draws into it has drawn again.
+  void SETBACKGROUNDCOLOR(uint32_t Rgb);
   // Application-modal: blocks in a nested main loop until QUITMODAL (or the close box) ends it.
   void SHOWMODAL(TMacWindowModality Modality, GtkWindow* Parent);
   void QUITMODAL();
@@ -108,10 +112,13 @@ class TMacWindow : public TRefObject {
   void HandleKey(macEvents::TEventParams* Params, bool& PassOn);
   void HandleCloseQuery(bool& PassOn);
   void HandleDestroyed();
+  void ApplyBackground();
 
   GtkWindow* Handle = nullptr;
   bool OwnsHandle = false;
   bool Resizable = true;
+  // Set by SETBACKGROUNDCOLOR; GTK's theme background until then.
+  std::optional<uint32_t> BackgroundRgb;
   GtkWidget* Content = nullptr;
   TModalLoop* ModalLoop = nullptr;
   // Hardware key codes held down, to tell a repeat from a press.

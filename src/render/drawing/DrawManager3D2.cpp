@@ -294,8 +294,10 @@ void T3DDrawer::BEGINDRAW() {
   FrameThread = std::this_thread::get_id();
   SlideEffectDrawn = false;
   StillsUsed = false;
-  CREATEBUFFERSIFNEEDED();
+  // The scene takes the device's rectangle first: the drawer's, the hider's bars among what it
+  // sizes, is the frame's own, not the one before a resize.
   Screen->BEGINSCENE();
+  CREATEBUFFERSIFNEEDED();
   CurrentViewport = GETVIEWPORT();
   if (VirtualRenderSizeSet) SETVIRTUALRENDERSIZE(VirtualSize);
 }

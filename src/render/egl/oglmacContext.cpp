@@ -474,6 +474,11 @@ void TCarbonGLContext::RenewIfResized(void* current) {
   const TSize size = Presenter ? Presenter->WINDOWSIZE() : WindowSize();
   if (size == BufferSize || size == TSize{}) return;
   std::lock_guard hold(Mutex);
+  // Frames are drawn at the device's size, which follows the window's once the form has heard of
+  // the resize: a surface of the new size before that would present a frame of the old size in a
+  // corner of it, the rest of it never drawn. Until then the window keeps the old frame and shows
+  // its own background where it grew.
+  if (SubRectInUse && size != TSize{SubRect.Width(), SubRect.Height()}) return;
   RenewSurface(current);
 }
 

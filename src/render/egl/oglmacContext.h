@@ -95,8 +95,9 @@ class TCarbonGLContext : public TGLContext {
   // Replaces the window surface by a new one of the window's size, bound to the calling
   // thread's current context. Under Mutex, on the drawing thread.
   void RenewSurface(void* current);
-  // Renews the window surface when the window no longer has its buffers' size; on the drawing
-  // thread, without Mutex (it takes it to renew).
+  // Renews the window surface when the window no longer has its buffers' size and frames are
+  // drawn at the window's new size (the sub-rectangle of the renderer made for it); on the
+  // drawing thread, without Mutex (it takes it to renew).
   void RenewIfResized(void* current);
   // The window and all its ancestors are mapped.
   bool WindowShown();

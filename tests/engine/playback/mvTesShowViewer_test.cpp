@@ -10,6 +10,7 @@
 #include "IniFixture.h"
 #include "ShowViewerFixtures.h"
 #include "imaging/bitmaps/SysBitmap.h"
+#include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/SysImage.h"
 
 namespace sp::test {
@@ -67,6 +68,43 @@ TEST(WindowSetupStyle, OnlyABorderedWindowHasAFrame) {
   EXPECT_EQ(WINDOWSETUPSTYLE(TWM_BORDER, false), 5);
   EXPECT_EQ(WINDOWSETUPSTYLE(TWM_BORDER, true), 1);
   EXPECT_EQ(WINDOWSETUPSTYLE(7, true), 0);
+}
+
+// What the window shows where no frame was drawn: the first slide's background colour, its own
+// or, without a style of its own, the show's; a picture or none gives black.
+TEST(FirstSlideBackground, IsTheSlidesOrTheShowsSolidColourOrTheFirstOfTheirGradient) {
+  struct Case {
+    const char* Name;
+    const char* Project;
+    uint32_t Rgb;
+  } const cases[] = {
+      {"the show's, red in the low byte",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=13122590\r\n"
+       "[Slide1]\r\nbcolor=255",
+       0x1E3CC8},
+      {"the slide's own",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n"
+       "[Slide1]\r\nbstyle=1\r\nbcolor=65280",
+       0x00FF00},
+      {"the show's gradient",
+       "[Main]\r\nopt_bstyle=3\r\nopt_bcolorstyle=2\r\n"
+       "opt_bcolor1=255\r\nopt_bcolor2=65280",
+       0xFF0000},
+      {"a gradient of no kind", "[Main]\r\nopt_bstyle=3\r\nopt_bcolor1=255", 0},
+      {"the slide's own picture",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n"
+       "[Slide1]\r\nbstyle=2\r\nbfn=a.jpg\r\nbcolor=255",
+       0},
+      {"no style", "[Main]\r\nopt_bcolor=255", 0},
+  };
+  // The colours as written: no colour profile between them and the screen.
+  const bool managed = !DISABLECOLORMANAGEMENT.exchange(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRef<TIniFile> ini = LoadIni(std::string(c.Project) + "\r\n");
+    EXPECT_EQ(FIRSTSLIDEBACKGROUNDRGB(*ini), c.Rgb);
+  }
+  DISABLECOLORMANAGEMENT = !managed;
 }
 
 // A primary 1280 × 1024 monitor, an 800 × 600 one to its right and an 801 × 601 one up left.

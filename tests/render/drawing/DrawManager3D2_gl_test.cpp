@@ -530,6 +530,22 @@ TEST_F(DrawManagerGl, TheVirtualRenderSizeAndTheEditorParametersPlaceTheSlide) {
   EXPECT_EQ(d->EditorRect.Right, 32);
 }
 
+// The first frame after the device grew is drawn at the new size: the hider's bars beside a
+// viewport laid out for it reach the new edges, where the frame before the resize never drew.
+TEST_F(DrawManagerGl, TheFirstFrameAfterTheDeviceGrewHasTheHiderAtItsNewEdges) {
+  THeadlessDrawer d(32, 16);
+  ASSERT_TRUE(d.Frame([](T3DDrawer*) {}));
+  d.Device->SETPARAMS({0, 0, 48, 24}, {}, false);
+  d->SETVIEWPORT({8, 0, 40, 18});
+  ASSERT_TRUE(d.Frame([](T3DDrawer* dr) { dr->DRAWHIDER({255, 0, 0}); }));
+  const std::vector<TFColorA> px = test::FramePixels(d.get(), 48, 24);
+  ASSERT_EQ(px.size(), 48u * 24u);
+  const auto at = [&](int32_t x, int32_t y) { return px[size_t(y) * 48 + size_t(x)]; };
+  for (auto [x, y] : {std::pair{2, 8}, {45, 8}, {20, 21}, {46, 22}})
+    EXPECT_TRUE(RgbNear(at(x, y), kBlue, 0)) << "the hider at " << x << ", " << y;
+  EXPECT_TRUE(RgbNear(at(24, 8), kBlack, 0)) << "the viewport";
+}
+
 TEST_F(DrawManagerGl, ASnapshotReadsTheFrameTheRightWayUp) {
   THeadlessDrawer d(32, 16);
   d.Frame([&](T3DDrawer* dr) {

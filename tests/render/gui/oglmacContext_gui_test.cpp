@@ -196,6 +196,74 @@ TEST(WindowRendering, AFrameReachesTheWindowWithoutCrossingTheSocket) {
   EXPECT_EQ(shown.back(), kBlue);
 }
 
+// Reads the window until its top-left width x height show the red band along the top and blue
+// below it, or 2 s have passed; gives the last reading.
+std::vector<TFColorA> WaitBandOnBlue(TNativeWindow xid, int32_t width, int32_t height) {
+  std::vector<TFColorA> shown;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    shown = test::ReadXWindowPixels(xid, width, height);
+    if (!shown.empty() && shown.front() == kRed && shown.back() == kBlue) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return shown;
+}
+
+// A window that grew ahead of the device drawing into it (whose form hears of the resize a
+// moment later) goes on getting frames of the device's size, whole at its top-left; once a
+// renderer is made for the new size, the frames take the whole window.
+TEST(WindowRendering, AWindowThatGrewAheadOfItsDeviceGetsFramesOfTheDevicesSizeUntilItFollows) {
+  constexpr int32_t kWidth = 96, kHeight = 64, kGrownWidth = 160, kGrownHeight = 100;
+  const TNativeArea native(kWidth, kHeight);
+  ASSERT_TRUE(native.Ok);
+  TRef<TDrawDevice> device(new TDrawDevice(native.Xid));
+  device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
+  std::vector<TFColorA> grownAhead, followed;
+  const ::Window topLevel = gdk_x11_window_get_xid(gtk_widget_get_window(native.Window));
+  std::thread engine([&] {
+    TRef<T3DEngine> gl(ALLOCENGINE());
+    // A red band along the top, blue below it.
+    const auto present = [](T3DRenderer* renderer, int32_t width) {
+      const TRect band{0, 0, width, 10};
+      renderer->BEGINSCENE();
+      renderer->CLEAR(nullptr, 0, kBlue, 1, CF_COLOR);
+      renderer->CLEAR(&band, 1, kRed, 1, CF_COLOR);
+      renderer->ENDSCENE();
+      return renderer->PRESENT(nullptr, nullptr, 0);
+    };
+    TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    EXPECT_TRUE(present(renderer.get(), kWidth));
+    // The window and its area grow, as the toolkit grows them, behind the device's back.
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    for (const ::Window w : {topLevel, ::Window(native.Xid)})
+      XResizeWindow(x, w, kGrownWidth, kGrownHeight);
+    XSync(x, False);
+    XCloseDisplay(x);
+    EXPECT_TRUE(present(renderer.get(), kWidth));
+    grownAhead = WaitBandOnBlue(native.Xid, kWidth, kHeight);
+    device->SETPARAMS({0, 0, kGrownWidth, kGrownHeight}, {}, false);
+    renderer.Reset(gl->CREATERENDERER(device.get(), {{0, 0, kGrownWidth, kGrownHeight}, 60, 0}));
+    ASSERT_TRUE(renderer);
+    EXPECT_TRUE(present(renderer.get(), kGrownWidth));
+    followed = WaitBandOnBlue(native.Xid, kGrownWidth, kGrownHeight);
+    TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
+    renderer.Reset();
+    context->RELEASETHREAD();
+  });
+  engine.join();
+  const auto expect = [](const std::vector<TFColorA>& shown, int32_t width, int32_t height,
+                         const char* when) {
+    ASSERT_EQ(shown.size(), size_t(width) * size_t(height)) << when;
+    for (int32_t y : {0, 9, 10, height - 1})
+      for (int32_t x : {0, width - 1})
+        EXPECT_EQ(shown[size_t(y) * size_t(width) + size_t(x)], y < 10 ? kRed : kBlue)
+            << when << " at " << x << ", " << y;
+  };
+  expect(grownAhead, kWidth, kHeight, "the window grown, the device not yet");
+  expect(followed, kGrownWidth, kGrownHeight, "the device grown too");
+}
+
 // The window's back buffer keeps four bytes a pixel with alpha, as the window's pixels are: the
 // software renderer reads such a frame back with one copy, and converts every pixel of one
 // without alpha (twice the time at 1080p, for every frame presented through shared memory).

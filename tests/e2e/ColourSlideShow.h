@@ -14,6 +14,16 @@ namespace sp::test {
 
 using TMainKeys = std::vector<std::pair<std::string, std::string>>;
 
+// The slides' colours, far enough apart that a probe tells each from the others and from black
+// and white.
+inline const TRgb kRed{220, 30, 30};
+inline const TRgb kGreen{30, 200, 60};
+inline const TRgb kBlue{30, 60, 220};
+inline const TRgb kYellow{230, 210, 40};
+inline const TRgb kMagenta{230, 40, 230};
+inline const TRgb kTeal{20, 170, 160};
+inline const TRgb kOrange{240, 140, 20};
+
 // A plain rectangle of the slide's shape on a slide: its size in hundredths of the slide's, its
 // centre's offset from the slide's middle in hundredths of half the slide's size, and the action
 // a click on it runs.

@@ -25,12 +25,6 @@
 namespace sp::test {
 namespace {
 
-const TRgb kRed{220, 30, 30};
-const TRgb kGreen{30, 200, 60};
-const TRgb kBlue{30, 60, 220};
-const TRgb kYellow{230, 210, 40};
-const TRgb kMagenta{230, 40, 230};
-
 constexpr char kEpilog[] = "Program stoped : ";
 constexpr char kLeakReport[] = "Objects Leaks";
 

@@ -23,13 +23,6 @@ constexpr int kScreenWidth = 2560, kScreenHeight = 1440;
 // The window's client area in the desktop's units.
 constexpr int kWindowWidth = 960, kWindowHeight = 540;
 
-const TRgb kTeal{20, 170, 160};
-const TRgb kRed{220, 30, 30};
-const TRgb kGreen{30, 200, 60};
-const TRgb kBlue{30, 60, 220};
-const TRgb kYellow{230, 210, 40};
-const TRgb kMagenta{230, 40, 230};
-const TRgb kOrange{240, 140, 20};
 
 // Where the window is probed, as fractions of its size, and what the first slide shows there.
 struct TProbe {

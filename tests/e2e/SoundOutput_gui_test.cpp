@@ -23,14 +23,6 @@
 namespace sp::test {
 namespace {
 
-const TRgb kRed{220, 30, 30};
-const TRgb kGreen{30, 200, 60};
-const TRgb kBlue{30, 60, 220};
-const TRgb kYellow{230, 210, 40};
-const TRgb kMagenta{230, 40, 230};
-const TRgb kTeal{20, 170, 160};
-const TRgb kOrange{240, 140, 20};
-
 constexpr int kSlideMs = 1500;
 
 size_t CountOf(const std::string& text, const std::string& part) {

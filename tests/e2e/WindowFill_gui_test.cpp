@@ -30,9 +30,6 @@
 namespace sp::test {
 namespace {
 
-const TRgb kTeal{20, 170, 160};
-const TRgb kOrange{240, 140, 20};
-
 enum class TMode { NoBorder, Border, FullScreen };
 
 constexpr int kWidth = 1280, kHeight = 720;

@@ -291,6 +291,26 @@ TEST(WindowRendering, TheWindowsFramesAreReadBackWithoutConvertingThem) {
   EXPECT_EQ(alphaBits, 8);
 }
 
+// A black top-level window of its own X connection, not shown; both go with the object.
+struct TBlackWindow {
+  TBlackWindow(int32_t width, int32_t height) : X(XOpenDisplay(nullptr)) {
+    if (!X) return;
+    Id = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, width, height, 0, 0,
+                             BlackPixel(X, DefaultScreen(X)));
+    XSync(X, False);
+  }
+  ~TBlackWindow() {
+    if (!X) return;
+    XDestroyWindow(X, Id);
+    XCloseDisplay(X);
+  }
+  TBlackWindow(const TBlackWindow&) = delete;
+  TBlackWindow& operator=(const TBlackWindow&) = delete;
+
+  ::Display* X;
+  Window Id = 0;
+};
+
 // Draws one frame of colour with a context of its own into window and swaps it, on a thread of
 // its own; the context is deleted after.
 void SwapOneFrameWithAContextOfItsOwn(Window window, TSize size, TFColorA colour) {
@@ -314,23 +334,18 @@ void SwapOneFrameWithAContextOfItsOwn(Window window, TSize size, TFColorA colour
 // the cover along: the window's next context shows its own frames.
 TEST(WindowRendering, AContextDeletedBeforeItsWindowShowedTakesItsCoverAlong) {
   constexpr int32_t kWidth = 64, kHeight = 48;
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
-                                            BlackPixel(x, DefaultScreen(x)));
-  XSync(x, False);
-  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kRed);
-  XMapWindow(x, window);
-  XSync(x, False);
-  SwapOneFrameWithAContextOfItsOwn(window, {kWidth, kHeight}, kGreen);
+  TBlackWindow window(kWidth, kHeight);
+  ASSERT_NE(window.X, nullptr);
+  SwapOneFrameWithAContextOfItsOwn(window.Id, {kWidth, kHeight}, kRed);
+  XMapWindow(window.X, window.Id);
+  XSync(window.X, False);
+  SwapOneFrameWithAContextOfItsOwn(window.Id, {kWidth, kHeight}, kGreen);
   std::vector<TFColorA> shown;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    shown = test::ReadXWindowPixels(window, kWidth, kHeight);
+    shown = test::ReadXWindowPixels(window.Id, kWidth, kHeight);
     if (!shown.empty() && shown.front() == kGreen && shown.back() == kGreen) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  XDestroyWindow(x, window);
-  XCloseDisplay(x);
   ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
   EXPECT_EQ(shown.front(), kGreen);
   EXPECT_EQ(shown.back(), kGreen);
@@ -351,14 +366,11 @@ void TTableDuringRoundTrips::Check() {
 // context's table, do not wait behind the server meanwhile.
 TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) {
   constexpr int32_t kWidth = 64, kHeight = 48;
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0,
-                                            BlackPixel(x, DefaultScreen(x)));
-  XSync(x, False);
+  TBlackWindow window(kWidth, kHeight);
+  ASSERT_NE(window.X, nullptr);
   std::thread([&] {
     auto* context = new TCarbonGLContext;
-    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window), {kWidth, kHeight}));
+    ASSERT_TRUE(context->CREATECONTEXT(TNativeWindow(window.Id), {kWidth, kHeight}));
     ASSERT_TRUE(context->STARTTHREAD());
     TTableDuringRoundTrips::Watched = std::this_thread::get_id();
     TTableDuringRoundTrips::Context = context;
@@ -373,8 +385,6 @@ TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) 
     context->RELEASETHREAD();
     Free(context);
   }).join();
-  XDestroyWindow(x, window);
-  XCloseDisplay(x);
   EXPECT_GT(TTableDuringRoundTrips::Requests, 0);
   EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
 }

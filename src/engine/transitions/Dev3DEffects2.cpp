@@ -310,7 +310,7 @@ TCustomD3DEffecter* AllocEffecter(T3DScreen* screen, TRenderTargetManager* pool)
 // The seam at the effecter's left and top edges is hidden by drawing 2 pixels beyond them.
 constexpr float EDGEMOVE = 2.0f;
 constexpr int32_t SCRATCHSIZE = 256;
-constexpr int32_t MAXEXPAND = 32;
+constexpr int32_t MAXEXPAND = CELLBAND;
 // What a cell shows where its slide draws nothing.
 constexpr TFColorA CELLBACKGROUND{128, 128, 128, 0};
 

@@ -221,6 +221,8 @@ class T3DRenderer : public TRefObject {
   // True when textures of the render-target types are frame-buffer objects, so that freeing
   // other textures can make room for one.
   virtual bool HASRENDERTARGETS() { return false; }
+  // True when a texture may have sides that are not powers of two.
+  virtual bool HASANYSIZETEXTURES() { return false; }
   virtual TVolumeTexture* CREATEVOLUMETEXTURE(int32_t /*width*/, int32_t /*height*/,
                                               int32_t /*depth*/) {
     return nullptr;

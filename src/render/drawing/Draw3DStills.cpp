@@ -77,10 +77,17 @@ T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem
   // its rendering here clears: it is rendered again at once.
   if (slot->Rect.IsEmpty() || lost || item->GETMODIFIED()) {
     if (!slot->Texture) {
-      const TSize size{
-          static_cast<int32_t>(MINPOWEROF2(static_cast<uint32_t>(std::max(viewport.Width(), 1)))),
-          static_cast<int32_t>(MINPOWEROF2(static_cast<uint32_t>(std::max(viewport.Height(), 1))))};
+      const uint32_t w = static_cast<uint32_t>(std::max(viewport.Width(), 1)),
+                     h = static_cast<uint32_t>(std::max(viewport.Height(), 1));
+      // The viewport and the band its edges are repeated into, where the renderer allows: the
+      // power-of-two sides around it hold up to four times that, for nothing.
+      const bool anySize = Screen->RENDERER()->HASANYSIZETEXTURES();
+      const TSize size = anySize ? TSize{static_cast<int32_t>(w) + CELLBAND,
+                                         static_cast<int32_t>(h) + CELLBAND}
+                                 : TSize{static_cast<int32_t>(MINPOWEROF2(w)),
+                                         static_cast<int32_t>(MINPOWEROF2(h))};
       slot->Texture = new TRenderTargetTexture(Screen, size, !cell);
+      if (anySize) slot->Texture->SETEXACTSIZE(size);
     }
     ++KeptRenders;
     slot->Rect = Effecter->RENDERKEPT(

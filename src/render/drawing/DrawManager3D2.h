@@ -39,6 +39,10 @@ class TTesFilter;
 class TCustomColorGradeTexture;
 class T3DYUV;
 
+// The band beyond a slide's part of a cell that the effecter clears and repeats the slide's edges
+// into: all that edge moves, filtering and expansion read outside the part.
+inline constexpr int32_t CELLBAND = 32;
+
 // The GPU side of transitions as the drawer drives it; the engine implements it.
 class TCustomD3DEffecter : public TRefObject {
  public:

@@ -173,6 +173,8 @@ T3DRenderer* TOpenGLEngine::CREATERENDERER(TDrawDevice* device, const TRendererP
   const GLubyte* extString = GL.GetString(GL_EXTENSIONS);
   LOGGLERROR("glGetString(GL_EXTENSIONS)");
   std::string extensions = extString ? reinterpret_cast<const char*>(extString) : "";
+  renderer->AnySizeTextures =
+      GLEXTENSIONLISTED(extensions.c_str(), "GL_ARB_texture_non_power_of_two");
 
   renderer->BackBufferFactory = CREATEBACKBUFFER;
   renderer->TextureFactory = CREATESOFTWARETEXTURE;

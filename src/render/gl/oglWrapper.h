@@ -121,6 +121,7 @@ class TOpenGLRenderer : public T3DRenderer {
   T3DTexture* CREATETEXTURE(TTextureType kind, int32_t width, int32_t height,
                             bool mipmapped) override;
   bool HASRENDERTARGETS() override;
+  bool HASANYSIZETEXTURES() override { return AnySizeTextures; }
   TVolumeTexture* CREATEVOLUMETEXTURE(int32_t width, int32_t height, int32_t depth) override;
   T3DVertexList* CREATEVERTEXLIST(int32_t stages, TVertexFormat format, int32_t count) override;
   bool COPYRECTS(const TRect*, const TRect*, int32_t) override { return true; }
@@ -179,6 +180,7 @@ class TOpenGLRenderer : public T3DRenderer {
   // The GL target enabled on each stage, 0 for none.
   uint32_t Stages[8] = {};
   bool ClearedSincePresent = false;
+  bool AnySizeTextures = false;
 };
 
 class TOpenGLTexture : public T3DTexture, public TDevStoreItem {

@@ -356,6 +356,16 @@ void TCustomTexture::SETSIZE(TSize size) {
   BackingHeight = NEARESTTEXSIZE(size.cy, RecipHeight);
 }
 
+void TCustomTexture::SETEXACTSIZE(TSize size) {
+  if (size == Size && BackingWidth == size.cx && BackingHeight == size.cy) return;
+  CLEAR3DOBJECTS();
+  Size = size;
+  BackingWidth = size.cx;
+  BackingHeight = size.cy;
+  RecipWidth = size.cx < 1 ? 0 : 1.0 / size.cx;
+  RecipHeight = size.cy < 1 ? 0 : 1.0 / size.cy;
+}
+
 void TCustomTexture::SETANISOTROPIC(bool value) {
   if (value == UseMipLevels) return;
   // A texture made without levels must be made again to get them; once made with, it keeps them.

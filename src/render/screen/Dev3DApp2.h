@@ -131,6 +131,8 @@ class TCustomTexture : public TRefObject {
 
   virtual T3DTexture* GETTEXTURE();
   virtual void SETSIZE(TSize size);
+  // As SETSIZE with a backing of exactly that size; only where the renderer has any-size textures.
+  void SETEXACTSIZE(TSize size);
   // Fills level 0 of the backing; the bitmap is the whole level, row 0 at the top.
   virtual void DOUPDATETEXTURE(TSysBitmap* bmp) = 0;
   virtual void UPDATETEXTURE();

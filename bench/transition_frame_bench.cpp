@@ -8,11 +8,11 @@
 // each frame with a buffer swap and glFinish, and move the fade's phase every frame. Beside the
 // dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
 // effecter a frame), a custom transition (both slides rendered into cells, then an effect slide
-// showing them through two pictures), and the mesh transitions: the clock, the broom along an
-// axis and a diagonal, and the curl along an axis and a diagonal, flat and in depth. Both slides
-// say they stand still, so that the draw manager renders each once a transition and composes the
-// kept pictures every frame; with SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead,
-// as it did before it kept them.
+// showing them through two pictures), a push (the outgoing slide drawn moved every frame), and
+// the mesh transitions: the clock, the broom along an axis and a diagonal, and the curl along an
+// axis and a diagonal, flat and in depth. Both slides say they stand still, so that the draw
+// manager renders each once a transition and composes the kept pictures every frame; with
+// SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it did before it kept them.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -80,6 +80,7 @@ struct TScene {
     swap->FloatParams = {1.0f, 0.5f, 30.0f};
     Swap = TRef<TTesFilter>(new TTesFilter(swap.get(), kFade, 0));
     MakeCustom();
+    Push = Filter(ekPush, Flags(2, 4), {}, {});
     ClockHand = Filter(ekHourHand, Flags(6, 11), {}, {});
     BroomAxis = Filter(ekHourHand, Flags(3, 11), {}, {0.2f});
     BroomDiagonal = Filter(ekHourHand, Flags(4, 11), {}, {0.2f});
@@ -112,6 +113,7 @@ struct TScene {
     Transition.Reset();
     Flip.Reset();
     Swap.Reset();
+    Push.Reset();
     for (auto* mesh : {&ClockHand, &BroomAxis, &BroomDiagonal, &CurlAxis, &CurlAxisDepth,
                        &CurlDiagonal, &CurlDiagonalDepth})
       mesh->Reset();
@@ -241,6 +243,7 @@ struct TScene {
   TRef<TTesFilter> Transition;
   TRef<TTesFilter> Flip;
   TRef<TTesFilter> Swap;
+  TRef<TTesFilter> Push;
   TRef<TTesFilter> ClockHand, BroomAxis, BroomDiagonal, CurlAxis, CurlAxisDepth, CurlDiagonal,
       CurlDiagonalDepth;
   std::unique_ptr<test::TCustomTransitionShow> CustomShow;
@@ -283,6 +286,7 @@ void BM_EngineSwap1080p(benchmark::State& state) { EngineFrames(state, gScene->S
 void BM_EngineCustomTransition1080p(benchmark::State& state) {
   EngineFrames(state, gScene->Custom.get());
 }
+void BM_EnginePush1080p(benchmark::State& state) { EngineFrames(state, gScene->Push.get()); }
 
 void BM_EngineClock1080p(benchmark::State& state) { EngineFrames(state, gScene->ClockHand.get()); }
 void BM_EngineBroomAxis1080p(benchmark::State& state) {
@@ -311,6 +315,7 @@ BENCHMARK(BM_EngineCrossFade1080p)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_EngineFlip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineSwap1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineCustomTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_EnginePush1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineClock1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineBroomAxis1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_EngineBroomDiagonal1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -1,5 +1,6 @@
 // Test runner of the engine library: the presentation and rendering units come up first, then the
-// engine's, as in the program. The gl suite draws on Mesa's software renderer, headless.
+// engine's, as in the program. The gl suite draws on Mesa's software renderer, headless, and brings
+// up the media units that make and decode video objects (not the sound's: its shows stay silent).
 #include "TestRunner.h"
 #include "engine/EngineUnits.h"
 #ifdef SP_ENGINE_AUDIO_TESTS
@@ -11,6 +12,10 @@
 
 #ifdef SP_ENGINE_GL_TESTS
 #include "MesaHeadless.h"
+#include "media/streams/MusicTypes.h"
+#include "media/video/FFMpegDll.h"
+#include "media/video/FFMpegVideoSource.h"
+#include "media/video/TesVideoObject.h"
 #endif
 
 namespace {
@@ -20,6 +25,13 @@ void InitializeUnits() {
   sp::InitializeRenderUnits();
 #ifdef SP_ENGINE_AUDIO_TESTS
   sp::InitializeMediaUnits();
+#endif
+#ifdef SP_ENGINE_GL_TESTS
+  sp::MusicTypes::InitUnit();
+  sp::FFMpegDll::InitUnit();
+  sp::FFMpegDll::DEFMPEGDLLPATH = u"" SP_VIDEO_WRAPPER_PATH;
+  sp::FFMpegVideoSource::InitUnit();
+  sp::TesVideoObject::InitUnit();
 #endif
   sp::InitializeEngineUnits();
 }
@@ -31,6 +43,12 @@ void FinalizeUnits() {
   sp::ChannelKiller::SHUTDOWN();
 #endif
   sp::FinalizeEngineUnits();
+#ifdef SP_ENGINE_GL_TESTS
+  sp::TesVideoObject::DoneUnit();
+  sp::FFMpegVideoSource::DoneUnit();
+  sp::FFMpegDll::DoneUnit();
+  sp::MusicTypes::DoneUnit();
+#endif
 #ifdef SP_ENGINE_AUDIO_TESTS
   sp::FinalizeMediaUnits();
 #endif

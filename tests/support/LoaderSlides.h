@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ShowFixtures.h"
+#include "base/threads/mvMonitors.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/slides/mvTesSlideUtils3.h"
 #include "presentation/effects/mvTesTypes2.h"
@@ -41,8 +42,11 @@ class TLoaderSlides {
     for (TRef<TTesSlide>& slide : Slides)
       if (slide) slide->UNLOAD(Controller->DRAWER());
     Slides.clear();
-    Free(Controller);
+    // The host's videos decode on threads of their own into the drawer's textures: they are let
+    // go, and their threads end, before the drawer and its device go.
     Producer.Reset();
+    WAITACTIVITIES(10000);
+    Free(Controller);
     Source.Reset();
     Show.Reset();
   }

@@ -2,12 +2,13 @@
 // picture every frame; this must not change what a frame shows. Slides made from a packed show as
 // the loader makes them (a photo fitted on a colour, the same with a caption, boxes and text on a
 // gradient, one of them blurred, a photo moving along key frames during the transition, one moving
-// only after it) go
-// through every kind of transition the frame path composes, drawn both ways at several phases: the
-// frames must agree within two levels a channel, and exactly where nothing was kept. The moving
-// slide must never be kept, and the pictures must go once a frame shows no transition.
+// only after it, a playing video) go through every kind of transition the frame path composes,
+// drawn both ways at several phases: the frames must agree within two levels a channel, and
+// exactly where nothing was kept. The moving slides must never be kept, and the pictures must go
+// once a frame shows no transition.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,9 +23,11 @@
 #include "SlideFixtures.h"
 #include "SpyRenderer.h"
 #include "TempFolder.h"
+#include "VideoClips.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
 #include "engine/slides/mvTesSlideUtils3.h"
+#include "media/video/TesVideoObject.h"
 #include "presentation/effects/mvTesTypes2.h"
 #include "presentation/show/mvTesLoader2.h"
 #include "presentation/show/mvTesSource2.h"
@@ -36,6 +39,10 @@ namespace {
 
 constexpr int32_t kWidth = 96, kHeight = 72;
 constexpr double kLength = 1000;
+// The slides that move through their transitions: a photo along key frames, and a video.
+constexpr int32_t kMovingPhoto = 3, kVideoSlide = 5;
+// Where the video lies on the frame: three quarters of its size, in its middle.
+constexpr int32_t kVideoLeft = 12, kVideoTop = 9, kVideoWidth = 72, kVideoHeight = 54;
 
 // A picture of fine detail, so that any resampling or blending difference shows.
 std::string Picture(int32_t width, int32_t height, uint32_t seed) {
@@ -50,6 +57,37 @@ std::string Picture(int32_t width, int32_t height, uint32_t seed) {
   test::TBmpFixture f(width, height, 24);
   f.Pixels = test::PackBmpRows(24, rows);
   return test::WriteBmp(f);
+}
+
+// The share of the video's pixels on a frame that show the clip's frame, counted where the clip
+// is flat around the spot a pixel samples (scaling cannot blur it there); 0 without such spots.
+double VideoShown(const std::vector<TFColorA>& frame, int32_t clipFrame) {
+  using test::VideoClips;
+  constexpr int32_t w = VideoClips::kWidth, h = VideoClips::kHeight, reach = 3;
+  const std::vector<uint8_t> rgb =
+      VideoClips::RgbOfPlanar(VideoClips::Get().Frame(clipFrame), w, h);
+  if (rgb.size() != size_t(w * h * 3) || frame.size() != size_t(kWidth * kHeight)) return 0;
+  auto at = [&](int32_t x, int32_t y, int32_t c) {
+    return int32_t(rgb[size_t((y * w + x) * 3 + c)]);
+  };
+  int32_t spots = 0, shown = 0;
+  for (int32_t y = kVideoTop; y < kVideoTop + kVideoHeight; ++y)
+    for (int32_t x = kVideoLeft; x < kVideoLeft + kVideoWidth; ++x) {
+      const int32_t cx = int32_t((x + 0.5 - kVideoLeft) * w / kVideoWidth);
+      const int32_t cy = int32_t((y + 0.5 - kVideoTop) * h / kVideoHeight);
+      if (cx < reach || cy < reach || cx >= w - reach || cy >= h - reach) continue;
+      bool flat = true;
+      for (int32_t dy = -reach; dy <= reach && flat; ++dy)
+        for (int32_t dx = -reach; dx <= reach && flat; ++dx)
+          for (int32_t c = 0; c < 3; ++c)
+            flat = flat && std::abs(at(cx + dx, cy + dy, c) - at(cx, cy, c)) <= 2;
+      if (!flat) continue;
+      ++spots;
+      const TFColorA clip{uint8_t(at(cx, cy, 2)), uint8_t(at(cx, cy, 1)), uint8_t(at(cx, cy, 0)),
+                          255};
+      shown += test::NearColour(frame[size_t(y * kWidth + x)], clip, 8);
+    }
+  return spots >= 100 ? double(shown) / spots : 0;
 }
 
 std::string Transition() {
@@ -76,9 +114,9 @@ std::string Caption(const std::string& guid, const std::string& text, const char
 std::string Project() {
   std::string text =
       test::Lines({"[Main]", "TesVersion=7.2", "opt_scr_width=" + std::to_string(kWidth),
-                   "opt_scr_height=" + std::to_string(kHeight), "[Times]", "opt_slidescount=5",
+                   "opt_scr_height=" + std::to_string(kHeight), "[Times]", "opt_slidescount=6",
                    "opt_synchpos1=1000", "opt_synchpos2=2000", "opt_synchpos3=3000",
-                   "opt_synchpos4=4000", "opt_synchpos5=5000"});
+                   "opt_synchpos4=4000", "opt_synchpos5=5000", "opt_synchpos6=6000"});
   const std::string still = test::KeyAt(0, {"ScaleX=70", "ScaleY=70"});
   text += test::SlideSection(1, Coloured("3947580"), Photo("photo1", still));
   text += test::SlideSection(
@@ -106,6 +144,11 @@ std::string Project() {
       Photo("photo5",
             test::KeyAt(int(kLength) + 200, {"ScaleX=60", "ScaleY=60", "Position=-30,0"}) +
                 test::KeyAt(int(kLength) + 800, {"ScaleX=60", "ScaleY=60", "Position=30,0"})));
+  // A clip of two seconds playing from the slide's start, through both its transitions.
+  text += test::SlideSection(
+      6, Coloured("7368816"),
+      test::ObjectBlock("Video", "video6", {"FileName=clip.mkv", "Duration=2000"},
+                        test::KeyAt(0, {"ScaleX=75", "ScaleY=75"})));
   return text;
 }
 
@@ -145,13 +188,45 @@ class StillTransitions : public ::testing::Test {
  protected:
   StillTransitions() {
     test::ContainerWriter writer;
-    writer.Add("Project.tes", Project()).Add("photo.bmp", Picture(64, 48, 2));
+    writer.Add("Project.tes", Project())
+        .Add("photo.bmp", Picture(64, 48, 2))
+        .Add("clip.mkv", test::VideoClips::Get().Bytes("clip.mkv"));
     writer.WriteFile(Path);
     Loaded = std::make_unique<test::TLoaderSlides>(Path, kWidth, kHeight);
     Controller = Loaded->Controller;
   }
   T3DDrawer* Drawer() const { return Loaded->Drawer(); }
   TTesSlide* Slide(int32_t index) { return Loaded->Slide(index); }
+  TTesVideo* Video() {
+    TTesSlide* slide = Slide(kVideoSlide);
+    return slide && !slide->Items.empty() ? dynamic_cast<TTesVideo*>(slide->Items[0]) : nullptr;
+  }
+  TTesVideoExtractor* Extractor() {
+    TTesVideo* video = Video();
+    return video && video->Wrapper ? video->Wrapper->GetExtractor() : nullptr;
+  }
+  // The clip's frame the video shows at its current time.
+  int32_t VideoFrame() {
+    TTesVideoExtractor* extractor = Extractor();
+    return extractor ? extractor->TIME2FRAMEINDEX(Video()->GETTIMEFOREXTRACTOR()) : -1;
+  }
+  // A drawing waits only so long for the video's frame of its time and then shows the nearest
+  // one decoded: the frame is decoded before, so that both ways draw that very frame.
+  bool AwaitVideoFrame() {
+    TTesVideoExtractor* extractor = Extractor();
+    if (!extractor) return false;
+    // The pictures it decodes into come from the drawer, as on the first drawing.
+    Video()->Wrapper->NEEDYUV(Drawer());
+    const double time = Video()->GETTIMEFOREXTRACTOR();
+    for (int32_t tries = 0; tries < 50; ++tries) {
+      extractor->PRELOAD(time, true);
+      TVideoItem item;
+      const bool exact = extractor->GETITEM(item, 0, time);
+      extractor->RELEASEITEM(item);
+      if (exact) return true;
+    }
+    return false;
+  }
   // The frame at phase ms into the transition from outgoing to incoming, read back top row
   // first; each slide at its own time: the outgoing one from its end, the incoming one from its
   // start, whatever their places in the show.
@@ -160,6 +235,9 @@ class StillTransitions : public ::testing::Test {
     double clock = incoming->SlideStart + phase;
     outgoing->SETTIME(outgoing->SlideEnd + phase, true);
     incoming->SETTIME(clock, true);
+    if (outgoing == Slide(kVideoSlide) || incoming == Slide(kVideoSlide)) {
+      EXPECT_TRUE(AwaitVideoFrame());
+    }
     test::TClockSlide a(clock,
                         {incoming->SlideStart - 1000, incoming->SlideStart, 0, kLength,
                          incoming->SlideStart + kLength},
@@ -214,6 +292,7 @@ TEST_F(StillTransitions, JudgesTheSlidesThatStandStillThroughTheTransition) {
       {"boxes and text on a gradient", 2, true},
       {"a photo moving during the transitions", 3, false},
       {"a photo moving only after the transition", 4, true},
+      {"a video", kVideoSlide, false},
   };
   for (const Case& c : cases) {
     TTesSlide* slide = Slide(c.Slide);
@@ -254,6 +333,8 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
       {"photo on a colour to a moving photo", 0, 3},
       {"a moving photo to boxes and text", 3, 2},
       {"boxes and text to a photo moving later", 2, 4},
+      {"photo on a colour to a video", 0, kVideoSlide},
+      {"a video to photo with a caption", kVideoSlide, 1},
   };
   const double phases[] = {1, 250, 480, 520, 760, 999};
   for (const TKind& kind : Kinds()) {
@@ -266,8 +347,16 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
       Drawer()->StillTransitions = false;
       TRef<TTesFilter> liveTransition = Filter(kind);
       std::vector<std::vector<TFColorA>> live;
-      for (double phase : phases)
+      for (double phase : phases) {
         live.push_back(Paint(liveTransition.get(), outgoing, incoming, phase));
+        // Where the video slide is all but whole, the clip's frame of the time is there: frames
+        // without it would agree and prove nothing.
+        const bool whole =
+            phase == (pair.Incoming == kVideoSlide ? phases[std::size(phases) - 1] : phases[0]);
+        if ((pair.Incoming == kVideoSlide || pair.Outgoing == kVideoSlide) && whole) {
+          EXPECT_GE(VideoShown(live.back(), VideoFrame()), 0.9) << name << " at phase " << phase;
+        }
+      }
       EXPECT_EQ(Drawer()->KEPTSTILLS(), 0) << name;
       Drawer()->StillTransitions = true;
       TRef<TTesFilter> keptTransition = Filter(kind);
@@ -278,7 +367,8 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
         ASSERT_EQ(kept.size(), live[p].size()) << name;
         const int32_t keeping = Drawer()->KEPTSTILLS();
         keptFrames += keeping > 0;
-        EXPECT_FALSE(Drawer()->KEEPS(Slide(3))) << name << " keeps the moving photo";
+        EXPECT_FALSE(Drawer()->KEEPS(Slide(kMovingPhoto))) << name << " keeps the moving photo";
+        EXPECT_FALSE(Drawer()->KEEPS(Slide(kVideoSlide))) << name << " keeps the video";
         // Where every slide was drawn live the frames are the same frames.
         const int tolerance = keeping > 0 ? 2 : 0;
         size_t differing = 0, first = kept.size();
@@ -294,8 +384,9 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
                                  << test::ColourText(live[p][first < kept.size() ? first : 0]);
       }
       // Every kind draws a still slide through a kept picture, but for the push, whose outgoing
-      // slide moves and is drawn live.
-      if (kind.Effect != ekPush || pair.Incoming != 3) {
+      // slide moves and is drawn live: into a moving slide it keeps nothing.
+      if (kind.Effect != ekPush ||
+          (pair.Incoming != kMovingPhoto && pair.Incoming != kVideoSlide)) {
         EXPECT_GT(keptFrames, 0) << name;
       }
       PaintAlone(incoming);

@@ -189,6 +189,11 @@ std::u16string VideoClips::Path16(const std::string& name) const {
   return std::u16string(path.begin(), path.end());
 }
 
+std::string VideoClips::Bytes(const std::string& name) const {
+  const std::vector<uint8_t> bytes = ReadAll(Path(name));
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<uint8_t> VideoClips::Frame(int i) const {
   if (i < 0 || Video.size() < (static_cast<size_t>(i) + 1) * kFrameBytes) return {};
   auto begin = Video.begin() + static_cast<std::ptrdiff_t>(i * kFrameBytes);

@@ -19,6 +19,8 @@ struct VideoClips {
   // comment "hello".
   std::string Path(const std::string& name) const { return Folder + "/" + name; }
   std::u16string Path16(const std::string& name) const;
+  // The bytes of a clip, as a show packs them.
+  std::string Bytes(const std::string& name) const;
   // Frame i of clip.mkv as planar 4:2:0 bytes; empty past the end.
   std::vector<uint8_t> Frame(int i) const;
   // Frame i of a lossy clip (h264.mp4, h264.ts, mpeg4.mp4, mpeg4.ts) as the command line decodes

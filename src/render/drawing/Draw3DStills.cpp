@@ -1,11 +1,14 @@
 // The draw manager's kept pictures of still slides: a slide that stands still through the rest
 // of a transition is rendered once into a texture of the viewport's size and composed from it
 // every frame, through the filter's tiles (a cell) or drawn as it stands (a picture), instead of
-// being drawn again each frame. The textures go when a frame draws no transition.
+// being drawn again each frame. The pictures go when a frame draws no transition; their textures
+// wait as spares for the next transition's pictures, and go when none takes them up.
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 #include "base/math/MVBITUTILS.h"
+#include "base/time/MonotonicClock.h"
 #include "presentation/drawing/TransitionFilter.h"
 #include "presentation/objects/mvTesObjects4.h"
 #include "render/drawing/DrawManager3D2.h"
@@ -20,6 +23,12 @@ int32_t T3DDrawer::KEPTSTILLS() const {
                     [](const TKeptStill& kept) { return kept.Texture != nullptr; }));
 }
 
+int32_t T3DDrawer::SPARESTILLS() const {
+  return static_cast<int32_t>(
+      std::count_if(std::begin(SpareStills), std::end(SpareStills),
+                    [](const TRenderTargetTexture* spare) { return spare != nullptr; }));
+}
+
 bool T3DDrawer::KEEPS(const TDrawItem* item) const {
   return item && std::any_of(std::begin(Stills), std::end(Stills), [item](const TKeptStill& kept) {
            return kept.Item == item && kept.Texture;
@@ -28,10 +37,39 @@ bool T3DDrawer::KEEPS(const TDrawItem* item) const {
 
 void T3DDrawer::DropStills() {
   for (TKeptStill& kept : Stills) {
-    FreeAndNil(kept.Texture);
+    SpareStill(kept.Texture);
     kept = {};
   }
   StillsKey = {};
+}
+
+void T3DDrawer::SpareStill(TRenderTargetTexture*& texture) {
+  if (!texture) return;
+  TRenderTargetTexture** slot = std::find(std::begin(SpareStills), std::end(SpareStills), nullptr);
+  if (slot == std::end(SpareStills)) slot = std::begin(SpareStills);
+  FreeAndNil(*slot);
+  *slot = std::exchange(texture, nullptr);
+  SparesSince = MONOTONICMS();
+}
+
+void T3DDrawer::FreeSpareStills(bool all) {
+  // Long enough for the look-ahead of a transition that follows the ended one.
+  constexpr double kSpareStillsMs = 2000;
+  if (!all && MONOTONICMS() - SparesSince < kSpareStillsMs) return;
+  for (TRenderTargetTexture*& spare : SpareStills) FreeAndNil(spare);
+}
+
+TRenderTargetTexture* T3DDrawer::StillTexture(TSize size, bool premultiplied, bool exact) {
+  // Only a texture the slide fills whole: a larger one would keep an old picture beyond it.
+  for (TRenderTargetTexture*& spare : SpareStills)
+    if (exact && spare && spare->SIZE() == size && spare->PREMULTIPLIED() == premultiplied)
+      return std::exchange(spare, nullptr);
+  // None fits: the ones that did not would only add to the new one.
+  FreeSpareStills(true);
+  ++StillTexturesMade;
+  auto* texture = new TRenderTargetTexture(Screen, size, premultiplied);
+  if (exact) texture->SETEXACTSIZE(size);
+  return texture;
 }
 
 T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem* item, bool cell,
@@ -54,13 +92,13 @@ T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem
   // a slide replaced in the middle is judged afresh.
   if (!ITEMSTILLFOR(item, remaining)) {
     if (slot) {
-      FreeAndNil(slot->Texture);
+      SpareStill(slot->Texture);
       *slot = {};
     }
     return nullptr;
   }
   if (slot && slot->Cell != cell) {
-    FreeAndNil(slot->Texture);
+    SpareStill(slot->Texture);
     *slot = {};
   }
   if (!slot)
@@ -86,8 +124,7 @@ T3DDrawer::TKeptStill* T3DDrawer::KeptStill(TTransitionFilter* filter, TDrawItem
                                          static_cast<int32_t>(h) + CELLBAND}
                                  : TSize{static_cast<int32_t>(MINPOWEROF2(w)),
                                          static_cast<int32_t>(MINPOWEROF2(h))};
-      slot->Texture = new TRenderTargetTexture(Screen, size, !cell);
-      if (anySize) slot->Texture->SETEXACTSIZE(size);
+      slot->Texture = StillTexture(size, !cell, anySize);
     }
     ++KeptRenders;
     slot->Rect = Effecter->RENDERKEPT(

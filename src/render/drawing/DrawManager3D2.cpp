@@ -223,6 +223,7 @@ void T3DDrawer::DISPOSE() {
     FreeAndNil(ShaderStack);
     for (TShader*& shader : Shaders) FreeAndNil(shader);
     DropStills();
+    FreeSpareStills(true);
     FreeAndNil(Effecter);
     FreeAndNil(SharedPool);
     FreeAndNil(HalfPool);
@@ -305,8 +306,11 @@ void T3DDrawer::BEGINDRAW() {
 bool T3DDrawer::ENDDRAW() {
   // The slide effect's cells go back to the shared pool once its transition is over.
   if (!SlideEffectDrawn) DropSlideCells();
-  // So do the kept pictures of still slides.
-  if (!StillsUsed) DropStills();
+  // So do the kept pictures of still slides, their textures after a while.
+  if (!StillsUsed) {
+    DropStills();
+    FreeSpareStills(false);
+  }
   // A snapshot's frame stays in the back buffer for GETBUFFER.
   const bool present = PRESENTSFRAME();
   const bool result = Screen->ENDSCENE(present);

@@ -281,6 +281,10 @@ class T3DDrawer : public TDeviceDrawer {
   int32_t KEPTSTILLS() const;
   // Whether the item is one of them.
   bool KEEPS(const TDrawItem* item) const;
+  // The textures of ended transitions waiting for the next one's pictures (0 to 2), and how many
+  // textures were made for kept pictures since the drawer was made.
+  int32_t SPARESTILLS() const;
+  int64_t STILLTEXTURESMADE() const { return StillTexturesMade; }
   // How many times a slide was rendered into a kept picture, since the drawer was made.
   int64_t KEPTRENDERS() const { return KeptRenders; }
 
@@ -350,8 +354,15 @@ class T3DDrawer : public TDeviceDrawer {
   TKeptStill* KeptStill(TTransitionFilter* filter, TDrawItem* item, bool cell, double remaining);
   // Draws a kept picture where its slide would draw itself.
   void DrawKeptPicture(const TKeptStill& kept);
-  // Frees the kept pictures: their transition ended, or another began.
+  // Lets the kept pictures go: their transition ended, or another began. Their textures wait
+  // as spares for the next transition's pictures.
   void DropStills();
+  // Keeps a kept picture's texture for reuse, in a free spare place or in place of the first.
+  void SpareStill(TRenderTargetTexture*& texture);
+  // A spare texture of the size and kind asked for, or a new one.
+  TRenderTargetTexture* StillTexture(TSize size, bool premultiplied, bool exact);
+  // Frees the spares that no transition took up in time, or all of them.
+  void FreeSpareStills(bool all);
   // Releases and frees every listed frame, outside the unit lock.
   void ReleaseVideoImages();
   // The plain video conversion table, made on first use.
@@ -413,6 +424,11 @@ class T3DDrawer : public TDeviceDrawer {
     TRect Rect;
   };
   TKeptStill Stills[2];
+  // Textures of ended transitions, reused by the next one: the driver may keep a deleted
+  // texture's memory until a later draw, so a new pair each transition would hold three.
+  TRenderTargetTexture* SpareStills[2] = {};
+  double SparesSince = 0;
+  int64_t StillTexturesMade = 0;
   // The transition the kept pictures belong to and the way its slides were drawn into them.
   struct TStillsKey {
     const TTransitionFilter* Filter = nullptr;

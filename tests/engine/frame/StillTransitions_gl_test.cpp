@@ -391,6 +391,8 @@ TEST_F(StillTransitions, KeptPicturesShowWhatTheSlidesDrawnLiveShow) {
       }
       PaintAlone(incoming);
       EXPECT_EQ(Drawer()->KEPTSTILLS(), 0) << name << ": the pictures outlive the transition";
+      // Their textures wait for the next pair's pictures, whose frames above are compared with
+      // the slides drawn live: a reused texture must show nothing of its last picture.
     }
   }
 }
@@ -425,6 +427,27 @@ TEST_F(StillTransitions, PicturesRenderedAheadServeTheTransitionsFrames) {
     EXPECT_EQ(differing, 0u) << "at phase " << phase;
     ++p;
   }
+}
+
+TEST_F(StillTransitions, TheNextTransitionsPicturesTakeTheTexturesOfTheOneThatEnded) {
+  ASSERT_TRUE(Drawer()->GETINITED());
+  // Made anew each transition, the textures would be three at a time: the driver keeps a
+  // deleted one until a later draw.
+  const TKind dissolve = Kinds().front();
+  TRef<TTesFilter> first = Filter(dissolve), second = Filter(dissolve);
+  const int64_t made = Drawer()->STILLTEXTURESMADE();
+  Paint(first.get(), Slide(0), Slide(1), 250);
+  EXPECT_EQ(Drawer()->KEPTSTILLS(), 2);
+  EXPECT_EQ(Drawer()->STILLTEXTURESMADE(), made + 2);
+  PaintAlone(Slide(1));
+  EXPECT_EQ(Drawer()->KEPTSTILLS(), 0);
+  EXPECT_EQ(Drawer()->SPARESTILLS(), 2);
+  // The outgoing slide was the incoming one: now a picture, before a cell; same kinds of
+  // texture, as in every dissolve.
+  Paint(second.get(), Slide(1), Slide(2), 250);
+  EXPECT_EQ(Drawer()->KEPTSTILLS(), 2);
+  EXPECT_EQ(Drawer()->SPARESTILLS(), 0);
+  EXPECT_EQ(Drawer()->STILLTEXTURESMADE(), made + 2) << "new textures beside the spares";
 }
 
 }  // namespace

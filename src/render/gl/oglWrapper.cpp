@@ -908,7 +908,7 @@ bool TSoftwareVertexList::SETITEMS(int32_t start, const TVertexParams* items, in
   return true;
 }
 
-void TSoftwareVertexList::DORENDERVERTEXLIST(TDrawFlags flags, int32_t /*textures*/) {
+void TSoftwareVertexList::DORENDERVERTEXLIST(TDrawFlags flags, int32_t textures) {
   TOpenGLRenderer* renderer = Renderer.load();
   TGLShaderProgram* program = renderer ? renderer->GETPROGRAM() : nullptr;
   const uint8_t* block = Block.data();
@@ -934,7 +934,10 @@ void TSoftwareVertexList::DORENDERVERTEXLIST(TDrawFlags flags, int32_t /*texture
       GL.ClientActiveTexture(GL_TEXTURE0 + stage);
       GL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
       GL.TexCoordPointer(2, GL_FLOAT, 0, block + Info.TexCoords[stage]);
-      if (program && !program->SETUNIFORM1I("tex" + std::to_string(stage), stage))
+      // A list keeps the stages of its widest draw (a video's three): only a stage this draw
+      // binds is missed when its shader has no sampler for it.
+      if (program && !program->SETUNIFORM1I("tex" + std::to_string(stage), stage) &&
+          stage < textures)
         WriteMissingSampler(stage);
     }
   }

@@ -82,6 +82,41 @@ TEST(ShaderPrograms, CompileFailurePrintsTheLogAndLinkFailurePrintsNothing) {
   }
 }
 
+// The video's vertex lists carry three stages of coordinates; a later draw of one texture
+// through them under a one-sampler shader is not short of a sampler.
+TEST(ShaderPrograms, OnlyTheStagesADrawBindsAreMissedWithoutASampler) {
+  THeadlessRenderer renderer(8, 8);
+  ASSERT_TRUE(renderer.get());
+  TRef<T3DShader> shader(renderer->REGISTERSHADER(R"(#version 120
+uniform sampler2D tex0;
+void main() { gl_FragColor = texture2D(tex0, gl_TexCoord[0].xy); }
+)",
+                                                  ST_FRAGMENT));
+  ASSERT_TRUE(shader);
+  TRef<T3DTexture> texture(renderer->CREATETEXTURE(TT_COLOR32, 1, 1, false));
+  test::FillTexture(texture.get(), {{0, 0, 255, 255}});
+  TRef<T3DVertexList> quad(
+      MakeQuadList(renderer.get(), ClipQuad(-1, -1, 1, 1, {255, 255, 255, 255}), 3));
+  T3DTexture* textures[] = {texture.get(), texture.get()};
+  struct Case {
+    int32_t Bound;
+    const char* Printed;
+  };
+  const Case cases[] = {
+      {1, ""},
+      {2, "Uniform with name \"tex1\" is not declared in shader program\n"},
+  };
+  renderer->BEGINSCENE();
+  ASSERT_TRUE(renderer->SETSHADER(shader.get()));
+  for (const Case& c : cases) {
+    test::CaptureStdout out;
+    EXPECT_TRUE(renderer->DRAWPRIMITIVE(textures, c.Bound, quad.get(), DF_TEXTURED));
+    EXPECT_EQ(out.Finish(), c.Printed) << c.Bound << " bound";
+  }
+  renderer->SETSHADER(nullptr);
+  renderer->ENDSCENE();
+}
+
 TEST(ShaderPrograms, UndeclaredUniformsAndSamplersAreRefused) {
   THeadlessRenderer renderer(8, 8);
   ASSERT_TRUE(renderer.get());

@@ -53,8 +53,10 @@ void T3DDrawer::SpareStill(TRenderTargetTexture*& texture) {
 }
 
 void T3DDrawer::FreeSpareStills(bool all) {
-  // Long enough for the look-ahead of a transition that follows the ended one.
-  constexpr double kSpareStillsMs = 2000;
+  // Long enough for the next transition of most shows: a slide that moves is not rendered ahead,
+  // and its transition making new textures while the driver still holds a deleted one would
+  // hold three.
+  constexpr double kSpareStillsMs = 10000;
   if (!all && MONOTONICMS() - SparesSince < kSpareStillsMs) return;
   for (TRenderTargetTexture*& spare : SpareStills) FreeAndNil(spare);
 }

@@ -10,6 +10,7 @@
 //   longest_over_median     the goal: at most 2 while a loader works
 //   runs                    transitions seen (a hitch longer than a still would split one)
 //   first_median, first_longest   of the drawing times of the runs' first frames
+//   first_longest_over_median     the goal: at most 2.5 (the first frame is no hitch)
 //   loader_frames, _median, _longest, _longest_over_median (over the median of all frames)
 //                           the frames whose span meets a phase of the slide window that the
 //                           trace writes: prepare, deliver (which waits for the engine's next
@@ -184,6 +185,7 @@ void Report(benchmark::State& state, const std::string& prefix, const TFrameGaps
   state.counters[prefix + "runs"] = runs.Runs;
   state.counters[prefix + "first_median"] = Percentile(firsts, 0.5);
   state.counters[prefix + "first_longest"] = Percentile(firsts, 1);
+  state.counters[prefix + "first_longest_over_median"] = over(Percentile(firsts, 1));
   state.counters[prefix + "loader_frames"] = double(loader.size());
   state.counters[prefix + "loader_median"] = Percentile(loader, 0.5);
   state.counters[prefix + "loader_longest"] = Percentile(loader, 1);

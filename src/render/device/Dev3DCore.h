@@ -192,6 +192,9 @@ class T3DRenderer : public TRefObject {
   // nothing of it reaches the window. Asked on the thread that draws.
   virtual bool GETROOMTODRAW() const { return true; }
   virtual bool ENDSCENE() { return false; }
+  // Sends the drawing queued so far to be carried out now instead of when its pictures are next
+  // read; returns without waiting for it where the device can.
+  virtual void FLUSH() {}
   virtual bool PRESENT(const TRect* /*dest*/, const TRect* /*src*/, int32_t /*count*/) {
     return false;
   }

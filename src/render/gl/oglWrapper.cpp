@@ -259,6 +259,12 @@ bool TOpenGLRenderer::ENDSCENE() {
   return true;
 }
 
+void TOpenGLRenderer::FLUSH() {
+  if (!MAKECURRENT() || !GL.Flush) return;
+  GL.Flush();
+  LOGGLERROR("TOpenGLRenderer.FLUSH: glFlush");
+}
+
 bool TOpenGLRenderer::PRESENT(const TRect* /*dest*/, const TRect* /*src*/, int32_t /*count*/) {
   // A skipped frame leaves the window's last picture.
   if (!RoomToDraw) return false;

@@ -107,6 +107,7 @@ class TOpenGLRenderer : public T3DRenderer {
   bool BEGINSCENE() override;
   bool GETROOMTODRAW() const override { return RoomToDraw; }
   bool ENDSCENE() override;
+  void FLUSH() override;
   bool PRESENT(const TRect* dest, const TRect* src, int32_t count) override;
   bool CLEAR(const TRect* rects, int32_t count, TFColorA color, float depth,
              TClearFlags flags) override;

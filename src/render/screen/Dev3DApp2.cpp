@@ -728,6 +728,9 @@ bool T3DScreen::ENDSCENE(bool present) {
   if (present) {
     TRect whole = GETRTRECT();
     ok = Renderer->PRESENT(&whole, &whole, 1) && ok;
+  } else {
+    // Drawn ahead: its pictures are made now, not inside the frame that first shows them.
+    Renderer->FLUSH();
   }
   return ok;
 }

@@ -328,6 +328,26 @@ TEST_F(ScreenTest, AFreedDeviceLeavesTheScreenWithoutWindow) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"No window to draw"}));
 }
 
+TEST_F(ScreenTest, AnUnshownSceneGoesToTheDriverWithItsLastBatchAndAShownOneIsPresented) {
+  TRef<TSolidTexture> texture(new TSolidTexture(Screen, {16, 16}));
+  TCustomTexture* textures[] = {texture.get()};
+  auto scene = [&](bool present) {
+    Screen->BEGINSCENE();
+    Screen->VERTEXBUFFER()->BEGINPAINT(textures, 1);
+    AddTriangles(Screen->VERTEXBUFFER(), 2);
+    return Screen->ENDSCENE(present);
+  };
+  // Drawn ahead: what is still buffered is drawn, then sent on, not left for the next frame.
+  EXPECT_TRUE(scene(false));
+  EXPECT_EQ(Spy()->Flushes, 1);
+  EXPECT_EQ(Spy()->DrawsAtFlush, 1u);
+  EXPECT_EQ(Spy()->Presents, 0);
+  // A frame's presenting sends its drawing on by itself.
+  EXPECT_TRUE(scene(true));
+  EXPECT_EQ(Spy()->Presents, 1);
+  EXPECT_EQ(Spy()->Flushes, 1);
+}
+
 TEST_F(ScreenTest, ClearingReachesOnePixelBeyondEveryEdgeAndClearExOnlyItsRectangle) {
   Screen->BEGINSCENE();
   const TFColorA grey{50, 60, 70, 255};

@@ -91,6 +91,10 @@ class TSpyRenderer : public T3DRenderer {
     return true;
   }
   bool ENDSCENE() override { return true; }
+  void FLUSH() override {
+    ++Flushes;
+    DrawsAtFlush = Draws.size();
+  }
   bool PRESENT(const TRect*, const TRect*, int32_t) override {
     ++Presents;
     return true;
@@ -124,7 +128,9 @@ class TSpyRenderer : public T3DRenderer {
   std::vector<TVertexParams> SeenVertices;
   TTransformMatrix Matrices[3];
   int32_t Scenes = 0, TexturesMade = 0, TextureAttempts = 0, ShadersRegistered = 0;
-  int32_t VertexListsMade = 0, Presents = 0;
+  int32_t VertexListsMade = 0, Presents = 0, Flushes = 0;
+  // How many draws there were at the last flush.
+  size_t DrawsAtFlush = 0;
 
  private:
   // The back buffer: the drawable's size.

@@ -13,6 +13,7 @@
 // axis and a diagonal, flat and in depth. Both slides say they stand still, so that the draw
 // manager renders each once a transition and composes the kept pictures every frame; with
 // SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it did before it kept them.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -274,8 +275,13 @@ void BM_BareEglCrossFadeThroughTarget1080p(benchmark::State& state) {
 // The first frame uploads the pictures' tiles and makes the effecter; later ones only draw.
 void EngineFrames(benchmark::State& state, TTesFilter* transition) {
   gScene->EngineFrame(transition);
+  T3DDrawer* drawer = gScene->Controller->DRAWER();
+  const int64_t rendered = drawer->KEPTRENDERS();
   for (auto _ : state) gScene->EngineFrame(transition);
   state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+  // Slides rendered into kept pictures a frame after the first: 0 where the pictures serve.
+  state.counters["kept_renders"] =
+      static_cast<double>(drawer->KEPTRENDERS() - rendered) / std::max<double>(state.iterations(), 1);
 }
 
 void BM_EngineCrossFade1080p(benchmark::State& state) {

@@ -13,7 +13,10 @@
 // axis and a diagonal, flat and in depth. Both slides say they stand still, so that the draw
 // manager renders each once a transition and composes the kept pictures every frame; with
 // SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it did before it kept them.
+// Each engine benchmark also draws a bare two-quad frame after each of its own, untimed, and
+// reports its frames over those (`over_bare`): the ratio of two stretches of the same seconds.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -277,8 +280,25 @@ void EngineFrames(benchmark::State& state, TTesFilter* transition) {
   gScene->EngineFrame(transition);
   T3DDrawer* drawer = gScene->Controller->DRAWER();
   const int64_t rendered = drawer->KEPTRENDERS();
-  for (auto _ : state) gScene->EngineFrame(transition);
+  // A bare two-quad frame follows each engine frame, off the benchmark's clock: this machine's
+  // speed drifts between the seconds one benchmark and the next run, not between two frames.
+  using TClock = std::chrono::steady_clock;
+  TClock::duration engine{}, bare{};
+  for (auto _ : state) {
+    const TClock::time_point start = TClock::now();
+    gScene->EngineFrame(transition);
+    const TClock::time_point drawn = TClock::now();
+    state.PauseTiming();
+    gScene->ReferenceFrame(false);
+    bare += TClock::now() - drawn;
+    engine += drawn - start;
+    state.ResumeTiming();
+  }
   state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+  // The engine's time a frame over the bare loop's, both from the same stretch of the run.
+  const double bareSeconds = std::chrono::duration<double>(bare).count();
+  state.counters["over_bare"] =
+      bareSeconds > 0 ? std::chrono::duration<double>(engine).count() / bareSeconds : 0;
   // Slides rendered into kept pictures a frame after the first: 0 where the pictures serve.
   state.counters["kept_renders"] =
       static_cast<double>(drawer->KEPTRENDERS() - rendered) / std::max<double>(state.iterations(), 1);

@@ -387,6 +387,8 @@ void TD3DTriTile::Add(const T3DPoint (&points)[3], const TFColorA (&colours)[3],
 }
 
 void TD3DTriTile::ADDTRANSTRIANGLE(TTriPoints points) {
+  // Blended over what lies under it, a triangle with no opacity at any corner changes no pixel.
+  if (AlphaOf(points[0].V) == 0 && AlphaOf(points[1].V) == 0 && AlphaOf(points[2].V) == 0) return;
   const TRect& edge = Effecter->InitRect;
   T3DPoint positions[3];
   TFloatPoint texture[3];

@@ -97,6 +97,24 @@ TEST_F(Effecter, EdgeVerticesMoveOutWithTheirAlphaAndTheTextureFollows) {
   EXPECT_FLOAT_EQ(v[0].Tex[0].U, v[2].Tex[0].U);
 }
 
+// A mesh covers the whole picture, and outside what it reveals every corner is clear: those
+// triangles would cost a blend that changes no pixel.
+TEST_F(Effecter, ATriangleClearAtEveryCornerIsLeftOutAndOneCornerOfOpacityKeepsItsTriangle) {
+  Fx->INITCELLS(false);
+  const auto draws = During([&] {
+    TEffTile* tile = Tile();
+    tile->BEGINDRAW(true, false);
+    const TPointInfo clear[3] = {{1, 1, 0}, {30, 1, 0.9f}, {1, 30, -5}};
+    const TPointInfo faint[3] = {{1, 1, 0}, {30, 1, 0}, {30, 30, 1}};
+    tile->ADDTRANSTRIANGLE(clear);
+    tile->ADDTRANSTRIANGLE(faint);
+    tile->ENDDRAW();
+  });
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].Vertices.size(), 3u);
+  EXPECT_EQ(draws[0].Vertices[2].Color, (TFColorA{255, 255, 255, 1}));
+}
+
 TEST_F(Effecter, MapTrianglesAreGreyByValueAndColourTrianglesUntextured) {
   Fx->INITCELLS(false);
   const auto draws = During([&] {

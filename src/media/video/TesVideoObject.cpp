@@ -160,7 +160,12 @@ const TVideoItem& TExtractorWrapper::GETVIDEOITEM(double time, double displayRat
       Extractor->GETITEM(Lent, displayRate, time);
       // The wait is bounded, and a slow first decode outlasts it: a picture that holds no frame
       // yet would show whatever its planes held, so nothing is lent until one is decoded.
-      if (Lent.Image && Lent.Index < 0) Extractor->RELEASEITEM(Lent);
+      if (Lent.Image && Lent.Index < 0) {
+        Extractor->RELEASEITEM(Lent);
+        // GETITEM has just asked for the frame after this one; a decoder still busy would take
+        // that next and then idle, and the frame this draw needs would never come.
+        Extractor->PRELOAD(time, false);
+      }
     }
   }
   if (Lent.Image) ++Holders;

@@ -60,7 +60,8 @@ class TExtractorWrapper : public sp::TExtractorWrapper {
   // ask waits (boundedly) until the frame is there.
   void PRELOAD(double time, bool force);
   // The frame for time, lent until RELEASEVIDEOITEM; every call counts one more holder. No
-  // picture while none holds a decoded frame yet. Engine thread only.
+  // picture while none holds a decoded frame yet; the frame for time then stays the one asked
+  // for. Engine thread only.
   const TVideoItem& GETVIDEOITEM(double time, double displayRate);
   void RELEASEVIDEOITEM();
 

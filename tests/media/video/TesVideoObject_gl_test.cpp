@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContainerWriter.h"
@@ -245,7 +246,16 @@ class VideoObjectGl : public ::testing::Test {
     TTesVideoExtractor* extractor = video->Wrapper->GetExtractor();
     return source && extractor &&
            source->WaitHeld(extractor->TIME2FRAMEINDEX(video->LOCALTIME2EXTRACTORTIME(0)),
-                            std::chrono::seconds(10));
+                            std::chrono::seconds(10)) &&
+           Settled(extractor);
+  }
+
+  // The watch sees a picture filled a moment before the decoder hands it back: waits until both
+  // pictures are in the cache again, where a played draw looks, none being lent.
+  static bool Settled(TTesVideoExtractor* extractor) {
+    for (int32_t i = 0; i < 1000 && extractor->CACHECOUNT() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return extractor->CACHECOUNT() == 2;
   }
 
   // Asks the decoder for the frame and waits until it is there.
@@ -441,6 +451,25 @@ TEST_F(VideoObjectGl, NothingIsDrawnUntilTheFirstFrameIsDecoded) {
   TWatchedSource::SetClosed(false);
   ASSERT_TRUE(Preloaded(video));
   EXPECT_TRUE(ShowsFrame(DrawAt(0, false), Reference(0)));
+}
+
+TEST_F(VideoObjectGl, ADrawThatFoundNoFrameHasItsOwnFrameDecodedOnceTheDecoderIsFree) {
+  ASSERT_TRUE(VideoClips::Get().Made());
+  ASSERT_TRUE(Drawer->GETINITED());
+  // The decoder is held on the preload's frame 0 (or on whatever it took first) while the show
+  // plays on to 1 s: the draw's bounded wait gives up, and it also asks for frame 26 ahead.
+  TWatchedSource::SetClosed(true);
+  TTesVideo* video = Load({"FileName=clip.mkv", "Duration=2000"});
+  ASSERT_NE(video, nullptr);
+  auto* source = dynamic_cast<TWatchedSource*>(video->Wrapper->GetSource());
+  ASSERT_NE(source, nullptr);
+  DrawAt(1000, false);
+  EXPECT_TRUE(video->GETMODIFIED());
+  TWatchedSource::SetClosed(false);
+  // Frame 25 is the one the slide waits for; the one after it is of no use before its time.
+  ASSERT_TRUE(source->WaitHeld(25, std::chrono::seconds(10)));
+  ASSERT_TRUE(Settled(video->Wrapper->GetExtractor()));
+  EXPECT_TRUE(ShowsFrame(DrawAt(1000, false), Reference(25)));
 }
 
 TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {

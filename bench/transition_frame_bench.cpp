@@ -280,8 +280,8 @@ void EngineFrames(benchmark::State& state, TTesFilter* transition) {
   gScene->EngineFrame(transition);
   T3DDrawer* drawer = gScene->Controller->DRAWER();
   const int64_t rendered = drawer->KEPTRENDERS();
-  // A bare two-quad frame follows each engine frame, off the benchmark's clock: this machine's
-  // speed drifts between the seconds one benchmark and the next run, not between two frames.
+  // A bare two-quad frame follows each engine frame, off the benchmark's clock: the machine's
+  // speed drifts over a run, so the ratio is taken from frames drawn side by side.
   using TClock = std::chrono::steady_clock;
   TClock::duration engine{}, bare{};
   for (auto _ : state) {

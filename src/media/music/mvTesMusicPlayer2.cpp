@@ -311,6 +311,7 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     : Source(source),
       OwnsSource(ownsSource),
       ClockLock(new TSafeCriticalSection),
+      VolumeLock(new TSafeCriticalSection),
       EmptyList(new TPlayList(false)) {
   SP_ASSERT(source != nullptr, "No TesSource for TesMusicPlayer");
   if (source) {
@@ -343,6 +344,7 @@ void TTesMusicPlayer::DISPOSE() {
   FileAccessor.Reset();
   Operator.Reset();
   ClockLock.Reset();
+  VolumeLock.Reset();
   if (OwnsSource && Source) Free(Source);
   Source = nullptr;
 }
@@ -415,13 +417,12 @@ double TTesMusicPlayer::GETCURTIME() {
   return GETCURTIMEEX(persist);
 }
 
-float TTesMusicPlayer::GETVOLUME() {
-  TCriticalSectionHold hold(*ClockLock);
-  return Output ? Output->GETVOLUME() : 0.0f;
-}
+float TTesMusicPlayer::GETVOLUME() { return Volume.load(); }
 
 void TTesMusicPlayer::SETVOLUME(float volume) {
-  TCriticalSectionHold hold(*ClockLock);
+  // The output sets each channel, which may take long: not under ClockLock, which the clock's
+  // readers wait for. VolumeLock keeps the output from changing meanwhile.
+  TCriticalSectionHold hold(*VolumeLock);
   Volume = volume;
   if (Output) Output->SETVOLUME(volume);
 }
@@ -672,18 +673,21 @@ void TTesMusicPlayer::AskAgainFrom(double time) {
 }
 
 void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
+  // A volume set meanwhile either is in Volume before the new output takes it here, or waits
+  // for the switch and then reaches the new output: none is lost.
+  TCriticalSectionHold volume(*VolumeLock);
   {
     TCriticalSectionHold hold(*ClockLock);
     // The show time heard now stays where it is: the pictures show it.
     const double heard = HeardLocked();
     std::swap(Output, output);
-    if (Output) Output->SETVOLUME(Volume);
     if (Running) {
       Offset = (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - heard;
       RunFrom = heard;
     }
     RealTimeClock = Output && Output->GETREALTIMECLOCK();
   }
+  if (Output) Output->SETVOLUME(Volume);
   // The pace was measured on the other clock.
   Pace.clear();
   LastPersist = GETPERSISTTIME();

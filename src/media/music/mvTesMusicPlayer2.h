@@ -16,9 +16,10 @@
 // SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
 // play item. The loader's thread meets the player only through the two event queues. ClockLock
-// guards Running, Offset, RunFrom, Barrier, Volume and which output Output is (the player's
-// thread alone changes it, under the lock). Without a running thread (before START, after STOP)
-// the player may be driven by PASS from one thread.
+// guards Running, Offset, RunFrom, Barrier and which output Output is (the player's thread alone
+// changes it, under ClockLock and VolumeLock). VolumeLock keeps a volume set and a change of
+// output one after the other, and is taken before ClockLock. Without a running thread (before
+// START, after STOP) the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -178,6 +179,7 @@ class TTesMusicPlayer : public TTesThread {
   // the clock starts it stands at the start time until the first sound is heard; never beyond
   // the barrier.
   double GETHEARDTIME();
+  // The volume last set, which the output has or the next one gets.
   float GETVOLUME();
   void SETVOLUME(float volume);
 
@@ -273,6 +275,7 @@ class TTesMusicPlayer : public TTesThread {
   // OnRealTimeClock: set with Output.
   std::atomic<bool> RealTimeClock{false};
   TRef<TSafeCriticalSection> ClockLock;
+  TRef<TSafeCriticalSection> VolumeLock;
   // Guarded by ClockLock; written on the player's thread only.
   bool Running = false;
   // While running: the audio clock at show time 0; while held: the held show time.
@@ -294,8 +297,8 @@ class TTesMusicPlayer : public TTesThread {
   // The music that follows the audio clock, put back by a stall to where it stood at the held
   // time: until the clock runs again, a move of that time moves it too.
   std::vector<int32_t> StallRewound;
-  // The volume last set, for an output to come.
-  float Volume = 1.0f;
+  // The volume last set, for an output to come; written under VolumeLock.
+  std::atomic<float> Volume{1.0f};
   // Player thread only: the output went away, and the look for a new one.
   bool Lost = false;
   double NextLook = 0;

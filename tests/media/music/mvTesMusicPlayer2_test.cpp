@@ -490,7 +490,10 @@ TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
   Pass();
   Pass();
   EXPECT_TRUE(Player->Ready);
-  EXPECT_EQ(Player->GETVOLUME(), 0.0f);
+  // The volume is kept for an output to come, and read as it was set.
+  EXPECT_EQ(Player->GETVOLUME(), 1.0f);
+  Player->SETVOLUME(0.3f);
+  EXPECT_EQ(Player->GETVOLUME(), 0.3f);
 }
 
 // ---- An output that goes away
@@ -573,7 +576,9 @@ TEST_F(LostOutput, AnOutputThatComesBackTakesTheClockOnceItRunsAndTheMusicPlaysA
   RunFor(20000);
   // 1, 3, 7 and 15 s after the loss.
   EXPECT_EQ(looks, 4);
+  // The volume set while silent is what is read back, and what the next output gets.
   Player->SETVOLUME(0.5f);
+  EXPECT_EQ(Player->GETVOLUME(), 0.5f);
   TRef<test::FakeOutputPlayer> back(new test::FakeOutputPlayer);
   back->RealTime = true;
   next = back.get();

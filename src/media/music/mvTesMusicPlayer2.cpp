@@ -709,32 +709,51 @@ void TTesMusicPlayer::LoseOutput(double now) {
   AskAgainFrom(time);
 }
 
+void TTesMusicPlayer::LookLater(double now) {
+  Candidate.Reset();
+  LookWait = std::min(LookWait * 2, kLongestLookMs);
+  NextLook = now + LookWait;
+}
+
 void TTesMusicPlayer::TryNewOutput(double now) {
   if (!Candidate) {
     if (now < NextLook) return;
     Candidate = OpenOutput();
     if (!Candidate) {
-      LookWait = std::min(LookWait * 2, kLongestLookMs);
-      NextLook = now + LookWait;
+      LookLater(now);
       return;
     }
+    CandidateDeadline = now + kCandidateMs;
     CandidateRunsSince = -1;
   }
   if (Candidate->GETLOST()) {
-    Candidate.Reset();
-    NextLook = now + LookWait;
+    LookLater(now);
     return;
   }
-  // Its clock starts with the first reading; it counts once it keeps pace with real time.
+  if (CandidateKeepsPace(now)) {
+    AdoptOutput();
+    return;
+  }
+  if (now < CandidateDeadline) return;
+  LOG()->NUM(u"TTesMusicPlayer: a new sound output was let go: its clock did not keep real time's "
+             u"pace within ",
+             kCandidateMs, u" ms of its opening");
+  LookLater(now);
+}
+
+bool TTesMusicPlayer::CandidateKeepsPace(double now) {
+  // Its clock starts with the first reading.
   const double clock = Candidate->GETTIME();
-  if (clock <= 0) return;
+  if (clock <= 0) return false;
   if (CandidateRunsSince < 0 ||
       std::abs((clock - CandidateRunsFrom) - (now - CandidateRunsSince)) > kStallMs) {
+    // It first moved, or it stood or burst since: the span starts again here.
     CandidateRunsSince = now;
     CandidateRunsFrom = clock;
-    return;
+    return false;
   }
-  if (now - CandidateRunsSince >= kSettleMs) AdoptOutput();
+  const double real = now - CandidateRunsSince;
+  return real >= kSettleMs && std::abs(clock - CandidateRunsFrom - real) <= kPaceTolerance * real;
 }
 
 void TTesMusicPlayer::AdoptOutput() {

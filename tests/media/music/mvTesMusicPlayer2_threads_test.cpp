@@ -262,9 +262,13 @@ TEST(MusicPlayerOnTheDevice, TheClockIsReadWhileAChannelHoldsUpTheVolume) {
   test::TempFolder folder;
   {
     TRef<TMusicPlayerClass> output(new TMusicPlayerClass(new test::FakeSpeakerDevice(&speakers)));
-    test::OutputBehindHook hook(output.get());
     TRef<TTesSource> source = test::MakeSource(test::MusicShowText({{60000}}));
-    TRef<TTesMusicPlayer> player(new TTesMusicPlayer(source.get(), false));
+    TRef<TTesMusicPlayer> player;
+    {
+      // Hooks change only while no thread runs: the channel killer runs until the end.
+      test::OutputBehindHook hook(output.get());
+      player.Reset(new TTesMusicPlayer(source.get(), false));
+    }
     ASSERT_EQ(player->Output.get(), output.get());
     // The show has no files of its own: the test's sound is read from the disc.
     output->SETONGETSTREAM([](TObject*, const std::u16string& name) {

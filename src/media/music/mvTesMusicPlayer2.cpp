@@ -311,6 +311,7 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     : Source(source),
       OwnsSource(ownsSource),
       ClockLock(new TSafeCriticalSection),
+      VolumeLock(new TSafeCriticalSection),
       EmptyList(new TPlayList(false)) {
   SP_ASSERT(source != nullptr, "No TesSource for TesMusicPlayer");
   if (source) {
@@ -343,6 +344,7 @@ void TTesMusicPlayer::DISPOSE() {
   FileAccessor.Reset();
   Operator.Reset();
   ClockLock.Reset();
+  VolumeLock.Reset();
   if (OwnsSource && Source) Free(Source);
   Source = nullptr;
 }
@@ -415,13 +417,12 @@ double TTesMusicPlayer::GETCURTIME() {
   return GETCURTIMEEX(persist);
 }
 
-float TTesMusicPlayer::GETVOLUME() {
-  TCriticalSectionHold hold(*ClockLock);
-  return Output ? Output->GETVOLUME() : 0.0f;
-}
+float TTesMusicPlayer::GETVOLUME() { return Volume.load(); }
 
 void TTesMusicPlayer::SETVOLUME(float volume) {
-  TCriticalSectionHold hold(*ClockLock);
+  // The output sets each channel, which may take long: not under ClockLock, which the clock's
+  // readers wait for. VolumeLock keeps the output from changing meanwhile.
+  TCriticalSectionHold hold(*VolumeLock);
   Volume = volume;
   if (Output) Output->SETVOLUME(volume);
 }
@@ -672,18 +673,21 @@ void TTesMusicPlayer::AskAgainFrom(double time) {
 }
 
 void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
+  // A volume set meanwhile either is in Volume before the new output takes it here, or waits
+  // for the switch and then reaches the new output: none is lost.
+  TCriticalSectionHold volume(*VolumeLock);
   {
     TCriticalSectionHold hold(*ClockLock);
     // The show time heard now stays where it is: the pictures show it.
     const double heard = HeardLocked();
     std::swap(Output, output);
-    if (Output) Output->SETVOLUME(Volume);
     if (Running) {
       Offset = (Output ? Output->GETHEARDTIME() : mvTesMusicPlayer2::MONOTONICTIME()) - heard;
       RunFrom = heard;
     }
     RealTimeClock = Output && Output->GETREALTIMECLOCK();
   }
+  if (Output) Output->SETVOLUME(Volume);
   // The pace was measured on the other clock.
   Pace.clear();
   LastPersist = GETPERSISTTIME();
@@ -705,32 +709,51 @@ void TTesMusicPlayer::LoseOutput(double now) {
   AskAgainFrom(time);
 }
 
+void TTesMusicPlayer::LookLater(double now) {
+  Candidate.Reset();
+  LookWait = std::min(LookWait * 2, kLongestLookMs);
+  NextLook = now + LookWait;
+}
+
 void TTesMusicPlayer::TryNewOutput(double now) {
   if (!Candidate) {
     if (now < NextLook) return;
     Candidate = OpenOutput();
     if (!Candidate) {
-      LookWait = std::min(LookWait * 2, kLongestLookMs);
-      NextLook = now + LookWait;
+      LookLater(now);
       return;
     }
+    CandidateDeadline = now + kCandidateMs;
     CandidateRunsSince = -1;
   }
   if (Candidate->GETLOST()) {
-    Candidate.Reset();
-    NextLook = now + LookWait;
+    LookLater(now);
     return;
   }
-  // Its clock starts with the first reading; it counts once it keeps pace with real time.
+  if (CandidateKeepsPace(now)) {
+    AdoptOutput();
+    return;
+  }
+  if (now < CandidateDeadline) return;
+  LOG()->NUM(u"TTesMusicPlayer: a new sound output was let go: its clock did not keep real time's "
+             u"pace within ",
+             kCandidateMs, u" ms of its opening");
+  LookLater(now);
+}
+
+bool TTesMusicPlayer::CandidateKeepsPace(double now) {
+  // Its clock starts with the first reading.
   const double clock = Candidate->GETTIME();
-  if (clock <= 0) return;
+  if (clock <= 0) return false;
   if (CandidateRunsSince < 0 ||
       std::abs((clock - CandidateRunsFrom) - (now - CandidateRunsSince)) > kStallMs) {
+    // It first moved, or it stood or burst since: the span starts again here.
     CandidateRunsSince = now;
     CandidateRunsFrom = clock;
-    return;
+    return false;
   }
-  if (now - CandidateRunsSince >= kSettleMs) AdoptOutput();
+  const double real = now - CandidateRunsSince;
+  return real >= kSettleMs && std::abs(clock - CandidateRunsFrom - real) <= kPaceTolerance * real;
 }
 
 void TTesMusicPlayer::AdoptOutput() {

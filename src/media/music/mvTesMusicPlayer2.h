@@ -8,17 +8,19 @@
 //
 // An output that goes away while the show plays (its sound server ended) hands the clock to the
 // system's, from the show time heard then: the show goes on silent at its own pace. Now and then
-// the player looks for an output again; one that opens takes the clock back once its own runs,
-// and the sounds are asked for again from there.
+// the player looks for an output again; one that opens takes the clock back once its own keeps
+// real time's pace, and the sounds are asked for again from there; one whose clock does not
+// within a few seconds is let go.
 //
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
 // SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
 // play item. The loader's thread meets the player only through the two event queues. ClockLock
-// guards Running, Offset, RunFrom, Barrier, Volume and which output Output is (the player's
-// thread alone changes it, under the lock). Without a running thread (before START, after STOP)
-// the player may be driven by PASS from one thread.
+// guards Running, Offset, RunFrom, Barrier and which output Output is (the player's thread alone
+// changes it, under ClockLock and VolumeLock). VolumeLock keeps a volume set and a change of
+// output one after the other, and is taken before ClockLock. Without a running thread (before
+// START, after STOP) the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -143,13 +145,19 @@ class TTesMusicPlayer : public TTesThread {
   // stall (the process or the sound output stood, or the output caught up in a burst), ms.
   static constexpr double kStallMs = 300;
   // After an output went away: the wait before the first look for a new one, doubled after each
-  // look that finds none up to the longest (each look may cost the sound library a line on
-  // standard error), ms.
+  // look that finds none or lets its output go, up to the longest (each look may cost the sound
+  // library a line on standard error), ms.
   static constexpr double kFirstLookMs = 1000;
   static constexpr double kLongestLookMs = 60000;
-  // A new output's clock takes over once it has run this long at real time's pace, ms: a sound
-  // server's stream may stand for a second or more before it starts.
+  // A new output's clock takes over once it has run at least this long at real time's pace, ms.
   static constexpr double kSettleMs = 500;
+  // Its pace: within this share of real time over the span it ran. A sound card's crystal keeps
+  // within a fraction of a percent; the readings' mixer steps weigh less as the span grows.
+  static constexpr double kPaceTolerance = 0.05;
+  // A new output whose clock has not taken over this long after it opened is let go, ms: a sound
+  // server's stream may stand for a second or two before it starts, and this leaves room for
+  // that and the settling after it, while a broken output holds up the look no longer.
+  static constexpr double kCandidateMs = 5000;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -178,6 +186,7 @@ class TTesMusicPlayer : public TTesThread {
   // the clock starts it stands at the start time until the first sound is heard; never beyond
   // the barrier.
   double GETHEARDTIME();
+  // The volume last set, which the output has or the next one gets.
   float GETVOLUME();
   void SETVOLUME(float volume);
 
@@ -246,8 +255,12 @@ class TTesMusicPlayer : public TTesThread {
   // own runs.
   void WatchOutput(double now);
   void LoseOutput(double now);
-  // The look for a new output, and the watch of its clock until it runs.
+  // The look for a new output, and the watch of its clock until it keeps pace or its time is up.
   void TryNewOutput(double now);
+  // The new output's clock has run at real time's pace for long enough.
+  bool CandidateKeepsPace(double now);
+  // The look found no output, or lets its output go: the next waits twice as long.
+  void LookLater(double now);
   void AdoptOutput();
   // The clock goes on from the show time heard now on `output`'s clock (nil: the system's).
   void SwitchClock(TRef<TMusicPlayer> output);
@@ -273,6 +286,7 @@ class TTesMusicPlayer : public TTesThread {
   // OnRealTimeClock: set with Output.
   std::atomic<bool> RealTimeClock{false};
   TRef<TSafeCriticalSection> ClockLock;
+  TRef<TSafeCriticalSection> VolumeLock;
   // Guarded by ClockLock; written on the player's thread only.
   bool Running = false;
   // While running: the audio clock at show time 0; while held: the held show time.
@@ -294,15 +308,16 @@ class TTesMusicPlayer : public TTesThread {
   // The music that follows the audio clock, put back by a stall to where it stood at the held
   // time: until the clock runs again, a move of that time moves it too.
   std::vector<int32_t> StallRewound;
-  // The volume last set, for an output to come.
-  float Volume = 1.0f;
+  // The volume last set, for an output to come; written under VolumeLock.
+  std::atomic<float> Volume{1.0f};
   // Player thread only: the output went away, and the look for a new one.
   bool Lost = false;
   double NextLook = 0;
   double LookWait = kFirstLookMs;
-  // A new output whose clock is watched until it runs: since when (monotonic ms; < 0 before its
-  // clock first moved) and from which reading of its clock.
+  // A new output whose clock is watched until it keeps pace: until when (monotonic ms), and since
+  // when its clock runs (< 0 before it first moved) from which reading of it.
   TRef<TMusicPlayer> Candidate;
+  double CandidateDeadline = 0;
   double CandidateRunsSince = -1;
   double CandidateRunsFrom = 0;
 };

@@ -11,7 +11,7 @@ namespace sp {
 // ---- TMusicPlayerClass
 
 TMusicPlayerClass::TMusicPlayerClass(TWaveOutDevice* device)
-    : ChannelsLock(new TSafeCriticalSection), Device(device) {
+    : ChannelsLock(new TSafeCriticalSection), VolumeLock(new TSafeCriticalSection), Device(device) {
   if (!Device && WaveOutDevice::ALLOCWAVEOUTDEVICE)
     Device.Reset(WaveOutDevice::ALLOCWAVEOUTDEVICE());
 }
@@ -25,6 +25,7 @@ void TMusicPlayerClass::DISPOSE() {
   }
   Device.Reset();
   ChannelsLock.Reset();
+  VolumeLock.Reset();
   TMusicPlayer::DISPOSE();
 }
 
@@ -36,9 +37,17 @@ float TMusicPlayerClass::GETVOLUME() {
 }
 
 void TMusicPlayerClass::SETVOLUME(float volume) {
-  TCriticalSectionHold hold(*ChannelsLock);
-  Volume = volume;
-  for (TChannelMusic* channel : Channels) channel->SETGLOBALVOLUME(volume);
+  // A channel waits for its lock (held while it opens or positions a sound) and makes device
+  // calls: not under ChannelsLock, which the clock is read under. A channel made after the copy
+  // takes the new Volume itself; one walked stays in the list until the walk ends.
+  TCriticalSectionHold walk(*VolumeLock);
+  std::vector<TChannelMusic*> channels;
+  {
+    TCriticalSectionHold hold(*ChannelsLock);
+    Volume = volume;
+    channels = Channels;
+  }
+  for (TChannelMusic* channel : channels) channel->SETGLOBALVOLUME(volume);
 }
 
 void TMusicPlayerClass::CREATETIMERCHANNEL() {
@@ -79,6 +88,8 @@ TChannel* TMusicPlayerClass::CREATECHANNEL(const std::u16string& name, int32_t p
 }
 
 void TMusicPlayerClass::RELEASECHANNEL(TChannelMusic* channel) {
+  // A volume set may be walking this channel.
+  TCriticalSectionHold walk(*VolumeLock);
   TCriticalSectionHold hold(*ChannelsLock);
   auto found = std::find(Channels.begin(), Channels.end(), channel);
   if (!SP_ASSERT(found != Channels.end(), "TMusicPlayerClass.ReleaseChannel: unknown channel"))

@@ -4,8 +4,9 @@
 //
 // Threads: CREATECHANNEL on the music loader's thread; PLAY, STOP, positions and volumes on the
 // music player's thread; KILLCHANNEL on the channel killer's. ChannelsLock guards the player's
-// channel list, its volume and its timer; each channel's Lock guards its instance list and
-// every operation on it.
+// channel list, its volume and its timer; VolumeLock, taken before it, keeps volume sets one
+// after another and the channels a set walks in the list. Each channel's Lock guards its
+// instance list and every operation on it.
 #pragma once
 
 #include "base/core/Hooks.h"
@@ -60,6 +61,7 @@ private:
 
   std::vector<TChannelMusic*> Channels;
   TRef<TSafeCriticalSection> ChannelsLock;
+  TRef<TSafeCriticalSection> VolumeLock;
   TRef<TWaveOutDevice> Device;
   TRef<TTimerChannel> Timer;
   TOnGetStream OnGetStream;

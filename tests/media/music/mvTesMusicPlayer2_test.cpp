@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "LogLines.h"
 #include "MusicShows.h"
@@ -490,7 +493,10 @@ TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
   Pass();
   Pass();
   EXPECT_TRUE(Player->Ready);
-  EXPECT_EQ(Player->GETVOLUME(), 0.0f);
+  // The volume is kept for an output to come, and read as it was set.
+  EXPECT_EQ(Player->GETVOLUME(), 1.0f);
+  Player->SETVOLUME(0.3f);
+  EXPECT_EQ(Player->GETVOLUME(), 0.3f);
 }
 
 // ---- An output that goes away
@@ -500,9 +506,13 @@ class LostOutput : public MusicPlayer {
   void SetUp() override {
     mvTesMusicPlayer2::SYSTEMCLOCK = &RealTime;
     gRealTime = 100000;
+    Looks.clear();
+    Offers.clear();
   }
   void TearDown() override {
     MusicPlayer::TearDown();
+    Offers.clear();
+    Clocks.clear();
     mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
   }
   // The show's music plays 50 ms from 5 s on, heard 40 ms late; then the output goes away.
@@ -529,15 +539,63 @@ class LostOutput : public MusicPlayer {
     Pass();
     return heard;
   }
-  // Passes 100 ms of real time apart; the lost output's clock stands.
+  // Passes 100 ms of real time apart; the lost output's clock stands, each of Clocks runs.
   void RunFor(double ms) {
     for (double t = 0; t < ms; t += 100) {
       gRealTime += 100;
+      for (TClock& c : Clocks) {
+        if (c.StandsFor > 0) {
+          c.StandsFor -= 100;
+          continue;
+        }
+        c.Exact += 100 * c.Rate;
+        c.Output->Time = c.Step > 0 ? std::floor(c.Exact / c.Step) * c.Step : c.Exact;
+      }
       Pass();
     }
   }
+  // From now on each look for an output is noted (at its real time) and given the next of
+  // `outputs`, the last one again once they run out.
+  void Offer(std::vector<TMusicPlayer*> outputs) {
+    Offers = std::move(outputs);
+    wpMusic3::MUSICALLOC = [] {
+      Looks.push_back(gRealTime);
+      if (Offers.empty()) return static_cast<TMusicPlayer*>(nullptr);
+      TMusicPlayer* next = Offers.front();
+      if (Offers.size() > 1) Offers.erase(Offers.begin());
+      next->_ADDREF();
+      return next;
+    };
+  }
+  // The looks' times less `from`.
+  std::vector<double> LooksAfter(double from) {
+    std::vector<double> out;
+    for (double look : Looks) out.push_back(look - from);
+    return out;
+  }
 
+  // An output's clock that RunFor moves at Rate times real time, read in steps of Step ms, once
+  // it has stood for StandsFor ms.
+  struct TClock {
+    test::FakeOutputPlayer* Output;
+    double Rate = 1;
+    double Step = 0;
+    double StandsFor = 0;
+    double Exact = 0;
+  };
+  std::vector<TClock> Clocks;
   size_t MadeBeforeLoss = 0;
+  static inline std::vector<double> Looks;
+  static inline std::vector<TMusicPlayer*> Offers;
+};
+
+// An output that opens, then is lost when next asked: its server ended as it started.
+class OutputLostOnceOpen : public test::FakeOutputPlayer {
+ public:
+  bool GETLOST() override { return Asked++ > 0; }
+
+ private:
+  std::atomic<int> Asked{0};
 };
 
 // The output goes away (its sound server ended) while the show plays: the show goes on at its
@@ -573,7 +631,9 @@ TEST_F(LostOutput, AnOutputThatComesBackTakesTheClockOnceItRunsAndTheMusicPlaysA
   RunFor(20000);
   // 1, 3, 7 and 15 s after the loss.
   EXPECT_EQ(looks, 4);
+  // The volume set while silent is what is read back, and what the next output gets.
   Player->SETVOLUME(0.5f);
+  EXPECT_EQ(Player->GETVOLUME(), 0.5f);
   TRef<test::FakeOutputPlayer> back(new test::FakeOutputPlayer);
   back->RealTime = true;
   next = back.get();
@@ -607,6 +667,81 @@ TEST_F(LostOutput, AnOutputThatComesBackTakesTheClockOnceItRunsAndTheMusicPlaysA
   EXPECT_EQ(back->GETVOLUME(), 0.5f);
   EXPECT_EQ(LinesWith(log, u"sound output is back"), 1u);
   EXPECT_EQ(looks, 5);
+}
+
+// A new output that is lost at once counts as a look that found none: the next look waits twice
+// as long.
+TEST_F(LostOutput, ANewOutputLostAtOnceDoublesTheWaitForTheNextLook) {
+  PlayThenLoseTheOutput();
+  const double lost = gRealTime;
+  std::vector<TRef<OutputLostOnceOpen>> outputs;
+  std::vector<TMusicPlayer*> offered;
+  for (int i = 0; i < 6; ++i) {
+    outputs.emplace_back(new OutputLostOnceOpen);
+    offered.push_back(outputs.back().get());
+  }
+  Offer(offered);
+  RunFor(20000);
+  EXPECT_EQ(LooksAfter(lost), (std::vector<double>{1000, 3000, 7000, 15000}));
+  EXPECT_FALSE(Player->OnRealTimeClock());
+  EXPECT_FALSE(Player->Output);
+}
+
+// A new output whose clock never starts is let go once its time is up, and the look after it
+// waits twice as long; a working output offered then takes the clock.
+TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver) {
+  PlayThenLoseTheOutput();
+  const double lost = gRealTime;
+  TRef<test::FakeOutputPlayer> stuck(new test::FakeOutputPlayer);
+  TRef<test::FakeOutputPlayer> working(new test::FakeOutputPlayer);
+  stuck->RealTime = true;
+  working->RealTime = true;
+  Clocks = {{working.get()}};
+  Offer({stuck.get(), working.get()});
+  test::TLogLines log;
+  RunFor(TTesMusicPlayer::kCandidateMs + 5000);
+  const double second = 1000 + TTesMusicPlayer::kCandidateMs + 2000;
+  EXPECT_EQ(LooksAfter(lost), (std::vector<double>{1000, second}));
+  EXPECT_EQ(LinesWith(log, u"new sound output was let go"), 1u);
+  EXPECT_EQ(Player->Output.get(), working.get());
+  EXPECT_TRUE(Player->OnRealTimeClock());
+}
+
+// A new output takes the clock at its first look when its clock keeps real time's pace within a
+// few percent, as a sound card's does, read in the mixer's steps or not, also after its stream
+// stood for seconds before it started; one that runs too slow or too fast is let go, again and
+// again, and the show stays on the system clock.
+TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
+  struct Case {
+    double Rate;
+    double Step;
+    // How long its clock stands after it opened (the first look is 1 s after the loss).
+    double Stands;
+    bool Taken;
+  };
+  const Case cases[] = {{0.7, 0, 0, false}, {0.9, 0, 0, false}, {0.97, 0, 0, true},
+                        {1.0, 0, 0, true},  {1.0, 23, 0, true}, {1.0, 23, 3000, true},
+                        {1.03, 0, 0, true}, {1.1, 0, 0, false}, {1.3, 0, 0, false},
+                        {1.3, 23, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Rate << " x real time in steps of " << c.Step
+                                    << " ms, standing " << c.Stands << " ms");
+    Player.Reset();
+    Output.Reset(new test::FakeOutputPlayer);
+    PlayThenLoseTheOutput();
+    TRef<test::FakeOutputPlayer> next(new test::FakeOutputPlayer);
+    next->RealTime = true;
+    Clocks = {{next.get(), c.Rate, c.Step, 1000 + c.Stands}};
+    Offer({next.get()});
+    RunFor(30000);
+    EXPECT_EQ(Player->Output.get() == next.get(), c.Taken);
+    EXPECT_EQ(Player->OnRealTimeClock(), c.Taken);
+    if (c.Taken) {
+      EXPECT_EQ(Looks.size(), 1u);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

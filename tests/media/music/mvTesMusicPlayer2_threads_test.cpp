@@ -8,10 +8,18 @@
 #include <optional>
 #include <thread>
 
+#include "CompositeFixtures.h"
+#include "FakeSpeakers.h"
 #include "MusicShows.h"
 #include "ShowSourceFixtures.h"
+#include "SoundFiles.h"
+#include "TempFolder.h"
 #include "WaitFor.h"
+#include "base/files/wpFileStream.h"
+#include "base/text/PathCase.h"
 #include "media/music/mvTesMusicPlayer2.h"
+#include "media/output/ChannelKiller.h"
+#include "media/output/MusicClasses.h"
 
 namespace sp {
 namespace {
@@ -194,6 +202,111 @@ TEST_F(ThreadedMusicPlayer, AnOutputLostAndReplacedWhileTheEngineReadsTheClock) 
   Player->STOP();
   Player.Reset();
   wpMusic3::MUSICALLOC = previous;
+}
+
+// Reads the show clock on a thread of its own; Done once both readings returned.
+class TClockReader {
+ public:
+  explicit TClockReader(TTesMusicPlayer* player)
+      : Thread([this, player] {
+          (void)player->GETCURTIME();
+          (void)player->GETHEARDTIME();
+          Done = true;
+        }) {}
+  ~TClockReader() { Thread.join(); }
+
+  std::atomic<bool> Done{false};
+
+ private:
+  std::thread Thread;
+};
+
+// An output whose SETVOLUME waits, once Held, until the test lets it go.
+class TSlowVolumeOutput : public test::FakeOutputPlayer {
+ public:
+  void SETVOLUME(float volume) override {
+    if (Held) {
+      Entered = true;
+      while (Held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FakeOutputPlayer::SETVOLUME(volume);
+  }
+  std::atomic<bool> Held{false};
+  std::atomic<bool> Entered{false};
+};
+
+// The output takes its time over a new volume (each channel's device calls): meanwhile the show
+// clock is read on another thread, and the volume is set once the output is done.
+TEST_F(ThreadedMusicPlayer, TheClockIsReadWhileTheOutputTakesItsTimeOverTheVolume) {
+  TRef<TSlowVolumeOutput> slow(new TSlowVolumeOutput);
+  Output = TRef<test::FakeOutputPlayer>::Share(slow.get());
+  Start(SynchronisedShow());
+  SeekAndRun(2000);
+  slow->Held = true;
+  std::thread setter([&] { Player->SETVOLUME(0.4f); });
+  ASSERT_TRUE(WaitFor([&] { return slow->Entered.load(); }));
+  {
+    TClockReader reader(Player.get());
+    EXPECT_TRUE(WaitFor([&] { return reader.Done.load(); }));
+    slow->Held = false;
+  }
+  setter.join();
+  EXPECT_EQ(slow->GETVOLUME(), 0.4f);
+  EXPECT_EQ(Player->GETVOLUME(), 0.4f);
+}
+
+// The same on the output the program plays through: a channel whose lock is held (here while its
+// instance's end is told, on the channel killer's thread) holds up the volume set, not the clock.
+TEST(MusicPlayerOnTheDevice, TheClockIsReadWhileAChannelHoldsUpTheVolume) {
+  test::FakeSpeakers speakers;
+  test::TempFolder folder;
+  {
+    TRef<TMusicPlayerClass> output(new TMusicPlayerClass(new test::FakeSpeakerDevice(&speakers)));
+    TRef<TTesSource> source = test::MakeSource(test::MusicShowText({{60000}}));
+    TRef<TTesMusicPlayer> player;
+    {
+      // Hooks change only while no thread runs: the channel killer runs until the end.
+      test::OutputBehindHook hook(output.get());
+      player.Reset(new TTesMusicPlayer(source.get(), false));
+    }
+    ASSERT_EQ(player->Output.get(), output.get());
+    // The show has no files of its own: the test's sound is read from the disc.
+    output->SETONGETSTREAM([](TObject*, const std::u16string& name) {
+      return TRef<TStream>(new TFileStream(name, 0, 2, 2));
+    });
+    output->SETONRELEASESTREAM([](TObject*, TStream* stream) { Free(stream); });
+    ASSERT_TRUE(player->START());
+    const std::string path = folder.Path() + "/short.wav";
+    test::WriteBytes(path, test::ConstantWave(4410, 8000));
+    TRef<TChannelMusic> channel(
+        static_cast<TChannelMusic*>(output->CREATECHANNEL(PathCase::FROMUTF8(path), 0)));
+    ASSERT_TRUE(channel);
+    std::atomic<bool> ending{false}, held{true};
+    channel->OnEnd = [&](TChannelMusic*) {
+      ending = true;
+      while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(channel->PLAY(10));
+    ASSERT_TRUE(WaitFor([&] { return ending.load(); }));
+    std::atomic<bool> set{false};
+    std::thread setter([&] {
+      player->SETVOLUME(0.4f);
+      set = true;
+    });
+    // Time for the setter to reach the busy channel.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(set);
+    {
+      TClockReader reader(player.get());
+      EXPECT_TRUE(WaitFor([&] { return reader.Done.load(); }));
+      held = false;
+    }
+    setter.join();
+    EXPECT_EQ(output->GETVOLUME(), 0.4f);
+    EXPECT_EQ(channel->GETGLOBALVOLUME(), 0.4f);
+    player->STOP();
+  }
+  ChannelKiller::SHUTDOWN();
 }
 
 }  // namespace

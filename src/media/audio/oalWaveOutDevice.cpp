@@ -315,6 +315,13 @@ bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
   return !DeviceLost() && Api->GetDeviceClock(&ms);
 }
 
+std::chrono::microseconds TOpenALWaveOutBuffer::BlockPlayingTime() const {
+  const int64_t bytesPerSecond =
+      int64_t{SampleRate} * (WaveFormat.wBitsPerSample / 8) * WaveFormat.nChannels;
+  return std::chrono::microseconds(int64_t{kBufferBytes} * 1000000 /
+                                   std::max<int64_t>(bytesPerSecond, 1));
+}
+
 void TOpenALWaveOutBuffer::ApplyStartFrames() {
   if (!OnStartFrames) return;
   const int32_t frames = OnStartFrames(this);
@@ -356,9 +363,16 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   if (!DeviceLost() && !StartStream()) return;
   WPTIMEUTILS::SLEEP(0);
   while (!Terminate) {
+    std::chrono::microseconds pause = std::chrono::milliseconds(10);
     if (DeviceLost()) {
-      // Heard nowhere: a stop still fades, so that the sound's maker sees it end.
-      if (Fading) GETFADEDATA(Block.data(), 0, kBufferBytes);
+      // Heard nowhere: a stop still fades, so that the sound's maker sees it end, a block at a
+      // time and no faster than the block would have played (each one may decode sound). There
+      // is no queue to cut.
+      if (Fading) {
+        CutDone = true;
+        GETFADEDATA(Block.data(), 0, kBufferBytes);
+        pause = BlockPlayingTime();
+      }
     } else {
       if (Fading && !CutDone) {
         CutDone = true;
@@ -367,8 +381,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
       RefillProcessed();
     }
     std::unique_lock<std::mutex> hold(WakeLock);
-    Wake.wait_for(hold, std::chrono::milliseconds(10),
-                  [this] { return Terminate || (Fading && !CutDone); });
+    Wake.wait_for(hold, pause, [this] { return Terminate || (Fading && !CutDone); });
   }
   // A lost device's objects go with its context, and the calls could reach a newer one's.
   if (!DeviceLost()) ReleaseALObjects();

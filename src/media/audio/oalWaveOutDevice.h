@@ -5,7 +5,8 @@
 // A device that goes away (OpenAL's disconnect: its sound server ended) is lost for good: its
 // buffers make no OpenAL call from the moment they see it, since the context current by then may
 // be that of a device opened since; their clocks stand, and a stop still runs its fade through
-// the callbacks, so that whoever feeds a buffer sees its sound end.
+// the callbacks, at the pace it would have played, so that whoever feeds a buffer sees its sound
+// end.
 //
 // Threads: the owner creates, plays, stops, sets the volume and reads the time from its thread;
 // the callbacks and the play loop run on the buffer's play thread. Volume, fading, terminate and
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -105,6 +107,8 @@ private:
   void ReleaseALObjects();
   // Before the first play: starts the source as far into its first buffer as OnStartFrames says.
   void ApplyStartFrames();
+  // How long one refill's data (kBufferBytes) plays.
+  std::chrono::microseconds BlockPlayingTime() const;
 
   TOpenALApi* Api;
   TRef<TWaveOutDevice> Device;

@@ -66,6 +66,7 @@ public:
   // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
   bool GETMIXERCLOCK(double& ms) override;
+  bool GETLOST() override { return DeviceLost(); }
   // The stream's position in ms, read at once two ways: what the mixer has played, and what has
   // left the output by now (the mixer's position less the output's latency, where OpenAL tells
   // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.

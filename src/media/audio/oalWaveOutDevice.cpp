@@ -440,7 +440,12 @@ bool TOpenALOutDevice::OPENDEVICE() {
     alcCloseDevice(device);
     return false;
   }
-  if (!alcMakeContextCurrent(context)) {
+  bool current;
+  {
+    std::lock_guard<std::mutex> hold(OpenALContextLock());
+    current = alcMakeContextCurrent(context) == ALC_TRUE;
+  }
+  if (!current) {
     alcDestroyContext(context);
     alcCloseDevice(device);
     return false;
@@ -453,8 +458,16 @@ bool TOpenALOutDevice::OPENDEVICE() {
 
 void TOpenALOutDevice::CLOSEDEVICE() {
   if (!Device) return;
-  // A device opened after this one (this one went away) keeps its context current.
-  if (alcGetCurrentContext() == Context) alcMakeContextCurrent(nullptr);
+  {
+    // A device opened after this one (this one went away) keeps its context current, also when
+    // it opens on another thread while this one closes: the check and the clearing are one step.
+    std::lock_guard<std::mutex> hold(OpenALContextLock());
+    if (alcGetCurrentContext() == Context) {
+      if (oalWaveOutDevice::CONTEXTFOUNDCURRENT) oalWaveOutDevice::CONTEXTFOUNDCURRENT();
+      alcMakeContextCurrent(nullptr);
+    }
+  }
+  // No one makes this context current again, nor reads it as current: it may go unlocked.
   alcDestroyContext(static_cast<ALCcontext*>(Context));
   alcCloseDevice(static_cast<ALCdevice*>(Device));
   Context = nullptr;
@@ -500,6 +513,8 @@ TTimerChannel* TOpenALOutDevice::CREATETIMER() {
 }
 
 namespace oalWaveOutDevice {
+
+THook<std::function<void()>> CONTEXTFOUNDCURRENT;
 
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE() { return new TOpenALOutDevice(); }
 

@@ -18,10 +18,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/threads/wpThreads2.h"
 #include "base/time/MonotonicClock.h"
 #include "media/audio/HeardClock.h"
@@ -214,6 +216,9 @@ private:
 };
 
 namespace oalWaveOutDevice {
+// Called by a closing device that found its context current, before it lets it go: where a test
+// puts another thread's opening of a device, to meet it at that point.
+extern THook<std::function<void()>> CONTEXTFOUNDCURRENT;
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE();
 // Writes "!!!ERROR!!! " label ", Err = " code in decimal and hexadecimal, when code is not 0.
 void ReportALError(const std::string& label, int32_t code);

@@ -41,6 +41,16 @@ protected:
   }
 };
 
+// The device's timer runs: its context is current and its OpenAL calls work.
+void ExpectTimerRuns(TWaveOutDevice* device) {
+  TRef<TTimerChannel> timer(device->CREATETIMER());
+  ASSERT_TRUE(timer);
+  timer->PLAY();
+  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
+  EXPECT_GE(timer->GETPOSITION(), 200);
+}
+
 // Feeds a buffer from a converter, as a channel does.
 void FeedFrom(TWaveOutBuffer* buffer, TWavConverter* converter) {
   auto fill = [converter](TWaveOutBuffer*, uint8_t* data, int32_t n) {
@@ -180,12 +190,7 @@ TEST_F(AudioOutput, ADeviceClosedAfterANewerOneOpenedLeavesTheNewerOnePlaying) {
   TRef<TWaveOutDevice> older = OpenDevice();
   TRef<TWaveOutDevice> newer = OpenDevice();
   older.Reset();
-  TRef<TTimerChannel> timer(newer->CREATETIMER());
-  ASSERT_TRUE(timer);
-  timer->PLAY();
-  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
-  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
-  EXPECT_GE(timer->GETPOSITION(), 200);
+  ExpectTimerRuns(newer.get());
   EXPECT_FALSE(newer->GETLOST());
 }
 
@@ -212,12 +217,7 @@ TEST_F(AudioOutput, ADeviceOpenedWhileAnOlderOneClosesOnAnotherThreadKeepsItsCon
   oalWaveOutDevice::CONTEXTFOUNDCURRENT = nullptr;
   ASSERT_TRUE(opened);
   EXPECT_NE(alcGetCurrentContext(), nullptr);
-  TRef<TTimerChannel> timer(newer->CREATETIMER());
-  ASSERT_TRUE(timer);
-  timer->PLAY();
-  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
-  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
-  EXPECT_GE(timer->GETPOSITION(), 200);
+  ExpectTimerRuns(newer.get());
 }
 
 TEST_F(AudioOutput, NoUsableBackEndMeansNoDevice) {

@@ -49,6 +49,8 @@ public:
     return true;
   }
   bool GetDeviceClock(double* ms) override {
+    // The context read stays current, and its device open, until the clock was read.
+    std::lock_guard<std::mutex> hold(OpenALContextLock());
     ALCcontext* context = alcGetCurrentContext();
     ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
     if (!device) return false;
@@ -82,6 +84,11 @@ private:
 };
 
 }  // namespace
+
+std::mutex& OpenALContextLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 TOpenALApi* SystemOpenAL() {
   static TSystemOpenAL api;

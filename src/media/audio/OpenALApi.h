@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace sp {
 
@@ -39,6 +40,11 @@ public:
 
 // The process's OpenAL library.
 TOpenALApi* SystemOpenAL();
+
+// OpenAL's current context is one for the whole process, while an output that went away may let
+// its context go on one thread as the next one opens on another: every change of the current
+// context, and every reading of it that is then acted on, holds this lock.
+std::mutex& OpenALContextLock();
 
 // OpenAL's values of the parameters the play loop uses.
 namespace al {

@@ -82,6 +82,9 @@ public:
     (void)ms;
     return false;
   }
+  // Its device went away (TWaveOutDevice::GETLOST): nothing queued on it will be heard. Any
+  // thread.
+  virtual bool GETLOST() { return false; }
 };
 
 // A silent stream whose playing position is a clock.

@@ -315,6 +315,13 @@ bool TOpenALWaveOutBuffer::GETMIXERCLOCK(double& ms) {
   return !DeviceLost() && Api->GetDeviceClock(&ms);
 }
 
+std::chrono::microseconds TOpenALWaveOutBuffer::BlockPlayingTime() const {
+  const int64_t bytesPerSecond =
+      int64_t{SampleRate} * (WaveFormat.wBitsPerSample / 8) * WaveFormat.nChannels;
+  return std::chrono::microseconds(int64_t{kBufferBytes} * 1000000 /
+                                   std::max<int64_t>(bytesPerSecond, 1));
+}
+
 void TOpenALWaveOutBuffer::ApplyStartFrames() {
   if (!OnStartFrames) return;
   const int32_t frames = OnStartFrames(this);
@@ -356,9 +363,16 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
   if (!DeviceLost() && !StartStream()) return;
   WPTIMEUTILS::SLEEP(0);
   while (!Terminate) {
+    std::chrono::microseconds pause = std::chrono::milliseconds(10);
     if (DeviceLost()) {
-      // Heard nowhere: a stop still fades, so that the sound's maker sees it end.
-      if (Fading) GETFADEDATA(Block.data(), 0, kBufferBytes);
+      // Heard nowhere: a stop still fades, so that the sound's maker sees it end, a block at a
+      // time and no faster than the block would have played (each one may decode sound). There
+      // is no queue to cut.
+      if (Fading) {
+        CutDone = true;
+        GETFADEDATA(Block.data(), 0, kBufferBytes);
+        pause = BlockPlayingTime();
+      }
     } else {
       if (Fading && !CutDone) {
         CutDone = true;
@@ -367,8 +381,7 @@ void TOpenALWaveOutBuffer::PLAYLOOP() {
       RefillProcessed();
     }
     std::unique_lock<std::mutex> hold(WakeLock);
-    Wake.wait_for(hold, std::chrono::milliseconds(10),
-                  [this] { return Terminate || (Fading && !CutDone); });
+    Wake.wait_for(hold, pause, [this] { return Terminate || (Fading && !CutDone); });
   }
   // A lost device's objects go with its context, and the calls could reach a newer one's.
   if (!DeviceLost()) ReleaseALObjects();
@@ -427,7 +440,12 @@ bool TOpenALOutDevice::OPENDEVICE() {
     alcCloseDevice(device);
     return false;
   }
-  if (!alcMakeContextCurrent(context)) {
+  bool current;
+  {
+    std::lock_guard<std::mutex> hold(OpenALContextLock());
+    current = alcMakeContextCurrent(context) == ALC_TRUE;
+  }
+  if (!current) {
     alcDestroyContext(context);
     alcCloseDevice(device);
     return false;
@@ -440,8 +458,16 @@ bool TOpenALOutDevice::OPENDEVICE() {
 
 void TOpenALOutDevice::CLOSEDEVICE() {
   if (!Device) return;
-  // A device opened after this one (this one went away) keeps its context current.
-  if (alcGetCurrentContext() == Context) alcMakeContextCurrent(nullptr);
+  {
+    // A device opened after this one (this one went away) keeps its context current, also when
+    // it opens on another thread while this one closes: the check and the clearing are one step.
+    std::lock_guard<std::mutex> hold(OpenALContextLock());
+    if (alcGetCurrentContext() == Context) {
+      if (oalWaveOutDevice::CONTEXTFOUNDCURRENT) oalWaveOutDevice::CONTEXTFOUNDCURRENT();
+      alcMakeContextCurrent(nullptr);
+    }
+  }
+  // No one makes this context current again, nor reads it as current: it may go unlocked.
   alcDestroyContext(static_cast<ALCcontext*>(Context));
   alcCloseDevice(static_cast<ALCdevice*>(Device));
   Context = nullptr;
@@ -487,6 +513,8 @@ TTimerChannel* TOpenALOutDevice::CREATETIMER() {
 }
 
 namespace oalWaveOutDevice {
+
+THook<std::function<void()>> CONTEXTFOUNDCURRENT;
 
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE() { return new TOpenALOutDevice(); }
 

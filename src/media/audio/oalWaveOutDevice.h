@@ -5,7 +5,8 @@
 // A device that goes away (OpenAL's disconnect: its sound server ended) is lost for good: its
 // buffers make no OpenAL call from the moment they see it, since the context current by then may
 // be that of a device opened since; their clocks stand, and a stop still runs its fade through
-// the callbacks, so that whoever feeds a buffer sees its sound end.
+// the callbacks, at the pace it would have played, so that whoever feeds a buffer sees its sound
+// end.
 //
 // Threads: the owner creates, plays, stops, sets the volume and reads the time from its thread;
 // the callbacks and the play loop run on the buffer's play thread. Volume, fading, terminate and
@@ -13,13 +14,16 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/core/Hooks.h"
 #include "base/threads/wpThreads2.h"
 #include "base/time/MonotonicClock.h"
 #include "media/audio/HeardClock.h"
@@ -64,6 +68,7 @@ public:
   // The ms the mixer has played, rounded.
   int32_t GETTIMEPLAYED() override;
   bool GETMIXERCLOCK(double& ms) override;
+  bool GETLOST() override { return DeviceLost(); }
   // The stream's position in ms, read at once two ways: what the mixer has played, and what has
   // left the output by now (the mixer's position less the output's latency, where OpenAL tells
   // it). Neither goes backwards, also while buffers are unqueued or the source runs dry.
@@ -105,6 +110,8 @@ private:
   void ReleaseALObjects();
   // Before the first play: starts the source as far into its first buffer as OnStartFrames says.
   void ApplyStartFrames();
+  // How long one refill's data (kBufferBytes) plays.
+  std::chrono::microseconds BlockPlayingTime() const;
 
   TOpenALApi* Api;
   TRef<TWaveOutDevice> Device;
@@ -209,6 +216,9 @@ private:
 };
 
 namespace oalWaveOutDevice {
+// Called by a closing device that found its context current, before it lets it go: where a test
+// puts another thread's opening of a device, to meet it at that point.
+extern THook<std::function<void()>> CONTEXTFOUNDCURRENT;
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE();
 // Writes "!!!ERROR!!! " label ", Err = " code in decimal and hexadecimal, when code is not 0.
 void ReportALError(const std::string& label, int32_t code);

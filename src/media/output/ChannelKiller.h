@@ -1,5 +1,6 @@
 // The one background thread that frees sound instances once their last queued sample has been
-// heard, and tells their channels.
+// heard (at once where their output went away: nothing queued there will be), and tells their
+// channels.
 //
 // Threads: ADDCHANNEL from any thread (the play threads hand instances over); the killer's own
 // thread handles its queue and Pending. OWNERLOCK guards every instance's Owner link: the killer

@@ -332,8 +332,11 @@ void TMusicChannel::SETENDBUFFERPOS(int32_t bytes) {
 }
 
 bool TMusicChannel::ISEND() {
+  // A lost device plays nothing out: its cursor, which the delay was measured by, tells nothing.
+  const bool lost = Buffer->GETLOST();
   std::lock_guard<std::mutex> hold(Lock);
   if (EndDelay < 0) return false;
+  if (lost) return true;
   const uint32_t elapsed = WPTIMEUTILS::TIMEGETTIME() - EndStamp;
   return elapsed > static_cast<uint32_t>(EndDelay);
 }

@@ -44,7 +44,7 @@ public:
   void PLAYASKEDAT(uint32_t stamp, double lateMs = 0,
                    std::optional<double> mixerAtStamp = std::nullopt);
   void SETBUFFERVOLUME(float volume);
-  // The last queued sample has been heard.
+  // The last queued sample has been heard, or its end was scheduled and the device went away.
   bool ISEND();
 
   bool GetOk() const { return Ok; }

@@ -2,8 +2,10 @@
 // null back end keeps real time. Each test runs in its own process with its own alsoft.conf.
 #include "media/audio/oalWaveOutDevice.h"
 
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -38,6 +40,16 @@ protected:
     return device;
   }
 };
+
+// The device's timer runs: its context is current and its OpenAL calls work.
+void ExpectTimerRuns(TWaveOutDevice* device) {
+  TRef<TTimerChannel> timer(device->CREATETIMER());
+  ASSERT_TRUE(timer);
+  timer->PLAY();
+  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
+  EXPECT_GE(timer->GETPOSITION(), 200);
+}
 
 // Feeds a buffer from a converter, as a channel does.
 void FeedFrom(TWaveOutBuffer* buffer, TWavConverter* converter) {
@@ -178,13 +190,34 @@ TEST_F(AudioOutput, ADeviceClosedAfterANewerOneOpenedLeavesTheNewerOnePlaying) {
   TRef<TWaveOutDevice> older = OpenDevice();
   TRef<TWaveOutDevice> newer = OpenDevice();
   older.Reset();
-  TRef<TTimerChannel> timer(newer->CREATETIMER());
-  ASSERT_TRUE(timer);
-  timer->PLAY();
-  const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
-  while (timer->GETPOSITION() < 200 && WPTIMEUTILS::TIMEGETTIME() - start < 5000) SleepMs(5);
-  EXPECT_GE(timer->GETPOSITION(), 200);
+  ExpectTimerRuns(newer.get());
   EXPECT_FALSE(newer->GETLOST());
+}
+
+// The older device lets its context go on one thread (the channel killer's, as a rule) while the
+// newer one opens on another (the music player's): the opening comes right after the older one
+// found its context current and before it lets it go. The newer one's context stays current
+// and its timer runs.
+TEST_F(AudioOutput, ADeviceOpenedWhileAnOlderOneClosesOnAnotherThreadKeepsItsContextCurrent) {
+  test::UseAlsoftConf(Folder.Path(), test::NullOutputConf());
+  TRef<TWaveOutDevice> older = OpenDevice();
+  TRef<TWaveOutDevice> newer(WaveOutDevice::ALLOCWAVEOUTDEVICE());
+  std::thread opener;
+  std::atomic<bool> opened{false};
+  oalWaveOutDevice::CONTEXTFOUNDCURRENT = [&] {
+    opener = std::thread([&] { opened = newer->GETISOPEN(); });
+    // An opening that waits for the close is let wait: given time, not forever.
+    const uint32_t start = WPTIMEUTILS::TIMEGETTIME();
+    while (!opened && WPTIMEUTILS::TIMEGETTIME() - start < 500) SleepMs(1);
+  };
+  std::thread closer([&older] { older.Reset(); });
+  closer.join();
+  ASSERT_TRUE(opener.joinable()) << "the older device's context was not current";
+  opener.join();
+  oalWaveOutDevice::CONTEXTFOUNDCURRENT = nullptr;
+  ASSERT_TRUE(opened);
+  EXPECT_NE(alcGetCurrentContext(), nullptr);
+  ExpectTimerRuns(newer.get());
 }
 
 TEST_F(AudioOutput, NoUsableBackEndMeansNoDevice) {

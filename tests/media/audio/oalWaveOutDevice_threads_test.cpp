@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "FakeOpenAL.h"
 
@@ -220,6 +223,52 @@ TEST_F(FakeOutput, ABufferWhoseDeviceWentAwayStandsAndStillFadesOut) {
   EXPECT_TRUE(WaitFor([&] { return fades > 0; }));
   buffer.Reset();
   EXPECT_EQ(Api.CallsSinceDisconnect(), calls);
+}
+
+// Heard nowhere, a stopped buffer still asks for its fade, but no faster than that data would
+// have played: each call decodes sound, and a loop without a pause would burn a core until the
+// channel is freed.
+TEST_F(FakeOutput, AStoppedBufferOnALostDeviceAsksForFadeDataAtThePaceItWouldPlay) {
+  using Clock = std::chrono::steady_clock;
+  for (const TWaveFormatEx format : {DEFWAVEFORMAT, PcmFormat(1, 44100)}) {
+    SCOPED_TRACE(format.nChannels);
+    const std::chrono::duration<double, std::milli> pace(1000.0 * kBuffer /
+                                                         format.nAvgBytesPerSec);
+    test::FakeOpenAL api;
+    TRef<TWaveOutDevice> device(new test::FakeWaveOutDevice(&api));
+    TRef<TWaveOutBuffer> buffer(device->CREATEBUFFER(format));
+    buffer->OnFirstData = [](TWaveOutBuffer*, uint8_t* data, int32_t n) {
+      std::memset(data, 1, static_cast<size_t>(n));
+    };
+    buffer->OnPlayData = buffer->OnFirstData;
+    std::mutex lock;
+    std::vector<Clock::time_point> fades;
+    buffer->OnFadeData = [&](TWaveOutBuffer*, uint8_t*, int32_t) {
+      std::lock_guard<std::mutex> hold(lock);
+      fades.push_back(Clock::now());
+    };
+    buffer->PLAY();
+    ASSERT_TRUE(WaitFor([&] { return api.Queued() == 4 && api.Playing(); }));
+    api.Disconnect();
+    const Clock::time_point stop = Clock::now();
+    buffer->STOP();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::vector<Clock::time_point> seen;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      seen = fades;
+    }
+    const std::chrono::duration<double, std::milli> window = Clock::now() - stop;
+    // The first at once, then one a block's playing time: a busy machine only makes it fewer.
+    ASSERT_GE(seen.size(), 1u);
+    EXPECT_LE(static_cast<double>(seen.size()), 1 + window / pace)
+        << seen.size() << " in " << window.count() << " ms";
+    using Ms = std::chrono::duration<double, std::milli>;
+    Ms shortest = window;
+    for (size_t i = 1; i < seen.size(); ++i) shortest = std::min<Ms>(shortest, seen[i] - seen[i - 1]);
+    EXPECT_GE(shortest, pace - std::chrono::milliseconds(1));
+    buffer.Reset();
+  }
 }
 
 TEST_F(FakeOutput, TimerChannelPlaysSilenceFromItsOffset) {

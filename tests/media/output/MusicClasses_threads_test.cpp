@@ -148,6 +148,27 @@ TEST_F(Channels, AChannelWhoseDeviceWentAwayIsFreedAtOnce) {
   EXPECT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
 }
 
+// A lost device has nothing queued to play out: an instance stopped on it goes as soon as its
+// fade (made unheard, at once) has ended, whatever its cursor says. The fade chosen, 8192 frames
+// at 8000 Hz mono, ends on the last frame of its block, so that only the cursor would be left to
+// tell how much is still queued.
+TEST_F(Channels, AnInstanceStoppedOnALostDeviceGoesAsSoonAsItsFadeHasEnded) {
+  const std::string path = Folder.Path() + "/mono.wav";
+  // Long enough for the fake speakers, which play it eleven times as fast as real time.
+  test::WriteSoundFile(path, test::SoundKind::Wav16, test::Samples(8000 * 60, 8000), 1, 8000);
+  TRef<TChannelMusic> channel = Open(PathCase::FROMUTF8(path));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  Speakers.Disconnect();
+  // A refill under way when the device went away finishes before the stop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(channel->STOP(1024));
+  ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 0; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
 TEST_F(Channels, SourcesThatCannotBeOpenedGiveNoChannel) {
   EXPECT_FALSE(Open(PathCase::FROMUTF8(Folder.Path() + "/missing.wav")));
   const std::string junk = Folder.Path() + "/junk.wav";

@@ -29,7 +29,10 @@ namespace sp {
 namespace {
 
 // Which displays this unit opened: one X connection of its own for windows, one surfaceless
-// display for devices without a window. Guarded by DisplaysLock.
+// display for devices without a window. Guarded by DisplaysLock, which every Xlib call on X holds
+// too: the drawing thread and the main thread share that connection, and Xlib locks a display for
+// its threads only where XInitThreads was called, which nothing here counts on. EGL's driver talks
+// through the connection's xcb side, which guards itself.
 struct TEglDisplays {
   ::Display* X = nullptr;
   EGLDisplay OnX = EGL_NO_DISPLAY;

@@ -112,7 +112,9 @@ class TCarbonGLContext : public TGLContext {
   void DELETECONTEXT();
 
   // Guards everything below. The drawing thread, the one that changes the surface and its size,
-  // reads them without it; the cover and the presenter are that thread's alone.
+  // reads them without it. The cover and the presenter are the drawing thread's, used without it
+  // while it draws; DELETECONTEXT takes them down under it on the thread that frees the context,
+  // once no thread draws with it any more (at the unit's end, or a context that could not be made).
   std::recursive_mutex Mutex;
   TNativeWindow Window = 0;
   void* Display = nullptr;

@@ -310,7 +310,20 @@ bool TMacWindow::SETBOUNDSRECT(const TRect& Rect) {
   gtk_window_move(Handle, Rect.Left, Rect.Top);
   if (!Resizable) FixSize(clientW, clientH);
   gtk_window_resize(Handle, clientW, clientH);
+  if (!gtk_widget_get_visible(GTK_WIDGET(Handle))) LayOutHiddenContent(clientW, clientH);
   return true;
+}
+
+void TMacWindow::LayOutHiddenContent(int32_t Width, int32_t Height) {
+  GdkWindow* native = Content ? gtk_widget_get_window(Content) : nullptr;
+  if (!native || !gdk_window_has_native(native)) return;
+  if (gdk_window_get_width(native) == Width && gdk_window_get_height(native) == Height) return;
+  // GTK allocates a widget only once it has asked for its size.
+  gtk_widget_get_preferred_size(Content, nullptr, nullptr);
+  GtkAllocation allocation{0, 0, Width, Height};
+  gtk_widget_size_allocate(Content, &allocation);
+  // Done in the server before another connection (the render layer's) reads the window's size.
+  gdk_display_sync(gdk_window_get_display(native));
 }
 
 void TMacWindow::SETSTYLE(bool Decorated, bool Value, bool Modal) {

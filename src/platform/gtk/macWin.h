@@ -58,6 +58,7 @@ class TMacWindow : public TRefObject {
   bool GETVISIBLE() const;
   // The whole window with its frame, in screen coordinates.
   TRect GETBOUNDSRECT() const;
+  // A hidden window's drawing area takes its client size at once, as the window will show it.
   bool SETBOUNDSRECT(const TRect& Rect);
   // The client area (the window without its frame) in screen coordinates.
   TRect GETCLIENTSCREENRECT() const;
@@ -107,6 +108,10 @@ class TMacWindow : public TRefObject {
  private:
   void ReleaseHandle();
   void FixSize(int32_t Width, int32_t Height);
+  // GTK lays a hidden window out only as it shows it, but whoever draws into the content's own X
+  // window makes its surface before that: the content takes the client size now, through GTK, so
+  // that GTK, GDK and the X server agree on it.
+  void LayOutHiddenContent(int32_t Width, int32_t Height);
   void MakeContent();
   void REGISTEREVENTS();
   void HandleKey(macEvents::TEventParams* Params, bool& PassOn);

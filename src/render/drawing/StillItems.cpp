@@ -94,7 +94,6 @@ bool SlideStill(TTesSlide* slide, double ms) {
 bool ITEMSTILLFOR(TDrawItem* item, double ms) {
   if (!item || !(ms >= 0)) return false;
   if (typeid(*item) == typeid(TTesSlide)) return SlideStill(static_cast<TTesSlide*>(item), ms);
-  if (auto* face = dynamic_cast<TStillItemFace*>(item)) return face->STILLFOR(ms);
   return false;
 }
 

@@ -12,20 +12,9 @@
 
 namespace sp {
 
-// An item other than a show's slide that can vouch for its own stillness; the slides are judged
-// from their tree instead.
-class TStillItemFace {
- public:
-  // True when the item draws the same picture at every show time from its current one to ms
-  // later.
-  virtual bool STILLFOR(double ms) = 0;
-
- protected:
-  ~TStillItemFace() = default;
-};
-
 // True only when the item draws the same picture from its current show time to ms later; false
-// for nil, for an item that is neither a slide nor a TStillItemFace, and for a negative span.
+// for nil, for any item but a plain slide (a kind derived from one, a dialog, is not judged), and
+// for a negative span.
 bool ITEMSTILLFOR(TDrawItem* item, double ms);
 
 }  // namespace sp

@@ -6,7 +6,10 @@
 // from it; over the connection only without MIT-SHM. The memory and the pixmap are made ahead
 // (PREPARE), so that covering costs little more than reading the frame into PIXELS.
 //
-// Threads: one thread at a time, holding the lock of the X connection it was given.
+// Threads: one thread at a time; the object guards nothing itself. PREPARE, SHOW and REMOVE send
+// requests on the X connection it was given, which other threads share: their callers hold the
+// lock that serialises that connection's Xlib calls. PREPAREDFOR, SHOWN and PIXELS send none and
+// need no lock.
 #pragma once
 
 #include <cstddef>

@@ -29,7 +29,10 @@ namespace sp {
 namespace {
 
 // Which displays this unit opened: one X connection of its own for windows, one surfaceless
-// display for devices without a window. Guarded by DisplaysLock.
+// display for devices without a window. Guarded by DisplaysLock, which every Xlib call on X holds
+// too: the drawing thread and the main thread share that connection, and Xlib locks a display for
+// its threads only where XInitThreads was called, which nothing here counts on. EGL's driver talks
+// through the connection's xcb side, which guards itself.
 struct TEglDisplays {
   ::Display* X = nullptr;
   EGLDisplay OnX = EGL_NO_DISPLAY;
@@ -256,7 +259,6 @@ bool TCarbonGLContext::CREATECONTEXT(TNativeWindow window, TSize size) {
     return false;
   }
   if (window) {
-    SIZEHIDDENWINDOW(size);
     ::Window xwindow = static_cast<::Window>(window);
     Surface = eglCreatePlatformWindowSurface(Display, Config, &xwindow, nullptr);
     BufferSize = WindowSize();
@@ -528,20 +530,6 @@ void TCarbonGLContext::Uncover() {
   FrameCover.REMOVE();
 }
 
-void TCarbonGLContext::SIZEHIDDENWINDOW(TSize size) {
-  if (!Window || size.cx <= 0 || size.cy <= 0 || SwappedIntoShownWindow.load()) return;
-  std::lock_guard hold(DisplaysLock);
-  XWindowAttributes attributes{};
-  const ::Window window = static_cast<::Window>(Window);
-  if (!XGetWindowAttributes(Displays.X, window, &attributes) ||
-      attributes.map_state == IsViewable ||
-      (attributes.width == size.cx && attributes.height == size.cy))
-    return;
-  // On this unit's connection, which the surface's driver reads the window's size on after it.
-  XResizeWindow(Displays.X, window, unsigned(size.cx), unsigned(size.cy));
-  XFlush(Displays.X);
-}
-
 void TCarbonGLContext::SUBRECTCHANGED() {
   bool inUse = false;
   TRect rect;
@@ -744,15 +732,10 @@ void TCarbonGLContext::DISPOSE() {
 }
 
 TGLContext* MACALLOCGLCONTEXT(TNativeWindow window, TSize size) {
-  std::unique_lock hold(LISTLOCK);
+  std::lock_guard hold(LISTLOCK);
   for (auto& bounds : ContextList) {
     bool same = bounds.Window == window && (window != 0 || bounds.Size == size);
-    if (!same) continue;
-    TCarbonGLContext* context = bounds.Context;
-    hold.unlock();
-    // A renderer made again for the device's new size: a window not shown yet takes it.
-    context->SIZEHIDDENWINDOW(size);
-    return context;
+    if (same) return bounds.Context;
   }
   auto* context = new TCarbonGLContext;
   if (!context->CREATECONTEXT(window, size)) {

@@ -2,12 +2,13 @@
 // and all its renderers; it keeps one EGL context per thread that uses it, all sharing objects with
 // the first (which a thread that releases it leaves for the next thread to start), and the drawing
 // thread's context is the one made current on the window's surface. A window is the X window id of
-// the form's native drawing area (its size is the OpenGL sub-rectangle); a device without a window
-// draws into a pbuffer of its size on Mesa's surfaceless platform. A frame swapped while the window
-// is not yet shown is put over the window, as the background of a child window of its own, which
-// the X server paints as it maps the window; the first swap into the shown window takes that cover
-// away. Where the driver would send every frame through the X socket, the swap puts it through
-// shared memory (TSharedMemoryPresenter).
+// the form's native drawing area (its size is the OpenGL sub-rectangle), which its toolkit sizes,
+// also before it shows it: the surface takes the window's size and follows it, never the other way
+// round. A device without a window draws into a pbuffer of its size on Mesa's surfaceless platform.
+// A frame swapped while the window is not yet shown is put over the window, as the background of a
+// child window of its own, which the X server paints as it maps the window; the first swap into the
+// shown window takes that cover away. Where the driver would send every frame through the X socket,
+// the swap puts it through shared memory (TSharedMemoryPresenter).
 //
 // Threads: every operation acts for the calling thread and may be called from any thread; the
 // per-thread table, the flags and the full-screen values are guarded by the context's Mutex. The
@@ -48,10 +49,6 @@ class TCarbonGLContext : public TGLContext {
   bool CREATECONTEXT(TNativeWindow window, TSize size);
   // Reads the window's sub-rectangle after a change.
   void SUBRECTCHANGED();
-  // Gives the window the size its device draws at while it is not shown yet: the toolkit sizes a
-  // hidden window only as it shows it, and a surface takes its window's size. The window shown
-  // is the toolkit's to size; the surface follows it.
-  void SIZEHIDDENWINDOW(TSize size);
 
   TNativeWindow GETWINDOW() const { return Window; }
   // What a caller may inspect: the calling thread's EGL context (nil without an entry), the
@@ -115,7 +112,9 @@ class TCarbonGLContext : public TGLContext {
   void DELETECONTEXT();
 
   // Guards everything below. The drawing thread, the one that changes the surface and its size,
-  // reads them without it; the cover and the presenter are that thread's alone.
+  // reads them without it. The cover and the presenter are the drawing thread's, used without it
+  // while it draws; DELETECONTEXT takes them down under it on the thread that frees the context,
+  // once no thread draws with it any more (at the unit's end, or a context that could not be made).
   std::recursive_mutex Mutex;
   TNativeWindow Window = 0;
   void* Display = nullptr;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "MainLoopPump.h"
@@ -20,6 +21,7 @@
 #include "render/device/DisplayHooks.h"
 #include "render/device/SysDrawDevice.h"
 #include "render/egl/MACOPENGLEVENTS.h"
+#include "render/egl/oglmacContext.h"
 #include "render/gl/oglContext.h"
 
 namespace sp {
@@ -60,6 +62,8 @@ class Counter : public TEventHandler {
   int Count = 0;
   void EVENTPROC(TRefObject*, int32_t, TRefObject*) override { ++Count; }
 };
+
+std::string Text(TSize size) { return std::to_string(size.cx) + " x " + std::to_string(size.cy); }
 
 struct XGeometry {
   int X = 0, Y = 0, Width = 0, Height = 0;
@@ -116,6 +120,17 @@ class FormWindow : public ::testing::Test {
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     g_usleep(5000);
+  }
+  // The drawing area's size as GDK has it and as the X server has it, as "width x height".
+  std::pair<std::string, std::string> AreaSizes() {
+    GdkWindow* area = gtk_widget_get_window(Controller()->GETWINDOW()->GETCONTENTVIEW());
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display, gdk_x11_window_get_xid(area), &root, &x, &y, &width, &height, &border,
+                 &depth);
+    return {Text({gdk_window_get_width(area), gdk_window_get_height(area)}),
+            Text({int32_t(width), int32_t(height)})};
   }
   // The keys that reached the form for one virtual key.
   std::vector<std::string> KeysFor(uint16_t virtualKey) {
@@ -474,6 +489,55 @@ TEST_F(FormWindow, FullScreenCoversTheMonitorAndGivesWayAsRequested) {
   std::thread leave([&] { DISPLAYHOOKS().SetFullScreen(window, 0, false); });
   leave.join();
   ASSERT_TRUE(RunMainLoopUntil([&] { return !controller->GETSTATE().GETFULLSCREENMODE(); }));
+}
+
+// The render layer makes the window's surface on the drawing area before the window shows, at
+// the size the area has then: the area of a hidden window has the form's client size at once, also
+// when it changes before the window shows, and GDK, which owns its size, knows the size the X
+// server has. Each step's context stands for the renderer the engine makes for the device's size.
+TEST_F(FormWindow, AHiddenWindowsDrawingAreaHasTheFormsSizeAsGdkAndTheServerSeeIt) {
+  Make(&ALLOCMACOPENGLCONTROLLER);
+  auto* controller = static_cast<TmacOpenGLFormController*>(form->GETCONTROLLER());
+  const TRect monitor = controller->GETFULLSCREENBOUNDS();
+  ASSERT_GT(monitor.Width(), 640);
+  const auto bounds = [&](TRect rect) { return [&, rect] { form->SETBOUNDSRECT(rect); }; };
+  TRef<StubContext> stub(new StubContext);
+  const auto fullScreen = [&] {
+    std::thread([&] {
+      DISPLAYHOOKS().SetFullScreen(form->GETHANDLE(), 0, true);
+      SENDFULLSCREENCHANGENOTIFY(stub.get(), form->GETHANDLE());
+    }).join();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return controller->GETSTATE().GETFULLSCREENMODE(); }));
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    TSize Client;
+  } steps[] = {
+      {"the viewer's setup", bounds({20, 20, 420, 320}), {400, 300}},
+      {"the engine's setup before the first frame", bounds({0, 0, 640, 360}), {640, 360}},
+      {"full screen asked for before the window shows",
+       fullScreen,
+       {monitor.Width(), monitor.Height()}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    ASSERT_FALSE(form->GETVISIBLE());
+    auto* context = new TCarbonGLContext;
+    ASSERT_TRUE(context->CREATECONTEXT(form->GETHANDLE(), step.Client));
+    EXPECT_EQ(Text(context->GETDEVICESIZE()), Text(step.Client)) << "the surface's size";
+    Free(context);
+    const auto [gdk, server] = AreaSizes();
+    EXPECT_EQ(server, Text(step.Client));
+    EXPECT_EQ(gdk, server);
+  }
+  // Shown, the window keeps the size it was drawn at.
+  form->SETVISIBLE(true);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return Geometry().Viewable; }));
+  const auto [gdk, server] = AreaSizes();
+  EXPECT_EQ(server, Text({monitor.Width(), monitor.Height()}));
+  EXPECT_EQ(gdk, server);
 }
 
 }  // namespace

@@ -389,48 +389,50 @@ TEST(WindowRendering, TheDrawingThreadsRoundTripsLeaveTheContextToOtherThreads) 
   EXPECT_EQ(TTableDuringRoundTrips::Waited, 0);
 }
 
-// A window not shown yet draws its first frame at the size of its device, also when the device's
-// size changed before the window shows: the render layer gives the window that size, which the
-// toolkit gives a hidden window only as it shows it.
-TEST(WindowRendering, AWindowNotShownYetTakesItsDevicesSize) {
+// A window's size is its toolkit's: the render layer leaves it alone, also while the window is not
+// shown and its device has another size. A window the toolkit resized before it shows gets its
+// first frame at its new size once the renderer is made again for it, and maps with that frame.
+TEST(WindowRendering, AWindowNotShownYetKeepsTheSizeItsToolkitGivesAndIsDrawnAtIt) {
   constexpr int32_t kWidth = 80, kHeight = 60;
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0,
-                                            BlackPixel(x, DefaultScreen(x)));
-  XSync(x, False);
-  TRef<TDrawDevice> device(new TDrawDevice(TNativeWindow(window)));
+  TBlackWindow window(16, 16);
+  ASSERT_NE(window.X, nullptr);
+  TRef<TDrawDevice> device(new TDrawDevice(TNativeWindow(window.Id)));
   device->SETPARAMS({0, 0, 64, 48}, {}, false);
+  XWindowAttributes drawn{};
+  std::vector<TFColorA> shown;
   std::thread engine([&] {
     TRef<T3DEngine> gl(ALLOCENGINE());
     TRef<T3DRenderer> first(gl->CREATERENDERER(device.get(), {{0, 0, 64, 48}, 60, 0}));
     ASSERT_TRUE(first);
     first->BEGINSCENE();
     first->ENDSCENE();
-    // The device's size changes before the first frame: the renderer is made again for it.
+    XGetWindowAttributes(window.X, window.Id, &drawn);
+    // The toolkit sizes the window before its first frame; the device follows.
     first.Reset();
+    XResizeWindow(window.X, window.Id, kWidth, kHeight);
+    XSync(window.X, False);
     device->SETPARAMS({0, 0, kWidth, kHeight}, {}, false);
     TRef<T3DRenderer> renderer(gl->CREATERENDERER(device.get(), {{0, 0, kWidth, kHeight}, 60, 0}));
     ASSERT_TRUE(renderer);
-    renderer->BEGINSCENE();
-    renderer->CLEAR(nullptr, 0, kRed, 1, CF_COLOR);
-    renderer->ENDSCENE();
-    EXPECT_TRUE(renderer->PRESENT(nullptr, nullptr, 0));
+    const auto present = [&] {
+      renderer->BEGINSCENE();
+      renderer->CLEAR(nullptr, 0, kRed, 1, CF_COLOR);
+      renderer->ENDSCENE();
+      return renderer->PRESENT(nullptr, nullptr, 0);
+    };
+    EXPECT_TRUE(present());
+    XMapWindow(window.X, window.Id);
+    XSync(window.X, False);
+    shown = test::ReadXWindowPixels(window.Id, kWidth, kHeight);
+    // The next frame goes into the shown window and takes the cover along.
+    EXPECT_TRUE(present());
     TGLContext* context = dynamic_cast<TOpenGLRenderer*>(renderer.get())->GETCONTEXT();
     renderer.Reset();
     context->RELEASETHREAD();
   });
   engine.join();
-  XMapWindow(x, window);
-  XSync(x, False);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(x, window, &attributes);
-  const bool sized = attributes.width == kWidth && attributes.height == kHeight;
-  const std::vector<TFColorA> shown =
-      sized ? test::ReadXWindowPixels(window, kWidth, kHeight) : std::vector<TFColorA>{};
-  XDestroyWindow(x, window);
-  XCloseDisplay(x);
-  ASSERT_TRUE(sized) << "the window is " << attributes.width << " x " << attributes.height;
+  EXPECT_EQ(drawn.width, 16);
+  EXPECT_EQ(drawn.height, 16);
   ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
   EXPECT_EQ(shown.front(), kRed);
   EXPECT_EQ(shown.back(), kRed);

@@ -14,6 +14,7 @@
 #include "base/core/Types.h"
 #include "base/forms/mvForms.h"
 #include "engine/playback/mvTesEngine2.h"
+#include "presentation/show/mvTesSource2.h"
 #include "render/device/SysDrawDevice.h"
 
 namespace sp {
@@ -56,10 +57,12 @@ struct TWindowSetupResult {
   bool FullScreen = false;
 };
 
-// The background colour the show starts on, as the slide shows it ($RRGGBB): the first slide's
-// own solid colour or the first of its gradient, or those of the show's background ([main]), which
-// a slide without a background style of its own takes; black for a picture or none.
-uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini);
+// The background colour a show opened at positionMs starts on, as the slide shows it ($RRGGBB):
+// that of the slide its time line (times) has on screen then; the first slide's at 0 and before,
+// and without a time line. The slide's own solid colour or the first of its gradient, or those of
+// the show's background ([main]), which a slide without a background style of its own takes;
+// black for a picture or none.
+uint32_t OPENINGBACKGROUNDRGB(const TIniFile& ini, const TTesSource* times, int32_t positionMs);
 
 // Mode 1 is a bordered window, sizeable only with the "resize" switch; every other mode has none.
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize);
@@ -106,8 +109,8 @@ class TTesShowViewer : public TRefObject {
   // frame in it, unless a first frame that was late had it shown already.
   void DOFIRSTDRAW(TCustomTesEngine* sender);
   // How long the first open waits for its first frame before the window is shown without it, in
-  // the first slide's background colour: a first slide that takes seconds to draw must not leave
-  // the user without a window, nor with an Esc that reaches nobody.
+  // the background colour of the slide it opens at: a slide that takes seconds to draw must not
+  // leave the user without a window, nor with an Esc that reaches nobody.
   static constexpr int32_t kFirstFrameWaitMs = 400;
   void DOCHANGEPOS(TCustomTesEngine* sender, int32_t position, int32_t duration, bool ended);
   // Codes 12, 14 and 17; others are ignored. The data stays the caller's.
@@ -143,6 +146,8 @@ class TTesShowViewer : public TRefObject {
   // Shows the window kFirstFrameWaitMs from now unless the first frame came first.
   void WAITFORFIRSTFRAME();
   void STOPWAITINGFORFIRSTFRAME();
+  // Until the first frame, the form shows the colour of the slide the show opens at.
+  void SHOWOPENINGCOLOUR(int32_t positionMs);
 
   TMvForm* Form = nullptr;
   TRef<TTesEngine> Engine;
@@ -155,6 +160,11 @@ class TTesShowViewer : public TRefObject {
   bool RepStopEnabled = false;
   // Armed by the first open until its first frame or the window's showing without it.
   TTimerEvent* FirstFrameTimer = nullptr;
+  // From the first open to its first frame: the show's time line, which the engine made on this
+  // thread before its own started (read-only since), and the caller's project text, for the
+  // colour of the slide that a position asked for meanwhile opens at.
+  TRef<TTesSource> OpeningTimes;
+  TRef<TIniFile> OpeningIni;
 };
 
 }  // namespace sp

@@ -9,18 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "EngineWithoutThread.h"
 #include "FakeTimer.h"
 #include "IniFixture.h"
 #include "ShowSourceFixtures.h"
 #include "ShowViewerFixtures.h"
 #include "base/threads/mvTimer2.h"
-// A class derived from the engine needs the whole of what the engine holds.
-#include "engine/overlay/ThirdSlideFace.h"
-#include "engine/slides/mvTesSlideLoader2.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/SysImage.h"
-#include "media/music/mvTesMusicPlayer2.h"
 #include "presentation/show/mvTesLoader2.h"
 
 namespace sp::test {
@@ -430,24 +427,6 @@ TEST_F(ShowViewerReports, WindowSetupMessageSizesTheWindow) {
 
 // ---- Before the first frame: the wait for it, and the colour the window shows meanwhile
 
-// An engine whose thread never runs: START says it started, and no frame ever comes but the one
-// the test reports.
-class TEngineWithoutThread : public TTesEngine {
- public:
-  using TTesEngine::TTesEngine;
-  bool START() override { return true; }
-};
-
-class TViewerWithoutEngineThread : public TTesShowViewer {
- public:
-  using TTesShowViewer::TTesShowViewer;
-
- protected:
-  TTesEngine* NEWENGINE(TSysDevice* device) override {
-    return new TEngineWithoutThread(device, true, true, false, GETCLIENTEVENTS());
-  }
-};
-
 // A windowed show of two 3 s slides on the show's background (30, 60, 200), the second with a
 // green one of its own; it repeats.
 constexpr char kTwoBackgrounds[] =
@@ -482,7 +461,7 @@ class FirstFrameWait : public ViewerScope {
   void NewViewer() {
     ReleaseViewer();
     Form.Reset(new TMvForm(AllocFakeFormController));
-    Viewer.Reset(new TViewerWithoutEngineThread(Form.get(), Client.get()));
+    Viewer.Reset(new TViewerWithoutEngineThread<true>(Form.get(), Client.get()));
   }
   void Open(int32_t positionMs) {
     ASSERT_TRUE(Viewer->OPEN(Accessor.get(), Ini.get(), positionMs));

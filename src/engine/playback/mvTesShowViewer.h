@@ -86,10 +86,13 @@ class TTesShowViewer : public TRefObject {
   virtual void SETENABLEDREPSTOP(bool value);
   // Makes the device and the engine once; with ini, sizes the window for the show at once.
   void INIT(TIniFile* ini);
-  // The engine gets copies of the accessor and the project text; the caller keeps its own. False
-  // when the show cannot play: the engine could not be made or its thread did not start.
+  // The engine gets copies of the accessor and the project text; the caller keeps its own, which
+  // the first open also holds a reference to until its first frame (the colour of the slide a
+  // position asks for). False when the show cannot play: the engine could not be made or its
+  // thread did not start.
   virtual bool OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
-  // The pause and position requests need the engine (a show opened first).
+  // The pause and position requests need the engine (a show opened first); a position asked for
+  // before the first frame also gives the form the colour of its slide.
   virtual void SETPAUSE(bool value);
   virtual void SETPOSITION(int32_t ms);
   virtual void SETPOSITION(int32_t ms, bool paused);

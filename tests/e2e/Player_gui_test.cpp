@@ -59,6 +59,8 @@ struct TShowSpec {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// How long after a show's open the player drops mouse input, and a little more.
+constexpr std::chrono::milliseconds kMouseGate{1100};
 // Boxes of the slide that keeps the engine in one frame for many seconds.
 constexpr int kSlowSlideBoxes = 20000;
 
@@ -224,11 +226,11 @@ class Player : public ::testing::Test {
     }
     return true;
   }
-  // The show's window appears showing the colour at once, and Esc ends the player cleanly.
+  // The show's window appears showing the colour, and Esc ends the player cleanly.
   void ExpectShownThenEsc(const TRgb& colour) {
     const Window window = WaitWindow();
     ASSERT_NE(window, 0u) << Process->OUTPUT();
-    EXPECT_TRUE(WaitColour(window, colour, 1500));
+    EXPECT_TRUE(WaitColour(window, colour));
     EscapeAndExpectCleanEnd(window);
   }
   // Ends the player with Esc and expects a clean end: status 0, the epilog, no leak report.
@@ -246,7 +248,7 @@ class Player : public ::testing::Test {
   }
 
   // Once the start-up trace (SP_STARTUP_TRACE) has marked the stage, a SIGTERM cancels the load
-  // in progress and the player is gone within 2 s.
+  // in progress, as the log says, and the player is gone.
   void ExpectSigtermAtStageCancelsTheLoad(const std::string& stage) {
     const std::string mark = "startup " + stage + " ";
     ASSERT_TRUE(WaitUntil([&] { return Process->OUTPUT().find(mark) != std::string::npos; }, 30000))
@@ -254,14 +256,15 @@ class Player : public ::testing::Test {
     ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
     const auto asked = Clock::now();
     Process->SIGNAL(SIGTERM);
-    const std::string output = ExpectEndWithinTwoSeconds(asked);
+    const std::string output = ExpectEndOnceAsked(asked);
     EXPECT_NE(output.find("Quit requested while loading"), std::string::npos) << output;
   }
 
-  // Expects the player, asked to end at the given moment, to be gone within 2 s with status 0
-  // and its epilog; gives its output.
-  std::string ExpectEndWithinTwoSeconds(Clock::time_point asked) {
-    const std::optional<int> code = Process->WAIT(2000);
+  // Expects the player, asked to end at the given moment, to be gone with status 0 and its
+  // epilog; gives its output. What it must not wait for, each test tells by the log; the limit is
+  // one that a busy machine of two cores meets many times over (it ended within 1 s).
+  std::string ExpectEndOnceAsked(Clock::time_point asked) {
+    const std::optional<int> code = Process->WAIT(15000);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
     EXPECT_TRUE(code.has_value()) << "still running after " << took.count() << " ms\n"
                                   << Process->OUTPUT();
@@ -322,19 +325,21 @@ TEST_F(Player, FirstFrameThenKeysMoveBetweenSlidesAndEscEnds) {
 }
 
 TEST_F(Player, SpaceHoldsTheShowAndReleasesIt) {
-  TShowSpec spec{{{kRed, 1200}, {kGreen, 60000}}};
+  constexpr int kFirstSlideMs = 3000;
+  TShowSpec spec{{{kRed, kFirstSlideMs}, {kGreen, 60000}}};
   Start({Put("Short.tesshow", PackedShow(spec, Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  // Paused at once, before the first slide's 1.2 s can run out however slow the machine.
+  // Paused at once: the key takes far less than the first slide's 3 s, even on a busy machine.
   Screen.KEY(window, XK_space);
   ASSERT_TRUE(WaitColour(window, kRed));
-  // Paused, the first slide outstays its 1.2 s by far.
+  // Paused, the first slide outstays the whole of its time.
   const auto pausedAt = Clock::now();
-  EXPECT_FALSE(WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, 2000));
-  EXPECT_GE(Clock::now() - pausedAt, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(
+      WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, kFirstSlideMs + 500));
+  EXPECT_GE(Clock::now() - pausedAt, std::chrono::milliseconds(kFirstSlideMs + 500));
   Screen.KEY(window, XK_space);
-  EXPECT_TRUE(WaitColour(window, kGreen, 4000));
+  EXPECT_TRUE(WaitColour(window, kGreen, kFirstSlideMs + 5000));
   EscapeAndExpectCleanEnd(window);
 }
 
@@ -345,17 +350,17 @@ TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ASSERT_TRUE(WaitColour(window, kRed));
   Screen.KEY(window, XK_F1);
-  ASSERT_TRUE(WaitColour(window, kMagenta, 2000));
+  ASSERT_TRUE(WaitColour(window, kMagenta));
   // The show plays on under the dialog: the corner turns to the second slide.
   EXPECT_TRUE(WaitColour(window, kGreen, 3000, 0.05, 0.05));
   EXPECT_TRUE(Screen.PIXEL(window, 0.5, 0.5).Near(kMagenta));
   // The first Esc closes the dialog only.
   Screen.KEY(window, XK_Escape);
-  EXPECT_TRUE(WaitColour(window, kGreen, 2000));
+  EXPECT_TRUE(WaitColour(window, kGreen));
   EXPECT_FALSE(Process->POLL());
   // An Esc during the dialog's last fading frames still goes to the dialog: once it is gone,
-  // Esc ends the player.
-  for (int i = 0; i < 3 && !Process->WAIT(i == 0 ? 0 : 700); ++i) Screen.KEY(window, XK_Escape);
+  // Esc ends the player. However long the fade takes on a busy machine, a later Esc comes after.
+  for (int i = 0; i < 10 && !Process->WAIT(i == 0 ? 0 : 1000); ++i) Screen.KEY(window, XK_Escape);
   ExpectCleanEnd(0);
 }
 
@@ -388,7 +393,7 @@ TEST_F(Player, EscEndsAShowThatStartsSomethingAtItsExitStartingNothing) {
     ASSERT_TRUE(WaitColour(window, kRed));
     const auto asked = Clock::now();
     Screen.KEY(window, XK_Escape);
-    const std::string output = ExpectEndWithinTwoSeconds(asked);
+    const std::string output = ExpectEndOnceAsked(asked);
     EXPECT_EQ(output.find("Open show: "), std::string::npos) << output;
     EXPECT_EQ(output.find("RunApp: "), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -832,39 +837,57 @@ TEST_F(Player, AShowThatCannotDrawSaysSoAndEndsWithStatus1) {
 
 // ---- A player that always answers
 
-// Two long slides, the second of full-slide boxes drawn over each other, none with a GUID (each
-// missing one is reported): enough of them keep the engine in one frame for many seconds.
+// Two long slides in a window of 1280 x 720, the second of full-slide boxes drawn over each
+// other, none with a GUID (each missing one is reported): enough of them keep the engine in one
+// frame for many seconds.
 std::string SlowSecondSlideShow(int boxes) {
   std::string text = ProjectText({{{kRed, 60000}, {kGreen, 60000}}}, 0);
+  // The software renderer's time goes with the pixels it fills.
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"opt_scr_width=320",
+                                                                     "opt_scr_width=1280"},
+                                 {"opt_scr_height=240", "opt_scr_height=720"}})
+    text.replace(text.find(from), from.size(), to);
   ProjectTextBuilder b;
-  b.Object("Root", "Container");
   for (int i = 0; i < boxes; ++i)
     b.Object("Box", "Box")
-        .Key("Size", std::to_string(kWidth) + "," + std::to_string(kHeight))
+        .Key("Size", "1280,720")
         .Key("Color1", RgbText(i % 2 ? kBlue : kYellow))
         .Object("kf", "KeyPoint")
         .Key("Time", "0")
         .End()
         .End();
-  b.End();
-  text += "[Slide2]\r\n" + b.Text();
+  // Into the second slide's root, the project's last object (a second section of the same name
+  // would not be read).
+  const std::string root = "object Root:Container\r\nend\r\n";
+  const size_t at = text.rfind(root);
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at != std::string::npos)
+    text.replace(at, root.size(), "object Root:Container\r\n" + b.Text().substr(3) + "end\r\n");
   ContainerWriter writer;
   writer.Add("Project.tes", text, 1);
   return writer.Build();
 }
 
-TEST_F(Player, EscEndsThePlayerWithinTwoSecondsWhileAFrameTakesLong) {
-  Start({Put("Slow.tesshow", SlowSecondSlideShow(kSlowSlideBoxes))});
+// Esc ends the player while the engine is inside a frame that takes long: the player leaves the
+// frame and ends, and the frame is never presented. The software renderer on one thread, as a
+// machine of any number of cores runs it, took 52 s over the frame where Esc ended the player in
+// 0.8 s.
+TEST_F(Player, EscEndsThePlayerWhileAFrameTakesLong) {
+  Start({Put("Slow.tesshow", SlowSecondSlideShow(kSlowSlideBoxes))},
+        {{"LP_NUM_THREADS", "1"}, {"SP_FRAME_TRACE", "1"}});
   const Window window = WaitWindow(30000);
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ASSERT_TRUE(WaitColour(window, kRed));
   Screen.KEY(window, XK_Right);
-  // The engine is well inside the slide's first frame.
+  // The engine gets well into the slide's first frame.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  const size_t presented = CountOf(Process->OUTPUT(), "\nframe ");
   const auto asked = Clock::now();
   Screen.KEY(window, XK_Escape);
-  const std::string output = ExpectEndWithinTwoSeconds(asked);
+  const std::string output = ExpectEndOnceAsked(asked);
+  EXPECT_EQ(CountOf(output, "\nframe "), presented) << "a frame was presented after Esc\n"
+                                                     << output;
   // A few lines for the missing GUIDs, not one a box.
   EXPECT_LT(CountOf(output, "TesObject GUID not Assigned"), 10u);
 }
@@ -1160,20 +1183,21 @@ TEST_F(Player, AClickOnAPrintObjectPrintsTheSlideToAPdfAndTheShowGoesOnAsBefore)
                  {"XDG_DATA_HOME", Folder.Path()}});
     const Window window = WaitWindow();
     ASSERT_NE(window, 0u) << Process->OUTPUT();
+    const Clock::time_point seen = Clock::now();
     if (paused) Screen.KEY(window, XK_space);
+    // The quadrants come with the first frame, which a busy machine may show after the window.
     for (int i = 0; i < 4; ++i)
       ASSERT_TRUE(
-          WaitColour(window, kQuadrants[i], 1500, kQuadrantCentres[i][0], kQuadrantCentres[i][1]));
+          WaitColour(window, kQuadrants[i], 10000, kQuadrantCentres[i][0], kQuadrantCentres[i][1]));
 
-    // The player lets the mouse in a second after the show starts: a click it let pass is
-    // answered by the print window's closing line.
+    // The player lets the mouse in a second after the show's open, which came before its window
+    // was shown: a click a second after the window was seen is let in, and answered by the print
+    // window's closing line.
     constexpr char kClosing[] = "sending screen restore!\n";
-    bool printed = false;
-    for (int i = 0; i < 4 && !printed; ++i) {
-      ASSERT_TRUE(Screen.CLICK(window, 0.25, 0.25));
-      printed =
-          WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; }, 3000);
-    }
+    std::this_thread::sleep_until(seen + kMouseGate);
+    ASSERT_TRUE(Screen.CLICK(window, 0.25, 0.25));
+    const bool printed =
+        WaitUntil([&] { return Process->OUTPUT().find(kClosing) != std::string::npos; }, 15000);
     ASSERT_TRUE(printed) << Process->OUTPUT();
     const std::string output = Process->OUTPUT();
     const size_t status = output.find("print session = ");

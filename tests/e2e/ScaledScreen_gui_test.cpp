@@ -2,12 +2,15 @@
 // server of the test's own of 2560 x 1440, full screen and in a window, bare and under a window
 // manager: the window takes the show's size in the desktop's units, twice as many of the screen's
 // pixels, and the slide fills it at those pixels; its corners and middle show the boxes that lie
-// there from the window's first look on, and a click on the box in the middle, where it is drawn,
-// runs the box's action.
+// there from the window's first look on (or, where the first frame is late, the slide's colour
+// until it comes), and a click on the box in the middle, where it is drawn, runs the box's action.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ColourSlideShow.h"
@@ -83,12 +86,15 @@ class ScaledScreen : public ::testing::TestWithParam<TScaledCase> {
     ASSERT_GT(Process->GETPID(), 0) << Process->SPAWNERROR();
   }
 
-  // The probes whose colour is not the one that lies there.
-  std::string Misses(Window window) {
+  // The probes whose colour is not the one that lies there; with slideColour, a probe that shows
+  // the slide's colour counts as right too. exact: whether every probe showed what lies there.
+  std::string Misses(Window window, bool slideColour = false, bool* exact = nullptr) {
     std::string misses;
+    if (exact) *exact = true;
     for (const TProbe& p : kProbes) {
       const TRgb seen = Screen.PIXEL(window, p.X, p.Y);
-      if (!seen.Near(p.Colour))
+      if (!seen.Near(p.Colour) && exact) *exact = false;
+      if (!seen.Near(p.Colour) && !(slideColour && seen.Near(kTeal)))
         misses += " at (" + std::to_string(p.X) + "," + std::to_string(p.Y) + "): " + seen.Text() +
                   " for " + p.Colour.Text();
     }
@@ -110,8 +116,12 @@ TEST_P(ScaledScreen, TheSlideFillsTheWindowAtTheScreensPixelsAndTakesClicksWhere
   }
   Start();
   Window window = 0;
+  std::optional<Clock::time_point> seen;
   std::string wrongFromMap;
   std::optional<Clock::time_point> firstFrame;
+  // A first frame that is late (a busy machine) does not hold the window back, which shows the
+  // slide's colour until the frame is in it; from then on, the boxes.
+  bool boxesShown = false;
   WaitUntil(
       [&] {
         if (!window && watch) window = watch->MAPPEDOF(Process->GETPID());
@@ -119,9 +129,12 @@ TEST_P(ScaledScreen, TheSlideFillsTheWindowAtTheScreensPixelsAndTakesClicksWhere
           const std::vector<Window> windows = Screen.WINDOWSOF(Process->GETPID());
           if (!windows.empty() && !watch) window = windows.front();
         }
+        if (window && !seen) seen = Clock::now();
         if (window && watch && wrongFromMap.empty()) {
-          const std::string misses = Misses(window);
+          bool exact = false;
+          const std::string misses = Misses(window, !boxesShown, &exact);
           if (!misses.empty()) wrongFromMap = "the window shows" + misses;
+          boxesShown = boxesShown || exact;
         }
         if (!firstFrame) firstFrame = StartupMark(Process->OUTPUT(), "frame");
         return (window && firstFrame &&
@@ -149,21 +162,19 @@ TEST_P(ScaledScreen, TheSlideFillsTheWindowAtTheScreensPixelsAndTakesClicksWhere
     EXPECT_EQ(height, kScale * kWindowHeight);
   }
   std::string misses;
-  EXPECT_TRUE(WaitUntil([&] { return (misses = Misses(window)).empty(); }, 2000))
+  EXPECT_TRUE(WaitUntil([&] { return (misses = Misses(window)).empty(); }, 10000))
       << "the window of " << width << " x " << height << " shows" << misses;
 
-  // The player lets the mouse in a second after the show starts: clicks until one was let in.
-  bool next = false;
-  for (int i = 0; i < 4 && !next; ++i) {
-    ASSERT_TRUE(Screen.CLICK(window, 0.5, 0.5));
-    next = WaitUntil(
-        [&] {
-          return Screen.PIXEL(window, 0.5, 0.5).Near(kOrange) &&
-                 Screen.PIXEL(window, 0, 0).Near(kOrange) &&
-                 Screen.PIXEL(window, 1, 1).Near(kOrange);
-        },
-        2000);
-  }
+  // The player lets the mouse in a second after the show's open, which came before its window
+  // was shown: a click a second after the window was seen is let in.
+  std::this_thread::sleep_until(*seen + std::chrono::milliseconds(1100));
+  ASSERT_TRUE(Screen.CLICK(window, 0.5, 0.5));
+  const bool next = WaitUntil(
+      [&] {
+        return Screen.PIXEL(window, 0.5, 0.5).Near(kOrange) &&
+               Screen.PIXEL(window, 0, 0).Near(kOrange) && Screen.PIXEL(window, 1, 1).Near(kOrange);
+      },
+      10000);
   EXPECT_TRUE(next) << "a click on the middle box did not go to the next slide; the middle shows "
                     << Screen.PIXEL(window, 0.5, 0.5).Text();
 

@@ -15,6 +15,7 @@
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/mvImage.h"
 #include "presentation/files/mvTesFileAccessor2.h"
+#include "presentation/show/mvTesSlideRandom.h"
 
 namespace sp {
 
@@ -31,9 +32,17 @@ int32_t ValueAt(const TTesEventData& data, size_t index) {
 
 }  // namespace
 
-uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini) {
+uint32_t OPENINGBACKGROUNDRGB(const TIniFile& ini, const TTesSource* times, int32_t positionMs) {
+  // Before the show is its first slide; a later pass of a repeating show shows the first pass's
+  // slides, and a show that does not repeat stays on its last.
+  int32_t index = times ? times->GETSLIDEINDEX(positionMs) : -1;
+  const int32_t count = times ? times->SlidesCount : 0;
+  if (index < 0 || count <= 0)
+    index = 0;
+  else if (index >= count)
+    index = times->EndAction == eaRepeat ? index % count : count - 1;
+  const TIniSection* slide = GETSLIDESECTION(&ini, index);
   // The slide's own background when it has a style, else the show's: [main]'s keys with "opt_".
-  const TIniSection* slide = ini.FINDSECTION(u"Slide1");
   const bool own = slide && TOINT(slide->FINDIDENT(u"bstyle"), 0) != 0;
   const TIniSection* section = own ? slide : ini.FINDSECTION(u"main");
   const std::u16string prefix = own ? u"" : u"opt_";
@@ -110,6 +119,8 @@ TTesShowViewer::TTesShowViewer(TMvForm* form, TPostEventList* clientEvents)
 
 void TTesShowViewer::DISPOSE() {
   STOPWAITINGFORFIRSTFRAME();
+  OpeningTimes.Reset();
+  OpeningIni.Reset();
   // The engine stops its thread and frees the device with its draw controller.
   Engine.Reset();
   Device = nullptr;
@@ -175,11 +186,13 @@ bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
   auto* ownIni = new TIniFile;
   ownIni->ASSIGN(ini);
   DOSOURCEUPDATE(ownIni);
-  if (Form) Form->SETCOLOR(FIRSTSLIDEBACKGROUNDRGB(*ini));
 
   if (!Engine->GETSTARTED()) {
     // The engine takes both copies over.
     Engine->OPEN(ownAccessor, ownIni, true, true, positionMs);
+    OpeningTimes = TRef<TTesSource>::Share(Engine->GETSOURCE());
+    OpeningIni = TRef<TIniFile>::Share(ini);
+    SHOWOPENINGCOLOUR(positionMs);
     // Without its thread (no memory for its stack) the show would never play nor answer.
     if (Engine->START()) {
       WAITFORFIRSTFRAME();
@@ -188,6 +201,11 @@ bool TTesShowViewer::OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positi
     LOG()->STR(u"TTesShowViewer.Open: the engine thread did not start");
     return false;
   }
+  // A later open's time line is made on the engine's thread: the form takes the first slide's
+  // colour.
+  OpeningTimes.Reset();
+  OpeningIni.Reset();
+  if (Form) Form->SETCOLOR(OPENINGBACKGROUNDRGB(*ini, nullptr, 0));
   auto* request = new TOpenParams;
   request->OpenId = Engine->NEXTOPENID();
   request->Accessor = ownAccessor;
@@ -214,6 +232,7 @@ void TTesShowViewer::SETPOSITION(int32_t ms, bool paused) {
 void TTesShowViewer::SETPOSITIONINT(int32_t ms) {
   if (ms < 0) return;
   if (!SP_ASSERT(Engine, "TTesShowViewer.SetPosition before a show was opened")) return;
+  SHOWOPENINGCOLOUR(ms);
   auto* request = new TOpenParams;
   request->OpenId = Engine->NEXTOPENID();
   request->Position = ms;
@@ -260,6 +279,9 @@ void TTesShowViewer::POSTCLOSEDIALOG() {
 
 void TTesShowViewer::DOFIRSTDRAW(TCustomTesEngine* /*sender*/) {
   STOPWAITINGFORFIRSTFRAME();
+  // From now on the frames show the slides.
+  OpeningTimes.Reset();
+  OpeningIni.Reset();
   if (Form && !Form->GETVISIBLE()) Form->SETVISIBLE(true);
 }
 
@@ -279,6 +301,11 @@ void TTesShowViewer::WAITFORFIRSTFRAME() {
 
 void TTesShowViewer::STOPWAITINGFORFIRSTFRAME() {
   if (FirstFrameTimer) RELEASETIMEREVENT(FirstFrameTimer);
+}
+
+void TTesShowViewer::SHOWOPENINGCOLOUR(int32_t positionMs) {
+  if (Form && OpeningIni)
+    Form->SETCOLOR(OPENINGBACKGROUNDRGB(*OpeningIni, OpeningTimes.get(), positionMs));
 }
 
 void TTesShowViewer::DOCHANGEPOS(TCustomTesEngine* /*sender*/, int32_t position, int32_t duration,

@@ -14,6 +14,7 @@
 #include "base/core/Types.h"
 #include "base/forms/mvForms.h"
 #include "engine/playback/mvTesEngine2.h"
+#include "presentation/show/mvTesSource2.h"
 #include "render/device/SysDrawDevice.h"
 
 namespace sp {
@@ -56,10 +57,12 @@ struct TWindowSetupResult {
   bool FullScreen = false;
 };
 
-// The background colour the show starts on, as the slide shows it ($RRGGBB): the first slide's
-// own solid colour or the first of its gradient, or those of the show's background ([main]), which
-// a slide without a background style of its own takes; black for a picture or none.
-uint32_t FIRSTSLIDEBACKGROUNDRGB(const TIniFile& ini);
+// The background colour a show opened at positionMs starts on, as the slide shows it ($RRGGBB):
+// that of the slide its time line (times) has on screen then; the first slide's at 0 and before,
+// and without a time line. The slide's own solid colour or the first of its gradient, or those of
+// the show's background ([main]), which a slide without a background style of its own takes;
+// black for a picture or none.
+uint32_t OPENINGBACKGROUNDRGB(const TIniFile& ini, const TTesSource* times, int32_t positionMs);
 
 // Mode 1 is a bordered window, sizeable only with the "resize" switch; every other mode has none.
 TMvFormStyle WINDOWSETUPSTYLE(int32_t mode, bool canResize);
@@ -83,10 +86,13 @@ class TTesShowViewer : public TRefObject {
   virtual void SETENABLEDREPSTOP(bool value);
   // Makes the device and the engine once; with ini, sizes the window for the show at once.
   void INIT(TIniFile* ini);
-  // The engine gets copies of the accessor and the project text; the caller keeps its own. False
-  // when the show cannot play: the engine could not be made or its thread did not start.
+  // The engine gets copies of the accessor and the project text; the caller keeps its own, which
+  // the first open also holds a reference to until its first frame (the colour of the slide a
+  // position asks for). False when the show cannot play: the engine could not be made or its
+  // thread did not start.
   virtual bool OPEN(TFileAccessor* accessor, TIniFile* ini, int32_t positionMs);
-  // The pause and position requests need the engine (a show opened first).
+  // The pause and position requests need the engine (a show opened first); a position asked for
+  // before the first frame also gives the form the colour of its slide.
   virtual void SETPAUSE(bool value);
   virtual void SETPOSITION(int32_t ms);
   virtual void SETPOSITION(int32_t ms, bool paused);
@@ -106,8 +112,8 @@ class TTesShowViewer : public TRefObject {
   // frame in it, unless a first frame that was late had it shown already.
   void DOFIRSTDRAW(TCustomTesEngine* sender);
   // How long the first open waits for its first frame before the window is shown without it, in
-  // the first slide's background colour: a first slide that takes seconds to draw must not leave
-  // the user without a window, nor with an Esc that reaches nobody.
+  // the background colour of the slide it opens at: a slide that takes seconds to draw must not
+  // leave the user without a window, nor with an Esc that reaches nobody.
   static constexpr int32_t kFirstFrameWaitMs = 400;
   void DOCHANGEPOS(TCustomTesEngine* sender, int32_t position, int32_t duration, bool ended);
   // Codes 12, 14 and 17; others are ignored. The data stays the caller's.
@@ -143,6 +149,8 @@ class TTesShowViewer : public TRefObject {
   // Shows the window kFirstFrameWaitMs from now unless the first frame came first.
   void WAITFORFIRSTFRAME();
   void STOPWAITINGFORFIRSTFRAME();
+  // Until the first frame, the form shows the colour of the slide the show opens at.
+  void SHOWOPENINGCOLOUR(int32_t positionMs);
 
   TMvForm* Form = nullptr;
   TRef<TTesEngine> Engine;
@@ -155,6 +163,11 @@ class TTesShowViewer : public TRefObject {
   bool RepStopEnabled = false;
   // Armed by the first open until its first frame or the window's showing without it.
   TTimerEvent* FirstFrameTimer = nullptr;
+  // From the first open to its first frame: the show's time line, which the engine made on this
+  // thread before its own started (read-only since), and the caller's project text, for the
+  // colour of the slide that a position asked for meanwhile opens at.
+  TRef<TTesSource> OpeningTimes;
+  TRef<TIniFile> OpeningIni;
 };
 
 }  // namespace sp

@@ -1,11 +1,12 @@
 // The viewer's surroundings without a display: a form whose controller leaves every change to the
-// form and has a frame only while the form is decorated, a monitor list and a command line of the
-// test's choosing, and a stand-in for the application's post list that the test drains itself.
-// Header-only.
+// form, has a frame only while the form is decorated and keeps the colour it was given, a monitor
+// list and a command line of the test's choosing, and a stand-in for the application's post list
+// that the test drains itself. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ class TFakeFormController : public TStillFormController {
   // The window manager's frame around the client area of a decorated form (styles other than 0).
   TPoint Frame;
   TPoint Offset() const { return Form->GETFORMSTYLE() != 0 ? Frame : TPoint{}; }
+  // The form's colour ($RRGGBB), and what it was when the form was last shown; none before.
+  std::optional<uint32_t> Colour, ColourWhenShown;
+
+  bool SETCOLOR(uint32_t rgb) override {
+    Colour = rgb;
+    return true;
+  }
+  bool SETVISIBLE(bool visible) override {
+    if (visible) ColourWhenShown = Colour;
+    return false;
+  }
 
   TRect GETDEFAULTBOUNDSRECT() override { return {0, 0, 100, 80}; }
   TPoint CLIENTTOSCREEN(TPoint p) override {

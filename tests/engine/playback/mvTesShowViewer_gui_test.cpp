@@ -14,6 +14,7 @@
 
 #include "BmpWriter.h"
 #include "ContainerWriter.h"
+#include "EngineWithoutThread.h"
 #include "MainLoopPump.h"
 #include "ShowFixtures.h"
 #include "SpyRenderer.h"
@@ -22,10 +23,6 @@
 #include "XWindowPixels.h"
 #include "base/forms/ScreenInfo.h"
 #include "engine/frame/mvTesEngineUtils2.h"
-// A class derived from the engine needs the whole of what the engine holds.
-#include "engine/overlay/ThirdSlideFace.h"
-#include "engine/slides/mvTesSlideLoader2.h"
-#include "media/music/mvTesMusicPlayer2.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
 #include "presentation/show/mvTesLoader2.h"
@@ -152,28 +149,11 @@ TEST_F(ViewerWindow, OpensSizedShowsOnFirstFrameAndSeeksWhilePaused) {
   EXPECT_TRUE(Shows(kGreen)) << "the reopened show at 4.5 s";
 }
 
-// An engine whose thread cannot start (no memory for its stack).
-class TThreadlessEngine : public TTesEngine {
- public:
-  using TTesEngine::TTesEngine;
-  bool START() override { return false; }
-};
-
-class TThreadlessViewer : public TTesShowViewer {
- public:
-  using TTesShowViewer::TTesShowViewer;
-
- protected:
-  TTesEngine* NEWENGINE(TSysDevice* device) override {
-    return new TThreadlessEngine(device, true, true, false, GETCLIENTEVENTS());
-  }
-};
-
 // The open says the show cannot play, so that the form can tell the user instead of waiting
 // for a first frame that never comes.
 TEST_F(ViewerWindow, AnOpenWhoseEngineThreadDoesNotStartAnswersFalse) {
   EXPECT_TRUE(Viewer->OPEN(Show->Accessor, Show->Ini, 0));
-  Viewer.Reset(new TThreadlessViewer(Form.get()));
+  Viewer.Reset(new test::TViewerWithoutEngineThread<false>(Form.get()));
   EXPECT_FALSE(Viewer->OPEN(Show->Accessor, Show->Ini, 0));
   EXPECT_FALSE(Viewer->GETENGINE()->GETSTARTED());
 }

@@ -1,17 +1,24 @@
 // The viewer without an engine thread: window setup against the switches and the monitors, the
-// requests it queues for the engine, and the engine's reports as they come back.
+// requests it queues for the engine, the engine's reports as they come back, and before the first
+// frame, on a clock of the test's, the wait for it and the colour the window shows meanwhile.
 #include "engine/playback/mvTesShowViewer.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "EngineWithoutThread.h"
+#include "FakeTimer.h"
 #include "IniFixture.h"
+#include "ShowSourceFixtures.h"
 #include "ShowViewerFixtures.h"
+#include "base/threads/mvTimer2.h"
 #include "imaging/bitmaps/SysBitmap.h"
 #include "imaging/colour/mvColorProfile.h"
 #include "imaging/images/SysImage.h"
+#include "presentation/show/mvTesLoader2.h"
 
 namespace sp::test {
 namespace {
@@ -70,39 +77,60 @@ TEST(WindowSetupStyle, OnlyABorderedWindowHasAFrame) {
   EXPECT_EQ(WINDOWSETUPSTYLE(7, true), 0);
 }
 
-// What the window shows where no frame was drawn: the first slide's background colour, its own
-// or, without a style of its own, the show's; a picture or none gives black.
-TEST(FirstSlideBackground, IsTheSlidesOrTheShowsSolidColourOrTheFirstOfTheirGradient) {
+// What the window shows where no frame was drawn: the background colour of the slide the show
+// opens at, its own or, without a style of its own, the show's; a picture or none gives black.
+// The slides here end at 3 and 6 s.
+TEST(OpeningBackground, IsTheOpeningSlidesOrTheShowsSolidColourOrTheFirstOfTheirGradient) {
+  const std::string times =
+      "[Times]\r\nopt_slidescount=2\r\nopt_synchpos1=3000\r\nopt_synchpos2=6000\r\n";
+  const std::string secondOwnGreen = "[Slide2]\r\nbstyle=1\r\nbcolor=65280\r\n";
   struct Case {
     const char* Name;
-    const char* Project;
+    std::string Project;
+    int32_t Position;
     uint32_t Rgb;
   } const cases[] = {
       {"the show's, red in the low byte",
        "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=13122590\r\n"
        "[Slide1]\r\nbcolor=255",
-       0x1E3CC8},
+       0, 0x1E3CC8},
       {"the slide's own",
        "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n"
        "[Slide1]\r\nbstyle=1\r\nbcolor=65280",
-       0x00FF00},
+       0, 0x00FF00},
       {"the show's gradient",
        "[Main]\r\nopt_bstyle=3\r\nopt_bcolorstyle=2\r\n"
        "opt_bcolor1=255\r\nopt_bcolor2=65280",
-       0xFF0000},
-      {"a gradient of no kind", "[Main]\r\nopt_bstyle=3\r\nopt_bcolor1=255", 0},
+       0, 0xFF0000},
+      {"a gradient of no kind", "[Main]\r\nopt_bstyle=3\r\nopt_bcolor1=255", 0, 0},
       {"the slide's own picture",
        "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n"
        "[Slide1]\r\nbstyle=2\r\nbfn=a.jpg\r\nbcolor=255",
-       0},
-      {"no style", "[Main]\r\nopt_bcolor=255", 0},
+       0, 0},
+      {"no style", "[Main]\r\nopt_bcolor=255", 0, 0},
+      {"the second slide's own", "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n" + times +
+       secondOwnGreen, 4500, 0x00FF00},
+      {"the first slide up to its end",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n" + times + secondOwnGreen, 3000, 0xFF0000},
+      {"the second slide takes the show's",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n" + times +
+           "[Slide1]\r\nbstyle=1\r\nbcolor=65280\r\n",
+       4500, 0xFF0000},
+      {"a repeating show's second pass",
+       "[Main]\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n" + times + secondOwnGreen, 7500, 0xFF0000},
+      {"after the end of a show that stops",
+       "[Main]\r\nopt_repeat=stop\r\nopt_bstyle=1\r\nopt_bcolor=255\r\n" + times + secondOwnGreen,
+       7500, 0x00FF00},
   };
   // The colours as written: no colour profile between them and the screen.
   const bool managed = !DISABLECOLORMANAGEMENT.exchange(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TRef<TIniFile> ini = LoadIni(std::string(c.Project) + "\r\n");
-    EXPECT_EQ(FIRSTSLIDEBACKGROUNDRGB(*ini), c.Rgb);
+    const TRef<TTesSource> source = MakeSource(c.Project + "\r\n");
+    EXPECT_EQ(OPENINGBACKGROUNDRGB(*source->Ini, source.get(), c.Position), c.Rgb);
+    if (c.Position == 0) {
+      EXPECT_EQ(OPENINGBACKGROUNDRGB(*source->Ini, nullptr, 0), c.Rgb) << "without a time line";
+    }
   }
   DISABLECOLORMANAGEMENT = !managed;
 }
@@ -395,6 +423,128 @@ TEST_F(ShowViewerReports, WindowSetupMessageSizesTheWindow) {
   Report(TEE_WINDOWSETUP, {1024, 768, TWM_NOBORDER});
   EXPECT_EQ(Form->GETBOUNDSRECT(), (TRect{128, 128, 1152, 896}));
   EXPECT_EQ(Viewer->GETDEVICE()->GETRECT(), (TRect{0, 0, 1024, 768}));
+}
+
+// ---- Before the first frame: the wait for it, and the colour the window shows meanwhile
+
+// A windowed show of two 3 s slides on the show's background (30, 60, 200), the second with a
+// green one of its own; it repeats.
+constexpr char kTwoBackgrounds[] =
+    "[Main]\r\nopt_scr_full=0\r\nopt_bstyle=1\r\nopt_bcolor=13122590\r\n"
+    "[Times]\r\nopt_slidescount=2\r\nopt_synchpos1=3000\r\nopt_synchpos2=6000\r\n"
+    "[Slide1]\r\nslideid=S1\r\n"
+    "[Slide2]\r\nbstyle=1\r\nbcolor=65280\r\n";
+constexpr uint32_t kShowsColour = 0x1E3CC8;
+constexpr uint32_t kSecondSlidesColour = 0x00FF00;
+
+// The viewer on a multi-timer whose platform timer and clock are the test's: its wait for the
+// first frame lasts as long as the test moves the clock, and the colours stay as written.
+class FirstFrameWait : public ViewerScope {
+ protected:
+  FirstFrameWait() {
+    mvTimer2::DoneUnit();
+    Now = 1000;
+    mvTimer2::SetClock([] { return Now; });
+    ALLOCTIMER = AllocFakeTimer;
+    Use({}, kMonitors);
+    NewViewer();
+  }
+  ~FirstFrameWait() override {
+    ReleaseViewer();
+    mvTimer2::DoneUnit();
+    ALLOCTIMER = nullptr;
+    mvTimer2::SetClock(nullptr);
+    DISABLECOLORMANAGEMENT = !Managed;
+  }
+
+  // A viewer on a form of its own, not shown yet.
+  void NewViewer() {
+    ReleaseViewer();
+    Form.Reset(new TMvForm(AllocFakeFormController));
+    Viewer.Reset(new TViewerWithoutEngineThread<true>(Form.get(), Client.get()));
+  }
+  void Open(int32_t positionMs) {
+    ASSERT_TRUE(Viewer->OPEN(Accessor.get(), Ini.get(), positionMs));
+    WatchDevice();
+  }
+  // The engine's report of its first frame.
+  void FirstFrame() { Viewer->DOFIRSTDRAW(Viewer->GETENGINE()); }
+
+  // Moves the clock on and lets the platform timer tick, as the main loop would.
+  static void Tick(uint32_t ms) {
+    Now += ms;
+    if (TMultiTimer* timer = mvTimer2::TIMER()) static_cast<TFakeTimer*>(timer->GETTIMER())->Tick();
+  }
+  static int32_t Waits() { return mvTimer2::TIMER() ? mvTimer2::TIMER()->EventCount() : 0; }
+
+  static inline uint32_t Now = 0;
+  const bool Managed = !DISABLECOLORMANAGEMENT.exchange(true);
+  TRef<TFileAccessor> Accessor{ALLOCMAPPEDFILEACCESSOR()};
+  TRef<TIniFile> Ini = LoadIni(kTwoBackgrounds);
+};
+
+TEST_F(FirstFrameWait, WithoutAFirstFrameTheWindowComesAfterTheWaitInTheShowsColour) {
+  Open(0);
+  EXPECT_FALSE(Form->GETVISIBLE());
+  ASSERT_EQ(Waits(), 1);
+  EXPECT_EQ(static_cast<TFakeTimer*>(mvTimer2::TIMER()->GETTIMER())->Interval,
+            uint32_t{TTesShowViewer::kFirstFrameWaitMs});
+  Tick(TTesShowViewer::kFirstFrameWaitMs - 1);
+  EXPECT_FALSE(Form->GETVISIBLE()) << "shown before the wait was over";
+  Tick(1);
+  EXPECT_TRUE(Form->GETVISIBLE());
+  EXPECT_EQ(Controller()->ColourWhenShown, kShowsColour);
+  EXPECT_EQ(Waits(), 0) << "the wait ends with the window's showing";
+  // The late frame is drawn into the shown window: it changes neither the window nor its colour.
+  FirstFrame();
+  EXPECT_TRUE(Form->GETVISIBLE());
+  EXPECT_EQ(Controller()->Colour, kShowsColour);
+  EXPECT_EQ(Waits(), 0);
+}
+
+TEST_F(FirstFrameWait, AFirstFrameWithinTheWaitShowsTheWindowAtOnceAndEndsTheWait) {
+  Open(0);
+  Tick(TTesShowViewer::kFirstFrameWaitMs - 1);
+  EXPECT_FALSE(Form->GETVISIBLE());
+  FirstFrame();
+  EXPECT_TRUE(Form->GETVISIBLE());
+  EXPECT_EQ(Waits(), 0) << "the wait outlived the first frame";
+  // Hidden again, the window stays hidden: the wait that is over shows nothing.
+  Form->SETVISIBLE(false);
+  Tick(TTesShowViewer::kFirstFrameWaitMs);
+  Tick(TTesShowViewer::kFirstFrameWaitMs);
+  EXPECT_FALSE(Form->GETVISIBLE());
+}
+
+// Until the first frame the window shows the colour of the slide the show opens at: the position
+// of the open, or of a request that follows it (as the main form starts a show at a later slide).
+TEST_F(FirstFrameWait, TheWindowWaitsInTheColourOfTheSlideTheShowOpensAt) {
+  struct Case {
+    const char* Name;
+    int32_t OpenAt;
+    std::optional<int32_t> ThenAt;
+    uint32_t Rgb;
+  } const cases[] = {
+      {"the first slide", 0, {}, kShowsColour},
+      {"opened at the second slide", 4500, {}, kSecondSlidesColour},
+      {"moved to the second slide", 0, 4500, kSecondSlidesColour},
+      {"moved back to the first slide", 4500, 1000, kShowsColour},
+      {"the first slide of the second pass", 7500, {}, kShowsColour},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    NewViewer();
+    Open(c.OpenAt);
+    if (c.ThenAt) Viewer->SETPOSITION(*c.ThenAt);
+    EXPECT_FALSE(Form->GETVISIBLE());
+    Tick(TTesShowViewer::kFirstFrameWaitMs);
+    ASSERT_TRUE(Form->GETVISIBLE());
+    EXPECT_EQ(Controller()->ColourWhenShown, c.Rgb);
+  }
+  // Once the frames show the slides, a move leaves the colour alone.
+  FirstFrame();
+  Viewer->SETPOSITION(4500);
+  EXPECT_EQ(Controller()->Colour, kShowsColour);
 }
 
 }  // namespace

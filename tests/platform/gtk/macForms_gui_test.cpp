@@ -253,10 +253,11 @@ TEST_F(FormWindow, AKeyReachesTheFormAsTwoCallsWithAnEmptyShiftState) {
   std::vector<std::string> expected = once;
   expected.insert(expected.end(), once.begin(), once.end());
   EXPECT_EQ(KeysFor(0x41), expected);
-  // Held down, the key repeats (the server's auto-repeat): each repeat is one call.
+  // Held down, the key repeats (the server's auto-repeat, after a delay of its own): each repeat
+  // is one call. The limit is one that a busy X server meets many times over.
   form->Keys.clear();
   Press(XK_b, true);
-  ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x42).size() >= 4; }, 3000))
+  ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x42).size() >= 4; }, 10000))
       << testing::PrintToString(form->Keys);
   Press(XK_b, false);
   ASSERT_TRUE(RunMainLoopUntil([&] { return KeysFor(0x42).back() == "0:66:0"; }));

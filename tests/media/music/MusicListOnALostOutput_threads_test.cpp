@@ -48,7 +48,7 @@ struct LossMoment {
 std::atomic<TMusicPlayer*> gOffered{nullptr};
 TMusicPlayer* TakeOffered() { return gOffered.exchange(nullptr); }
 
-class LostOutput : public testing::TestWithParam<LossMoment> {
+class MusicListOnALostOutput : public testing::TestWithParam<LossMoment> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::VideoClips::Get().Made());
@@ -111,7 +111,7 @@ class LostOutput : public testing::TestWithParam<LossMoment> {
   wpMusic3::TMusicAlloc Previous = nullptr;
 };
 
-TEST_P(LostOutput, TheShowPlaysOnAndTheMusicComesBackOnTheNextOutput) {
+TEST_P(MusicListOnALostOutput, TheShowPlaysOnAndTheMusicComesBackOnTheNextOutput) {
   const LossMoment moment = GetParam();
   Offer(First);
   Player.Reset(new TTesMusicPlayer(Source.get(), false));
@@ -144,7 +144,7 @@ TEST_P(LostOutput, TheShowPlaysOnAndTheMusicComesBackOnTheNextOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Moments, LostOutput,
+    Moments, MusicListOnALostOutput,
     testing::Values(LossMoment{"BeforeTheFirstData", -1}, LossMoment{"InsideTheFirstMember", 700},
                     LossMoment{"AtAMembersBoundary", kMemberMs},
                     LossMoment{"DuringAFadeIn", kMemberMs + 300},

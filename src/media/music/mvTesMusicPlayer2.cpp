@@ -724,7 +724,7 @@ void TTesMusicPlayer::TryNewOutput(double now) {
       return;
     }
     CandidateDeadline = now + kCandidateMs;
-    CandidateRunsSince = -1;
+    CandidatePace.clear();
   }
   if (Candidate->GETLOST()) {
     LookLater(now);
@@ -745,15 +745,21 @@ bool TTesMusicPlayer::CandidateKeepsPace(double now) {
   // Its clock starts with the first reading.
   const double clock = Candidate->GETTIME();
   if (clock <= 0) return false;
-  if (CandidateRunsSince < 0 ||
-      std::abs((clock - CandidateRunsFrom) - (now - CandidateRunsSince)) > kStallMs) {
-    // It first moved, or it stood or burst since: the span starts again here.
-    CandidateRunsSince = now;
-    CandidateRunsFrom = clock;
-    return false;
-  }
-  const double real = now - CandidateRunsSince;
-  return real >= kSettleMs && std::abs(clock - CandidateRunsFrom - real) <= kPaceTolerance * real;
+  CandidatePace.push_back({now, clock});
+  // Judged over the recent window only: a stand or a burst before it weighs nothing.
+  while (CandidatePace.size() > 1 && CandidatePace[1].Now <= now - kSettleMs)
+    CandidatePace.pop_front();
+  const double real = now - CandidatePace.front().Now;
+  if (real < kSettleMs) return false;
+  const auto off = [&](const TPaceReading& r) {
+    return std::abs(clock - r.Persist - (now - r.Now));
+  };
+  // Also over the window's latter half: a slow clock's leap that makes up for its pace over the
+  // whole window leaves the half off.
+  const auto half =
+      std::find_if(CandidatePace.rbegin(), CandidatePace.rend(),
+                   [&](const TPaceReading& r) { return r.Now <= now - kSettleMs / 2; });
+  return off(CandidatePace.front()) <= kPaceTolerance * real && off(*half) <= kPaceTolerance * real;
 }
 
 void TTesMusicPlayer::AdoptOutput() {

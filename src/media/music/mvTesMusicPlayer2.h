@@ -149,10 +149,13 @@ class TTesMusicPlayer : public TTesThread {
   // library a line on standard error), ms.
   static constexpr double kFirstLookMs = 1000;
   static constexpr double kLongestLookMs = 60000;
-  // A new output's clock takes over once it has run at least this long at real time's pace, ms.
+  // A new output's clock takes over once it has kept real time's pace over the last this many
+  // ms: a stream that started late and caught up in a burst is forgiven once the burst is past.
   static constexpr double kSettleMs = 500;
-  // Its pace: within this share of real time over the span it ran. A sound card's crystal keeps
-  // within a fraction of a percent; the readings' mixer steps weigh less as the span grows.
+  // Its pace: off by no more than this share of that window, over the window and over its latter
+  // half. A sound card's crystal keeps within a fraction of a percent; this leaves room for a
+  // mixer step in the readings, while a clock that keeps running slow or fast misses it in every
+  // window.
   static constexpr double kPaceTolerance = 0.05;
   // A new output whose clock has not taken over this long after it opened is let go, ms: a sound
   // server's stream may stand for a second or two before it starts, and this leaves room for
@@ -257,7 +260,7 @@ class TTesMusicPlayer : public TTesThread {
   void LoseOutput(double now);
   // The look for a new output, and the watch of its clock until it keeps pace or its time is up.
   void TryNewOutput(double now);
-  // The new output's clock has run at real time's pace for long enough.
+  // The new output's clock has kept real time's pace over the last kSettleMs.
   bool CandidateKeepsPace(double now);
   // The look found no output, or lets its output go: the next waits twice as long.
   void LookLater(double now);
@@ -314,12 +317,12 @@ class TTesMusicPlayer : public TTesThread {
   bool Lost = false;
   double NextLook = 0;
   double LookWait = kFirstLookMs;
-  // A new output whose clock is watched until it keeps pace: until when (monotonic ms), and since
-  // when its clock runs (< 0 before it first moved) from which reading of it.
+  // A new output whose clock is watched until it keeps pace: until when (monotonic ms), and the
+  // readings of its clock since it first moved, oldest first: the newest at least kSettleMs old
+  // and those after it.
   TRef<TMusicPlayer> Candidate;
   double CandidateDeadline = 0;
-  double CandidateRunsSince = -1;
-  double CandidateRunsFrom = 0;
+  std::deque<TPaceReading> CandidatePace;
 };
 
 namespace mvTesMusicPlayer2 {

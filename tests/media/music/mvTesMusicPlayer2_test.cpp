@@ -708,37 +708,65 @@ TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver
 }
 
 // A new output takes the clock at its first look when its clock keeps real time's pace within a
-// few percent, as a sound card's does, read in the mixer's steps or not, also after its stream
-// stood for seconds before it started; one that runs too slow or too fast is let go, again and
-// again, and the show stays on the system clock.
+// few percent, as a sound card's does, read in the mixer's steps or not, also where its sound
+// server's stream stood for seconds before it started and then caught up once in a burst (a
+// Bluetooth sink, a loaded machine); one that runs too slow or too fast is let go look after
+// look, also where its leap makes up for a slow clock over half a second, and the show stays on
+// the system clock.
 TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
+  // After each opening its clock stands at 0 for Stands ms, then runs at Rate times real time,
+  // read in steps of Step ms, and 200 ms after it started leaps Leap ms ahead once.
+  class Paced : public test::FakeOutputPlayer {
+   public:
+    Paced(double rate, double step, double stands, double leap)
+        : Rate(rate), Step(step), Stands(stands), Leap(leap) {}
+    double GETTIME() override {
+      const double ran = gRealTime - Looks.back() - Stands;
+      if (ran <= 0) return 0;
+      const double exact = ran * Rate;
+      return (Step > 0 ? std::floor(exact / Step) * Step : exact) + (ran >= 200 ? Leap : 0);
+    }
+    double GETHEARDTIME() override { return GETTIME() - Latency; }
+
+   private:
+    const double Rate;
+    const double Step;
+    const double Stands;
+    const double Leap;
+  };
   struct Case {
     double Rate;
     double Step;
-    // How long its clock stands after it opened (the first look is 1 s after the loss).
     double Stands;
+    double Leap;
     bool Taken;
   };
-  const Case cases[] = {{0.7, 0, 0, false}, {0.9, 0, 0, false}, {0.97, 0, 0, true},
-                        {1.0, 0, 0, true},  {1.0, 23, 0, true}, {1.0, 23, 3000, true},
-                        {1.03, 0, 0, true}, {1.1, 0, 0, false}, {1.3, 0, 0, false},
-                        {1.3, 23, 0, false}};
+  const Case cases[] = {
+      {0.7, 0, 0, 0, false},     {0.9, 0, 0, 0, false},     {0.97, 0, 0, 0, true},
+      {1.0, 0, 0, 0, true},      {1.0, 23, 0, 0, true},     {1.0, 23, 3000, 0, true},
+      {1.03, 0, 0, 0, true},     {1.1, 0, 0, 0, false},     {1.3, 0, 0, 0, false},
+      {1.3, 23, 0, 0, false},    {1.0, 0, 0, 150, true},    {1.0, 0, 2000, 60, true},
+      {1.0, 0, 0, 250, true},    {1.0, 0, 2000, 150, true}, {1.0, 0, 1000, 200, true},
+      {1.0, 0, 3000, 100, true}, {1.0, 23, 0, 1000, true},  {0.7, 0, 0, 150, false},
+      {1.3, 0, 2000, 150, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Rate << " x real time in steps of " << c.Step
-                                    << " ms, standing " << c.Stands << " ms");
+    SCOPED_TRACE(testing::Message()
+                 << c.Rate << " x real time in steps of " << c.Step << " ms, standing " << c.Stands
+                 << " ms, leaping " << c.Leap << " ms");
     Player.Reset();
     Output.Reset(new test::FakeOutputPlayer);
     PlayThenLoseTheOutput();
-    TRef<test::FakeOutputPlayer> next(new test::FakeOutputPlayer);
+    const double lost = gRealTime;
+    TRef<Paced> next(new Paced(c.Rate, c.Step, c.Stands, c.Leap));
     next->RealTime = true;
-    Clocks = {{next.get(), c.Rate, c.Step, 1000 + c.Stands}};
     Offer({next.get()});
-    RunFor(30000);
+    RunFor(60000);
     EXPECT_EQ(Player->Output.get() == next.get(), c.Taken);
     EXPECT_EQ(Player->OnRealTimeClock(), c.Taken);
-    if (c.Taken) {
-      EXPECT_EQ(Looks.size(), 1u);
-    }
+    // Let go at each look's end, 5 s after it opened: the next waits twice as long.
+    const std::vector<double> looks =
+        c.Taken ? std::vector<double>{1000} : std::vector<double>{1000, 8000, 17000, 30000, 51000};
+    EXPECT_EQ(LooksAfter(lost), looks);
     TearDown();
     SetUp();
   }

@@ -325,34 +325,43 @@ TEST_F(Player, FirstFrameThenKeysMoveBetweenSlidesAndEscEnds) {
 }
 
 TEST_F(Player, SpaceHoldsTheShowAndReleasesIt) {
-  constexpr int kFirstSlideMs = 3000;
+  // The key, typed as the window shows, reaches the player within the first slide's 10 s however
+  // busy the machine.
+  constexpr int kFirstSlideMs = 10000;
   TShowSpec spec{{{kRed, kFirstSlideMs}, {kGreen, 60000}}};
-  Start({Put("Short.tesshow", PackedShow(spec, Folder.Path()))});
+  Start({Put("Short.tesshow", PackedShow(spec, Folder.Path()))}, {{"SP_STARTUP_TRACE", "1"}});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
-  // Paused at once: the key takes far less than the first slide's 3 s, even on a busy machine.
   Screen.KEY(window, XK_space);
   ASSERT_TRUE(WaitColour(window, kRed));
-  // Paused, the first slide outstays the whole of its time.
+  // Paused, the first slide outstays the whole of its time, counted from the start of the show's
+  // clock (from now, if it has not started yet).
   const auto pausedAt = Clock::now();
-  EXPECT_FALSE(
-      WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); }, kFirstSlideMs + 500));
-  EXPECT_GE(Clock::now() - pausedAt, std::chrono::milliseconds(kFirstSlideMs + 500));
+  const auto slideEnd = StartupMark(Process->OUTPUT(), "clock").value_or(pausedAt) +
+                        std::chrono::milliseconds(kFirstSlideMs + 500);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(slideEnd - pausedAt);
+  EXPECT_FALSE(WaitUntil([&] { return !Screen.PIXEL(window, 0.5, 0.5).Near(kRed); },
+                         static_cast<int>(left.count())));
+  EXPECT_GE(Clock::now(), slideEnd);
   Screen.KEY(window, XK_space);
-  EXPECT_TRUE(WaitColour(window, kGreen, kFirstSlideMs + 5000));
+  EXPECT_TRUE(WaitColour(window, kGreen, kFirstSlideMs + 10000));
   EscapeAndExpectCleanEnd(window);
 }
 
 TEST_F(Player, F1OpensTheHelpDialogOverThePlayingShowAndEscClosesIt) {
-  TShowSpec spec{{{kRed, 1500}, {kGreen, 60000}}, {}, true};
+  // Long enough for the dialog to open within the first slide however busy the machine.
+  constexpr int kFirstSlideMs = 8000;
+  TShowSpec spec{{{kRed, kFirstSlideMs}, {kGreen, 60000}}, {}, true};
   Start({Put("Help.tesshow", PackedShow(spec, Folder.Path()))});
   const Window window = WaitWindow();
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ASSERT_TRUE(WaitColour(window, kRed));
   Screen.KEY(window, XK_F1);
   ASSERT_TRUE(WaitColour(window, kMagenta));
-  // The show plays on under the dialog: the corner turns to the second slide.
-  EXPECT_TRUE(WaitColour(window, kGreen, 3000, 0.05, 0.05));
+  // The dialog came over the first slide, and the show plays on under it: the corner turns to the
+  // second slide.
+  ASSERT_TRUE(Screen.PIXEL(window, 0.05, 0.05).Near(kRed));
+  EXPECT_TRUE(WaitColour(window, kGreen, kFirstSlideMs + 10000, 0.05, 0.05));
   EXPECT_TRUE(Screen.PIXEL(window, 0.5, 0.5).Near(kMagenta));
   // The first Esc closes the dialog only.
   Screen.KEY(window, XK_Escape);
@@ -878,14 +887,31 @@ TEST_F(Player, EscEndsThePlayerWhileAFrameTakesLong) {
   const Window window = WaitWindow(30000);
   ASSERT_NE(window, 0u) << Process->OUTPUT();
   ASSERT_TRUE(WaitColour(window, kRed));
+  // Both slides prepared and handed to the engine (the trace's phases): after the key, drawing
+  // the slow slide's first frame is all the engine has to do.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string output = Process->OUTPUT();
+        const size_t second = output.find("phase prepare ", output.find("phase prepare ") + 1);
+        return second != std::string::npos &&
+               output.find("phase deliver ", second) != std::string::npos;
+      },
+      30000))
+      << Process->OUTPUT();
   Screen.KEY(window, XK_Right);
   // The engine gets well into the slide's first frame.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(Process->POLL()) << Process->OUTPUT();
+  // Esc comes while that frame is drawn: it has not been shown. A driver that draws it quickly
+  // (one that ignores LP_NUM_THREADS) leaves nothing to test here.
+  ASSERT_TRUE(Screen.PIXEL(window, 0.5, 0.5).Near(kRed))
+      << "the slow slide was shown before Esc\n" << Process->OUTPUT();
   const size_t presented = CountOf(Process->OUTPUT(), "\nframe ");
   const auto asked = Clock::now();
   Screen.KEY(window, XK_Escape);
   const std::string output = ExpectEndOnceAsked(asked);
+  // The engine was still inside the frame when the player asked it to stop.
+  EXPECT_NE(output.find("the engine did not stop in time"), std::string::npos) << output;
   EXPECT_EQ(CountOf(output, "\nframe "), presented) << "a frame was presented after Esc\n"
                                                      << output;
   // A few lines for the missing GUIDs, not one a box.

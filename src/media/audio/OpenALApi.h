@@ -43,7 +43,11 @@ TOpenALApi* SystemOpenAL();
 
 // OpenAL's current context is one for the whole process, while an output that went away may let
 // its context go on one thread as the next one opens on another: every change of the current
-// context, and every reading of it that is then acted on, holds this lock.
+// context, and every look-up of it that is then acted on (the device clock, the check before a
+// context lets go), holds this lock. A buffer's source and buffer calls go to the current context
+// without it: a context is made current only as an output opens, when no other output's buffers
+// make calls (one let go has ended its play threads, one that went away calls nothing once its
+// buffers see the loss, and the next output is looked for a second after the player saw it).
 std::mutex& OpenALContextLock();
 
 // OpenAL's values of the parameters the play loop uses.

@@ -311,7 +311,6 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     : Source(source),
       OwnsSource(ownsSource),
       ClockLock(new TSafeCriticalSection),
-      VolumeLock(new TSafeCriticalSection),
       EmptyList(new TPlayList(false)) {
   SP_ASSERT(source != nullptr, "No TesSource for TesMusicPlayer");
   if (source) {
@@ -344,7 +343,6 @@ void TTesMusicPlayer::DISPOSE() {
   FileAccessor.Reset();
   Operator.Reset();
   ClockLock.Reset();
-  VolumeLock.Reset();
   if (OwnsSource && Source) Free(Source);
   Source = nullptr;
 }
@@ -420,10 +418,13 @@ double TTesMusicPlayer::GETCURTIME() {
 float TTesMusicPlayer::GETVOLUME() { return Volume.load(); }
 
 void TTesMusicPlayer::SETVOLUME(float volume) {
-  // The output sets each channel, which may take long: not under ClockLock, which the clock's
-  // readers wait for. VolumeLock keeps the output from changing meanwhile.
-  TCriticalSectionHold hold(*VolumeLock);
   Volume = volume;
+  // The output sets each channel under its lock, which a late start holds while it makes and
+  // positions an instance (decoding): the engine, between two frames, does not wait for that.
+  if (GETSTARTED()) {
+    if (!VolumePosted.exchange(true)) GETEVENTLIST()->POST(kVolumeEvent, nullptr);
+    return;
+  }
   if (Output) Output->SETVOLUME(volume);
 }
 
@@ -623,6 +624,11 @@ void TTesMusicPlayer::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefOb
     case kTimeEvent:
       if (auto* time = dynamic_cast<TTimeData*>(data)) TakeTime(*time);
       return;
+    case kVolumeEvent:
+      // Cleared first: a volume set from here on posts again.
+      VolumePosted = false;
+      if (Output) Output->SETVOLUME(Volume);
+      return;
     default:
       SP_ASSERT(false, "Unknown EventID");
   }
@@ -673,9 +679,7 @@ void TTesMusicPlayer::AskAgainFrom(double time) {
 }
 
 void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
-  // A volume set meanwhile either is in Volume before the new output takes it here, or waits
-  // for the switch and then reaches the new output: none is lost.
-  TCriticalSectionHold volume(*VolumeLock);
+  // The new output takes Volume here; a volume set after this reaches it through the queue.
   {
     TCriticalSectionHold hold(*ClockLock);
     // The show time heard now stays where it is: the pictures show it.

@@ -16,11 +16,11 @@
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
 // SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
-// play item. The loader's thread meets the player only through the two event queues. ClockLock
-// guards Running, Offset, RunFrom, Barrier and which output Output is (the player's thread alone
-// changes it, under ClockLock and VolumeLock). VolumeLock keeps a volume set and a change of
-// output one after the other, and is taken before ClockLock. Without a running thread (before
-// START, after STOP) the player may be driven by PASS from one thread.
+// play item, and gives the output each volume set. The loader's thread meets the player only
+// through the two event queues. ClockLock guards Running, Offset, RunFrom, Barrier and which
+// output Output is: while the player's thread runs only it changes Output, under ClockLock; the
+// constructor sets it and STOP lets it go, each while no thread of the player runs. Without a
+// running thread (before START, after STOP) the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
@@ -139,6 +139,8 @@ class TTesMusicPlayer : public TTesThread {
   static constexpr uint32_t kTimeEvent = 12;
   static constexpr uint32_t kEnableEvent = 10;
   static constexpr uint32_t kDisableEvent = 11;
+  // The volume changed: the player's thread gives the latest to the output.
+  static constexpr uint32_t kVolumeEvent = 13;
   // How far ahead items are requested, ms.
   static constexpr double kLookAhead = 5000;
   // The audio clock parting from the monotonic clock by more than this within a second is a
@@ -189,8 +191,11 @@ class TTesMusicPlayer : public TTesThread {
   // the clock starts it stands at the start time until the first sound is heard; never beyond
   // the barrier.
   double GETHEARDTIME();
-  // The volume last set, which the output has or the next one gets.
+  // The volume last set, which the output has or gets at the player's next pass, as does the
+  // next output.
   float GETVOLUME();
+  // Returns at once: the output's channels, each of which may be busy making a sound's instance,
+  // are set on the player's thread (at once without a running thread).
   void SETVOLUME(float volume);
 
   // The caller-side mirror of the clock state.
@@ -289,7 +294,6 @@ class TTesMusicPlayer : public TTesThread {
   // OnRealTimeClock: set with Output.
   std::atomic<bool> RealTimeClock{false};
   TRef<TSafeCriticalSection> ClockLock;
-  TRef<TSafeCriticalSection> VolumeLock;
   // Guarded by ClockLock; written on the player's thread only.
   bool Running = false;
   // While running: the audio clock at show time 0; while held: the held show time.
@@ -311,8 +315,10 @@ class TTesMusicPlayer : public TTesThread {
   // The music that follows the audio clock, put back by a stall to where it stood at the held
   // time: until the clock runs again, a move of that time moves it too.
   std::vector<int32_t> StallRewound;
-  // The volume last set, for an output to come; written under VolumeLock.
+  // The volume last set, for an output to come.
   std::atomic<float> Volume{1.0f};
+  // A kVolumeEvent waits in the queue: the player's thread will take the latest Volume.
+  std::atomic<bool> VolumePosted{false};
   // Player thread only: the output went away, and the look for a new one.
   bool Lost = false;
   double NextLook = 0;

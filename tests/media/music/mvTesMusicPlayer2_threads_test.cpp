@@ -221,6 +221,10 @@ class TClockReader {
   std::thread Thread;
 };
 
+// Returns once the player's thread has run what was posted to it before: a send (here a barrier
+// that changes nothing the test looks at) waits its turn in the same queue.
+void WaitForPosted(TTesMusicPlayer* player) { player->SETBARIER(2147483647.0); }
+
 // An output whose SETVOLUME waits, once Held, until the test lets it go.
 class TSlowVolumeOutput : public test::FakeOutputPlayer {
  public:
@@ -251,13 +255,16 @@ TEST_F(ThreadedMusicPlayer, TheClockIsReadWhileTheOutputTakesItsTimeOverTheVolum
     slow->Held = false;
   }
   setter.join();
+  WaitForPosted(Player.get());
   EXPECT_EQ(slow->GETVOLUME(), 0.4f);
   EXPECT_EQ(Player->GETVOLUME(), 0.4f);
 }
 
-// The same on the output the program plays through: a channel whose lock is held (here while its
-// instance's end is told, on the channel killer's thread) holds up the volume set, not the clock.
-TEST(MusicPlayerOnTheDevice, TheClockIsReadWhileAChannelHoldsUpTheVolume) {
+// On the output the program plays through: a late start makes its instance under the channel's
+// lock, opening and positioning the sound (decoding, tens of ms for an MP3 far in). A volume set
+// meanwhile, on the engine's thread between two frames, returns at once, the clock is read, and
+// the volume reaches the channel once the start is done.
+TEST(MusicPlayerOnTheDevice, AVolumeSetWhileALateStartMakesItsInstanceDoesNotWaitForIt) {
   test::FakeSpeakers speakers;
   test::TempFolder folder;
   {
@@ -270,40 +277,47 @@ TEST(MusicPlayerOnTheDevice, TheClockIsReadWhileAChannelHoldsUpTheVolume) {
       player.Reset(new TTesMusicPlayer(source.get(), false));
     }
     ASSERT_EQ(player->Output.get(), output.get());
-    // The show has no files of its own: the test's sound is read from the disc.
-    output->SETONGETSTREAM([](TObject*, const std::u16string& name) {
+    // The show has no files of its own: the test's sound is read from the disc, and once Slow,
+    // its opening waits until the test lets it go.
+    std::atomic<bool> slow{false}, opening{false}, held{true};
+    output->SETONGETSTREAM([&](TObject*, const std::u16string& name) {
+      if (slow) {
+        opening = true;
+        while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       return TRef<TStream>(new TFileStream(name, 0, 2, 2));
     });
     output->SETONRELEASESTREAM([](TObject*, TStream* stream) { Free(stream); });
     ASSERT_TRUE(player->START());
-    const std::string path = folder.Path() + "/short.wav";
-    test::WriteBytes(path, test::ConstantWave(4410, 8000));
+    const std::string path = folder.Path() + "/dc.wav";
+    test::WriteBytes(path, test::ConstantWave(44100 * 3, 8000));
     TRef<TChannelMusic> channel(
         static_cast<TChannelMusic*>(output->CREATECHANNEL(PathCase::FROMUTF8(path), 0)));
     ASSERT_TRUE(channel);
-    std::atomic<bool> ending{false}, held{true};
-    channel->OnEnd = [&](TChannelMusic*) {
-      ending = true;
-      while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    // Stopped, the instance fades out: the next start makes a new one.
     ASSERT_TRUE(channel->PLAY(10));
-    ASSERT_TRUE(WaitFor([&] { return ending.load(); }));
+    ASSERT_TRUE(channel->STOP(10));
+    slow = true;
+    std::thread start([&] { channel->PLAYLATE(10, 200); });
+    ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
     std::atomic<bool> set{false};
     std::thread setter([&] {
       player->SETVOLUME(0.4f);
       set = true;
     });
-    // Time for the setter to reach the busy channel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(set);
+    EXPECT_TRUE(WaitFor([&] { return set.load(); }, 3)) << "the volume set waited for the start";
+    EXPECT_EQ(player->GETVOLUME(), 0.4f);
     {
       TClockReader reader(player.get());
       EXPECT_TRUE(WaitFor([&] { return reader.Done.load(); }));
-      held = false;
     }
+    held = false;
+    start.join();
     setter.join();
-    EXPECT_EQ(output->GETVOLUME(), 0.4f);
+    WaitForPosted(player.get());
     EXPECT_EQ(channel->GETGLOBALVOLUME(), 0.4f);
+    EXPECT_EQ(output->GETVOLUME(), 0.4f);
+    channel.Reset();
     player->STOP();
   }
   ChannelKiller::SHUTDOWN();

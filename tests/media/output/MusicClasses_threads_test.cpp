@@ -166,7 +166,9 @@ TEST_F(Channels, AnInstanceStoppedOnALostDeviceGoesAsSoonAsItsFadeHasEnded) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(channel->STOP(1024));
   ASSERT_TRUE(WaitFor([&] { return channel->InstanceCount() == 0; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // Gone in a few ms, some 140 on a busy machine; by the cursor, which tells of nothing queued,
+  // it would stay the end delay of a sound whose queue is unknown, 2 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
 }
 
 TEST_F(Channels, SourcesThatCannotBeOpenedGiveNoChannel) {

@@ -35,23 +35,19 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "ComposedSlides.h"
 #include "ContainerWriter.h"
 #include "CoreSpinners.h"
 #include "MainLoopPump.h"
 #include "PhotoJpeg.h"
 #include "ProjectTextBuilder.h"
+#include "ShowSlidePair.h"
 #include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "engine/EngineUnits.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
-#include "engine/slides/mvTesSlideUtils3.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
-#include "presentation/objects/mvTesObjects4.h"
-#include "presentation/show/mvTesLoader2.h"
-#include "presentation/show/mvTesSource2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
 #include "render/device/SysDrawDevice.h"
@@ -336,67 +332,19 @@ std::string FittedProject() {
   return b.Text();
 }
 
-// Two slides of a packed show, made as the loader makes them, the second dissolving in over the
-// first, composed by a root item of their own.
+// The show's two slides, the second dissolving in, a frame's phase further on each frame.
 struct TSlidePair {
-  TSlidePair(const std::string& path, T3DDrawer* drawer) : Drawer(drawer) {
-    std::u16string error;
-    Show = TRef<TTesShowLocator>(GETEXESHOW(std::u16string(path.begin(), path.end()), error));
-    if (!Show) return;
-    auto* source =
-        new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr), true);
-    source->OwnsAccessor = true;
-    Source = TRef<TTesSource>(source);
-    Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {kWidth, kHeight}, false));
-    Producer->SETSIZE({kWidth, kHeight}, 100, 100, false);
-    TRef<TTesFilter> none;
-    Outgoing.Reset(Producer->GETTESSLIDE(0, none));
-    Incoming.Reset(Producer->GETTESSLIDE(1, Transition));
-    if (!Outgoing || !Incoming || !Transition) return;
-    Length = Transition->Length;
-    Slides[0] = new test::TClockSlide(Clock, {0, 10000, 0, Length, 10000 + Length}, Outgoing.get(),
-                                      nullptr);
-    Slides[1] = new test::TClockSlide(Clock, {10000, 20000, Length, 0, 20000}, Incoming.get(),
-                                      Transition.get());
-    Root = TRef<TRootItem>(new TRootItem(true));
-    Outgoing->PRELOAD(drawer);
-    Incoming->PRELOAD(drawer);
-    Ok = true;
-  }
-  ~TSlidePair() {
-    Root.Reset();
-    for (TComposedSlide* slide : Slides) delete slide;
-    if (Outgoing) Outgoing->UNLOAD(Drawer);
-    if (Incoming) Incoming->UNLOAD(Drawer);
-    Transition.Reset();
-    Outgoing.Reset();
-    Incoming.Reset();
-    Producer.Reset();
-    Source.Reset();
-    Show.Reset();
-  }
-  TSlidePair(const TSlidePair&) = delete;
-  TSlidePair& operator=(const TSlidePair&) = delete;
+  TSlidePair(const std::string& path, T3DDrawer* drawer)
+      : Slides(path, drawer, {kWidth, kHeight}), Ok(Slides.Ok) {}
   // Composes the next frame of the dissolve.
   TRootItem* Next() {
-    Phase = Phase + 7 >= Length ? 1 : Phase + 7;
-    Clock = 10000 + Phase;
-    Outgoing->SETTIME(Clock, true);
-    Incoming->SETTIME(Clock, true);
-    Root->SETPARAMS(Slides, nullptr);
-    return Root.get();
+    Phase = Phase + 7 >= Slides.Length ? 1 : Phase + 7;
+    return Slides.At(Phase);
   }
 
-  bool Ok = false;
-  T3DDrawer* Drawer;
-  TRef<TTesShowLocator> Show;
-  TRef<TTesSource> Source;
-  TRef<TSlideProducer> Producer;
-  TRef<TTesSlide> Outgoing, Incoming;
-  TRef<TTesFilter> Transition;
-  double Clock = 0, Phase = 0, Length = 2000;
-  std::vector<TComposedSlide*> Slides{nullptr, nullptr};
-  TRef<TRootItem> Root;
+  bench::TShowSlidePair Slides;
+  bool Ok;
+  double Phase = 0;
 };
 
 struct TPlayerWindow {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ComposedSlides.h"
+#include "ProjectTextBuilder.h"
 #include "ShowFixtures.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
@@ -19,6 +20,40 @@
 #include "render/drawing/DrawManager3D2.h"
 
 namespace sp::bench {
+
+// The head of a project of two slides for a screen of the size, in a window without a border:
+// the first shows until 10 s, the second until 20 s. The slides' sections follow it.
+inline void TwoSlideProjectHead(test::ProjectTextBuilder& b, TSize size) {
+  b.Section("Main")
+      .Key("TesVersion", "7.2")
+      .Key("opt_scr_full", "0")
+      .Key("opt_withoutborder", "1")
+      .Key("opt_scr_width", std::to_string(size.cx))
+      .Key("opt_scr_height", std::to_string(size.cy));
+  b.Section("Times")
+      .Key("opt_slidescount", "2")
+      .Key("opt_synchpos1", "10000")
+      .Key("opt_synchpos2", "20000");
+}
+
+// A slide's transition in.
+inline void SlideTransition(test::ProjectTextBuilder& b, const std::string& kind, int32_t ms) {
+  b.Object("TheEffect", "AnEffect").Key("ref", kind).Key("time", std::to_string(ms)).End();
+}
+
+// A project of two slides, each the picture of its file as its background, the second dissolving
+// in over ms.
+inline std::string PictureSlidesProject(TSize size, const std::string& first,
+                                        const std::string& second, int32_t ms) {
+  test::ProjectTextBuilder b;
+  TwoSlideProjectHead(b, size);
+  const std::string* files[2] = {&first, &second};
+  for (int n = 1; n <= 2; ++n) {
+    b.Section("Slide" + std::to_string(n)).Key("bstyle", "2").Key("bfn", *files[n - 1]);
+    SlideTransition(b, n == 1 ? "quick" : "dissolve", ms);
+  }
+  return b.Text();
+}
 
 class TShowSlidePair {
  public:
@@ -40,10 +75,10 @@ class TShowSlidePair {
     if (!Outgoing || !Incoming || !Transition) return;
     Length = Transition->Length;
     const double start = Incoming->SlideStart, end = Incoming->SlideEnd;
-    Slides[0] = new test::TClockSlide(Clock, {Outgoing->SlideStart, start, 0, Length, start + Length},
-                                      Outgoing.get(), nullptr);
-    Slides[1] =
-        new test::TClockSlide(Clock, {start, end, Length, 0, end}, Incoming.get(), Transition.get());
+    Slides[0] = new test::TClockSlide(
+        Clock, {Outgoing->SlideStart, start, 0, Length, start + Length}, Outgoing.get(), nullptr);
+    Slides[1] = new test::TClockSlide(Clock, {start, end, Length, 0, end}, Incoming.get(),
+                                      Transition.get());
     Root = TRef<TRootItem>(new TRootItem(true));
     Outgoing->PRELOAD(drawer);
     Incoming->PRELOAD(drawer);

@@ -30,7 +30,6 @@
 #include "ContainerWriter.h"
 #include "CustomTransitionShow.h"
 #include "DrawerFixtures.h"
-#include "ProjectTextBuilder.h"
 #include "ScratchFolder.h"
 #include "ShowSlidePair.h"
 #include "engine/EngineUnits.h"
@@ -69,27 +68,11 @@ std::string PictureBmp(TFColorA (*colour)(int32_t, int32_t)) {
 // A show of two slides, each the picture of its file as its background, the second dissolving in
 // at 10 s.
 std::string WriteShow(const std::string& folder) {
-  test::ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.2")
-      .Key("opt_scr_width", std::to_string(kWidth))
-      .Key("opt_scr_height", std::to_string(kHeight));
-  b.Section("Times")
-      .Key("opt_slidescount", "2")
-      .Key("opt_synchpos1", "10000")
-      .Key("opt_synchpos2", "20000");
-  for (int n = 1; n <= 2; ++n) {
-    b.Section("Slide" + std::to_string(n))
-        .Key("bstyle", "2")
-        .Key("bfn", "picture" + std::to_string(n) + ".bmp");
-    b.Object("TheEffect", "AnEffect")
-        .Key("ref", n == 1 ? "quick" : "dissolve")
-        .Key("time", std::to_string(int(kFade)))
-        .End();
-  }
   const std::string path = folder + "/Show.app";
   test::ContainerWriter writer;
-  writer.Add("Project.tes", b.Text())
+  writer
+      .Add("Project.tes", bench::PictureSlidesProject({kWidth, kHeight}, "picture1.bmp",
+                                                      "picture2.bmp", int32_t(kFade)))
       .Add("picture1.bmp", PictureBmp(First))
       .Add("picture2.bmp", PictureBmp(Second));
   writer.WriteFile(path);
@@ -326,10 +309,11 @@ void EngineFrames(benchmark::State& state, TTesFilter* transition) {
   state.counters["over_bare"] =
       bareSeconds > 0 ? std::chrono::duration<double>(engine).count() / bareSeconds : 0;
   // Slides rendered into kept pictures a frame after the first: 0 where the pictures serve.
-  state.counters["kept_renders"] =
-      static_cast<double>(drawer->KEPTRENDERS() - rendered) / std::max<double>(state.iterations(), 1);
-  // The slides composed from kept pictures on the last frame: 2 where the draw manager judged
-  // both still, 1 in the push, whose outgoing slide moves.
+  state.counters["kept_renders"] = static_cast<double>(drawer->KEPTRENDERS() - rendered) /
+                                   std::max<double>(state.iterations(), 1);
+  // The slides composed from kept pictures on the last frame: 2 where both are drawn through the
+  // effecter, 1 in the dissolve (its incoming picture is drawn straight) and in the push (its
+  // outgoing slide moves), none in the custom transition, whose effect slide draws them itself.
   state.counters["kept_slides"] = drawer->KEPTSTILLS();
 }
 
@@ -350,7 +334,9 @@ void BM_EngineBroomAxis1080p(benchmark::State& state) {
 void BM_EngineBroomDiagonal1080p(benchmark::State& state) {
   EngineFrames(state, gScene->BroomDiagonal.get());
 }
-void BM_EngineCurlAxis1080p(benchmark::State& state) { EngineFrames(state, gScene->CurlAxis.get()); }
+void BM_EngineCurlAxis1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->CurlAxis.get());
+}
 void BM_EngineCurlAxisDepth1080p(benchmark::State& state) {
   EngineFrames(state, gScene->CurlAxisDepth.get());
 }

@@ -155,10 +155,17 @@ class TBareLoop {
     }
     Display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, X, nullptr);
     if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, nullptr, nullptr)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,   EGL_RED_SIZE,   8,
-                                 EGL_GREEN_SIZE,   8,              EGL_BLUE_SIZE,
-                                 8,                EGL_NONE};
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_WINDOW_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(Display, attributes, &config, 1, &count) || count < 1) return false;
@@ -270,39 +277,16 @@ class TBareLoop {
 
 // --- The player's window
 
-std::string Project() {
-  auto slide = [](int n, const std::string& file, const std::string& effect) {
-    return "[Slide" + std::to_string(n) + "]\r\nbstyle=2\r\nbfn=" + file +
-           "\r\nobject TheEffect:AnEffect\r\n  ref=" + effect + "\r\n  time=2000\r\nend\r\n";
-  };
-  return "[Main]\r\nTesVersion=7.2\r\nopt_scr_full=0\r\nopt_withoutborder=1\r\nopt_scr_width=" +
-         std::to_string(kWidth) + "\r\nopt_scr_height=" + std::to_string(kHeight) +
-         "\r\n[Times]\r\nopt_slidescount=2\r\nopt_synchpos1=10000\r\nopt_synchpos2=20000\r\n" +
-         slide(1, "first.jpg", "quick") + slide(2, "second.jpg", "dissolve");
-}
-
 // Two slides, each a 4:3 photograph fitted on a coloured background with a caption below it,
 // the second dissolving in.
 std::string FittedProject() {
   test::ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.2")
-      .Key("opt_scr_full", "0")
-      .Key("opt_withoutborder", "1")
-      .Key("opt_scr_width", std::to_string(kWidth))
-      .Key("opt_scr_height", std::to_string(kHeight));
-  b.Section("Times")
-      .Key("opt_slidescount", "2")
-      .Key("opt_synchpos1", "10000")
-      .Key("opt_synchpos2", "20000");
+  bench::TwoSlideProjectHead(b, {kWidth, kHeight});
   const char* colours[2] = {"3947580", "6303792"};
   for (int n = 1; n <= 2; ++n) {
     const std::string id = std::to_string(n);
     b.Section("Slide" + id).Key("bstyle", "1").Key("bcolor", colours[n - 1]);
-    b.Object("TheEffect", "AnEffect")
-        .Key("ref", n == 1 ? "quick" : "dissolve")
-        .Key("time", "2000")
-        .End();
+    bench::SlideTransition(b, n == 1 ? "quick" : "dissolve", 2000);
     b.Object("Root", "Container")
         .Object("Photo", "Image")
         .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-00000000001" + id + "}")
@@ -490,7 +474,9 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> first = sp::bench::MakePhotoJpeg(sp::kWidth, sp::kHeight);
     const std::vector<uint8_t> second = sp::bench::MakePhotoJpeg(sp::kWidth, sp::kHeight, 11);
     sp::test::ContainerWriter writer;
-    writer.Add("Project.tes", sp::Project())
+    writer
+        .Add("Project.tes", sp::bench::PictureSlidesProject({sp::kWidth, sp::kHeight}, "first.jpg",
+                                                            "second.jpg", 2000))
         .Add("first.jpg", std::string(first.begin(), first.end()))
         .Add("second.jpg", std::string(second.begin(), second.end()));
     writer.WriteFile(path);

@@ -1,20 +1,20 @@
 // A 1080p cross-fade between two full-screen pictures drawn by the engine's frame path: the root
 // item composes the two slides with their dissolve, the draw controller paints it, and the draw
-// manager draws it through the GPU effecter (the incoming slide rendered into a cell, then the
-// dissolve's triangles sampling it over the outgoing slide). Against the reference: a bare loop of
-// OpenGL calls in the same EGL context doing the same GPU work by hand (the incoming picture
-// rendered into an off-screen texture, then both pictures blended to the window), and the bare
-// two-quad loop without the off-screen pass. All run headless on Mesa's software renderer, end
-// each frame with a buffer swap and glFinish, and move the fade's phase every frame. Beside the
-// dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
-// effecter a frame), a custom transition (both slides rendered into cells, then an effect slide
-// showing them through two pictures), a push (the outgoing slide drawn moved every frame), and
-// the mesh transitions: the clock, the broom along an axis and a diagonal, and the curl along an
-// axis and a diagonal, flat and in depth. The two slides are a show's, made as the loader makes
-// them, each one full-screen picture as its background: the draw manager judges them still as it
-// judges any show's slides, renders each once a transition and composes the kept pictures every
-// frame; with SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it did before it
-// kept them.
+// manager draws it as it draws a show's (the outgoing slide from its kept picture, the incoming
+// one, a single opaque picture, straight over it with the dissolve's alpha). Against the reference:
+// a bare loop of OpenGL calls in the same EGL context doing the GPU work of a dissolve through a
+// cell by hand (the incoming picture rendered into an off-screen texture, then both pictures
+// blended to the window), and the bare two-quad loop without the off-screen pass. All run headless
+// on Mesa's software renderer, end each frame with a buffer swap and glFinish, and move the fade's
+// phase every frame. Beside the dissolve, in the same run, the same frame path draws a flip, a swap
+// (two slides through the effecter a frame), a custom transition (both slides rendered into cells,
+// then an effect slide showing them through two pictures), a push (the outgoing slide drawn moved
+// every frame), and the mesh transitions: the clock, the broom along an axis and a diagonal, and
+// the curl along an axis and a diagonal, flat and in depth. The two slides are a show's, made as
+// the loader makes them, each one full-screen picture as its background: the draw manager judges
+// them still as it judges any show's slides, renders each once a transition and composes the kept
+// pictures every frame; with SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it
+// did before it kept them.
 // Each engine benchmark also draws a bare two-quad frame after each of its own, untimed, and
 // reports its frames over those (`over_bare`): the ratio of two stretches of the same seconds.
 #include <algorithm>

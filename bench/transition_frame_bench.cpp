@@ -1,30 +1,37 @@
 // A 1080p cross-fade between two full-screen pictures drawn by the engine's frame path: the root
 // item composes the two slides with their dissolve, the draw controller paints it, and the draw
-// manager draws it through the GPU effecter (the incoming slide rendered into a cell, then the
-// dissolve's triangles sampling it over the outgoing slide). Against the reference: a bare loop of
-// OpenGL calls in the same EGL context doing the same GPU work by hand (the incoming picture
-// rendered into an off-screen texture, then both pictures blended to the window), and the bare
-// two-quad loop without the off-screen pass. All run headless on Mesa's software renderer, end
-// each frame with a buffer swap and glFinish, and move the fade's phase every frame. Beside the
-// dissolve, in the same run, the same frame path draws a flip, a swap (two slides through the
-// effecter a frame), a custom transition (both slides rendered into cells, then an effect slide
-// showing them through two pictures), a push (the outgoing slide drawn moved every frame), and
-// the mesh transitions: the clock, the broom along an axis and a diagonal, and the curl along an
-// axis and a diagonal, flat and in depth. Both slides say they stand still, so that the draw
-// manager renders each once a transition and composes the kept pictures every frame; with
-// SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it did before it kept them.
+// manager draws it as it draws a show's (the outgoing slide from its kept picture, the incoming
+// one, a single opaque picture, straight over it with the dissolve's alpha). Against the reference:
+// a bare loop of OpenGL calls in the same EGL context doing the GPU work of a dissolve through a
+// cell by hand (the incoming picture rendered into an off-screen texture, then both pictures
+// blended to the window), and the bare two-quad loop without the off-screen pass. All run headless
+// on Mesa's software renderer, end each frame with a buffer swap and glFinish, and move the fade's
+// phase every frame. Beside the dissolve, in the same run, the same frame path draws a flip, a swap
+// (two slides through the effecter a frame), a custom transition (both slides rendered into cells,
+// then an effect slide showing them through two pictures), a push (the outgoing slide drawn moved
+// every frame), and the mesh transitions: the clock, the broom along an axis and a diagonal, and
+// the curl along an axis and a diagonal, flat and in depth. The two slides are a show's, made as
+// the loader makes them, each one full-screen picture as its background: the draw manager judges
+// them still as it judges any show's slides, renders each once a transition and composes the kept
+// pictures every frame; with SP_BENCH_LIVE_SLIDES=1 it draws them live every frame instead, as it
+// did before it kept them.
 // Each engine benchmark also draws a bare two-quad frame after each of its own, untimed, and
 // reports its frames over those (`over_bare`): the ratio of two stretches of the same seconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchMain.h"
-#include "ComposedSlides.h"
+#include "BmpWriter.h"
+#include "ContainerWriter.h"
 #include "CustomTransitionShow.h"
 #include "DrawerFixtures.h"
+#include "ScratchFolder.h"
+#include "ShowSlidePair.h"
 #include "engine/EngineUnits.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
@@ -33,7 +40,6 @@
 #include "presentation/effects/mvTesTypes2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
-#include "render/drawing/StillItems.h"
 #include "render/gl/oglBinding.h"
 #include "render/gl/oglWrapper.h"
 
@@ -46,14 +52,32 @@ constexpr double kFade = 2000;
 TFColorA First(int32_t x, int32_t y) { return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255}; }
 TFColorA Second(int32_t x, int32_t y) { return {uint8_t(y * 3), uint8_t(x * 5), 90, 255}; }
 
-using TBenchSlide = test::TClockSlide;
+// A full-screen picture of the colours, top row first.
+std::string PictureBmp(TFColorA (*colour)(int32_t, int32_t)) {
+  std::vector<std::vector<uint32_t>> rows(kHeight, std::vector<uint32_t>(kWidth));
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const TFColorA c = colour(x, y);
+      rows[size_t(y)][size_t(x)] = uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
+    }
+  test::TBmpFixture bmp(kWidth, -kHeight, 24);
+  bmp.Pixels = test::PackBmpRows(24, rows);
+  return test::WriteBmp(bmp);
+}
 
-// A slide of one picture, which never changes.
-class TStillPictureItem : public test::TCallbackItem, public TStillItemFace {
- public:
-  using TCallbackItem::TCallbackItem;
-  bool STILLFOR(double) override { return true; }
-};
+// A show of two slides, each the picture of its file as its background, the second dissolving in
+// at 10 s.
+std::string WriteShow(const std::string& folder) {
+  const std::string path = folder + "/Show.app";
+  test::ContainerWriter writer;
+  writer
+      .Add("Project.tes", bench::PictureSlidesProject({kWidth, kHeight}, "picture1.bmp",
+                                                      "picture2.bmp", int32_t(kFade)))
+      .Add("picture1.bmp", PictureBmp(First))
+      .Add("picture2.bmp", PictureBmp(Second));
+  writer.WriteFile(path);
+  return path;
+}
 
 struct TScene {
   TScene() {
@@ -66,13 +90,8 @@ struct TScene {
     Controller->INIT();
     if (const char* live = std::getenv("SP_BENCH_LIVE_SLIDES"); live && *live == '1')
       Controller->DRAWER()->StillTransitions = false;
-    Pictures[0] = test::MakePicture(kWidth, kHeight, First);
-    Pictures[1] = test::MakePicture(kWidth, kHeight, Second);
-    for (int i = 0; i < 2; ++i)
-      Items[i] = TRef<test::TCallbackItem>(new TStillPictureItem([this, i](TDeviceDrawer* d) {
-        d->DRAWIMAGE(Pictures[i].get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0},
-                     DEFBITMAPEXTPARAMS);
-      }));
+    Pair = std::make_unique<bench::TShowSlidePair>(WriteShow(Folder), Controller->DRAWER(),
+                                                   TSize{kWidth, kHeight});
     Dissolve = TRef<TTesEffect>(new TTesEffect(ekDissolve));
     Transition = TRef<TTesFilter>(new TTesFilter(Dissolve.get(), kFade, 0));
     TRef<TTesEffect> flip(new TTesEffect(ekFlip));
@@ -96,11 +115,6 @@ struct TScene {
     depth = Flags(2, 12);
     depth[11] = true;
     CurlDiagonalDepth = Filter(ekCurling, depth, {0, 0}, {0.1f, 1});
-    Slides[0] =
-        new TBenchSlide(Clock, {0, 10000, 0, kFade, 10000 + kFade}, Items[0].get(), nullptr);
-    Slides[1] =
-        new TBenchSlide(Clock, {10000, 20000, kFade, 0, 20000}, Items[1].get(), Transition.get());
-    Root = TRef<TRootItem>(new TRootItem(true));
     Renderer = dynamic_cast<TOpenGLRenderer*>(Controller->DRAWER()->SCREEN()->RENDERER());
     MakeReference();
   }
@@ -111,9 +125,7 @@ struct TScene {
     Renderer->MAKECURRENT();
     GL.DeleteTextures(3, Reference);
     GL.DeleteFramebuffersEXT(1, &Framebuffer);
-    for (auto& picture : Pictures) Controller->DRAWER()->UNLOADIMAGE(picture.get());
-    Root.Reset();
-    for (TComposedSlide* slide : Slides) delete slide;
+    Pair.reset();
     Transition.Reset();
     Flip.Reset();
     Swap.Reset();
@@ -121,10 +133,9 @@ struct TScene {
     for (auto* mesh : {&ClockHand, &BroomAxis, &BroomDiagonal, &CurlAxis, &CurlAxisDepth,
                        &CurlDiagonal, &CurlDiagonalDepth})
       mesh->Reset();
-    for (auto& item : Items) item.Reset();
-    for (auto& picture : Pictures) picture.Reset();
     Free(Controller);
     DISPLAYHOOKS().GetMonitors = nullptr;
+    std::filesystem::remove_all(Folder);
   }
   static std::vector<bool> Flags(size_t index, size_t count) {
     std::vector<bool> flags(count, false);
@@ -232,17 +243,14 @@ struct TScene {
     GL.Finish();
   }
   void EngineFrame(TTesFilter* transition) {
-    static_cast<TBenchSlide*>(Slides[1])->Effect = transition;
-    Clock = 10000 + NextPhase();
-    Root->SETPARAMS(Slides, nullptr);
-    Controller->PAINT(Root.get());
+    Controller->PAINT(Pair->At(NextPhase(), transition));
     GL.Finish();
   }
 
   TDrawDevice* Device = nullptr;
   TTesDrawController* Controller = nullptr;
-  TRef<TImage> Pictures[2];
-  TRef<test::TCallbackItem> Items[2];
+  const std::string Folder = bench::ScratchFolder("transition_frame_bench");
+  std::unique_ptr<bench::TShowSlidePair> Pair;
   TRef<TTesEffect> Dissolve;
   TRef<TTesFilter> Transition;
   TRef<TTesFilter> Flip;
@@ -252,10 +260,7 @@ struct TScene {
       CurlDiagonalDepth;
   std::unique_ptr<test::TCustomTransitionShow> CustomShow;
   TRef<TTesFilter> Custom;
-  double Clock = 0;
   double Phase = 0;
-  std::vector<TComposedSlide*> Slides{nullptr, nullptr};
-  TRef<TRootItem> Root;
   TOpenGLRenderer* Renderer = nullptr;
   GLuint Reference[3] = {};
   GLuint Framebuffer = 0;
@@ -277,6 +282,10 @@ void BM_BareEglCrossFadeThroughTarget1080p(benchmark::State& state) {
 
 // The first frame uploads the pictures' tiles and makes the effecter; later ones only draw.
 void EngineFrames(benchmark::State& state, TTesFilter* transition) {
+  if (!gScene->Pair->Ok) {
+    state.SkipWithError("the show's two slides were not made");
+    return;
+  }
   gScene->EngineFrame(transition);
   T3DDrawer* drawer = gScene->Controller->DRAWER();
   const int64_t rendered = drawer->KEPTRENDERS();
@@ -300,8 +309,12 @@ void EngineFrames(benchmark::State& state, TTesFilter* transition) {
   state.counters["over_bare"] =
       bareSeconds > 0 ? std::chrono::duration<double>(engine).count() / bareSeconds : 0;
   // Slides rendered into kept pictures a frame after the first: 0 where the pictures serve.
-  state.counters["kept_renders"] =
-      static_cast<double>(drawer->KEPTRENDERS() - rendered) / std::max<double>(state.iterations(), 1);
+  state.counters["kept_renders"] = static_cast<double>(drawer->KEPTRENDERS() - rendered) /
+                                   std::max<double>(state.iterations(), 1);
+  // The slides composed from kept pictures on the last frame: 2 where both are drawn through the
+  // effecter, 1 in the dissolve (its incoming picture is drawn straight) and in the push (its
+  // outgoing slide moves), none in the custom transition, whose effect slide draws them itself.
+  state.counters["kept_slides"] = drawer->KEPTSTILLS();
 }
 
 void BM_EngineCrossFade1080p(benchmark::State& state) {
@@ -321,7 +334,9 @@ void BM_EngineBroomAxis1080p(benchmark::State& state) {
 void BM_EngineBroomDiagonal1080p(benchmark::State& state) {
   EngineFrames(state, gScene->BroomDiagonal.get());
 }
-void BM_EngineCurlAxis1080p(benchmark::State& state) { EngineFrames(state, gScene->CurlAxis.get()); }
+void BM_EngineCurlAxis1080p(benchmark::State& state) {
+  EngineFrames(state, gScene->CurlAxis.get());
+}
 void BM_EngineCurlAxisDepth1080p(benchmark::State& state) {
   EngineFrames(state, gScene->CurlAxisDepth.get());
 }

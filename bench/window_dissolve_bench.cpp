@@ -35,23 +35,19 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "ComposedSlides.h"
 #include "ContainerWriter.h"
 #include "CoreSpinners.h"
 #include "MainLoopPump.h"
 #include "PhotoJpeg.h"
 #include "ProjectTextBuilder.h"
+#include "ShowSlidePair.h"
 #include "WindowedApp.h"
 #include "base/forms/mvForms.h"
 #include "engine/EngineUnits.h"
 #include "engine/frame/TesRootItem.h"
 #include "engine/frame/mvTesEngineUtils2.h"
-#include "engine/slides/mvTesSlideUtils3.h"
 #include "platform/gtk/macApplication.h"
 #include "platform/gtk/macOpenGLForm.h"
-#include "presentation/objects/mvTesObjects4.h"
-#include "presentation/show/mvTesLoader2.h"
-#include "presentation/show/mvTesSource2.h"
 #include "render/RenderUnits.h"
 #include "render/device/DisplayHooks.h"
 #include "render/device/SysDrawDevice.h"
@@ -159,10 +155,17 @@ class TBareLoop {
     }
     Display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, X, nullptr);
     if (Display == EGL_NO_DISPLAY || !eglInitialize(Display, nullptr, nullptr)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,   EGL_RED_SIZE,   8,
-                                 EGL_GREEN_SIZE,   8,              EGL_BLUE_SIZE,
-                                 8,                EGL_NONE};
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_WINDOW_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(Display, attributes, &config, 1, &count) || count < 1) return false;
@@ -274,39 +277,16 @@ class TBareLoop {
 
 // --- The player's window
 
-std::string Project() {
-  auto slide = [](int n, const std::string& file, const std::string& effect) {
-    return "[Slide" + std::to_string(n) + "]\r\nbstyle=2\r\nbfn=" + file +
-           "\r\nobject TheEffect:AnEffect\r\n  ref=" + effect + "\r\n  time=2000\r\nend\r\n";
-  };
-  return "[Main]\r\nTesVersion=7.2\r\nopt_scr_full=0\r\nopt_withoutborder=1\r\nopt_scr_width=" +
-         std::to_string(kWidth) + "\r\nopt_scr_height=" + std::to_string(kHeight) +
-         "\r\n[Times]\r\nopt_slidescount=2\r\nopt_synchpos1=10000\r\nopt_synchpos2=20000\r\n" +
-         slide(1, "first.jpg", "quick") + slide(2, "second.jpg", "dissolve");
-}
-
 // Two slides, each a 4:3 photograph fitted on a coloured background with a caption below it,
 // the second dissolving in.
 std::string FittedProject() {
   test::ProjectTextBuilder b;
-  b.Section("Main")
-      .Key("TesVersion", "7.2")
-      .Key("opt_scr_full", "0")
-      .Key("opt_withoutborder", "1")
-      .Key("opt_scr_width", std::to_string(kWidth))
-      .Key("opt_scr_height", std::to_string(kHeight));
-  b.Section("Times")
-      .Key("opt_slidescount", "2")
-      .Key("opt_synchpos1", "10000")
-      .Key("opt_synchpos2", "20000");
+  bench::TwoSlideProjectHead(b, {kWidth, kHeight});
   const char* colours[2] = {"3947580", "6303792"};
   for (int n = 1; n <= 2; ++n) {
     const std::string id = std::to_string(n);
     b.Section("Slide" + id).Key("bstyle", "1").Key("bcolor", colours[n - 1]);
-    b.Object("TheEffect", "AnEffect")
-        .Key("ref", n == 1 ? "quick" : "dissolve")
-        .Key("time", "2000")
-        .End();
+    bench::SlideTransition(b, n == 1 ? "quick" : "dissolve", 2000);
     b.Object("Root", "Container")
         .Object("Photo", "Image")
         .Key("GUID", "{6F1C2A40-D3E0-4B7A-9C15-00000000001" + id + "}")
@@ -336,67 +316,19 @@ std::string FittedProject() {
   return b.Text();
 }
 
-// Two slides of a packed show, made as the loader makes them, the second dissolving in over the
-// first, composed by a root item of their own.
+// The show's two slides, the second dissolving in, a frame's phase further on each frame.
 struct TSlidePair {
-  TSlidePair(const std::string& path, T3DDrawer* drawer) : Drawer(drawer) {
-    std::u16string error;
-    Show = TRef<TTesShowLocator>(GETEXESHOW(std::u16string(path.begin(), path.end()), error));
-    if (!Show) return;
-    auto* source =
-        new TTesSource(Show->Accessor->DUPLICATE(), std::exchange(Show->Ini, nullptr), true);
-    source->OwnsAccessor = true;
-    Source = TRef<TTesSource>(source);
-    Producer = TRef<TSlideProducer>(new TSlideProducer(source, nullptr, {kWidth, kHeight}, false));
-    Producer->SETSIZE({kWidth, kHeight}, 100, 100, false);
-    TRef<TTesFilter> none;
-    Outgoing.Reset(Producer->GETTESSLIDE(0, none));
-    Incoming.Reset(Producer->GETTESSLIDE(1, Transition));
-    if (!Outgoing || !Incoming || !Transition) return;
-    Length = Transition->Length;
-    Slides[0] = new test::TClockSlide(Clock, {0, 10000, 0, Length, 10000 + Length}, Outgoing.get(),
-                                      nullptr);
-    Slides[1] = new test::TClockSlide(Clock, {10000, 20000, Length, 0, 20000}, Incoming.get(),
-                                      Transition.get());
-    Root = TRef<TRootItem>(new TRootItem(true));
-    Outgoing->PRELOAD(drawer);
-    Incoming->PRELOAD(drawer);
-    Ok = true;
-  }
-  ~TSlidePair() {
-    Root.Reset();
-    for (TComposedSlide* slide : Slides) delete slide;
-    if (Outgoing) Outgoing->UNLOAD(Drawer);
-    if (Incoming) Incoming->UNLOAD(Drawer);
-    Transition.Reset();
-    Outgoing.Reset();
-    Incoming.Reset();
-    Producer.Reset();
-    Source.Reset();
-    Show.Reset();
-  }
-  TSlidePair(const TSlidePair&) = delete;
-  TSlidePair& operator=(const TSlidePair&) = delete;
+  TSlidePair(const std::string& path, T3DDrawer* drawer)
+      : Slides(path, drawer, {kWidth, kHeight}), Ok(Slides.Ok) {}
   // Composes the next frame of the dissolve.
   TRootItem* Next() {
-    Phase = Phase + 7 >= Length ? 1 : Phase + 7;
-    Clock = 10000 + Phase;
-    Outgoing->SETTIME(Clock, true);
-    Incoming->SETTIME(Clock, true);
-    Root->SETPARAMS(Slides, nullptr);
-    return Root.get();
+    Phase = Phase + 7 >= Slides.Length ? 1 : Phase + 7;
+    return Slides.At(Phase);
   }
 
-  bool Ok = false;
-  T3DDrawer* Drawer;
-  TRef<TTesShowLocator> Show;
-  TRef<TTesSource> Source;
-  TRef<TSlideProducer> Producer;
-  TRef<TTesSlide> Outgoing, Incoming;
-  TRef<TTesFilter> Transition;
-  double Clock = 0, Phase = 0, Length = 2000;
-  std::vector<TComposedSlide*> Slides{nullptr, nullptr};
-  TRef<TRootItem> Root;
+  bench::TShowSlidePair Slides;
+  bool Ok;
+  double Phase = 0;
 };
 
 struct TPlayerWindow {
@@ -542,7 +474,9 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> first = sp::bench::MakePhotoJpeg(sp::kWidth, sp::kHeight);
     const std::vector<uint8_t> second = sp::bench::MakePhotoJpeg(sp::kWidth, sp::kHeight, 11);
     sp::test::ContainerWriter writer;
-    writer.Add("Project.tes", sp::Project())
+    writer
+        .Add("Project.tes", sp::bench::PictureSlidesProject({sp::kWidth, sp::kHeight}, "first.jpg",
+                                                            "second.jpg", 2000))
         .Add("first.jpg", std::string(first.begin(), first.end()))
         .Add("second.jpg", std::string(second.begin(), second.end()));
     writer.WriteFile(path);

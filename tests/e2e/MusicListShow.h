@@ -49,10 +49,11 @@ struct TMusicListShow {
       writer.Add(std::string("Music\\") + m.Name, folder.Get(m.Name));
     }
     const std::string seconds = std::to_string(kVideoMs / 1000);
-    const std::string clip = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x1e3cdc:s=160x120:r=25:d=" +
-                             seconds + " -f lavfi -i 'aevalsrc=0.3*sin(" +
-                             std::to_string(int(kVideoPitch)) + "*2*PI*t):s=44100:d=" + seconds +
-                             "' -c:v ffv1 -c:a pcm_s16le '" + folder.Path() + "/clip.mkv'";
+    const std::string clip =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x1e3cdc:s=160x120:r=25:d=" + seconds +
+        " -f lavfi -i 'aevalsrc=0.3*sin(" + std::to_string(int(kVideoPitch)) +
+        "*2*PI*t):s=44100:d=" + seconds + "' -c:v ffv1 -c:a pcm_s16le '" + folder.Path() +
+        "/clip.mkv'";
     if (std::system(clip.c_str()) != 0) return {};
     writer.Add("clip.mkv", folder.Get("clip.mkv"));
 

@@ -182,7 +182,7 @@ struct TListRun {
   int RestartMs = 0;
   std::string Failure;
   std::optional<int> Exit;
-  // When the player ended and when the sound output came back, in show time (ms).
+  // When the player ended, in ms after the show's clock started; the show time of the return.
   double EndedAt = -1;
   double BackAt = -1;
   std::string Output;
@@ -240,7 +240,8 @@ void JudgeRecording(const std::string& recording, TListRun& run) {
 }
 
 // Plays the show on a server of its own, kills the server run.KillMs after the show's clock
-// started and starts it again run.RestartMs later, recording what it plays from then until the player ends.
+// started and starts it again run.RestartMs later, recording what it plays from then until the
+// player ends.
 void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   TempFolder folder;
   TSoundServer server{folder.Path()};
@@ -301,10 +302,10 @@ TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAnd
   const std::pair<int, int> moments[] = {{500, 2000},  {1000, 4000}, {2500, 2000},
                                          {3500, 4000}, {5400, 2000}, {7500, 2000}};
   std::vector<TListRun> runs(std::size(moments));
-  for (size_t i = 0; i < runs.size(); ++i)
-    std::tie(runs[i].KillMs, runs[i].RestartMs) = moments[i];
+  for (size_t i = 0; i < runs.size(); ++i) std::tie(runs[i].KillMs, runs[i].RestartMs) = moments[i];
   std::vector<std::thread> threads;
-  for (TListRun& run : runs) threads.emplace_back([&show, &run] { PlayListAndLoseTheServer(show, run); });
+  for (TListRun& run : runs)
+    threads.emplace_back([&show, &run] { PlayListAndLoseTheServer(show, run); });
   for (std::thread& thread : threads) thread.join();
   for (const TListRun& run : runs) {
     SCOPED_TRACE("server killed at " + std::to_string(run.KillMs) + " ms, back " +

@@ -358,7 +358,7 @@ void TCompositeItem::ADDSTRINGVOLUMEPARAMS(std::u16string_view text, int32_t off
 bool TCompositeItem2::INITIALIZE(TMusicPlayer* player) {
   PendingOffset = -1;
   if (Opened) return true;
-  Player = player;
+  Player = TRef<TMusicPlayer>::Share(player);
   const TOnGetStream getStream = player ? player->GETONGETSTREAM() : TOnGetStream();
   try {
     TRef<TStream> stream =
@@ -393,7 +393,7 @@ void TCompositeItem2::CLOSE() {
   Converter.Reset();
   if (Stream) {
     const TOnReleaseStream release = Player ? Player->GETONRELEASESTREAM() : TOnReleaseStream();
-    MusicTypes::STREAMWRAPPER->RELEASESTREAM(Player, Stream, release);
+    MusicTypes::STREAMWRAPPER->RELEASESTREAM(Player.get(), Stream, release);
     Stream = nullptr;
   }
   Opened = false;
@@ -477,7 +477,7 @@ TCompositeConverter::TCompositeConverter(TMusicPlayer* player, const std::u16str
       Finished(new TChannelList),
       Params(new TCompositeParams2),
       Name(name),
-      Player(player) {}
+      Player(TRef<TMusicPlayer>::Share(player)) {}
 
 int64_t TCompositeConverter::GETBYTESPOSITION(double ms) {
   if (!std::isfinite(ms)) return 0;
@@ -522,7 +522,7 @@ void TCompositeConverter::MoveItem(TChannelList* from, int32_t i, TChannelList* 
 }
 
 bool TCompositeConverter::OpenMember(TCompositeItem2* item, int64_t localBytes, double skipMs) {
-  if (!item->INITIALIZE(Player)) return false;
+  if (!item->INITIALIZE(Player.get())) return false;
   item->Converter->SETRESAMPLEFORMAT(DEFWAVEFORMAT);
   // The mixer reads 16-bit stereo frames only.
   if (item->Converter->GetOutFormat() != DEFWAVEFORMAT) {

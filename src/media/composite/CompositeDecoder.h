@@ -5,7 +5,8 @@
 // at 44100 Hz.
 //
 // Threads: a description or a converter is used by one thread at a time (its channel's play
-// thread, or the channel's creator before playing starts).
+// thread, or the channel's creator before playing starts). A converter and its members hold the
+// output player they open streams through: it lives as long as they do.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,9 @@
 #include "base/ini/mvIni.h"
 #include "media/composite/ChannelList.h"
 #include "media/convert/WavConverter.h"
+#include "media/output/wpMusic3.h"
 
 namespace sp {
-
-class TMusicPlayer;
 
 // Every composite name begins with these 36 characters.
 inline constexpr std::u16string_view kCompositePrefix = u"9213AB40-17BB-458F-9C4C-1806F44BEB65";
@@ -121,7 +121,9 @@ public:
 
 class TCompositeItem2 : public TCompositeItem {
 public:
-  TMusicPlayer* Player = nullptr;
+  // Counted: a member's stream goes back through the player's callbacks, and a sound instance
+  // decoding the composite may be freed after its channel let go of the player.
+  TRef<TMusicPlayer> Player;
   TRef<TWavConverter> Converter;
   TMediaInfo Info;
   bool Opened = false;
@@ -204,7 +206,9 @@ private:
   TRef<TChannelList> Finished;
   TRef<TCompositeParams2> Params;
   std::u16string Name;
-  TMusicPlayer* Player;
+  // Counted, as a member's: the members open on the play thread, when the player may have no
+  // other holder left.
+  TRef<TMusicPlayer> Player;
   int64_t Pos = 0;
   // One block of sums, 64 bits each so that no level overflows them.
   std::vector<int64_t> Mix;

@@ -31,9 +31,9 @@ void TChannelKiller::ONEVENT(uint32_t eventId, TRefObject* data) {
 }
 
 void TChannelKiller::Kill(TRef<TMusicChannel> instance) {
-  // Held until the instance is freed (its decoder reaches back to the music player): a channel's
-  // disposal takes this lock once its list is empty, and so never lets its player go while an
-  // instance it had is still being freed. The channel's own lock is not held meanwhile.
+  // Held until the instance is freed: a channel's disposal takes this lock once its list is
+  // empty, and so knows that no instance it had is still being freed when it cuts loose what the
+  // killer never took. The channel's own lock is not held meanwhile.
   std::lock_guard<std::mutex> hold(ChannelKiller::OWNERLOCK());
   if (TChannelMusic* owner = instance->Owner) owner->KILLCHANNEL(instance.get());
   instance.Reset();

@@ -17,9 +17,10 @@ TMusicPlayerClass::TMusicPlayerClass(TWaveOutDevice* device)
 }
 
 void TMusicPlayerClass::DISPOSE() {
+  // Every listed channel holds this player: none is left by now.
   {
     TCriticalSectionHold hold(*ChannelsLock);
-    for (TChannelMusic* channel : Channels) channel->DetachOwner();
+    SP_ASSERT(Channels.empty(), "TMusicPlayerClass.Destroy: channels left");
     Channels.clear();
     Timer.Reset();
   }
@@ -105,7 +106,9 @@ int32_t TMusicPlayerClass::ChannelCount() {
 // ---- TCustomChannel
 
 TCustomChannel::TCustomChannel(TMusicPlayerClass* owner, const std::u16string& name)
-    : Owner(owner), FileName(name), Lock(new TSafeCriticalSection) {
+    : Owner(TRef<TMusicPlayerClass>::Share(owner)),
+      FileName(name),
+      Lock(new TSafeCriticalSection) {
   if (MusicClasses::COMPOSITEGETMEDIAINFO && MusicClasses::COMPOSITEGETMEDIAINFO(name, Info)) {
     WPTIMEUTILS::SLEEP(0);
   } else {
@@ -128,6 +131,8 @@ TCustomChannel::TCustomChannel(TMusicPlayerClass* owner, const std::u16string& n
 
 void TCustomChannel::DISPOSE() {
   Lock.Reset();
+  // May be the player's last reference: it goes here, after its last channel.
+  Owner.Reset();
   TChannel::DISPOSE();
 }
 
@@ -248,7 +253,7 @@ int32_t TChannelMusic::InstanceCount() {
   return static_cast<int32_t>(Instances.size());
 }
 
-void TChannelMusic::DetachOwner() { Owner = nullptr; }
+void TChannelMusic::DetachOwner() { Owner.Reset(); }
 
 void TChannelMusic::DISPOSE() {
   std::vector<TRef<TMusicChannel>> idle;

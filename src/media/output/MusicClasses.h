@@ -7,6 +7,10 @@
 // channel list, its volume and its timer; VolumeLock, taken before it, keeps volume sets one
 // after another and the channels a set walks in the list. Each channel's Lock guards its
 // instance list and every operation on it.
+//
+// Lifetimes: a channel holds a counted reference to its player, so the player (its locks, its
+// device and its stream callbacks) goes only after its last channel, on whichever thread lets go
+// of that; the player's list of channels is not counted.
 #pragma once
 
 #include "base/core/Hooks.h"
@@ -74,7 +78,7 @@ public:
   // Reads the sound's information: composite names from their description, others from their
   // stream (kind 0 when that fails).
   TCustomChannel(TMusicPlayerClass* owner, const std::u16string& name);
-  TMusicPlayer* GETOWNER() override { return Owner; }
+  TMusicPlayer* GETOWNER() override { return Owner.get(); }
   std::u16string GETFILENAME() override { return FileName; }
   int32_t GETDURATION() override { return Duration; }
   const TMediaInfo& GetInfo() const { return Info; }
@@ -82,7 +86,8 @@ public:
 protected:
   void DISPOSE() override;
 
-  TMusicPlayerClass* Owner;
+  // Nil only for a channel its player never listed.
+  TRef<TMusicPlayerClass> Owner;
   std::u16string FileName;
   TRef<TSafeCriticalSection> Lock;
   TMediaInfo Info;
@@ -109,7 +114,8 @@ public:
 
   bool GetIsOpen() const { return IsOpen; }
   int32_t InstanceCount();
-  // The player goes first: the channel no longer reports to it.
+  // For a channel the player does not list (one that did not open): it lets go of the player
+  // and will not report its release. Only before the channel is handed out.
   void DetachOwner();
   // Called (under the channel's lock) when an instance that ran out of data is disposed.
   std::function<void(TChannelMusic* channel)> OnEnd;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "CompositeFixtures.h"
 
@@ -314,6 +315,45 @@ TEST_F(Composite, SeekingFarIntoAMemberWithoutDurationStillFindsItPlaying) {
   EXPECT_EQ(out.At(100), 4000);
   out = Decode(500, 13500);
   EXPECT_EQ(out.At(100), 0);
+}
+
+// A player whose streams go back through its release callback, which counts them.
+class CountingPlayer : public MemoryMusicPlayer {
+public:
+  explicit CountingPlayer(std::shared_ptr<int> released) : Released(std::move(released)) {}
+  TOnReleaseStream GETONRELEASESTREAM() override {
+    return [released = Released](TObject*, TStream* stream) {
+      ++*released;
+      Free(stream);
+    };
+  }
+
+private:
+  std::shared_ptr<int> Released;
+};
+
+// A sound instance decoding a music list may be freed after everything else let go of the output
+// player: its converter's open members still release their streams through that player.
+TEST(CompositeOutput, OpenMembersOutliveEveryOtherHolderOfThePlayer) {
+  auto released = std::make_shared<int>(0);
+  TRef<CountingPlayer> player(new CountingPlayer(released));
+  player->Files[u"a.wav"] = ConstantWave(44100, 8000);
+  player->Files[u"b.wav"] = ConstantWave(44100, 4000);
+  TRef<TCompositeParams> params(new TCompositeParams);
+  params->Duration = 2000;
+  params->ADD(u"a.wav", 0);
+  params->ADD(u"b.wav", 500);
+  const std::u16string name = params->GETPARAMSTR();
+  TMediaInfo info;
+  ASSERT_TRUE(CompositeDecoder::COMPOSITEDECODER_GETMEDIAINFO(name, info));
+  TRef<TWavConverter> converter(
+      CompositeDecoder::COMPOSITE_ALLOCCOMPOSITECONVERTER(player.get(), name, info));
+  ASSERT_TRUE(converter->INITIALIZE(info));
+  // Both members open and playing.
+  ASSERT_TRUE(converter->FILLOUTBUFFER(CompositeBytePos(800)));
+  player.Reset();
+  converter.Reset();
+  EXPECT_EQ(*released, 2);
 }
 
 }  // namespace

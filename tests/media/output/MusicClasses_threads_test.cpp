@@ -361,5 +361,58 @@ TEST_F(Channels, TheClockRunsOnTheTimerChannel) {
   ASSERT_TRUE(WaitFor([&] { return Player->GETTIME() >= first + 100; }));
 }
 
+// A volume set walks the channels it took from the list outside the list's lock, waiting for each
+// channel's own: a channel disposed meanwhile must wait until the walk has passed it, not be freed
+// under it. Here the walk waits for a channel that is opening its sound.
+TEST_F(Channels, AChannelDisposedWhileAVolumeSetWalksAnotherWaitsForTheWalk) {
+  const std::u16string slow = Sound("slow.wav", 44100, 8000);
+  std::atomic<bool> block{false}, opening{false}, held{true};
+  std::atomic<int> opened{0}, released{0};
+  Player->SETONGETSTREAM([&](TObject*, const std::u16string& name) {
+    if (block && name == slow) {
+      opening = true;
+      while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ++opened;
+    return TRef<TStream>(new TFileStream(name, 0, 2, 2));
+  });
+  Player->SETONRELEASESTREAM([&released](TObject*, TStream* stream) {
+    Free(stream);
+    ++released;
+  });
+  TRef<TChannelMusic> busy = Open(slow);
+  TRef<TChannelMusic> other = Open(Sound("dc.wav", 44100, 8000));
+  ASSERT_TRUE(busy && other);
+  // Played, stopped and freed, both hold no instance and no stream: the next start of the busy
+  // one makes a new instance under the channel's lock, and the other's disposal has no stream to
+  // release (the stream wrapper's lock is held while the busy one opens its own).
+  for (TChannelMusic* channel : {busy.get(), other.get()}) {
+    ASSERT_TRUE(channel->PLAY(10));
+    ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 50; }));
+    ASSERT_TRUE(channel->STOP(10));
+  }
+  ASSERT_TRUE(WaitFor([&] { return released.load() == opened.load(); }));
+  block = true;
+  std::thread starter([&] { busy->PLAY(10); });
+  ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
+  std::thread setter([&] { Player->SETVOLUME(0.5f); });
+  // Time for the set to reach the busy channel, the first in the list.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::atomic<bool> disposed{false};
+  std::thread disposer([&] {
+    other.Reset();
+    disposed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(disposed.load());
+  held = false;
+  starter.join();
+  setter.join();
+  disposer.join();
+  EXPECT_TRUE(disposed.load());
+  EXPECT_EQ(Player->ChannelCount(), 1);
+  EXPECT_FLOAT_EQ(busy->GETGLOBALVOLUME(), 0.5f);
+}
+
 }  // namespace
 }  // namespace sp

@@ -1,5 +1,6 @@
 // A wave-out device for threaded tests without sound: each buffer plays on a simulated OpenAL
-// source of its own, and one pump thread plays every source in real time, as a sound card would.
+// source of its own, and one pump thread plays every source at real time's pace, as a sound card
+// would.
 //
 // Threads: the pump thread and the buffers' play threads meet only inside FakeOpenAL, which locks.
 #pragma once
@@ -20,10 +21,21 @@ class FakeSpeakers {
 public:
   FakeSpeakers() {
     Pump = std::thread([this] {
+      // Plays as much as the time since its last step holds, however late this thread ran, as a
+      // sound card keeps real time's pace on a busy machine: 4 bytes a frame, 44100 frames a
+      // second. A pause plays nothing, and nothing is owed for it afterwards.
+      auto last = std::chrono::steady_clock::now();
+      double owed = 0;
       while (!Quit.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
         if (!Paused.load()) {
+          owed += ms * 44.1;
+          const auto frames = static_cast<int64_t>(owed);
+          owed -= static_cast<double>(frames);
           std::lock_guard<std::mutex> hold(Lock);
-          for (auto& api : Apis) api->Advance(1764);  // 10 ms of 16-bit stereo at 44100 Hz
+          for (auto& api : Apis) api->Advance(frames * 4);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }

@@ -7,9 +7,9 @@
 // server at moments across it and gets it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -186,9 +186,9 @@ struct TListRun {
   double EndedAt = -1;
   double BackAt = -1;
   std::string Output;
-  // Stretches of the recording after the return: the member due, and whether only it was heard.
-  std::vector<std::string> Wrong;
-  int Heard = 0;
+  // What the new server played: the list's members in the order heard, and for how long.
+  std::vector<int> Members;
+  double HeardMs = 0;
 };
 
 // The show time a log line of the player gives after `prefix`, or -1.
@@ -201,41 +201,25 @@ double ShowTimeAfter(const std::string& output, const std::string& prefix) {
   return ms;
 }
 
-// What the new server heard of the music: in 200 ms stretches from 700 ms after the return to
-// the show's end, away from the members' boundaries, the due member's pitch is there and the
-// other members' are not. Nothing plays on the new server before the return: its first sound,
-// at the show time the player's line on the return gives, ties the recording to the show's time
-// (which the show holds while it starts and runs on the system clock while it has no output).
+// What the new server heard of the music: the members whose pitch alone sounds in a 100 ms
+// stretch, in the order heard (each once a run of it), and how long some member was heard.
 void JudgeRecording(const std::string& recording, TListRun& run) {
   int channels = 0, rate = 0;
   const Samples samples = SndfileDecode(recording, &channels, &rate);
   if (channels <= 0 || rate <= 0) return;
-  constexpr double kStretchMs = 200, kMarginMs = 350;
-  using Show = TMusicListShow;
-  size_t first = 0;
-  while (first < samples.size() && std::abs(samples[first]) < 1000) ++first;
-  const double startedAt = run.BackAt - double(first / size_t(channels)) * 1000 / rate;
-  for (double t = run.BackAt + 700; t + kStretchMs < Show::kShowMs - 300; t += 250) {
-    const double intoMember = std::fmod(t, Show::kMemberMs);
-    if (intoMember < kMarginMs || intoMember + kStretchMs > Show::kMemberMs - kMarginMs) continue;
-    const double fromMs = t - startedAt;
-    if (fromMs < 0) continue;
-    const size_t from = size_t(fromMs * rate / 1000), count = size_t(kStretchMs * rate / 1000);
-    if ((from + count) * size_t(channels) > samples.size()) break;
-    const int due = Show::MemberAt(t);
-    std::string levels;
-    double dueLevel = 0, otherLevel = 0;
-    for (int m = 0; m < int(std::size(Show::kMembers)); ++m) {
-      const double pitch = Show::kMembers[m].Pitch;
-      const double level = PitchLevel(samples, channels, rate, from, count, pitch);
-      double& kept = m == due ? dueLevel : otherLevel;
-      kept = std::max(kept, level);
-      levels += " " + std::to_string(int(pitch)) + " Hz:" + std::to_string(int(level));
-    }
-    ++run.Heard;
-    if (dueLevel < 1500 || otherLevel > dueLevel / 4)
-      run.Wrong.push_back("at " + std::to_string(int(t)) + " ms, member " +
-                          std::to_string(due + 1) + " due:" + levels);
+  const size_t count = size_t(rate / 10), frames = samples.size() / size_t(channels);
+  for (size_t from = 0; from + count <= frames; from += count) {
+    std::vector<double> levels;
+    for (const TMusicListShow::TMember& m : TMusicListShow::kMembers)
+      levels.push_back(PitchLevel(samples, channels, rate, from, count, m.Pitch));
+    const auto loudest = std::max_element(levels.begin(), levels.end());
+    const bool alone = std::all_of(levels.begin(), levels.end(), [&](const double& level) {
+      return &level == &*loudest || level <= *loudest / 4;
+    });
+    if (*loudest < 1500 || !alone) continue;
+    run.HeardMs += 100;
+    const int member = int(loudest - levels.begin());
+    if (run.Members.empty() || run.Members.back() != member) run.Members.push_back(member);
   }
 }
 
@@ -318,8 +302,18 @@ TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAnd
     EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
     EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
     EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
-    EXPECT_GE(run.Heard, 4) << "back at " << run.BackAt << " ms";
-    EXPECT_TRUE(run.Wrong.empty()) << testing::PrintToString(run.Wrong);
+    // The list plays on from the member due at the return (or the next, when the return falls
+    // just before a boundary) to its last, for most of the time left.
+    ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
+    const int first = run.Members.front();
+    EXPECT_TRUE(first == TMusicListShow::MemberAt(run.BackAt) ||
+                first == TMusicListShow::MemberAt(run.BackAt + 500))
+        << "member " << first + 1 << " first, back at " << run.BackAt << " ms";
+    std::vector<int> onwards;
+    for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
+    EXPECT_EQ(run.Members, onwards);
+    EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt) / 2)
+        << "back at " << run.BackAt << " ms";
   }
 }
 

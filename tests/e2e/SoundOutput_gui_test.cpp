@@ -264,6 +264,30 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   if (run.BackAt >= 0) JudgeRecording(recording, run);
 }
 
+// The player ended with status 0 at the show's end, having told of the loss and of the return
+// once each; the list played on from the member due at the return (or the next, when the
+// return falls just before a boundary) to its last, for most of the time left.
+void ExpectPlayedOnAndClosed(const TListRun& run) {
+  EXPECT_EQ(run.Failure, "");
+  ASSERT_TRUE(run.Exit.has_value()) << "the player did not end\n" << run.Output;
+  ASSERT_EQ(*run.Exit, 0) << run.Output;
+  EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
+  EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
+  EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
+  ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
+  const int first = run.Members.front();
+  EXPECT_TRUE(first == TMusicListShow::MemberAt(run.BackAt) ||
+              first == TMusicListShow::MemberAt(run.BackAt + 500))
+      << "member " << first + 1 << " first, back at " << run.BackAt << " ms";
+  std::vector<int> onwards;
+  for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
+  EXPECT_EQ(run.Members, onwards);
+  EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt) / 2)
+      << "back at " << run.BackAt << " ms";
+}
+
 // A show whose music is a list of an MP3, an Ogg Vorbis and a WAVE file, 5 s each, under a still
 // slide and then a video with its own sound, loses its server at moments across it: early in
 // the first member, inside it, about the boundary to the second (the show's time trails its
@@ -294,26 +318,7 @@ TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAnd
   for (const TListRun& run : runs) {
     SCOPED_TRACE("server killed at " + std::to_string(run.KillMs) + " ms, back " +
                  std::to_string(run.RestartMs) + " ms later");
-    EXPECT_EQ(run.Failure, "");
-    ASSERT_TRUE(run.Exit.has_value()) << "the player did not end\n" << run.Output;
-    EXPECT_EQ(*run.Exit, 0) << run.Output;
-    EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
-    EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
-    EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
-    EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
-    EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
-    // The list plays on from the member due at the return (or the next, when the return falls
-    // just before a boundary) to its last, for most of the time left.
-    ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
-    const int first = run.Members.front();
-    EXPECT_TRUE(first == TMusicListShow::MemberAt(run.BackAt) ||
-                first == TMusicListShow::MemberAt(run.BackAt + 500))
-        << "member " << first + 1 << " first, back at " << run.BackAt << " ms";
-    std::vector<int> onwards;
-    for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
-    EXPECT_EQ(run.Members, onwards);
-    EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt) / 2)
-        << "back at " << run.BackAt << " ms";
+    ExpectPlayedOnAndClosed(run);
   }
 }
 

@@ -4,6 +4,7 @@
 // of a recording, which tells which of them was heard when. Header-only.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>

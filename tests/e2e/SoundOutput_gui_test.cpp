@@ -2,9 +2,13 @@
 // with a null sink, OpenAL Soft's pulse back end): the server killed mid-show, the show goes on at
 // its own pace, reaches its last slide on time and closes the player as its end mode says, with
 // one line of its own on why the music stopped; the server killed and started again, the music
-// comes back; no server at all, the show plays silent, on time, and says once why.
+// comes back; no server at all, the show plays silent, on time, and says once why. A show whose
+// music is a list of files of each kind the player decodes, beside a video's sound, loses its
+// server at moments across it and gets it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -12,9 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ColourSlideShow.h"
+#include "MusicListShow.h"
 #include "PlayerHarness.h"
 #include "SoundFiles.h"
 #include "SoundServer.h"
@@ -167,6 +173,153 @@ TEST_F(SoundOutput, WithoutASoundServerTheShowPlaysSilentAndSaysSoOnce) {
   const std::string output = Process->OUTPUT();
   EXPECT_EQ(CountOf(output, "no sound output could be opened"), 1u) << output;
   EXPECT_EQ(CountOf(output, "went away"), 0u) << output;
+}
+
+// One run of the music-list show whose server is killed at a moment of it and started again a
+// while later, told by what the player did and what the new server heard.
+struct TListRun {
+  int KillMs = 0;
+  int RestartMs = 0;
+  std::string Failure;
+  std::optional<int> Exit;
+  // When the player ended, in ms after the show's clock started; the show time of the return.
+  double EndedAt = -1;
+  double BackAt = -1;
+  std::string Output;
+  // What the new server played: the list's members in the order heard, and for how long.
+  std::vector<int> Members;
+  double HeardMs = 0;
+};
+
+// The show time a log line of the player gives after `prefix`, or -1.
+double ShowTimeAfter(const std::string& output, const std::string& prefix) {
+  const size_t at = output.find(prefix);
+  if (at == std::string::npos) return -1;
+  double ms = -1;
+  const char* from = output.data() + at + prefix.size();
+  std::from_chars(from, output.data() + output.size(), ms);
+  return ms;
+}
+
+// What the new server heard of the music: the members whose pitch alone sounds in a 100 ms
+// stretch, in the order heard (each once a run of it), and how long some member was heard.
+void JudgeRecording(const std::string& recording, TListRun& run) {
+  int channels = 0, rate = 0;
+  const Samples samples = SndfileDecode(recording, &channels, &rate);
+  if (channels <= 0 || rate <= 0) return;
+  const size_t count = size_t(rate / 10), frames = samples.size() / size_t(channels);
+  for (size_t from = 0; from + count <= frames; from += count) {
+    std::vector<double> levels;
+    for (const TMusicListShow::TMember& m : TMusicListShow::kMembers)
+      levels.push_back(PitchLevel(samples, channels, rate, from, count, m.Pitch));
+    const auto loudest = std::max_element(levels.begin(), levels.end());
+    const bool alone = std::all_of(levels.begin(), levels.end(), [&](const double& level) {
+      return &level == &*loudest || level <= *loudest / 4;
+    });
+    if (*loudest < 1500 || !alone) continue;
+    run.HeardMs += 100;
+    const int member = int(loudest - levels.begin());
+    if (run.Members.empty() || run.Members.back() != member) run.Members.push_back(member);
+  }
+}
+
+// Plays the show on a server of its own, kills the server run.KillMs after the show's clock
+// started and starts it again run.RestartMs later, recording what it plays from then until the
+// player ends.
+void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
+  TempFolder folder;
+  TSoundServer server{folder.Path()};
+  if (!server.START()) {
+    run.Failure = "the server did not start: " + server.OUTPUT();
+    return;
+  }
+  std::map<std::string, std::string> env = server.CLIENTENV();
+  env["ALSOFT_DRIVERS"] = "pulse";
+  env["SP_STARTUP_TRACE"] = "1";
+  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, env, folder.Path() + "/output.log");
+  std::optional<Clock::time_point> start;
+  WaitUntil([&] { return (start = StartupMark(player.OUTPUT(), "clock")) || player.POLL(); },
+            20000);
+  if (!start) {
+    run.Failure = "the show's clock did not start";
+    run.Exit = player.WAIT(0);
+    run.Output = player.OUTPUT();
+    return;
+  }
+  auto showTime = [&] {
+    return std::chrono::duration<double, std::milli>(Clock::now() - *start).count();
+  };
+  std::this_thread::sleep_until(*start + std::chrono::milliseconds(run.KillMs));
+  server.KILL();
+  std::this_thread::sleep_until(*start + std::chrono::milliseconds(run.KillMs + run.RestartMs));
+  if (!server.START()) run.Failure = "the server did not start again: " + server.OUTPUT();
+  const std::string recording = folder.Path() + "/heard.wav";
+  server.RECORD(recording);
+  WaitUntil([&] { return player.POLL(); }, TMusicListShow::kShowMs + 10000 - int(showTime()));
+  run.EndedAt = showTime();
+  run.Exit = player.WAIT(0);
+  server.STOPRECORDING();
+  run.Output = player.OUTPUT();
+  run.BackAt = ShowTimeAfter(run.Output, "a sound output is back at show time ");
+  if (run.BackAt >= 0) JudgeRecording(recording, run);
+}
+
+// The player ended with status 0 at the show's end, having told of the loss and of the return
+// once each; the list played on from the member due at the return (or the next, when the
+// return falls just before a boundary) to its last, for most of the time left.
+void ExpectPlayedOnAndClosed(const TListRun& run) {
+  EXPECT_EQ(run.Failure, "");
+  ASSERT_TRUE(run.Exit.has_value()) << "the player did not end\n" << run.Output;
+  ASSERT_EQ(*run.Exit, 0) << run.Output;
+  EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
+  EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
+  EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
+  ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
+  const int first = run.Members.front();
+  EXPECT_TRUE(first == TMusicListShow::MemberAt(run.BackAt) ||
+              first == TMusicListShow::MemberAt(run.BackAt + 500))
+      << "member " << first + 1 << " first, back at " << run.BackAt << " ms";
+  std::vector<int> onwards;
+  for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
+  EXPECT_EQ(run.Members, onwards);
+  EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt) / 2)
+      << "back at " << run.BackAt << " ms";
+}
+
+// A show whose music is a list of an MP3, an Ogg Vorbis and a WAVE file, 5 s each, under a still
+// slide and then a video with its own sound, loses its server at moments across it: early in
+// the first member, inside it, about the boundary to the second (the show's time trails its
+// clock by its start's hold, a few hundred ms), and inside the second while the video sounds;
+// the server comes back 2 or 4 s later. Each time the player lets the lost output's sounds go,
+// goes on on the system clock, finds the new server, plays the list on it from the show's time,
+// and closes the show at its end with status 0. The runs play side by side, each with its own
+// server.
+TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAndEndsOnTime) {
+  const std::string show = TMusicListShow::Write(Folder, {{"opt_scr_full", "0"},
+                                                          {"opt_scr_caption", "Sound test"},
+                                                          {"opt_scr_width", "320"},
+                                                          {"opt_scr_height", "240"},
+                                                          {"opt_pausewheninactive", "0"},
+                                                          {"opt_repeat", "close"}});
+  ASSERT_FALSE(show.empty()) << "ffmpeg did not make the video";
+  // A server back 2 s after its kill is found by the player's second look for one (3 s after the
+  // loss), one back after 4 s by its third (7 s after it); either leaves the music time to be
+  // heard before the show ends.
+  const std::pair<int, int> moments[] = {{500, 2000},  {1000, 4000}, {2500, 2000},
+                                         {3500, 4000}, {5400, 2000}, {7500, 2000}};
+  std::vector<TListRun> runs(std::size(moments));
+  for (size_t i = 0; i < runs.size(); ++i) std::tie(runs[i].KillMs, runs[i].RestartMs) = moments[i];
+  std::vector<std::thread> threads;
+  for (TListRun& run : runs)
+    threads.emplace_back([&show, &run] { PlayListAndLoseTheServer(show, run); });
+  for (std::thread& thread : threads) thread.join();
+  for (const TListRun& run : runs) {
+    SCOPED_TRACE("server killed at " + std::to_string(run.KillMs) + " ms, back " +
+                 std::to_string(run.RestartMs) + " ms later");
+    ExpectPlayedOnAndClosed(run);
+  }
 }
 
 }  // namespace

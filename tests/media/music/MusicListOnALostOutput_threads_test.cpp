@@ -24,17 +24,8 @@
 namespace sp {
 namespace {
 
-using test::FakeSpeakerDevice;
 using test::FakeSpeakers;
-using test::Item;
-using test::Music;
-using test::MusicShow;
 using test::WaitFor;
-
-// Each member of the list lasts this long: the MP3 from 0, the Ogg Vorbis from 2000, the WAV
-// from 4000. The second slide starts at 3000 with a 2 s video.
-constexpr int kMemberMs = 2000;
-constexpr int kSecondSlide = 3000;
 
 struct LossMoment {
   const char* Name;
@@ -43,6 +34,11 @@ struct LossMoment {
   // The next output found goes away too, while its clock is being judged.
   bool LoseTheNextWhileTried = false;
 };
+
+// Each member of the list lasts this long: the MP3 from 0, the Ogg Vorbis from 2000, the WAV
+// from 4000. The second slide starts at 3000 with a 2 s video.
+constexpr int kMemberMs = 2000;
+constexpr int kSecondSlide = 3000;
 
 // The outputs the program's allocator hands out, one at a time, as the test offers them.
 std::atomic<TMusicPlayer*> gOffered{nullptr};
@@ -57,11 +53,12 @@ class MusicListOnALostOutput : public testing::TestWithParam<LossMoment> {
     const std::string mp3 = Write("a.mp3", test::SoundKind::Mp3, tone);
     const std::string ogg = Write("b.ogg", test::SoundKind::Ogg, tone);
     const std::string wav = Write("c.wav", test::SoundKind::Wav16, tone);
-    MusicShow show{{kSecondSlide, 9000}, {{"opt_syncmode", "1"}}};
+    test::MusicShow show{{kSecondSlide, 9000}, {{"opt_syncmode", "1"}}};
     // The Ogg Vorbis member fades in over most of its first second.
-    show.ShowObjects = {Music({Item("LoadFromDisk:" + mp3, kMemberMs),
-                               Item("LoadFromDisk:" + ogg, kMemberMs, {{"FadeIn", "800"}}),
-                               Item("LoadFromDisk:" + wav, kMemberMs)})};
+    show.ShowObjects = {
+        test::Music({test::Item("LoadFromDisk:" + mp3, kMemberMs),
+                     test::Item("LoadFromDisk:" + ogg, kMemberMs, {{"FadeIn", "800"}}),
+                     test::Item("LoadFromDisk:" + wav, kMemberMs)})};
     show.SlideObjects = {{},
                          {test::Video({{"FileName", test::VideoClips::Get().Path("clip.mkv")},
                                        {"LoadFromDisk", "1"},
@@ -89,7 +86,7 @@ class MusicListOnALostOutput : public testing::TestWithParam<LossMoment> {
   // Offers an output on the given speakers to the program's allocator; the test keeps no
   // reference to it, so that it goes as soon as the player and its channels let it go.
   static void Offer(FakeSpeakers& speakers) {
-    gOffered.store(new TMusicPlayerClass(new FakeSpeakerDevice(&speakers)));
+    gOffered.store(new TMusicPlayerClass(new test::FakeSpeakerDevice(&speakers)));
   }
   static bool Taken() { return gOffered.load() == nullptr; }
   void WaitForShowTime(double at) {

@@ -728,7 +728,7 @@ void TTesMusicPlayer::TryNewOutput(double now) {
       return;
     }
     CandidateDeadline = now + kCandidateMs;
-    CandidatePace.clear();
+    CandidatePace.Clear();
   }
   if (Candidate->GETLOST()) {
     LookLater(now);
@@ -746,24 +746,9 @@ void TTesMusicPlayer::TryNewOutput(double now) {
 }
 
 bool TTesMusicPlayer::CandidateKeepsPace(double now) {
-  // Its clock starts with the first reading.
-  const double clock = Candidate->GETTIME();
-  if (clock <= 0) return false;
-  CandidatePace.push_back({now, clock});
   // Judged over the recent window only: a stand or a burst before it weighs nothing.
-  while (CandidatePace.size() > 1 && CandidatePace[1].Now <= now - kSettleMs)
-    CandidatePace.pop_front();
-  const double real = now - CandidatePace.front().Now;
-  if (real < kSettleMs) return false;
-  const auto off = [&](const TPaceReading& r) {
-    return std::abs(clock - r.Persist - (now - r.Now));
-  };
-  // Also over the window's latter half: a slow clock's leap that makes up for its pace over the
-  // whole window leaves the half off.
-  const auto half =
-      std::find_if(CandidatePace.rbegin(), CandidatePace.rend(),
-                   [&](const TPaceReading& r) { return r.Now <= now - kSettleMs / 2; });
-  return off(CandidatePace.front()) <= kPaceTolerance * real && off(*half) <= kPaceTolerance * real;
+  CandidatePace.Read(now, Candidate->GETTIME());
+  return CandidatePace.KeepsPace();
 }
 
 void TTesMusicPlayer::AdoptOutput() {

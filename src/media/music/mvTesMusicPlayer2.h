@@ -32,6 +32,7 @@
 #include "base/core/Hooks.h"
 #include "base/threads/mvTesThreads.h"
 #include "base/threads/wpThreads2.h"
+#include "media/music/PaceJudge.h"
 #include "media/music/mvTesMusicLoader2.h"
 #include "media/music/mvTesMusicSource2.h"
 #include "media/output/wpMusic3.h"
@@ -152,12 +153,12 @@ class TTesMusicPlayer : public TTesThread {
   static constexpr double kFirstLookMs = 1000;
   static constexpr double kLongestLookMs = 60000;
   // A new output's clock takes over once it has kept real time's pace over the last this many
-  // ms: a stream that started late and caught up in a burst is forgiven once the burst is past.
+  // ms (whole steps of its clock): a stream that started late and caught up in a burst is
+  // forgiven once the burst is past.
   static constexpr double kSettleMs = 500;
-  // Its pace: off by no more than this share of that window, over the window and over its latter
-  // half. A sound card's crystal keeps within a fraction of a percent; this leaves room for a
-  // mixer step in the readings, while a clock that keeps running slow or fast misses it in every
-  // window.
+  // Its pace: off by less than this share of real time, over the window and over its latter half
+  // (TPaceJudge). A sound card's crystal keeps within a fraction of a percent, a late reading only
+  // delays the verdict, while a clock off by this much or more misses it in every window.
   static constexpr double kPaceTolerance = 0.05;
   // A new output whose clock has not taken over this long after it opened is let go, ms: a sound
   // server's stream may stand for a second or two before it starts, and this leaves room for
@@ -324,11 +325,10 @@ class TTesMusicPlayer : public TTesThread {
   double NextLook = 0;
   double LookWait = kFirstLookMs;
   // A new output whose clock is watched until it keeps pace: until when (monotonic ms), and the
-  // readings of its clock since it first moved, oldest first: the newest at least kSettleMs old
-  // and those after it.
+  // judge of its clock's pace since it opened.
   TRef<TMusicPlayer> Candidate;
   double CandidateDeadline = 0;
-  std::deque<TPaceReading> CandidatePace;
+  TPaceJudge CandidatePace{kSettleMs, kPaceTolerance};
 };
 
 namespace mvTesMusicPlayer2 {

@@ -539,16 +539,17 @@ class LostOutput : public MusicPlayer {
     Pass();
     return heard;
   }
-  // Passes 100 ms of real time apart; the lost output's clock stands, each of Clocks runs.
+  // Passes kPassMs of real time apart, as the player's thread makes them; the lost output's clock
+  // stands, each of Clocks runs.
   void RunFor(double ms) {
-    for (double t = 0; t < ms; t += 100) {
-      gRealTime += 100;
+    for (double t = 0; t < ms; t += kPassMs) {
+      gRealTime += kPassMs;
       for (TClock& c : Clocks) {
         if (c.StandsFor > 0) {
-          c.StandsFor -= 100;
+          c.StandsFor -= kPassMs;
           continue;
         }
-        c.Exact += 100 * c.Rate;
+        c.Exact += kPassMs * c.Rate;
         c.Output->Time = c.Step > 0 ? std::floor(c.Exact / c.Step) * c.Step : c.Exact;
       }
       Pass();
@@ -583,6 +584,7 @@ class LostOutput : public MusicPlayer {
     double StandsFor = 0;
     double Exact = 0;
   };
+  static constexpr double kPassMs = 5;
   std::vector<TClock> Clocks;
   size_t MadeBeforeLoss = 0;
   static inline std::vector<double> Looks;
@@ -646,15 +648,16 @@ TEST_F(LostOutput, AnOutputThatComesBackTakesTheClockOnceItRunsAndTheMusicPlaysA
   // Its clock runs: half a second later it takes over, the show time going on as it stood.
   back->Time = 1000;
   double heard = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (double ran = 0; ran <= 500; ran += kPassMs) {
+    EXPECT_FALSE(Player->OnRealTimeClock());
     heard = Player->GETHEARDTIME();
-    back->Time = back->Time + 100;
-    gRealTime += 100;
+    back->Time = back->Time + kPassMs;
+    gRealTime += kPassMs;
     Pass();
   }
   EXPECT_TRUE(Player->OnRealTimeClock());
   EXPECT_EQ(Player->Output.get(), back.get());
-  EXPECT_EQ(Player->GETHEARDTIME(), heard + 100);
+  EXPECT_EQ(Player->GETHEARDTIME(), heard + kPassMs);
   const double from = Now();
   back->Time = back->Time + 200;
   gRealTime += 200;
@@ -707,12 +710,12 @@ TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver
   EXPECT_TRUE(Player->OnRealTimeClock());
 }
 
-// A new output takes the clock at its first look when its clock keeps real time's pace within a
-// few percent, as a sound card's does, read in the mixer's steps or not, also where its sound
-// server's stream stood for seconds before it started and then caught up once in a burst (a
-// Bluetooth sink, a loaded machine); one that runs too slow or too fast is let go look after
-// look, also where its leap makes up for a slow clock over half a second, and the show stays on
-// the system clock.
+// A new output takes the clock at its first look when its clock keeps real time's pace, as a
+// sound card's does, whatever the steps its sound server's mixer moves it in (up to 200 ms), also
+// where its stream stood for seconds before it started and then caught up once in a burst (a
+// Bluetooth sink, a loaded machine). One off by 5 % or more is let go look after look, whatever
+// its steps, also where a leap makes up for a slow clock over half a second, and the show stays
+// on the system clock. The player reads the clocks every 5 ms, as its thread does.
 TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
   // After each opening its clock stands at 0 for Stands ms, then runs at Rate times real time,
   // read in steps of Step ms, and 200 ms after it started leaps Leap ms ahead once.
@@ -741,14 +744,25 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
     double Leap;
     bool Taken;
   };
-  const Case cases[] = {
-      {0.7, 0, 0, 0, false},     {0.9, 0, 0, 0, false},     {0.97, 0, 0, 0, true},
-      {1.0, 0, 0, 0, true},      {1.0, 23, 0, 0, true},     {1.0, 23, 3000, 0, true},
-      {1.03, 0, 0, 0, true},     {1.1, 0, 0, 0, false},     {1.3, 0, 0, 0, false},
-      {1.3, 23, 0, 0, false},    {1.0, 0, 0, 150, true},    {1.0, 0, 2000, 60, true},
-      {1.0, 0, 0, 250, true},    {1.0, 0, 2000, 150, true}, {1.0, 0, 1000, 200, true},
-      {1.0, 0, 3000, 100, true}, {1.0, 23, 0, 1000, true},  {0.7, 0, 0, 150, false},
-      {1.3, 0, 2000, 150, false}};
+  std::vector<Case> cases;
+  // Real time's pace, read continuously or in a mixer's steps: 1024 frames at 44.1 kHz, 2048 and
+  // 4096 at 48 kHz, 8192 at 48 kHz, and round ones.
+  for (double step : {0.0, 5.0, 23.22, 42.67, 50.0, 60.0, 70.0, 85.33, 100.0, 170.67, 200.0})
+    cases.push_back({1.0, step, 0, 0, true});
+  // Off by a few percent, as no sound card is and a jittery reading might seem.
+  for (double rate : {0.97, 1.03})
+    for (double step : {0.0, 23.22, 85.33}) cases.push_back({rate, step, 0, 0, true});
+  // Off by 5 % or more, whatever the steps.
+  for (double rate : {0.7, 0.9, 0.93, 0.95, 1.05, 1.1, 1.3})
+    for (double step : {0.0, 5.0, 23.22, 42.67, 50.0, 60.0, 85.33, 170.67, 200.0})
+      cases.push_back({rate, step, 0, 0, false});
+  // Standing for seconds, then a burst that catches up, once.
+  const Case bursts[] = {
+      {1.0, 23.22, 3000, 0, true}, {1.0, 0, 0, 150, true},      {1.0, 0, 2000, 60, true},
+      {1.0, 0, 0, 250, true},      {1.0, 0, 2000, 150, true},   {1.0, 0, 1000, 200, true},
+      {1.0, 0, 3000, 100, true},   {1.0, 23.22, 0, 1000, true}, {1.0, 170.67, 3000, 100, true},
+      {0.7, 0, 0, 150, false},     {0.7, 85.33, 0, 150, false}, {1.3, 0, 2000, 150, false}};
+  cases.insert(cases.end(), std::begin(bursts), std::end(bursts));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.Rate << " x real time in steps of " << c.Step << " ms, standing " << c.Stands
@@ -760,12 +774,12 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
     TRef<Paced> next(new Paced(c.Rate, c.Step, c.Stands, c.Leap));
     next->RealTime = true;
     Offer({next.get()});
-    RunFor(60000);
+    RunFor(20000);
     EXPECT_EQ(Player->Output.get() == next.get(), c.Taken);
     EXPECT_EQ(Player->OnRealTimeClock(), c.Taken);
     // Let go at each look's end, 5 s after it opened: the next waits twice as long.
     const std::vector<double> looks =
-        c.Taken ? std::vector<double>{1000} : std::vector<double>{1000, 8000, 17000, 30000, 51000};
+        c.Taken ? std::vector<double>{1000} : std::vector<double>{1000, 8000, 17000};
     EXPECT_EQ(LooksAfter(lost), looks);
     TearDown();
     SetUp();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "CompositeFixtures.h"
@@ -317,10 +319,13 @@ TEST_F(Composite, SeekingFarIntoAMemberWithoutDurationStillFindsItPlaying) {
   EXPECT_EQ(out.At(100), 0);
 }
 
-// A player whose streams go back through its release callback, which counts them.
+// A player whose streams go back through its release callback, which counts them, and which
+// says when it is gone.
 class CountingPlayer : public MemoryMusicPlayer {
 public:
-  explicit CountingPlayer(std::shared_ptr<int> released) : Released(std::move(released)) {}
+  explicit CountingPlayer(std::shared_ptr<int> released,
+                          std::shared_ptr<bool> gone = std::make_shared<bool>(false))
+      : Released(std::move(released)), Gone(std::move(gone)) {}
   TOnReleaseStream GETONRELEASESTREAM() override {
     return [released = Released](TObject*, TStream* stream) {
       ++*released;
@@ -328,9 +333,28 @@ public:
     };
   }
 
+protected:
+  void DISPOSE() override {
+    *Gone = true;
+    MemoryMusicPlayer::DISPOSE();
+  }
+
 private:
   std::shared_ptr<int> Released;
+  std::shared_ptr<bool> Gone;
 };
+
+// The composite `params` describes, opened as a sound instance opens it, through `player`'s
+// streams; nil when it does not open.
+TRef<TWavConverter> OpenComposite(TMusicPlayer* player, TCompositeParams& params) {
+  const std::u16string name = params.GETPARAMSTR();
+  TMediaInfo info;
+  if (!CompositeDecoder::COMPOSITEDECODER_GETMEDIAINFO(name, info)) return {};
+  TRef<TWavConverter> converter(
+      CompositeDecoder::COMPOSITE_ALLOCCOMPOSITECONVERTER(player, name, info));
+  if (!converter->INITIALIZE(info)) return {};
+  return converter;
+}
 
 // A sound instance decoding a music list may be freed after everything else let go of the output
 // player: its converter's open members still release their streams through that player.
@@ -343,17 +367,49 @@ TEST(CompositeOutput, OpenMembersOutliveEveryOtherHolderOfThePlayer) {
   params->Duration = 2000;
   params->ADD(u"a.wav", 0);
   params->ADD(u"b.wav", 500);
-  const std::u16string name = params->GETPARAMSTR();
-  TMediaInfo info;
-  ASSERT_TRUE(CompositeDecoder::COMPOSITEDECODER_GETMEDIAINFO(name, info));
-  TRef<TWavConverter> converter(
-      CompositeDecoder::COMPOSITE_ALLOCCOMPOSITECONVERTER(player.get(), name, info));
-  ASSERT_TRUE(converter->INITIALIZE(info));
+  TRef<TWavConverter> converter = OpenComposite(player.get(), *params);
+  ASSERT_TRUE(converter);
   // Both members open and playing.
   ASSERT_TRUE(converter->FILLOUTBUFFER(CompositeBytePos(800)));
   player.Reset();
   converter.Reset();
   EXPECT_EQ(*released, 2);
+}
+
+// A member due after every other holder of the output player let go of it (its sound server
+// ended: the music player dropped the output at once, while the sound instance decoding the list
+// plays on until the killer frees it) opens, plays and releases its stream through the player
+// its converter holds, which goes with the converter.
+TEST(CompositeOutput, AMemberDueAfterThePlayersOtherHoldersWentOpensThroughIt) {
+  auto released = std::make_shared<int>(0);
+  auto gone = std::make_shared<bool>(false);
+  TRef<CountingPlayer> player(new CountingPlayer(released, gone));
+  player->Files[u"late.wav"] = ConstantWave(44100, 6000);
+  TRef<TCompositeParams> params(new TCompositeParams);
+  params->Duration = 8000;
+  params->ADD(u"late.wav", 7000);
+  TRef<TWavConverter> converter = OpenComposite(player.get(), *params);
+  ASSERT_TRUE(converter);
+  // Pulls `ms` more and gives the last frame's left sample.
+  const auto pull = [&](int ms) {
+    int16_t last = 0;
+    for (int64_t left = CompositeBytePos(ms); left > 0;) {
+      const int64_t n = std::min<int64_t>(left, 40000);
+      EXPECT_TRUE(converter->FILLOUTBUFFER(n));
+      std::memcpy(&last, converter->GetOutput()->GETDATA() + n - 4, sizeof last);
+      converter->GetOutput()->DELETEDATA(n);
+      left -= n;
+    }
+    return last;
+  };
+  EXPECT_EQ(pull(500), 0);
+  player.Reset();
+  ASSERT_FALSE(*gone) << "the converter does not hold the player its member opens through";
+  EXPECT_EQ(pull(6600), 6000);
+  EXPECT_EQ(*released, 0);
+  converter.Reset();
+  EXPECT_EQ(*released, 1);
+  EXPECT_TRUE(*gone);
 }
 
 }  // namespace

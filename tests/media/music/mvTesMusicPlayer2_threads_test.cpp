@@ -260,6 +260,21 @@ TEST_F(ThreadedMusicPlayer, TheClockIsReadWhileTheOutputTakesItsTimeOverTheVolum
   EXPECT_EQ(Player->GETVOLUME(), 0.4f);
 }
 
+// Volume sets one after another each reach the output on the player's thread, and of a burst set
+// before that thread runs again the last one does.
+TEST_F(ThreadedMusicPlayer, EveryVolumeSetReachesTheOutput) {
+  Start(SynchronisedShow());
+  SeekAndRun(2000);
+  for (float volume : {0.4f, 0.7f, 0.2f}) {
+    Player->SETVOLUME(volume);
+    WaitForPosted(Player.get());
+    EXPECT_EQ(Output->GETVOLUME(), volume);
+  }
+  for (float volume : {0.9f, 0.1f, 0.6f}) Player->SETVOLUME(volume);
+  WaitForPosted(Player.get());
+  EXPECT_EQ(Output->GETVOLUME(), 0.6f);
+}
+
 // On the output the program plays through: a late start makes its instance under the channel's
 // lock, opening and positioning the sound (decoding, tens of ms for an MP3 far in). A volume set
 // meanwhile, on the engine's thread between two frames, returns at once, the clock is read, and

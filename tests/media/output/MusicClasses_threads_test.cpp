@@ -171,6 +171,44 @@ TEST_F(Channels, AnInstanceStoppedOnALostDeviceGoesAsSoonAsItsFadeHasEnded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
 }
 
+// An output player that says when it is gone.
+class WatchedPlayer : public TMusicPlayerClass {
+public:
+  WatchedPlayer(TWaveOutDevice* device, std::atomic<bool>* gone)
+      : TMusicPlayerClass(device), Gone(gone) {}
+
+protected:
+  void DISPOSE() override {
+    *Gone = true;
+    TMusicPlayerClass::DISPOSE();
+  }
+
+private:
+  std::atomic<bool>* Gone;
+};
+
+// The music player and the loader let a lost output go at once, while its channels are freed
+// later, on their own threads: a playing channel keeps its player, whose list it leaves and whose
+// device its instance plays out on, until the channel is freed; the player goes then.
+TEST_F(Channels, AChannelKeepsItsPlayerUntilItIsFreed) {
+  std::atomic<bool> gone{false};
+  Player.Reset(new WatchedPlayer(new test::FakeSpeakerDevice(&Speakers), &gone));
+  TRef<TChannelMusic> channel = Open(Sound("dc.wav", 44100 * 3, 8000));
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->PLAY(10));
+  ASSERT_TRUE(WaitFor([&] { return channel->GETPOSITION() >= 100; }));
+  Speakers.Disconnect();
+  Player.Reset();
+  if (gone) {
+    // Freeing the channel would reach the freed player.
+    static_cast<void>(channel.Detach());
+    FAIL() << "the output player went while its channel was still held";
+  }
+  channel.Reset();
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(WaitFor([] { return ChannelKiller::PENDINGCOUNT() == 0; }));
+}
+
 TEST_F(Channels, SourcesThatCannotBeOpenedGiveNoChannel) {
   EXPECT_FALSE(Open(PathCase::FROMUTF8(Folder.Path() + "/missing.wav")));
   const std::string junk = Folder.Path() + "/junk.wav";

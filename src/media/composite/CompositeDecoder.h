@@ -121,8 +121,9 @@ public:
 
 class TCompositeItem2 : public TCompositeItem {
 public:
-  // Counted: a member's stream goes back through the player's callbacks, and a sound instance
-  // decoding the composite may be freed after its channel let go of the player.
+  // The player the member's stream goes back through. Its converter holds the same player and
+  // frees its members before it lets go of it, so this count is not what keeps the player alive;
+  // it is kept so that a member releases its stream through a live player whoever frees it.
   TRef<TMusicPlayer> Player;
   TRef<TWavConverter> Converter;
   TMediaInfo Info;
@@ -206,8 +207,9 @@ private:
   TRef<TChannelList> Finished;
   TRef<TCompositeParams2> Params;
   std::u16string Name;
-  // Counted, as a member's: the members open on the play thread, when the player may have no
-  // other holder left.
+  // Counted: a sound instance decoding the composite may be freed by the channel killer after its
+  // channel and the music player let go of the player, and a member due meanwhile opens through
+  // it on the play thread.
   TRef<TMusicPlayer> Player;
   int64_t Pos = 0;
   // One block of sums, 64 bits each so that no level overflows them.

@@ -1,8 +1,9 @@
 // A show whose music is a list of files of every kind the player decodes, with a video's sound on
 // its second slide, played on the output the program plays through while that output's sound
 // server goes away at one moment of a table. The lost output's channels are freed on the music
-// player's, the loader's and the channel killer's threads while the output itself is let go;
-// nothing they free may reach the output after it has gone, and the music comes back on the next.
+// player's and the loader's threads (at the stop, on the test's), and their sound instances on the
+// channel killer's, while the output itself is let go; nothing they free may reach the output
+// after it has gone, and the music comes back on the next.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -558,6 +558,7 @@ void TTesMusicPlayer::SETENABLEDINT(bool on) {
   Offset = GETPERSISTTIME() - Offset;
   Running = on;
   Pace.clear();
+  OutputPace.Clear();
 }
 
 void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
@@ -568,6 +569,7 @@ void TTesMusicPlayer::SETTIMEINT(double time, bool stopSynched) {
   }
   LastShow = time;
   Pace.clear();
+  OutputPace.Clear();
   if (stopSynched) STOPSYNCHED();
   Horizon = time + kLookAhead;
   SCANTIMEINTERVAL(time, time + kLookAhead, true);
@@ -648,6 +650,12 @@ bool TTesMusicPlayer::LostPace(double persist, double now, TPaceReading& since) 
   return false;
 }
 
+bool TTesMusicPlayer::DriftsFromRealTime(double persist, double now) {
+  if (!RealTimeClock) return false;
+  OutputPace.Read(now, persist);
+  return OutputPace.MissesPace();
+}
+
 std::vector<int32_t> TTesMusicPlayer::RewindFreeRunning() {
   std::vector<int32_t> rewound;
   for (TPlayItem* item : Items)
@@ -694,6 +702,7 @@ void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
   if (Output) Output->SETVOLUME(Volume);
   // The pace was measured on the other clock.
   Pace.clear();
+  OutputPace.Clear();
   LastPersist = GETPERSISTTIME();
 }
 
@@ -787,6 +796,12 @@ void TTesMusicPlayer::PASS() {
   if (Running && LostPace(persist, now, since)) {
     HoldAfterStall(persist, now, since);
     cur = LastShow;
+  } else if (Running && DriftsFromRealTime(persist, now)) {
+    LOG()->NUM(
+        u"TTesMusicPlayer: the sound output's clock kept off real time's pace over the last ",
+        kDriftWindowMs, u" ms; it is let go as a lost output");
+    LoseOutput(now);
+    cur = GETCURTIMEEX(persist);
   }
   LastShow = cur;
   LastPersist = persist;

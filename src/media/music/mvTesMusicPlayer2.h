@@ -10,7 +10,8 @@
 // system's, from the show time heard then: the show goes on silent at its own pace. Now and then
 // the player looks for an output again; one that opens takes the clock back once its own keeps
 // real time's pace, and the sounds are asked for again from there; one whose clock does not
-// within a few seconds is let go.
+// within a few seconds is let go, as is an output whose clock, once it runs the show, keeps off
+// that pace.
 //
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
@@ -164,6 +165,11 @@ class TTesMusicPlayer : public TTesThread {
   // server's stream may stand for a second or two before it starts, and this leaves room for
   // that and the settling after it, while a broken output holds up the look no longer.
   static constexpr double kCandidateMs = 5000;
+  // An output whose clock, once it runs the show, is off real time's pace by more than
+  // kPaceTolerance over this long (with no stall in it) is let go as a lost one: the show would
+  // otherwise run that much slow or fast for good, ms. Long enough that a crystal's drift or a
+  // mixer's jitter never comes near it.
+  static constexpr double kDriftWindowMs = 10000;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -288,6 +294,9 @@ class TTesMusicPlayer : public TTesThread {
   // together: true when the audio clock has not kept pace with real time since the reading
   // `since` of the last second (a stall).
   bool LostPace(double persist, double now, TPaceReading& since);
+  // Called each pass while the clock runs, with the same readings: true once the output's clock
+  // has kept off real time's pace over the last kDriftWindowMs.
+  bool DriftsFromRealTime(double persist, double now);
   // Holds the clock where it stood before a stall and has every sound asked for again from
   // there; the clock runs on by itself once they are ready.
   void HoldAfterStall(double persist, double now, const TPaceReading& since);
@@ -310,6 +319,8 @@ class TTesMusicPlayer : public TTesThread {
   double LastPersist = 0;
   // The readings of the last second, oldest first; empty until the clock runs.
   std::deque<TPaceReading> Pace;
+  // The output's clock against real time since the clock last started running on it.
+  TPaceJudge OutputPace{kDriftWindowMs, kPaceTolerance};
   // Held after a stall: runs again by itself once every item is ready, unless the engine moved
   // or held the clock meanwhile.
   bool StallHold = false;

@@ -786,5 +786,42 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
   }
 }
 
+// Once an output runs the show, a clock that keeps off real time's pace by more than the
+// tolerance (a starved stream, a wrong rate) is let go as a lost one, told once, and the show goes
+// on at its own pace on the system clock; one that keeps pace, or is off by a few percent, plays
+// on.
+TEST_F(LostOutput, AnOutputWhoseClockKeepsDriftingIsLetGoAsALostOne) {
+  struct Case {
+    double Rate;
+    double Step;
+    bool LetGo;
+  };
+  const Case cases[] = {{1.0, 0, false},      {1.0, 170.67, false}, {0.97, 0, false},
+                        {1.03, 23.22, false}, {0.9, 0, true},       {0.9, 85.33, true},
+                        {0.93, 23.22, true},  {1.1, 42.67, true},   {1.1, 200, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.Rate << " x real time in steps of " << c.Step << " ms once taken");
+    Player.Reset();
+    Output.Reset(new test::FakeOutputPlayer);
+    PlayThenLoseTheOutput();
+    TRef<test::FakeOutputPlayer> next(new test::FakeOutputPlayer);
+    next->RealTime = true;
+    Clocks = {{next.get(), 1.0, c.Step}};
+    Offer({next.get()});
+    RunFor(2000);
+    ASSERT_EQ(Player->Output.get(), next.get());
+    test::TLogLines log;
+    Clocks[0].Rate = c.Rate;
+    RunFor(TTesMusicPlayer::kDriftWindowMs + 1000);
+    EXPECT_EQ(Player->Output.get() == next.get(), !c.LetGo);
+    EXPECT_EQ(Player->OnRealTimeClock(), !c.LetGo);
+    EXPECT_EQ(LinesWith(log, u"kept off real time's pace"), c.LetGo ? 1u : 0u);
+    EXPECT_EQ(LinesWith(log, u"sound output went away"), c.LetGo ? 1u : 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace sp

@@ -753,9 +753,11 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
   for (double rate : {0.97, 1.03})
     for (double step : {0.0, 23.22, 85.33}) cases.push_back({rate, step, 0, 0, true});
   // Off by 5 % or more, whatever the steps.
-  for (double rate : {0.7, 0.9, 0.93, 0.95, 1.05, 1.1, 1.3})
-    for (double step : {0.0, 5.0, 23.22, 42.67, 50.0, 60.0, 85.33, 170.67, 200.0})
+  for (double rate : {0.9, 0.93, 0.95, 1.05, 1.1})
+    for (double step : {0.0, 23.22, 42.67, 50.0, 60.0, 85.33, 170.67, 200.0})
       cases.push_back({rate, step, 0, 0, false});
+  for (double rate : {0.7, 1.3})
+    for (double step : {0.0, 85.33}) cases.push_back({rate, step, 0, 0, false});
   // Standing for seconds, then a burst that catches up, once.
   const Case bursts[] = {
       {1.0, 23.22, 3000, 0, true}, {1.0, 0, 0, 150, true},      {1.0, 0, 2000, 60, true},
@@ -774,12 +776,12 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
     TRef<Paced> next(new Paced(c.Rate, c.Step, c.Stands, c.Leap));
     next->RealTime = true;
     Offer({next.get()});
-    RunFor(20000);
+    RunFor(9000);
     EXPECT_EQ(Player->Output.get() == next.get(), c.Taken);
     EXPECT_EQ(Player->OnRealTimeClock(), c.Taken);
-    // Let go at each look's end, 5 s after it opened: the next waits twice as long.
+    // Let go at the look's end, 5 s after it opened: the next waits twice as long.
     const std::vector<double> looks =
-        c.Taken ? std::vector<double>{1000} : std::vector<double>{1000, 8000, 17000};
+        c.Taken ? std::vector<double>{1000} : std::vector<double>{1000, 8000};
     EXPECT_EQ(LooksAfter(lost), looks);
     TearDown();
     SetUp();

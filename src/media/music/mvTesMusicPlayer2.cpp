@@ -842,7 +842,7 @@ bool TTesMusicPlayer::OutputStands(double now) {
   // which the stall rule judges.
   if (clock != Stand.Clock || now - Stand.LastPass > kStallMs) Stand = {now, clock, now};
   Stand.LastPass = now;
-  return now - Stand.Since > (clock > 0 ? kOutputStandsMs : kCandidateMs);
+  return now - Stand.Since > (clock > 0 ? kOutputStandsMs : kFirstMoveMs);
 }
 
 void TTesMusicPlayer::ShiftStallRewound(double by) {

@@ -180,9 +180,12 @@ class TTesMusicPlayer : public TTesThread {
   static constexpr double kLookWaitMs = 100;
   // An output whose clock has stood this long while the player's passes ran on (its server
   // stopped answering) is let go as lost, ms: longer than a stall and the hold that follows one,
-  // which the process standing or a burst of the output cause. An output whose clock has not yet
-  // started is given kCandidateMs, as a new output is.
-  static constexpr double kOutputStandsMs = 1000;
+  // and than the stands of a sound server starved on a loaded machine, which a stall's hold
+  // covers; short enough that a show whose server stops keeps its end within seconds.
+  static constexpr double kOutputStandsMs = 1500;
+  // The same for an output whose clock has not moved yet since it took the show's clock: a sound
+  // server's stream may take a second or two to start.
+  static constexpr double kFirstMoveMs = 2000;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);

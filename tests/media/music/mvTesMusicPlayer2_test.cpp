@@ -790,24 +790,38 @@ TEST_F(LostOutput, ANewOutputTakesTheClockOnlyWhenItKeepsRealTimesPace) {
 // A sound server that stops answering (stopped, hung) keeps its socket: its output is not lost,
 // but its clock stands while real time runs. Once it has stood for longer than a stall and the
 // hold after it, pass after pass, the output is let go as lost, told once, and the show goes on
-// from where it stood on the system clock, a new output looked for a second later. A shorter
-// stand is the stall rule's alone, and so is a gap between two passes: this process stood.
+// from where it stood on the system clock, a new output looked for a second later; a clock that
+// never started once the show's clock ran on it is given a little longer. A shorter stand is the
+// stall rule's alone, and so is a gap between two passes: this process stood.
 TEST_F(LostOutput, AnOutputWhoseClockStandsWhileThePassesRunOnIsLetGoAsLost) {
   struct Case {
     const char* Name;
+    bool Started;
     int Passes;
     double Apart;
     bool LetGo;
   };
-  const Case cases[] = {{"its clock stands for 1.1 s of passes", 11, 100, true},
-                        {"its clock stands for 0.8 s of passes", 8, 100, false},
-                        {"this process stood for 3 s", 1, 3000, false}};
+  const double stands = TTesMusicPlayer::kOutputStandsMs, first = TTesMusicPlayer::kFirstMoveMs;
+  const Case cases[] = {{"its clock stands a pass longer than its bound", true,
+                         int(stands / 100) + 1, 100, true},
+                        {"its clock stands for its bound", true, int(stands / 100), 100, false},
+                        {"this process stood for 3 s", true, 1, 3000, false},
+                        {"its clock never starts, a pass longer than its bound", false,
+                         int(first / 100) + 1, 100, true},
+                        {"its clock never starts, for its bound", false, int(first / 100), 100,
+                         false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Player.Reset();
     Output.Reset(new test::FakeOutputPlayer);
     test::TLogLines log;
-    PlayFromFiveSeconds();
+    if (c.Started) {
+      PlayFromFiveSeconds();
+    } else {
+      Output->RealTime = true;
+      Make(OneMinute());
+      SeekAndRun(5050);
+    }
     Offer({nullptr});
     for (int i = 0; i < c.Passes; ++i) {
       gRealTime += c.Apart;

@@ -173,7 +173,7 @@ class TTesMusicPlayer : public TTesThread {
   // ms, while a server that keeps its socket and answers nothing holds the opening until it
   // answers again. Past this the show starts on the system clock and the opening goes on as the
   // first look for an output.
-  static constexpr double kFirstOpenMs = 1500;
+  static constexpr double kFirstOpenMs = 2000;
   // How long a later look waits for its opening on the player's thread, ms: an output that
   // answers is taken on that pass; one that does not is asked after on later passes. A player
   // driven without its thread waits kFirstOpenMs.

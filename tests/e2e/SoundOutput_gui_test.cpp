@@ -99,6 +99,17 @@ class SoundOutput : public ::testing::Test {
     EXPECT_NE(Process->OUTPUT().find("Program stoped : "), std::string::npos) << Process->OUTPUT();
   }
 
+  // The music-list show in a small window, closing the player at its end; empty when the video
+  // could not be made.
+  std::string ListShow() {
+    return TMusicListShow::Write(Folder, {{"opt_scr_full", "0"},
+                                          {"opt_scr_caption", "Sound test"},
+                                          {"opt_scr_width", "320"},
+                                          {"opt_scr_height", "240"},
+                                          {"opt_pausewheninactive", "0"},
+                                          {"opt_repeat", "close"}});
+  }
+
   TempFolder Folder;
   TXScreen Screen;
   TSoundServer Server{Folder.Path()};
@@ -223,6 +234,15 @@ void JudgeRecording(const std::string& recording, TListRun& run) {
   }
 }
 
+// The environment of a player on the server through OpenAL Soft's pulse back end alone, which
+// writes when its start-up stages are reached.
+std::map<std::string, std::string> PulseClient(const TSoundServer& server) {
+  std::map<std::string, std::string> env = server.CLIENTENV();
+  env["ALSOFT_DRIVERS"] = "pulse";
+  env["SP_STARTUP_TRACE"] = "1";
+  return env;
+}
+
 // Plays the show on a server of its own, kills the server run.KillMs after the show's clock
 // started and starts it again run.RestartMs later, recording what it plays from then until the
 // player ends.
@@ -233,10 +253,8 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
     run.Failure = "the server did not start: " + server.OUTPUT();
     return;
   }
-  std::map<std::string, std::string> env = server.CLIENTENV();
-  env["ALSOFT_DRIVERS"] = "pulse";
-  env["SP_STARTUP_TRACE"] = "1";
-  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, env, folder.Path() + "/output.log");
+  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, PulseClient(server),
+                        folder.Path() + "/output.log");
   std::optional<Clock::time_point> start;
   WaitUntil([&] { return (start = StartupMark(player.OUTPUT(), "clock")) || player.POLL(); },
             20000);
@@ -264,14 +282,21 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   if (run.BackAt >= 0) JudgeRecording(recording, run);
 }
 
+// The run went as planned, and the player ended with status 0 and the log's epilog.
+template <class TRun>
+void ExpectEndedWithStatusZero(const TRun& run) {
+  EXPECT_EQ(run.Failure, "");
+  ASSERT_TRUE(run.Exit.has_value()) << "the player did not end\n" << run.Output;
+  EXPECT_EQ(*run.Exit, 0) << run.Output;
+  EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
+}
+
 // The player ended with status 0 at the show's end, having told of the loss and of the return
 // once each; the list played on from the member due at the return (or the next, when the
 // return falls just before a boundary) to its last, for most of the time left.
 void ExpectPlayedOnAndClosed(const TListRun& run) {
-  EXPECT_EQ(run.Failure, "");
-  ASSERT_TRUE(run.Exit.has_value()) << "the player did not end\n" << run.Output;
-  ASSERT_EQ(*run.Exit, 0) << run.Output;
-  EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
+  ExpectEndedWithStatusZero(run);
+  if (run.Exit != 0) return;
   EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
   EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
   EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
@@ -297,12 +322,7 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
 // and closes the show at its end with status 0. The runs play side by side, each with its own
 // server.
 TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAndEndsOnTime) {
-  const std::string show = TMusicListShow::Write(Folder, {{"opt_scr_full", "0"},
-                                                          {"opt_scr_caption", "Sound test"},
-                                                          {"opt_scr_width", "320"},
-                                                          {"opt_scr_height", "240"},
-                                                          {"opt_pausewheninactive", "0"},
-                                                          {"opt_repeat", "close"}});
+  const std::string show = ListShow();
   ASSERT_FALSE(show.empty()) << "ffmpeg did not make the video";
   // A server back 2 s after its kill is found by the player's second look for one (3 s after the
   // loss), one back after 4 s by its third (7 s after it); either leaves the music time to be
@@ -319,6 +339,165 @@ TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAnd
     SCOPED_TRACE("server killed at " + std::to_string(run.KillMs) + " ms, back " +
                  std::to_string(run.RestartMs) + " ms later");
     ExpectPlayedOnAndClosed(run);
+  }
+}
+
+// One run of the music-list show whose server stops answering (SIGSTOP: it keeps its socket) or
+// is not there yet, told by when the show's clock started and the player ended.
+struct THungRun {
+  std::string Failure;
+  std::optional<int> Exit;
+  // From the launch to the show's clock's start; from that start to the player's end; from that
+  // start to the server's answering again (or starting).
+  double ClockAfterLaunch = -1;
+  double EndedAt = -1;
+  double ServerBackAt = -1;
+  std::string Output;
+};
+
+// Launches the player on the list show and waits for its show clock; its start, or none.
+std::optional<Clock::time_point> LaunchAndWaitForTheClock(
+    TPlayerProcess& player, THungRun& run, Clock::time_point launch) {
+  std::optional<Clock::time_point> start;
+  WaitUntil([&] { return (start = StartupMark(player.OUTPUT(), "clock")) || player.POLL(); },
+            30000);
+  if (start)
+    run.ClockAfterLaunch = std::chrono::duration<double, std::milli>(*start - launch).count();
+  else
+    run.Failure = "the show's clock did not start";
+  return start;
+}
+
+void EndRun(TPlayerProcess& player, THungRun& run, std::optional<Clock::time_point> start,
+            int waitMs) {
+  WaitUntil([&] { return player.POLL(); }, waitMs);
+  if (start) run.EndedAt = MsSince(*start);
+  run.Exit = player.WAIT(0);
+  run.Output = player.OUTPUT();
+}
+
+// The server is stopped before the launch and goes on 12 s after it.
+void PlayWithTheServerStoppedAtTheLaunch(const std::string& show, THungRun& run) {
+  TempFolder folder;
+  TSoundServer server{folder.Path()};
+  // Stopped before it listens, the server would refuse the player instead of keeping it waiting.
+  if (!server.START() || !server.ANSWERS()) {
+    run.Failure = "the server did not start: " + server.OUTPUT();
+    return;
+  }
+  server.PAUSE();
+  const auto launch = Clock::now();
+  const auto answers = launch + std::chrono::seconds(12);
+  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, PulseClient(server),
+                        folder.Path() + "/output.log");
+  std::thread resume([&] {
+    std::this_thread::sleep_until(answers);
+    server.RESUME();
+  });
+  const std::optional<Clock::time_point> start = LaunchAndWaitForTheClock(player, run, launch);
+  if (start)
+    run.ServerBackAt = std::chrono::duration<double, std::milli>(answers - *start).count();
+  EndRun(player, run, start, TMusicListShow::kShowMs + 20000);
+  resume.join();
+}
+
+// The server stops 1 s into the show and goes on only after the show's end, if the player has
+// not ended by then.
+void PlayAndStopTheServerOneSecondIn(const std::string& show, THungRun& run) {
+  TempFolder folder;
+  TSoundServer server{folder.Path()};
+  if (!server.START()) {
+    run.Failure = "the server did not start: " + server.OUTPUT();
+    return;
+  }
+  const auto launch = Clock::now();
+  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, PulseClient(server),
+                        folder.Path() + "/output.log");
+  const std::optional<Clock::time_point> start = LaunchAndWaitForTheClock(player, run, launch);
+  if (!start) {
+    EndRun(player, run, start, 0);
+    return;
+  }
+  std::this_thread::sleep_until(*start + std::chrono::seconds(1));
+  server.PAUSE();
+  EndRun(player, run, start, TMusicListShow::kShowMs + 10000);
+  run.ServerBackAt = MsSince(*start);
+  server.RESUME();
+}
+
+// No server at the launch; one starts 2 s into the show, and records what it plays.
+void PlayWithAServerFromTwoSecondsIn(const std::string& show, TListRun& run) {
+  TempFolder folder;
+  TSoundServer server{folder.Path()};
+  std::map<std::string, std::string> env = server.ALSACLIENTENV();
+  env["SP_STARTUP_TRACE"] = "1";
+  THungRun timing;
+  const auto launch = Clock::now();
+  TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, env, folder.Path() + "/output.log");
+  const std::optional<Clock::time_point> start = LaunchAndWaitForTheClock(player, timing, launch);
+  if (!start) {
+    run.Failure = timing.Failure;
+    run.Exit = player.WAIT(0);
+    run.Output = player.OUTPUT();
+    return;
+  }
+  std::this_thread::sleep_until(*start + std::chrono::seconds(2));
+  if (!server.START()) run.Failure = "the server did not start: " + server.OUTPUT();
+  const std::string recording = folder.Path() + "/heard.wav";
+  server.RECORD(recording);
+  EndRun(player, timing, start, TMusicListShow::kShowMs + 10000);
+  server.STOPRECORDING();
+  run.EndedAt = timing.EndedAt;
+  run.Exit = timing.Exit;
+  run.Output = timing.Output;
+  run.BackAt = ShowTimeAfter(run.Output, "a sound output was found at show time ");
+  if (run.BackAt >= 0) JudgeRecording(recording, run);
+}
+
+// A sound server that answers nothing costs the show no more than one that is gone. Stopped
+// before the launch, it does not hold the show's start: the clock runs long before the server
+// answers again, the opening that waited for it is told once, and the player ends with status 0.
+// Stopped 1 s into the show, its output is let go as one that stopped answering, told once, and
+// the show ends on time while the server is still stopped. Not there at the launch, a server
+// that starts 2 s into the show is found by the player's looks, told once with its show time,
+// and plays the list from the member due then. The three runs play side by side.
+TEST_F(SoundOutput, AServerThatStopsAnsweringOrComesLateCostsTheShowNoTime) {
+  const std::string show = ListShow();
+  ASSERT_FALSE(show.empty()) << "ffmpeg did not make the video";
+  THungRun atLaunch, oneSecondIn;
+  TListRun late;
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] { PlayWithTheServerStoppedAtTheLaunch(show, atLaunch); });
+  threads.emplace_back([&] { PlayAndStopTheServerOneSecondIn(show, oneSecondIn); });
+  threads.emplace_back([&] { PlayWithAServerFromTwoSecondsIn(show, late); });
+  for (std::thread& thread : threads) thread.join();
+  {
+    SCOPED_TRACE("the server stopped at the launch");
+    ExpectEndedWithStatusZero(atLaunch);
+    EXPECT_GT(atLaunch.ServerBackAt, 0) << "the clock started after the server answered again, "
+                                        << atLaunch.ClockAfterLaunch << " ms after the launch";
+    EXPECT_EQ(CountOf(atLaunch.Output, "sound output did not open within"), 1u) << atLaunch.Output;
+    EXPECT_EQ(CountOf(atLaunch.Output, "went away"), 0u) << atLaunch.Output;
+  }
+  {
+    SCOPED_TRACE("the server stopped 1 s into the show");
+    ExpectEndedWithStatusZero(oneSecondIn);
+    EXPECT_LT(oneSecondIn.EndedAt, oneSecondIn.ServerBackAt) << oneSecondIn.Output;
+    EXPECT_EQ(CountOf(oneSecondIn.Output, "sound output stopped answering"), 1u)
+        << oneSecondIn.Output;
+    EXPECT_LE(CountOf(oneSecondIn.Output, "clock stall"), 1u) << oneSecondIn.Output;
+  }
+  {
+    SCOPED_TRACE("a server from 2 s into the show");
+    ExpectEndedWithStatusZero(late);
+    EXPECT_EQ(CountOf(late.Output, "sound output was found at show time"), 1u) << late.Output;
+    ASSERT_FALSE(late.Members.empty()) << "found at " << late.BackAt << " ms\n" << late.Output;
+    const int first = late.Members.front();
+    EXPECT_TRUE(first == TMusicListShow::MemberAt(late.BackAt) ||
+                first == TMusicListShow::MemberAt(late.BackAt + 500))
+        << "member " << first + 1 << " first, found at " << late.BackAt << " ms";
+    EXPECT_GT(late.HeardMs, (TMusicListShow::kShowMs - late.BackAt) / 2)
+        << "found at " << late.BackAt << " ms";
   }
 }
 

@@ -22,10 +22,12 @@ class TSoundServer {
  public:
   // folder: the test's own; the server keeps everything below folder/pulse.
   explicit TSoundServer(const std::string& folder) : Root(folder + "/pulse") {
-    for (const std::string& dir : {Root, Root + "/run", Root + "/home", Root + "/state"})
+    for (const std::string& dir :
+         {Root, Root + "/run", Root + "/home", Root + "/state", Root + "/alsa"})
       mkdir(dir.c_str(), 0700);
     // A client that finds no server must not start one of the user's.
     std::ofstream(Root + "/client.conf") << "autospawn = no\n";
+    std::ofstream(Root + "/alsa/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
   }
 
   // Starts the server and waits until it listens (10 s at most); false when it does not.
@@ -62,12 +64,39 @@ class TSoundServer {
     Server->SIGNAL(SIGKILL);
     Server->WAIT(5000);
   }
+  // A client's question is answered (within 5 s): the server has come up beyond its socket.
+  bool ANSWERS() const {
+    TPlayerProcess info("/usr/bin/pactl", {"info"}, CLIENTENV(), Root + "/pactl.log");
+    const std::optional<int> code = info.WAIT(5000);
+    return code && *code == 0;
+  }
+
+  // The server stops answering, as a hung server or a stuck Bluetooth sink does: it keeps its
+  // socket, and a client's connection waits. RESUME lets it go on.
+  void PAUSE() {
+    if (Server) Server->SIGNAL(SIGSTOP);
+  }
+  void RESUME() {
+    if (Server) Server->SIGNAL(SIGCONT);
+  }
+
   // What the server wrote, for a failure's message.
   std::string OUTPUT() const { return Server ? Server->OUTPUT() : std::string(); }
 
   // The environment a client needs to play on this server alone.
   std::map<std::string, std::string> CLIENTENV() const {
     return {{"PULSE_SERVER", "unix:" + Socket()}, {"PULSE_CLIENTCONFIG", Root + "/client.conf"}};
+  }
+
+  // The environment of a client whose sound goes through ALSA's default device to this server,
+  // as on a desktop whose ALSA is routed to its sound server: each opening asks for the server
+  // anew, while OpenAL Soft's own pulse back end is kept only when a server answers as the
+  // library starts.
+  std::map<std::string, std::string> ALSACLIENTENV() const {
+    std::map<std::string, std::string> env = CLIENTENV();
+    env["HOME"] = Root + "/alsa";
+    env["ALSOFT_DRIVERS"] = "alsa";
+    return env;
   }
 
   // Records what the sink plays into a WAVE file (16-bit stereo at 44100 Hz), until

@@ -115,6 +115,10 @@ public:
   // The device went away while open (its sound server ended, its card was unplugged): what its
   // buffers play is heard nowhere and its clock stands, for good. Any thread.
   virtual bool GETLOST() { return false; }
+  // Its owner gives it up while its sound server does not answer (the server stopped, or hung):
+  // from now on it counts as lost, and its closing, which waits for that server, keeps no
+  // thread of the program waiting. Any thread.
+  virtual void GIVEUP() {}
 };
 
 namespace WaveOutDevice {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "base/time/WPTIMEUTILS.h"
 #include "media/convert/PcmResampler.h"
@@ -458,20 +460,32 @@ bool TOpenALOutDevice::OPENDEVICE() {
 
 void TOpenALOutDevice::CLOSEDEVICE() {
   if (!Device) return;
+  if (GivenUp.load()) {
+    // OpenAL Soft stops the device's stream on its server and waits for the answer, which a
+    // stopped server never gives: nobody waits for that thread, and the process may end first.
+    void* device = std::exchange(Device, nullptr);
+    void* context = std::exchange(Context, nullptr);
+    std::thread([device, context] { CloseHandles(device, context); }).detach();
+    return;
+  }
+  CloseHandles(Device, Context);
+  Context = nullptr;
+  Device = nullptr;
+}
+
+void TOpenALOutDevice::CloseHandles(void* device, void* context) {
   {
     // A device opened after this one (this one went away) keeps its context current, also when
     // it opens on another thread while this one closes: the check and the clearing are one step.
     std::lock_guard<std::mutex> hold(OpenALContextLock());
-    if (alcGetCurrentContext() == Context) {
+    if (alcGetCurrentContext() == context) {
       if (oalWaveOutDevice::CONTEXTFOUNDCURRENT) oalWaveOutDevice::CONTEXTFOUNDCURRENT();
       alcMakeContextCurrent(nullptr);
     }
   }
   // No one makes this context current again, nor reads it as current: it may go unlocked.
-  alcDestroyContext(static_cast<ALCcontext*>(Context));
-  alcCloseDevice(static_cast<ALCdevice*>(Device));
-  Context = nullptr;
-  Device = nullptr;
+  alcDestroyContext(static_cast<ALCcontext*>(context));
+  alcCloseDevice(static_cast<ALCdevice*>(device));
 }
 
 bool TOpenALOutDevice::EnsureOpen() {
@@ -503,6 +517,11 @@ bool TOpenALOutDevice::GETLOST() {
   if (connected) return false;
   Lost = true;
   return true;
+}
+
+void TOpenALOutDevice::GIVEUP() {
+  GivenUp = true;
+  Lost = true;
 }
 
 TTimerChannel* TOpenALOutDevice::CREATETIMER() {

@@ -8,6 +8,9 @@
 // the callbacks, at the pace it would have played, so that whoever feeds a buffer sees its sound
 // end.
 //
+// A device its owner gives up because its sound server stopped answering is lost as well, and
+// closes on a thread of its own, which nothing waits for: OpenAL Soft waits for the server there.
+//
 // Threads: the owner creates, plays, stops, sets the volume and reads the time from its thread;
 // the callbacks and the play loop run on the buffer's play thread. Volume, fading, terminate and
 // lost flags are atomics; PlayedLock keeps the played-buffer count and the source's queue in step.
@@ -199,12 +202,15 @@ public:
   // OpenAL's disconnect (ALC_EXT_disconnect's ALC_CONNECTED); never where the library cannot
   // tell.
   bool GETLOST() override;
+  void GIVEUP() override;
 
 protected:
   void DISPOSE() override;
 
 private:
   bool EnsureOpen();
+  // Leaves the context current to no thread (unless another device's is) and closes both.
+  static void CloseHandles(void* device, void* context);
 
   TOpenALApi* Api;
   // Set once, when the device opens, before any buffer or reader of GETLOST exists.
@@ -213,6 +219,8 @@ private:
   bool Tried = false;
   bool CanTellLoss = false;
   std::atomic<bool> Lost{false};
+  // Given up while its server did not answer: it closes on a thread of its own.
+  std::atomic<bool> GivenUp{false};
 };
 
 namespace oalWaveOutDevice {

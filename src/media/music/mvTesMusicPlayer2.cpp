@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/core/AssertHook.h"
 #include "base/log/wpLog.h"
@@ -318,11 +319,10 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
     MusicSource.Reset(new TTesMusicSource(source));
     mvTesMusicLoader2::INITMUSICPARAMS(FileAccessor.get(), source->Ini);
   }
-  Output = OpenOutput();
-  if (!Output)
-    LOG()->STR(
-        u"TTesMusicPlayer: no sound output could be opened (no sound server or sound card "
-        u"answered); the show plays without sound, on the system clock");
+  Opening = TOutputOpening::START(OpenOutput);
+  if (Opening->WAIT(kFirstOpenMs)) Output = std::exchange(Opening, nullptr)->TAKE();
+  HadOutput = bool(Output);
+  if (!Output) StartWithoutOutput();
   RealTimeClock = Output && Output->GETREALTIMECLOCK();
   // Without files the loader still answers every request, so that items become ready.
   Loader.Reset(new TMusicLoader(FileAccessor.get(), Output.get(), GETEVENTLIST()));
@@ -330,6 +330,22 @@ TTesMusicPlayer::TTesMusicPlayer(TTesSource* source, bool ownsSource)
   TPlayList* main = MusicSource ? MusicSource->PlayList.get() : EmptyList.get();
   new TPlaySequence(this, main, SyncMode(), MusicSource && MusicSource->Random);
   SETTIMEINT(0, false);
+}
+
+void TTesMusicPlayer::StartWithoutOutput() {
+  if (Opening)
+    LOG()->NUM(u"TTesMusicPlayer: the sound output did not open within ", kFirstOpenMs,
+               u" ms (its sound server does not answer); the show plays without sound, on the "
+               u"system clock, until it does");
+  else
+    LOG()->STR(
+        u"TTesMusicPlayer: no sound output could be opened (no sound server or sound card "
+        u"answered); the show plays without sound, on the system clock, and looks for one now "
+        u"and then");
+  // A program without any sound output has none to look for.
+  Lost = wpMusic3::MUSICALLOC != nullptr;
+  LookWait = kFirstLookMs;
+  NextLook = mvTesMusicPlayer2::MONOTONICTIME() + LookWait;
 }
 
 void TTesMusicPlayer::DISPOSE() {
@@ -358,6 +374,10 @@ void TTesMusicPlayer::STOP() {
   TTesThread::STOP();
   FreeItems();
   WPTIMEUTILS::SLEEP(15);
+  // An opening still waiting for its server is waited for no longer than a look waits; what it
+  // makes afterwards goes with it.
+  if (Opening) Opening->WAIT(kLookWaitMs);
+  Opening.reset();
   Candidate.Reset();
   Output.Reset();
   WPTIMEUTILS::SLEEP(15);
@@ -675,6 +695,7 @@ void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceRead
               readings, u" ms; sounds restarted from there");
   // Music that follows the audio clock and not the show's time goes on from where it stood too.
   StallRewound = RewindFreeRunning();
+  StallPersist = persist;
   SETTIMEINT(LastShow, true);
   StallHold = true;
   Ready = false;
@@ -703,16 +724,30 @@ void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
   // The pace was measured on the other clock.
   Pace.clear();
   OutputPace.Clear();
+  Stand = {};
+  StallPersist = -1;
   LastPersist = GETPERSISTTIME();
 }
 
-void TTesMusicPlayer::LoseOutput(double now) {
+void TTesMusicPlayer::LoseOutput(double now, bool stood) {
+  // Its buffers make no more calls to it, and its closing waits for its server on no one's
+  // thread.
+  if (stood) Output->GIVEUP();
+  const double stoodFor = now - Stand.Since;
   // The music that follows the audio clock keeps its place, read on that clock.
   RewindFreeRunning();
   SwitchClock({});
   const double time = GETCURTIME();
-  LOG()->NUM(u"TTesMusicPlayer: the sound output went away at show time ", std::round(time),
-             u" ms; the show goes on without sound, on the system clock");
+  if (stood) {
+    const double readings[] = {std::round(stoodFor), std::round(time)};
+    LOG()->NUMS(
+        u"TTesMusicPlayer: the sound output stopped answering (its clock stood for ms, at "
+        u"show time ms): ",
+        readings, u"; the show goes on without sound, on the system clock");
+  } else {
+    LOG()->NUM(u"TTesMusicPlayer: the sound output went away at show time ", std::round(time),
+               u" ms; the show goes on without sound, on the system clock");
+  }
   Lost = true;
   LookWait = kFirstLookMs;
   NextLook = now + LookWait;
@@ -728,14 +763,28 @@ void TTesMusicPlayer::LookLater(double now) {
   NextLook = now + LookWait;
 }
 
+bool TTesMusicPlayer::TakeOpened(double now) {
+  if (!Opening) {
+    if (now < NextLook) return false;
+    Opening = TOutputOpening::START(OpenOutput);
+    // On the player's thread the engine may be waiting for the pass; a player driven pass by
+    // pass without its thread waits as its start does, so that its looks keep their order.
+    Opening->WAIT(GETSTARTED() ? kLookWaitMs : kFirstOpenMs);
+  }
+  if (!Opening->ENDED()) return false;
+  try {
+    Candidate = std::exchange(Opening, nullptr)->TAKE();
+  } catch (...) {
+    // An allocator that failed found no output, as one that answered nil.
+  }
+  if (Candidate) return true;
+  LookLater(now);
+  return false;
+}
+
 void TTesMusicPlayer::TryNewOutput(double now) {
   if (!Candidate) {
-    if (now < NextLook) return;
-    Candidate = OpenOutput();
-    if (!Candidate) {
-      LookLater(now);
-      return;
-    }
+    if (!TakeOpened(now)) return;
     CandidateDeadline = now + kCandidateMs;
     CandidatePace.Clear();
   }
@@ -748,9 +797,10 @@ void TTesMusicPlayer::TryNewOutput(double now) {
     return;
   }
   if (now < CandidateDeadline) return;
-  LOG()->NUM(u"TTesMusicPlayer: a new sound output was let go: its clock did not keep real time's "
-             u"pace within ",
-             kCandidateMs, u" ms of its opening");
+  LOG()->NUM(
+      u"TTesMusicPlayer: a new sound output was let go: its clock did not keep real time's "
+      u"pace within ",
+      kCandidateMs, u" ms of its opening");
   LookLater(now);
 }
 
@@ -765,15 +815,30 @@ void TTesMusicPlayer::AdoptOutput() {
   SwitchClock(std::move(Candidate));
   Lost = false;
   const double time = GETCURTIME();
-  LOG()->NUM(u"TTesMusicPlayer: a sound output is back at show time ", std::round(time),
-             u" ms; the music plays again from there");
+  LOG()->NUM(HadOutput ? u"TTesMusicPlayer: a sound output is back at show time "
+                       : u"TTesMusicPlayer: a sound output was found at show time ",
+             std::round(time), u" ms; the music plays from there");
+  HadOutput = true;
   Loader->SETPLAYER(Output.get());
   AskAgainFrom(time);
 }
 
 void TTesMusicPlayer::WatchOutput(double now) {
-  if (Output && Output->GETLOST()) LoseOutput(now);
+  if (Output && Output->GETLOST())
+    LoseOutput(now, false);
+  else if (Output && OutputStands(now))
+    LoseOutput(now, true);
   if (Lost) TryNewOutput(now);
+}
+
+bool TTesMusicPlayer::OutputStands(double now) {
+  if (!RealTimeClock) return false;
+  const double clock = Output->GETTIME();
+  // Only a stand seen pass by pass counts: a gap between two passes is this process standing,
+  // which the stall rule judges.
+  if (clock != Stand.Clock || now - Stand.LastPass > kStallMs) Stand = {now, clock, now};
+  Stand.LastPass = now;
+  return now - Stand.Since > (clock > 0 ? kOutputStandsMs : kFirstMoveMs);
 }
 
 void TTesMusicPlayer::ShiftStallRewound(double by) {
@@ -793,7 +858,9 @@ void TTesMusicPlayer::PASS() {
   double cur = GETCURTIMEEX(persist);
   const double now = mvTesMusicPlayer2::MONOTONICTIME();
   TPaceReading since{};
-  if (Running && LostPace(persist, now, since)) {
+  // A clock that has not moved since the last stall stands still: that stall's hold goes on, and
+  // a stand long enough lets the output go (WatchOutput).
+  if (Running && LostPace(persist, now, since) && persist != StallPersist) {
     HoldAfterStall(persist, now, since);
     cur = LastShow;
   } else if (Running && DriftsFromRealTime(persist, now)) {

@@ -6,33 +6,39 @@
 // sound comment) as channel requests, which the music loader opens on its own thread, and starts
 // and stops the channels at their show times.
 //
-// An output that goes away while the show plays (its sound server ended) hands the clock to the
-// system's, from the show time heard then: the show goes on silent at its own pace. Now and then
-// the player looks for an output again; one that opens takes the clock back once its own keeps
-// real time's pace, and the sounds are asked for again from there; one whose clock does not
-// within a few seconds is let go, as is an output whose clock, once it runs the show, keeps off
-// that pace.
+// An output that goes away while the show plays (its sound server ended), or whose clock stands
+// while real time runs on (its server stopped answering), hands the clock to the system's, from
+// the show time heard then: the show goes on silent at its own pace. Now and then the player looks
+// for an output again; one that opens takes the clock back once its own keeps real time's pace,
+// and the sounds are asked for again from there; one whose clock does not within a few seconds is
+// let go, as is an output whose clock, once it runs the show, keeps off that pace. A player whose
+// output does not open at its start is one whose output is lost from the start. An output opens on
+// a thread of its own, waited for a bounded time: a server that keeps its socket and answers
+// nothing holds only that thread.
 //
 // Threads: the engine's thread (or one that makes the player for it and hands it over once
 // ended) calls the constructor and START; the engine's thread calls STOP, SETENABLED, SETTIMEEX,
 // SETBARIER, GETCURTIME, GETHEARDTIME, OnRealTimeClock and the volume, and reads Enabled, Ready,
 // RequestedBarrier and JudgedAt. The player's own thread runs the events, the main loop and every
 // play item, and gives the output each volume set. The loader's thread meets the player only
-// through the two event queues. ClockLock guards Running, Offset, RunFrom, Barrier and which
-// output Output is: while the player's thread runs only it changes Output, under ClockLock; the
-// constructor sets it and STOP lets it go, each while no thread of the player runs. Without a
+// through the two event queues; an output opens on a thread of its own (TOutputOpening), which
+// meets the player only through the opening. ClockLock guards Running, Offset, RunFrom, Barrier and
+// which output Output is: while the player's thread runs only it changes Output, under ClockLock;
+// the constructor sets it and STOP lets it go, each while no thread of the player runs. Without a
 // running thread (before START, after STOP) the player may be driven by PASS from one thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/core/Hooks.h"
 #include "base/threads/mvTesThreads.h"
 #include "base/threads/wpThreads2.h"
+#include "media/music/OutputOpening.h"
 #include "media/music/PaceJudge.h"
 #include "media/music/mvTesMusicLoader2.h"
 #include "media/music/mvTesMusicSource2.h"
@@ -170,6 +176,23 @@ class TTesMusicPlayer : public TTesThread {
   // otherwise run that much slow or fast for good, ms. Long enough that a crystal's drift or a
   // mixer's jitter never comes near it.
   static constexpr double kDriftWindowMs = 10000;
+  // How long the start waits for its output to open, ms: an output that answers opens in tens of
+  // ms, while a server that keeps its socket and answers nothing holds the opening until it
+  // answers again. Past this the show starts on the system clock and the opening goes on as the
+  // first look for an output.
+  static constexpr double kFirstOpenMs = 2000;
+  // How long a later look waits for its opening on the player's thread, ms: an output that
+  // answers is taken on that pass; one that does not is asked after on later passes. A player
+  // driven without its thread waits kFirstOpenMs.
+  static constexpr double kLookWaitMs = 100;
+  // An output whose clock has stood this long while the player's passes ran on (its server
+  // stopped answering) is let go as lost, ms: longer than a stall and the hold that follows one,
+  // and than the stands of a sound server starved on a loaded machine, which a stall's hold
+  // covers; short enough that a show whose server stops keeps its end within seconds.
+  static constexpr double kOutputStandsMs = 1500;
+  // The same for an output whose clock has not moved yet since it took the show's clock: a sound
+  // server's stream may take a second or two to start.
+  static constexpr double kFirstMoveMs = 2000;
 
   // The source must be set; ownsSource: disposing the player frees it.
   TTesMusicPlayer(TTesSource* source, bool ownsSource);
@@ -269,7 +292,15 @@ class TTesMusicPlayer : public TTesThread {
   // system's; while there is none, one is looked for now and then, and takes the clock once its
   // own runs.
   void WatchOutput(double now);
-  void LoseOutput(double now);
+  // The start found no output, or its opening did not end in time: lost from the start.
+  void StartWithoutOutput();
+  // The output's clock has stood for kOutputStandsMs while the passes ran on.
+  bool OutputStands(double now);
+  // stood: the output is let go because its clock stood, not because it went away.
+  void LoseOutput(double now, bool stood);
+  // The opening of the look under way, or of a new one when it is due: true once it made an
+  // output, which is then the candidate.
+  bool TakeOpened(double now);
   // The look for a new output, and the watch of its clock until it keeps pace or its time is up.
   void TryNewOutput(double now);
   // The new output's clock has kept real time's pace over the last kSettleMs.
@@ -324,6 +355,8 @@ class TTesMusicPlayer : public TTesThread {
   // Held after a stall: runs again by itself once every item is ready, unless the engine moved
   // or held the clock meanwhile.
   bool StallHold = false;
+  // The audio clock at the last stall; -1: none on this clock.
+  double StallPersist = -1;
   // The music that follows the audio clock, put back by a stall to where it stood at the held
   // time: until the clock runs again, a move of that time moves it too.
   std::vector<int32_t> StallRewound;
@@ -340,6 +373,19 @@ class TTesMusicPlayer : public TTesThread {
   TRef<TMusicPlayer> Candidate;
   double CandidateDeadline = 0;
   TPaceJudge CandidatePace{kSettleMs, kPaceTolerance};
+  // Player thread only (the constructor's before it runs). The opening under way, nil when none:
+  // while one is, no other starts, since it would wait for the same server.
+  std::shared_ptr<TOutputOpening> Opening;
+  // Some output played the show's clock before: a new one is back rather than found.
+  bool HadOutput = false;
+  // Player thread only: where the output's clock last moved, and the pass before, that a clock
+  // standing while the passes run on is told by.
+  struct TStandWatch {
+    double Since = 0;
+    double Clock = -1;
+    double LastPass = 0;
+  };
+  TStandWatch Stand;
 };
 
 namespace mvTesMusicPlayer2 {

@@ -48,6 +48,9 @@ public:
   double GETHEARDTIME() override;
   bool GETREALTIMECLOCK() override { return GETISOPEN(); }
   bool GETLOST() override { return Device && Device->GETLOST(); }
+  void GIVEUP() override {
+    if (Device) Device->GIVEUP();
+  }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override;
   void CREATETIMERCHANNEL();
   void RELEASECHANNEL(TChannelMusic* channel);

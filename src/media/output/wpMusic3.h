@@ -36,6 +36,9 @@ public:
   // The output went away while it played (its sound server ended): nothing it plays is heard
   // and its clock stands, for good.
   virtual bool GETLOST() { return false; }
+  // Its owner gives it up: its clock stood while real time ran (its sound server stopped
+  // answering). From now on it is lost, and letting it go keeps no thread waiting for that server.
+  virtual void GIVEUP() {}
   // A channel playing the named sound from `position` ms (-1: not positioned); nil when the
   // sound cannot be opened. The caller owns the channel.
   virtual TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) = 0;

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "LogLines.h"
@@ -478,9 +482,9 @@ TEST_F(MusicPlayer, ShowsWithoutTimingKeysOrSlidesDoNotHang) {
 }
 
 size_t LinesWith(const test::TLogLines& log, std::u16string_view part) {
-  return static_cast<size_t>(std::count_if(log.Lines.begin(), log.Lines.end(), [part](const auto& l) {
-    return l.find(part) != std::u16string::npos;
-  }));
+  return static_cast<size_t>(
+      std::count_if(log.Lines.begin(), log.Lines.end(),
+                    [part](const auto& l) { return l.find(part) != std::u16string::npos; }));
 }
 
 TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
@@ -515,9 +519,9 @@ class LostOutput : public MusicPlayer {
     Clocks.clear();
     mvTesMusicPlayer2::SYSTEMCLOCK = nullptr;
   }
-  // The show's music plays 50 ms from 5 s on, heard 40 ms late; then the output goes away.
-  // Gives the show time heard then.
-  double PlayThenLoseTheOutput() {
+  // The show's music plays 50 ms from 5 s on, heard 40 ms late, on an output whose clock keeps
+  // real time's pace.
+  void PlayFromFiveSeconds() {
     Output->RealTime = true;
     Output->Latency = 40;
     MusicShow show{{60000}, {{"opt_syncmode", "1"}}};
@@ -531,6 +535,10 @@ class LostOutput : public MusicPlayer {
     }
     EXPECT_EQ(Output->Playing(), 1);
     EXPECT_TRUE(Player->OnRealTimeClock());
+  }
+  // PlayFromFiveSeconds, then the output goes away. Gives the show time heard then.
+  double PlayThenLoseTheOutput() {
+    PlayFromFiveSeconds();
     MadeBeforeLoss = Output->Channels().size();
     const double heard = Player->GETHEARDTIME();
     EXPECT_EQ(heard, 5010);
@@ -564,9 +572,16 @@ class LostOutput : public MusicPlayer {
       if (Offers.empty()) return static_cast<TMusicPlayer*>(nullptr);
       TMusicPlayer* next = Offers.front();
       if (Offers.size() > 1) Offers.erase(Offers.begin());
-      next->_ADDREF();
+      if (next) next->_ADDREF();
       return next;
     };
+  }
+  // The player made as the engine makes it, with whatever the looks are offered, and run from
+  // the show's start as the engine runs it.
+  void StartWithTheOffers(const MusicShow& show) {
+    Source = test::MakeSource(test::MusicShowText(show));
+    Player.Reset(new TTesMusicPlayer(Source.get(), false));
+    SeekAndRun(0);
   }
   // The looks' times less `from`.
   std::vector<double> LooksAfter(double from) {
@@ -822,6 +837,164 @@ TEST_F(LostOutput, AnOutputWhoseClockKeepsDriftingIsLetGoAsALostOne) {
     EXPECT_EQ(LinesWith(log, u"sound output went away"), c.LetGo ? 1u : 0u);
     TearDown();
     SetUp();
+  }
+}
+
+// A sound server that stops answering (stopped, hung) keeps its socket: its output is not lost,
+// but its clock stands while real time runs. Once it has stood for longer than a stall and the
+// hold after it, pass after pass, the output is let go as lost, told once, and the show goes on
+// from where it stood on the system clock, a new output looked for a second later; a clock that
+// never started once the show's clock ran on it is given a little longer. A shorter stand is the
+// stall rule's alone, and so is a gap between two passes: this process stood.
+TEST_F(LostOutput, AnOutputWhoseClockStandsWhileThePassesRunOnIsLetGoAsLost) {
+  struct Case {
+    const char* Name;
+    bool Started;
+    int Passes;
+    double Apart;
+    bool LetGo;
+  };
+  const double stands = TTesMusicPlayer::kOutputStandsMs, first = TTesMusicPlayer::kFirstMoveMs;
+  const Case cases[] = {
+      {"its clock stands a pass longer than its bound", true, int(stands / 100) + 1, 100, true},
+      {"its clock stands for its bound", true, int(stands / 100), 100, false},
+      {"this process stood for 3 s", true, 1, 3000, false},
+      {"its clock never starts, a pass longer than its bound", false, int(first / 100) + 1, 100,
+       true},
+      {"its clock never starts, for its bound", false, int(first / 100), 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Player.Reset();
+    Output.Reset(new test::FakeOutputPlayer);
+    test::TLogLines log;
+    if (c.Started) {
+      PlayFromFiveSeconds();
+    } else {
+      Output->RealTime = true;
+      Make(OneMinute());
+      SeekAndRun(5050);
+    }
+    Offer({nullptr});
+    for (int i = 0; i < c.Passes; ++i) {
+      gRealTime += c.Apart;
+      Pass();
+    }
+    const double stood = gRealTime;
+    EXPECT_EQ(Output->GivenUp.load(), c.LetGo);
+    EXPECT_EQ(Player->OnRealTimeClock(), !c.LetGo);
+    EXPECT_EQ(LinesWith(log, u"sound output stopped answering"), c.LetGo ? 1u : 0u);
+    if (c.LetGo) {
+      EXPECT_EQ(Now(), 5050);
+      RunFor(1000);
+      EXPECT_GT(Now(), 5050 + 800);
+      EXPECT_LE(Now(), 5050 + 1000);
+      EXPECT_EQ(LooksAfter(stood), (std::vector<double>{1000}));
+      EXPECT_EQ(LinesWith(log, u"sound output stopped answering"), 1u);
+      EXPECT_LE(LinesWith(log, u"clock stall"), 1u);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The output does not open in the start's time (its server keeps its socket and answers
+// nothing): the player is made all the same, says so once, and the show plays on the system
+// clock. Once the server answers, the opening ends, the output takes the clock as a new one does
+// after a loss, which the log tells once with the show time, and the music plays from there.
+TEST_F(LostOutput, AStartWhoseOutputDoesNotAnswerPlaysOnTheSystemClockAndTakesItOnceItOpens) {
+  static std::mutex lock;
+  static std::condition_variable changed;
+  static bool answers;
+  static TMusicPlayer* late;
+  answers = false;
+  TRef<test::FakeOutputPlayer> output(new test::FakeOutputPlayer);
+  output->RealTime = true;
+  late = output.get();
+  // The opening waits for its server to answer, 20 s at most.
+  wpMusic3::MUSICALLOC = [] {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(20), [] { return answers; });
+    late->_ADDREF();
+    return late;
+  };
+  test::TLogLines log;
+  MusicShow show{{60000}, {{"opt_syncmode", "1"}}};
+  show.ShowObjects = {Music({Item("song.wav", 60000)})};
+  StartWithTheOffers(show);
+  EXPECT_FALSE(Player->Output);
+  EXPECT_FALSE(Player->OnRealTimeClock());
+  EXPECT_EQ(LinesWith(log, u"sound output did not open within"), 1u);
+  RunFor(2000);
+  EXPECT_EQ(Now(), 2000);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    answers = true;
+  }
+  changed.notify_all();
+  // The opening ends on its own thread: passes go on until the output has taken the clock.
+  Clocks = {{output.get()}};
+  const double from = Now();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Player->Output.get() != output.get() && std::chrono::steady_clock::now() < deadline) {
+    RunFor(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(Player->Output.get(), output.get());
+  EXPECT_TRUE(Player->OnRealTimeClock());
+  const double found = Now();
+  EXPECT_GE(found, from + TTesMusicPlayer::kSettleMs);
+  EXPECT_EQ(LinesWith(log, u"sound output was found at show time"), 1u);
+  EXPECT_EQ(LinesWith(log, u"sound output is back"), 0u);
+  Pass();
+  Pass();
+  ASSERT_EQ(output->Channels().size(), 1u);
+  EXPECT_EQ(output->Channels().back()->Position.load(), found);
+  EXPECT_EQ(output->Playing(), 1);
+}
+
+// No output opens at the start (no sound server yet): the show plays on the system clock, and an
+// output is looked for as after a loss, a second later, then less and less often. The one that
+// opens takes the clock, told once with the show time, and the music plays from there. Without
+// any, the looks come once a minute at the most, however long the show plays.
+TEST_F(LostOutput, AStartWithoutAnOutputLooksForOneAndPlaysTheMusicOnceOneIsFound) {
+  MusicShow show{{60000}, {{"opt_syncmode", "1"}}};
+  show.ShowObjects = {Music({Item("song.wav", 60000)})};
+  {
+    SCOPED_TRACE("a sound server from 2 s on");
+    TRef<test::FakeOutputPlayer> server(new test::FakeOutputPlayer);
+    server->RealTime = true;
+    Clocks = {{server.get()}};
+    Offer({nullptr, nullptr, server.get()});
+    test::TLogLines log;
+    const double start = gRealTime;
+    StartWithTheOffers(show);
+    EXPECT_FALSE(Player->Output);
+    EXPECT_EQ(LinesWith(log, u"no sound output could be opened"), 1u);
+    RunFor(3000 + TTesMusicPlayer::kSettleMs);
+    EXPECT_EQ(LooksAfter(start), (std::vector<double>{0, 1000, 3000}));
+    ASSERT_EQ(Player->Output.get(), server.get());
+    EXPECT_EQ(LinesWith(log, u"sound output was found at show time 3500 ms"), 1u);
+    Pass();
+    Pass();
+    ASSERT_EQ(server->Channels().size(), 1u);
+    EXPECT_EQ(server->Channels().back()->Position.load(), 3500);
+    EXPECT_EQ(server->Playing(), 1);
+  }
+  TearDown();
+  SetUp();
+  {
+    SCOPED_TRACE("no sound server for an hour");
+    Offer({nullptr});
+    const double start = gRealTime;
+    StartWithTheOffers(show);
+    RunFor(3600000);
+    const std::vector<double> looks = LooksAfter(start);
+    ASSERT_GE(looks.size(), 60u);
+    for (size_t i = 1; i < looks.size(); ++i)
+      EXPECT_LE(looks[i] - looks[i - 1], TTesMusicPlayer::kLongestLookMs);
+    EXPECT_EQ(looks.end()[-1] - looks.end()[-2], TTesMusicPlayer::kLongestLookMs);
+    EXPECT_FALSE(Player->Output);
+    EXPECT_EQ(Now(), 3600000);
   }
 }
 

@@ -183,7 +183,10 @@ class FakeOutputPlayer : public TMusicPlayer {
   bool GETREALTIMECLOCK() override { return RealTime; }
   // Set: the output went away.
   std::atomic<bool> Lost{false};
-  bool GETLOST() override { return Lost; }
+  bool GETLOST() override { return Lost || GivenUp; }
+  // Set by GIVEUP: its owner let it go because its clock stood.
+  std::atomic<bool> GivenUp{false};
+  void GIVEUP() override { GivenUp = true; }
   TChannel* CREATECHANNEL(const std::u16string& name, int32_t position) override {
     int32_t length = -1;
     TMediaInfo info;

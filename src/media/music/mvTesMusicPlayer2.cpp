@@ -867,7 +867,7 @@ void TTesMusicPlayer::PASS() {
     LOG()->NUM(
         u"TTesMusicPlayer: the sound output's clock kept off real time's pace over the last ",
         kDriftWindowMs, u" ms; it is let go as a lost output");
-    LoseOutput(now);
+    LoseOutput(now, false);
     cur = GETCURTIMEEX(persist);
   }
   LastShow = cur;

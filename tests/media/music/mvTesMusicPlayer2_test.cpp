@@ -487,6 +487,19 @@ size_t LinesWith(const test::TLogLines& log, std::u16string_view part) {
                     [part](const auto& l) { return l.find(part) != std::u16string::npos; }));
 }
 
+// The show time that the first line holding part tells right after it, in ms; -1 without one.
+double ShowTimeTold(const test::TLogLines& log, std::u16string_view part) {
+  for (const std::u16string& line : log.Lines) {
+    const size_t at = line.find(part);
+    if (at == std::u16string::npos) continue;
+    double ms = 0;
+    for (size_t i = at + part.size(); i < line.size() && line[i] >= u'0' && line[i] <= u'9'; ++i)
+      ms = ms * 10 + (line[i] - u'0');
+    return ms;
+  }
+  return -1;
+}
+
 TEST_F(MusicPlayer, WithoutAnOutputTheClockRunsAndItemsAreReady) {
   Output.Reset();
   test::TLogLines log;
@@ -941,8 +954,10 @@ TEST_F(LostOutput, AStartWhoseOutputDoesNotAnswerPlaysOnTheSystemClockAndTakesIt
   }
   ASSERT_EQ(Player->Output.get(), output.get());
   EXPECT_TRUE(Player->OnRealTimeClock());
-  const double found = Now();
+  // The output takes the clock at a pass of its own, which may lie inside the last RunFor.
+  const double found = ShowTimeTold(log, u"sound output was found at show time ");
   EXPECT_GE(found, from + TTesMusicPlayer::kSettleMs);
+  EXPECT_LE(found, Now());
   EXPECT_EQ(LinesWith(log, u"sound output was found at show time"), 1u);
   EXPECT_EQ(LinesWith(log, u"sound output is back"), 0u);
   Pass();
@@ -970,14 +985,18 @@ TEST_F(LostOutput, AStartWithoutAnOutputLooksForOneAndPlaysTheMusicOnceOneIsFoun
     StartWithTheOffers(show);
     EXPECT_FALSE(Player->Output);
     EXPECT_EQ(LinesWith(log, u"no sound output could be opened"), 1u);
-    RunFor(3000 + TTesMusicPlayer::kSettleMs);
+    // Its clock is judged over whole steps once it has moved for kSettleMs: a pass or two more.
+    RunFor(3000 + TTesMusicPlayer::kSettleMs + 100);
     EXPECT_EQ(LooksAfter(start), (std::vector<double>{0, 1000, 3000}));
     ASSERT_EQ(Player->Output.get(), server.get());
-    EXPECT_EQ(LinesWith(log, u"sound output was found at show time 3500 ms"), 1u);
+    const double found = ShowTimeTold(log, u"sound output was found at show time ");
+    EXPECT_GE(found, 3000 + TTesMusicPlayer::kSettleMs);
+    EXPECT_LE(found, 3000 + TTesMusicPlayer::kSettleMs + 100);
+    EXPECT_EQ(LinesWith(log, u"sound output was found at show time"), 1u);
     Pass();
     Pass();
     ASSERT_EQ(server->Channels().size(), 1u);
-    EXPECT_EQ(server->Channels().back()->Position.load(), 3500);
+    EXPECT_EQ(server->Channels().back()->Position.load(), found);
     EXPECT_EQ(server->Playing(), 1);
   }
   TearDown();

@@ -873,16 +873,22 @@ TEST_F(EnginePasses, AfterItStoodTheEngineWaitsForTheMusicPlayersVerdictOnTheGap
     TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
     ASSERT_TRUE(PlayHalfASecond(*engine, output.get()));
     const double stood = engine->GETLOADERTIME();
+    const size_t asked = output->Channels().size();
     output->Time = output->Time + c.SoundMoves;
     gClock = gClock.load() + 4000;
     engine->PASS();
     // The reading after the gap moves no picture before the player has judged it.
     EXPECT_EQ(engine->GETLOADERTIME(), stood);
     const double furthest = FurthestWhileTheClocksStand(*engine, output.get());
-    if (!c.Held)
+    if (!c.Held) {
       EXPECT_NEAR(engine->GETLOADERTIME(), stood + 4000, 50);
-    else
+    } else {
+      // The engine keeps its pictures on the player's held clock: the show never stops, and the
+      // music is asked for once, not again when the show starts anew.
+      EXPECT_TRUE(engine->GETACTIVE());
       ExpectHeldThenRunningOnFrom(*engine, stood, furthest, output.get());
+      EXPECT_EQ(output->Channels().size(), asked + 1);
+    }
     engine->STOP();
   }
 }

@@ -196,11 +196,24 @@ struct TListRun {
   // When the player ended, in ms after the show's clock started; the show time of the return.
   double EndedAt = -1;
   double BackAt = -1;
+  // The latest show time the player told (at the return, or where the show went on after the
+  // process or the sound stood), and when the test read it, in ms after the clock started.
+  double ToldShowMs = -1;
+  double ToldAt = -1;
   std::string Output;
   // What the new server played: the list's members in the order heard, and for how long.
   std::vector<int> Members;
   double HeardMs = 0;
 };
+
+constexpr const char* kBackLine = "a sound output is back at show time ";
+// The player's lines that tell its show time: from when each is read, the show's own clock says
+// when its end is due.
+constexpr const char* kShowTimeLines[] = {kBackLine, "the show goes on from where it stood at ",
+                                          "clock runs again after the stall at "};
+// How much later than its show time says the player may end: its closing, and what a loaded
+// machine's process loses without telling.
+constexpr double kLateEndMs = 3000;
 
 // The show time a log line of the player gives after `prefix`, or -1.
 double ShowTimeAfter(const std::string& output, const std::string& prefix) {
@@ -273,12 +286,32 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   if (!server.START()) run.Failure = "the server did not start again: " + server.OUTPUT();
   const std::string recording = folder.Path() + "/heard.wav";
   server.RECORD(recording);
-  WaitUntil([&] { return player.POLL(); }, TMusicListShow::kShowMs + 10000 - int(showTime()));
+  // Read now and then (the reading takes a loaded machine's time too): the latest show time
+  // the player told.
+  size_t read = 0;
+  double lastRead = -1000;
+  WaitUntil(
+      [&] {
+        if (player.POLL()) return true;
+        if (showTime() < lastRead + 50) return false;
+        lastRead = showTime();
+        const std::string output = player.OUTPUT();
+        for (size_t end; (end = output.find('\n', read)) != std::string::npos; read = end + 1) {
+          const std::string line = output.substr(read, end - read);
+          for (const char* prefix : kShowTimeLines)
+            if (line.find(prefix) != std::string::npos) {
+              run.ToldShowMs = ShowTimeAfter(line, prefix);
+              run.ToldAt = lastRead;
+            }
+        }
+        return false;
+      },
+      TMusicListShow::kShowMs + 10000 - int(showTime()));
   run.EndedAt = showTime();
   run.Exit = player.WAIT(0);
   server.STOPRECORDING();
   run.Output = player.OUTPUT();
-  run.BackAt = ShowTimeAfter(run.Output, "a sound output is back at show time ");
+  run.BackAt = ShowTimeAfter(run.Output, kBackLine);
   if (run.BackAt >= 0) JudgeRecording(recording, run);
 }
 
@@ -293,12 +326,20 @@ void ExpectEndedWithStatusZero(const TRun& run) {
 
 // The player ended with status 0 at the show's end, having told of the loss and of the return
 // once each; the list played on from the member due at the return (or the next, when the
-// return falls just before a boundary) to its last, for most of the time left.
+// return falls just before a boundary) to its last, for most of the time left. The end is judged
+// on the show's own clock, which stands while the process does: no sooner than the show's length
+// after its clock started, and within a few seconds of when the latest show time the player told
+// puts it (a test that read that line late only gives the player more time).
 void ExpectPlayedOnAndClosed(const TListRun& run) {
   ExpectEndedWithStatusZero(run);
   if (run.Exit != 0) return;
   EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
-  EXPECT_LT(run.EndedAt, TMusicListShow::kShowMs + 3000) << run.Output;
+  ASSERT_GE(run.ToldAt, 0) << "the return was not told\n" << run.Output;
+  const double due = run.ToldAt + TMusicListShow::kShowMs - run.ToldShowMs;
+  EXPECT_LT(run.EndedAt - due, kLateEndMs)
+      << "due at " << due << " ms by the show time " << run.ToldShowMs << " ms told at "
+      << run.ToldAt << " ms\n"
+      << run.Output;
   EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
   EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
   ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;

@@ -22,7 +22,8 @@ class TClockGap {
 
   // A reading of the running clock at `now` (ms, on the music player's system clock). judgedAt:
   // when the player's latest judged pass read its clocks (< 0: none yet); ready: the player's
-  // clock is ready (not held after a stall). True while this reading must not move the pictures.
+  // clock is ready (it runs, or is held where it stood after a stall and runs again by itself).
+  // True while this reading must not move the pictures.
   bool HOLDS(double now, double judgedAt, bool ready);
   // A reading of a running clock that runs on by itself, at `now`, the process having used `ran`
   // ms of processor time by then: true when the process stood since the last reading (of STOOD

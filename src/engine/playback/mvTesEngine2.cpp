@@ -48,8 +48,13 @@ int32_t SaturateMs(int64_t ms) {
   return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
 }
 
+// Slide times on the whole ms, as the slide loader picks its window
+// (TSlideProducer::GETVISIBLEINTERVAL): judged on finer times, a show held a fraction of a ms past
+// a cut would wait for ever for a window in which the slide that left is not first.
+double WholeMs(double ms) { return std::nearbyint(ms); }
+
 bool Covers(const TDrawContainer* c, double t) {
-  return c && c->Times.Start <= t && t <= c->Times.End;
+  return c && WholeMs(c->Times.Start) <= t && t <= WholeMs(c->Times.End);
 }
 
 }  // namespace
@@ -385,12 +390,13 @@ bool TTesEngine::READYDRAW() { return READY(); }
 // window is prepared while they stand.
 bool TTesEngine::HOLDSVISIBLESLIDES() {
   if (ContainerCount < 1) return false;
-  const double t = GETLOADERTIME();
+  const double t = WholeMs(GETLOADERTIME());
   const TDrawContainer* first = Containers[0];
-  if (!first || t < first->Times.Start + first->Times.EffectIn || t > first->Times.VisibleEnd)
+  if (!first || t < WholeMs(first->Times.Start + first->Times.EffectIn) ||
+      t > WholeMs(first->Times.VisibleEnd))
     return false;
   // Before its end the first slide shows alone; from then on the next one has begun.
-  if (t < first->Times.End) return true;
+  if (t < WholeMs(first->Times.End)) return true;
   return ContainerCount >= 2 && Covers(Containers[1], t);
 }
 

@@ -117,6 +117,7 @@ void TMusicLoader::STOP() {
 
 void TMusicLoader::DISPOSE() {
   if (GETBUSY()) STOP();
+  Released.clear();
   Player.Reset();
   Files.Reset();
   Lock.Reset();
@@ -162,7 +163,10 @@ void TMusicLoader::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefObjec
     if (container && container->Channel) CreateChannel(container->Channel.get());
     handled = true;
   } else if (eventId == kReleaseChannel) {
-    // The container goes with the message, and with it the loader's reference to the request.
+    // The container goes with the message; the loader's reference to the request is let go once
+    // the requests queued beside it are served.
+    if (container && container->Channel)
+      Released.push_back(TRef<TTesChannel>::Share(container->Channel.get()));
     handled = true;
   } else if (eventId == kChangePlayer) {
     if (auto* change = dynamic_cast<TPlayerChange*>(data)) Player = change->Player;
@@ -172,6 +176,12 @@ void TMusicLoader::DOPERFORMEVENT(TThreadEventList*, uint32_t eventId, TRefObjec
 
 void TMusicLoader::MAINLOOP() {
   GETEVENTLIST()->PROCESSEVENTS();
+  // One at a time, the queue served in between: sounds asked for again after a stall or a seek
+  // come before the ones they replace have faded out.
+  while (!Released.empty()) {
+    Released.pop_front();
+    GETEVENTLIST()->PROCESSEVENTS();
+  }
   WPTIMEUTILS::SLEEP(10);
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "base/containers/mvLists.h"
@@ -106,6 +107,9 @@ class TMusicLoader : public TTesThread {
   TRef<TSafeCriticalSection> Lock;
   // The loader's thread only, once it runs.
   TRef<TMusicPlayer> Player;
+  // Requests let go of and not yet freed, oldest first: freeing one waits for its sound to fade
+  // out, which must not hold up the sounds asked for beside it. The loader's thread only.
+  std::deque<TRef<TTesChannel>> Released;
   TThreadEventList* ReplyTo;
   TRef<TFileAccessor> Files;
 };

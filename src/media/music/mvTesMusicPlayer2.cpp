@@ -697,8 +697,10 @@ void TTesMusicPlayer::HoldAfterStall(double persist, double now, const TPaceRead
   StallRewound = RewindFreeRunning();
   StallPersist = persist;
   SETTIMEINT(LastShow, true);
+  // Ready stays as it was: the engine keeps its pictures on the held clock instead of holding it
+  // too, which would set it again and have every sound asked for a second time.
   StallHold = true;
-  Ready = false;
+  StallHeldAt = now;
 }
 
 void TTesMusicPlayer::AskAgainFrom(double time) {
@@ -898,7 +900,7 @@ void TTesMusicPlayer::PASS() {
     allReady = allReady && Items[i]->Ready;
     ++i;
   }
-  if (StallHold && allReady) {
+  if (StallHold && (allReady || now - StallHeldAt >= kStallHoldMs)) {
     // Unless the engine has held the clock meanwhile, it runs again from where it stood.
     if (Enabled) {
       LogNum(u"TTesMusicPlayer: clock runs again after the stall at ", LastShow);
@@ -906,7 +908,8 @@ void TTesMusicPlayer::PASS() {
     }
     StallHold = false;
   }
-  Ready = Running || allReady;
+  // A clock held after a stall runs again by itself: nothing for the engine to wait for.
+  Ready = Running || allReady || StallHold;
   LogSlow(u"+++++++++++++++++++ Total Free and Pack Time ", start);
 }
 

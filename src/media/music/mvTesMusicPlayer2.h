@@ -154,6 +154,9 @@ class TTesMusicPlayer : public TTesThread {
   // The audio clock parting from the monotonic clock by more than this within a second is a
   // stall (the process or the sound output stood, or the output caught up in a burst), ms.
   static constexpr double kStallMs = 300;
+  // A clock held after a stall waits for its sounds no longer than this, as the engine waits for
+  // the music at a start: a sound that does not come plays late, or not at all, ms.
+  static constexpr double kStallHoldMs = 2000;
   // After an output went away: the wait before the first look for a new one, doubled after each
   // look that finds none or lets its output go, up to the longest (each look may cost the sound
   // library a line on standard error), ms.
@@ -230,7 +233,8 @@ class TTesMusicPlayer : public TTesThread {
 
   // The caller-side mirror of the clock state.
   std::atomic<bool> Enabled{false};
-  // Every item is ready (or the clock runs); cleared by SETTIMEEX.
+  // Every item is ready, or the clock runs or runs again by itself after a stall; cleared by
+  // SETTIMEEX.
   std::atomic<bool> Ready{false};
   std::atomic<double> RequestedBarrier{2147483647.0};
   // The system clock (MONOTONICTIME) at which the latest pass read the clocks, set once that pass
@@ -352,9 +356,10 @@ class TTesMusicPlayer : public TTesThread {
   std::deque<TPaceReading> Pace;
   // The output's clock against real time since the clock last started running on it.
   TPaceJudge OutputPace{kDriftWindowMs, kPaceTolerance};
-  // Held after a stall: runs again by itself once every item is ready, unless the engine moved
-  // or held the clock meanwhile.
+  // Held after a stall: runs again by itself once every item is ready, or kStallHoldMs after
+  // the hold (monotonic ms, StallHeldAt), unless the engine moved or held the clock meanwhile.
   bool StallHold = false;
+  double StallHeldAt = 0;
   // The audio clock at the last stall; -1: none on this clock.
   double StallPersist = -1;
   // The music that follows the audio clock, put back by a stall to where it stood at the held

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "IniFixture.h"
@@ -656,6 +658,10 @@ TEST_F(EnginePasses, TheClockWaitsOnlyForTheSlidesTheShowTimeShows) {
       {1100, {one.get(), two.get()}, true},
       // A slide that has left the screen is no window to start from.
       {1500, {one.get()}, false},
+      // Held a fraction of a ms past the cut into slide 3, the show has the window the loader
+      // picks on the whole ms: the slide that leaves there, and slide 3.
+      {2000.2, {two.get(), three.get()}, true},
+      {1999.6, {two.get(), three.get()}, true},
       {0, {before.get()}, false},
       {0, {before.get(), opening.get()}, true},
       {0, {}, false},
@@ -867,16 +873,22 @@ TEST_F(EnginePasses, AfterItStoodTheEngineWaitsForTheMusicPlayersVerdictOnTheGap
     TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
     ASSERT_TRUE(PlayHalfASecond(*engine, output.get()));
     const double stood = engine->GETLOADERTIME();
+    const size_t asked = output->Channels().size();
     output->Time = output->Time + c.SoundMoves;
     gClock = gClock.load() + 4000;
     engine->PASS();
     // The reading after the gap moves no picture before the player has judged it.
     EXPECT_EQ(engine->GETLOADERTIME(), stood);
     const double furthest = FurthestWhileTheClocksStand(*engine, output.get());
-    if (!c.Held)
+    if (!c.Held) {
       EXPECT_NEAR(engine->GETLOADERTIME(), stood + 4000, 50);
-    else
+    } else {
+      // The engine keeps its pictures on the player's held clock: the show never stops, and the
+      // music is asked for once, not again when the show starts anew.
+      EXPECT_TRUE(engine->GETACTIVE());
       ExpectHeldThenRunningOnFrom(*engine, stood, furthest, output.get());
+      EXPECT_EQ(output->Channels().size(), asked + 1);
+    }
     engine->STOP();
   }
 }
@@ -952,6 +964,172 @@ TEST_F(EnginePasses, WithoutASoundOutputAMusicPlayerHeldUpAloneSetsNothingBack) 
   }
   EXPECT_NEAR(engine->GETLOADERTIME(), from + 500, 50);
   engine->STOP();
+}
+
+// ---- Whatever the process and the sound output do, in any order
+
+// The music player's outputs for the stories below: the first when it is made; at each later look
+// for one, the next once the story offers it (none before).
+std::atomic<int> gLooks{0};
+std::atomic<bool> gNextOffered{false};
+test::FakeOutputPlayer* gFirstOutput = nullptr;
+test::FakeOutputPlayer* gNextOutput = nullptr;
+TMusicPlayer* FirstThenOffered() {
+  TMusicPlayer* output = gLooks++ == 0 ? gFirstOutput : gNextOffered ? gNextOutput : nullptr;
+  if (output) output->_ADDREF();
+  return output;
+}
+
+// Puts the two outputs behind the hook for a story; made before its engine, gone after it.
+class TOfferedOutputs {
+ public:
+  TOfferedOutputs(test::FakeOutputPlayer* first, test::FakeOutputPlayer* next) {
+    gLooks = 0;
+    gNextOffered = false;
+    gFirstOutput = first;
+    gNextOutput = next;
+    wpMusic3::MUSICALLOC = &FirstThenOffered;
+  }
+  ~TOfferedOutputs() {
+    wpMusic3::MUSICALLOC = nullptr;
+    gFirstOutput = gNextOutput = nullptr;
+  }
+};
+
+enum class TSoundStep {
+  // The process stands 4 s, its last frame drawn a fraction of a ms past a cut between slides.
+  Stood,
+  // The sound output goes away (its server ended).
+  Lost,
+  // The player's look for a new output opens one, whose clock has not started.
+  Tried,
+  // The new output's clock runs: the player takes it between two passes of the engine.
+  Taken,
+  // The sound output's clock stands 400 ms while the process runs.
+  Stall,
+};
+
+std::string Told(const std::vector<TSoundStep>& story) {
+  static const char* const kNames[] = {"stood", "lost", "tried", "taken", "stall"};
+  std::string told;
+  for (TSoundStep step : story) told += (told.empty() ? "" : ", ") + std::string(kNames[int(step)]);
+  return told;
+}
+
+// A show with music plays on a sound output while the process stands (stopped, or a loaded
+// machine), the output goes away, a new one is opened and later taken, and the output's clock
+// stalls, in every order that matters; the stand comes just past a cut, where the slide loader's
+// window, picked on the whole ms, no longer starts with the slide the show stood on. Whatever
+// the order and wherever the engine's passes fall, the show plays again, its time moving with
+// the clock.
+TEST_F(EnginePasses, WhateverTheProcessAndTheSoundOutputDoTheShowGoesOn) {
+  using enum TSoundStep;
+  const std::vector<TSoundStep> stories[] = {
+      {Stood},
+      {Lost, Stood},
+      {Lost, Stood, Tried, Taken},
+      {Lost, Tried, Stood, Taken},
+      {Lost, Tried, Taken, Stood},
+      {Stood, Lost, Tried, Taken},
+      {Stall, Lost, Tried, Taken},
+      {Lost, Tried, Stall, Taken},
+      {Lost, Tried, Taken, Stall},
+      {Lost, Tried, Stood, Stall, Taken},
+      {Lost, Stood, Tried, Stood, Taken, Stood},
+  };
+  for (const std::vector<TSoundStep>& story : stories) {
+    SCOPED_TRACE(Told(story));
+    TRef<test::FakeOutputPlayer> first(new test::FakeOutputPlayer),
+        next(new test::FakeOutputPlayer);
+    first->RealTime = true;
+    next->RealTime = true;
+    TOfferedOutputs offered(first.get(), next.get());
+    test::TSpyRenderer* spy = nullptr;
+    TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
+    ASSERT_TRUE(PlayHalfASecond(*engine, first.get()));
+    TTesMusicPlayer* music = engine->GETMUSIC();
+    // The outputs whose clocks run with real time while the process runs.
+    std::vector<test::FakeOutputPlayer*> running = {first.get()};
+    const auto moveClocks = [&](double ms) {
+      gClock = gClock.load() + ms;
+      for (test::FakeOutputPlayer* output : running) output->Time = output->Time + ms;
+    };
+    const auto play = [&](double ms) {
+      moveClocks(ms);
+      engine->PASS();
+      Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // The player's thread alone: the clocks move, the process runs, the engine makes no pass.
+    const auto playerPass = [&](double ms) {
+      moveClocks(ms);
+      gRan = gRan.load() + ms;
+      const double at = gClock.load();
+      for (int i = 0; i < 2000 && music->JudgedAt.load() < at; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (TSoundStep step : story) {
+      switch (step) {
+        case Stood: {
+          // Up to a cut between slides, in passes shorter than the stretch before it.
+          double cut = 0;
+          for (int i = 0; i < 2000; ++i) {
+            play(10);
+            cut = std::ceil(engine->GETLOADERTIME() / 1000) * 1000;
+            if (engine->GETACTIVE() && cut - engine->GETLOADERTIME() <= 20) break;
+          }
+          ASSERT_LE(cut - engine->GETLOADERTIME(), 20) << "the show does not run";
+          play(cut + 0.2 - engine->GETLOADERTIME());
+          EXPECT_GT(engine->GETLOADERTIME(), cut);
+          EXPECT_LT(engine->GETLOADERTIME(), cut + 0.5);
+          // Stopped, the process mixes nothing: the outputs' clocks stand too.
+          gClock = gClock.load() + 4000;
+          engine->PASS();
+          Drain();
+          break;
+        }
+        case Lost:
+          running.front()->Lost = true;
+          running.clear();
+          for (int i = 0; i < 2000 && music->OnRealTimeClock(); ++i) play(5);
+          ASSERT_FALSE(music->OnRealTimeClock());
+          break;
+        case Tried: {
+          gNextOffered = true;
+          const int looks = gLooks.load();
+          for (int i = 0; i < 2000 && gLooks.load() == looks; ++i) play(20);
+          ASSERT_GT(gLooks.load(), looks);
+          break;
+        }
+        case Taken:
+          // Short of the time its clock must keep pace, the engine passes as usual; then only
+          // the player does until it takes the output.
+          running.push_back(next.get());
+          for (int i = 0; i < 20 && !music->OnRealTimeClock(); ++i) play(20);
+          for (int i = 0; i < 1000 && !music->OnRealTimeClock(); ++i) playerPass(20);
+          ASSERT_TRUE(music->OnRealTimeClock());
+          break;
+        case Stall: {
+          const std::vector<test::FakeOutputPlayer*> stalled = std::exchange(running, {});
+          for (int i = 0; i < 80; ++i) {
+            gRan = gRan.load() + 5;
+            play(5);
+          }
+          running = stalled;
+          break;
+        }
+      }
+    }
+    for (int i = 0; i < 4000 && !engine->GETACTIVE(); ++i) play(5);
+    ASSERT_TRUE(engine->GETACTIVE()) << "the show stands for good at " << engine->GETLOADERTIME();
+    // The first passes may still hold the pictures for the player's verdict on a gap.
+    for (int i = 0; i < 20; ++i) play(5);
+    const double from = engine->GETLOADERTIME();
+    for (int i = 0; i < 100; ++i) play(5);
+    EXPECT_TRUE(engine->GETACTIVE());
+    EXPECT_NEAR(engine->GETLOADERTIME(), from + 500, 50);
+    engine->STOP();
+  }
 }
 
 // An output whose sounds open only once the test lets them go: until then the music is not

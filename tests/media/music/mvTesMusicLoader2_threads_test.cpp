@@ -3,6 +3,7 @@
 // or from disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "CompositeFixtures.h"
 #include "FakeSpeakers.h"
+#include "MusicShows.h"
 #include "SoundFiles.h"
 #include "TempFolder.h"
 #include "WaitFor.h"
@@ -26,9 +28,17 @@ namespace {
 class MemoryShowSource : public TFileSource {
  public:
   std::map<std::u16string, test::FileBytes> Files;
+  // Set: opening a file waits until it is cleared, as on a slow disk; Opening tells that one
+  // waits.
+  std::atomic<bool> Held{false};
+  std::atomic<bool> Opening{false};
 
  protected:
   TStream* GETSTREAMINT(const std::u16string& name) override {
+    while (Held) {
+      Opening = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     auto found = Files.find(name);
     if (found == Files.end()) return nullptr;
     auto* stream = new TMemoryStream;
@@ -152,6 +162,53 @@ TEST_F(Loader, ReleasedRequestsAreFreedWhenTheLoaderDropsThem) {
   channel.Reset();
   // The request, and with it its playing channel, goes on the loader's thread.
   EXPECT_TRUE(test::WaitFor([&] { return Player->ChannelCount() == 0; }));
+}
+
+// A sound let go of is freed once its last sample has faded out, which may take a while; the
+// sounds asked for beside it (the music asked for again after a stall or a seek) are made first.
+TEST_F(Loader, ASoundLetGoOfDoesNotHoldUpTheSoundsAskedForBesideIt) {
+  static std::atomic<bool> faded{false};
+  faded = false;
+  class TFadingChannel : public test::FakeMusicChannel {
+   public:
+    using FakeMusicChannel::FakeMusicChannel;
+
+   protected:
+    void DISPOSE() override {
+      while (!faded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      FakeMusicChannel::DISPOSE();
+    }
+  };
+  const auto post = [&](uint32_t event, TTesChannel* channel) {
+    MusicLoader->GETEVENTLIST()->POST(event, new TChannelContainer(channel));
+  };
+  TRef<TTesChannel> old(new TTesChannel(Operator.get()));
+  old->Music = new TFadingChannel(Player.get(), u"old.wav", 0, 1000);
+  TRef<TTesChannel> busy(new TTesChannel(Operator.get())), fresh(new TTesChannel(Operator.get()));
+  for (TTesChannel* channel : {busy.get(), fresh.get()}) {
+    channel->ItemId = 1;
+    channel->Name = u"song.wav";
+  }
+  // While the loader opens a sound, the player lets the old one go and asks for the new one.
+  Source->Held = true;
+  post(TMusicLoader::kRequestChannel, busy.get());
+  ASSERT_TRUE(test::WaitFor([&] { return Source->Opening.load(); }));
+  post(TMusicLoader::kReleaseChannel, old.get());
+  old.Reset();
+  post(TMusicLoader::kRequestChannel, fresh.get());
+  Source->Held = false;
+  const bool answered = test::WaitFor(
+      [&] {
+        Replies->PROCESSEVENTS();
+        return Answers.size() == 2;
+      },
+      3);
+  faded = true;
+  EXPECT_TRUE(answered) << "the new sound waited for the old one to fade out";
+  EXPECT_TRUE(test::WaitFor([&] {
+    Replies->PROCESSEVENTS();
+    return Answers.size() == 2;
+  }));
 }
 
 TEST_F(Loader, DiskNamesAreOpenedFromDiskAndOthersFromTheShow) {

@@ -149,9 +149,11 @@ double RealTime() { return gRealTime; }
 
 // A stall (the process stopped, or the output catching up in a burst) shows as the audio clock
 // parting from real time by more than a third of a second: the show goes on from where it stood,
-// its music asked for again from there, and runs again by itself once that is ready. A reader
-// that was merely late finds the clock moved on with the sound. Each pass tells when it read the
-// clocks it judged, so that a reader that stood meanwhile can wait for that verdict.
+// its music asked for again from there, and runs again by itself once that is ready, the player
+// ready all along (the engine need not hold the clock too, which would have every sound asked
+// for a second time). A reader that was merely late finds the clock moved on with the sound.
+// Each pass tells when it read the clocks it judged, so that a reader that stood meanwhile can
+// wait for that verdict.
 TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
   struct Case {
     const char* Name;
@@ -196,7 +198,7 @@ TEST_F(MusicPlayer, AfterAStallTheClockGoesOnFromWhereItStood) {
       continue;
     }
     EXPECT_EQ(Now(), stood);
-    EXPECT_FALSE(Player->Ready);
+    EXPECT_TRUE(Player->Ready);
     Advance(50);
     gRealTime += 50;
     EXPECT_EQ(Now(), stood);

@@ -292,8 +292,8 @@ void TExtractorWrapper::DISPOSE() {
 TExtractorWrapper* TTesSlideHost::GETVIDEOHOST(const std::u16string& identifier) {
   std::lock_guard hold(VideoHostsLock);
   for (TExtractorWrapper* wrapper : VideoHosts) {
-    // A wrapper whose last reference went is on its way out: the caller gets a new one. (Its
-    // count cannot fall to 0 meanwhile: wrappers are asked for and let go on the loader thread.)
+    // A wrapper whose last reference went is on its way out: the caller gets a new one. Its count
+    // cannot fall to 0 meanwhile: the thread asking is the one that lets wrappers go.
     if (wrapper->Identifier == identifier && wrapper->GetRefCount() > 0) {
       sp::_ADDREF(wrapper);
       return wrapper;

@@ -7,8 +7,10 @@
 // whichever thread asks the accessor for an uncached picture; the shared generators (button
 // producers with their process-wide skin cache, the text producer, the mask generator) are used
 // under one process-wide lock, because two threads may make two different pictures at once.
-// GETVIDEOHOST is called by the slide loader; wrappers may go on any thread, and the host's list of
-// them is guarded by a lock of the unit. READEXEGUID only reads the stream it is given.
+// GETVIDEOHOST is called by the thread that builds slides (the loader), which is also the one that
+// frees them and with them the last holders of a wrapper. The host's list of wrappers is guarded by
+// a lock of the unit, since at the player's end the host and the last wrappers may go on two
+// threads. READEXEGUID only reads the stream it is given.
 #pragma once
 
 #include <cstdint>

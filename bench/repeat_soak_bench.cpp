@@ -17,7 +17,6 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/default/bench/repeat_soak_bench
 //       --benchmark_filter=EveryKind
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -45,19 +44,21 @@ namespace {
 constexpr int kSlideMs = 800;
 constexpr int kTransitionMs = 300;
 // The cut, then every built-in kind of transition.
-const char* const kTransitions[] = {"quick", "dissolve", "hourhand", "shapes", "gates",   "page",
-                                    "mosaic", "push",    "slide",    "curling", "flip",   "swap"};
+const char* const kTransitions[] = {"quick",  "dissolve", "hourhand", "shapes",  "gates", "page",
+                                    "mosaic", "push",     "slide",    "curling", "flip",  "swap"};
 constexpr int kSlides = int(std::size(kTransitions));
 constexpr int kPassMs = kSlides * kSlideMs;
 
-std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
+std::string Bytes(const std::vector<uint8_t>& data) {
+  return std::string(data.begin(), data.end());
+}
 
 // A button skin of 60 x 40 pictures with 4-pixel borders, one picture a state.
 void AddSkin(test::ContainerWriter& writer, const std::string& skin) {
   std::string ini;
-  for (const auto& [section, file] : {std::pair{"NormalState", "n.bmp"},
-                                      std::pair{"HoverState", "h.bmp"},
-                                      std::pair{"ClickState", "c.bmp"}}) {
+  for (const auto& [section, file] :
+       {std::pair{"NormalState", "n.bmp"}, std::pair{"HoverState", "h.bmp"},
+        std::pair{"ClickState", "c.bmp"}}) {
     const std::string f = file;
     ini += std::string("[") + section + "]\r\n" + "LeftTop=" + f + ",0,0,4,4\r\nTop=" + f +
            ",4,0,56,4\r\nRightTop=" + f + ",56,0,60,4\r\nLeft=" + f + ",0,4,4,36\r\nCenter=" + f +

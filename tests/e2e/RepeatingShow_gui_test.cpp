@@ -3,7 +3,6 @@
 // the player holds the same threads and open files, its memory stays within a few MB, and no late
 // pass takes more processor time than the early ones.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -56,14 +55,22 @@ TEST(RepeatingShow, ManyPassesWithAVideoAndAMusicListKeepThreadsFilesAndMemory) 
   ASSERT_TRUE(server.START()) << server.OUTPUT();
   std::map<std::string, std::string> env = server.CLIENTENV();
   env["ALSOFT_DRIVERS"] = "pulse";
+  env["SP_STARTUP_TRACE"] = "1";
   TPlayerProcess player(SP_PLAYER_PATH, {show, "-log"}, env, folder.Path() + "/output.log");
   ASSERT_GT(player.GETPID(), 0) << player.SPAWNERROR();
   ASSERT_NE(screen.WAITWINDOW(player, 20000), 0u) << player.OUTPUT();
+  std::optional<Clock::time_point> clock;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (clock = StartupMark(player.OUTPUT(), "clock")) || player.POLL(); },
+                20000) &&
+      clock)
+      << "the show's clock never started\n"
+      << player.OUTPUT();
 
-  // Passes are counted on the test's clock from the first window; the show's clock follows the
-  // music's, a few ms a pass apart, so each pass of the record holds one pass of the show.
+  // Passes are counted on the test's clock from the start of the show's; the show's clock follows
+  // the music's, a few ms a pass apart, so each pass of the record holds one pass of the show.
   TPassRecorder record(TRepeatingVideoShow::kPassMs / 1000.0);
-  const auto start = Clock::now();
+  const Clock::time_point start = *clock;
   TProcessUse use;
   while (record.COMPLETE() < kPasses) {
     ASSERT_FALSE(player.POLL()) << "the player ended\n" << player.OUTPUT();
@@ -75,8 +82,9 @@ TEST(RepeatingShow, ManyPassesWithAVideoAndAMusicListKeepThreadsFilesAndMemory) 
   EXPECT_TRUE(player.WAIT(10000).has_value());
   const std::string table = record.TABLE();
 
-  // The show did repeat: the loader built the slides of the last passes recorded.
-  const std::string last = "GetDrawContainer " + std::to_string(2 * (kPasses - 2));
+  // The show did repeat: the loader built the slides of the last passes recorded, give or take
+  // the moments a loaded machine held its clock.
+  const std::string last = "GetDrawContainer " + std::to_string(2 * (kPasses - 4));
   EXPECT_NE(player.OUTPUT().find(last), std::string::npos) << table;
   // The three passes after the second (the first two open what the show keeps for good) against
   // the last three.

@@ -84,12 +84,10 @@ struct TRepeatingVideoShow {
         .Key("opt_slidescount", "2")
         .Key("opt_synchpos1", std::to_string(kStillMs))
         .Key("opt_synchpos2", std::to_string(kPassMs));
-    b.Section("Slide1").Key("slideid", "S1").Key("bstyle", "1").Key("bcolor",
-                                                                    ColourNumber(kRed));
+    b.Section("Slide1").Key("slideid", "S1").Key("bstyle", "1").Key("bcolor", ColourNumber(kRed));
     b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
     b.Object("Root", "Container").End();
-    b.Section("Slide2").Key("slideid", "S2").Key("bstyle", "1").Key("bcolor",
-                                                                    ColourNumber(kBlue));
+    b.Section("Slide2").Key("slideid", "S2").Key("bstyle", "1").Key("bcolor", ColourNumber(kBlue));
     b.Object("TheEffect", "AnEffect").Key("ref", "quick").End();
     b.Object("Root", "Container")
         .Object("video", "Video")

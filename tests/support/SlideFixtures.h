@@ -102,11 +102,12 @@ struct TSlideStage {
 
   // Slide index (0-based) from its section "Slide" + (index + 1): the design size, the origin at
   // the view's centre, LOADNEW with the transition lengths, then the root's scale that brings the
-  // design size to the view. A missing section loads an empty slide.
+  // design size to the view. A missing section loads an empty slide. pass: the show's pass
+  // (repetition) the slide belongs to.
   TRef<TTesSlide> Produce(TIniFile* project, int32_t index, double effectIn, double effectOut,
-                          TFloatSize design = {800, 600}) {
+                          TFloatSize design = {800, 600}, int32_t pass = 0) {
     TIniSection* section = project->FINDSECTION(u"Slide" + INTTOSTR(index + 1));
-    TRef<TTesSlide> slide(TTesObject::CREATE<TTesSlide>(Host.get(), 0, nullptr));
+    TRef<TTesSlide> slide(TTesObject::CREATE<TTesSlide>(Host.get(), pass, nullptr));
     slide->SETSIZE(design);
     slide->OriginPoint = {Output.cx * 0.5f, Output.cy * 0.5f};
     slide->LOADNEW(project->FINDSECTION(u"Main"), section, project->FINDSECTION(u"Times"), false,

@@ -115,6 +115,11 @@ void TActiveMonitor::ABORT() {
   UNLOCK();
 }
 
+void TActiveMonitor::STOPACTIVITY() {
+  ABORT();
+  if (ActiveThread && !ActiveThread->IsCurrentThread()) ActiveThread->WAITTHREADEXIT();
+}
+
 void TActiveMonitor::DISPOSE() {
   TMonitor::DISPOSE();
   if (!ActiveThread) return;

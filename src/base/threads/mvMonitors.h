@@ -48,6 +48,10 @@ public:
   bool STARTACTIVITY(TActivityProc Proc, bool LockedStart);
   void LOCK() override;
   virtual void ABORT();
+  // Aborts the activity and waits until its thread has ended, so that what the activity made for
+  // its thread is gone when this returns. From the activity's own thread it only aborts. Not
+  // with the monitor held: the activity takes it on its way out.
+  void STOPACTIVITY();
   bool GETABORTED() const { return Aborted.load(); }
   uint8_t GETSTATE() const { return State.load(); }
 

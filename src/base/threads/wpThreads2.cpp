@@ -6,6 +6,7 @@
 
 #include "base/core/Hooks.h"
 #include "base/threads/SysLock.h"
+#include "base/threads/ThreadExit.h"
 
 namespace sp {
 namespace {
@@ -25,6 +26,8 @@ bool WaitDuration(std::condition_variable& cv, std::unique_lock<std::mutex>& hol
 thread_local bool tOwnObjectFreed = false;
 
 }  // namespace
+
+constinit THook<TThreadExitProc> THREADEXITPROC;
 
 uint32_t DURATIONTIMEOUT(uint32_t ms) { return ms == kInfinite ? kDurationForever : ms; }
 
@@ -164,6 +167,12 @@ void TThread::THREADSTARTER(TThread* Thread) {
     std::snprintf(line, sizeof line, "exception at thread %08X\n",
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Thread)));
     WriteStdOut(line);
+  }
+  if (THREADEXITPROC) {
+    try {
+      THREADEXITPROC();
+    } catch (...) {
+    }
   }
   // Before the end is announced, so that a waiter may change hooks as soon as it wakes.
   HOOKSTHREADENDED();

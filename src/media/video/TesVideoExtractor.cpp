@@ -116,7 +116,10 @@ void TTesVideoExtractor::UPDATEITEM(TYUVImage* sender) {
 }
 
 void TTesVideoExtractor::CLEAR() {
-  ABORT();
+  // The activity's thread ends here, not whenever its last reference goes: it keeps a decoder
+  // and a GL context of its own while it lives. A picture it was decoding comes back before it
+  // ends and goes with the rest.
+  STOPACTIVITY();
   LOCK();
   for (TVideoItem& item : Cache) LetGo(item);
   Cache.clear();

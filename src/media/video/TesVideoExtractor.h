@@ -6,7 +6,7 @@
 // Threads: the engine thread (GETITEM, RELEASEITEM, PRELOAD), the slide loader (PUSHITEM,
 // PRELOAD), the drawer (UPDATEITEM through a picture's OnUpdate) and the activity share the cache
 // under the monitor's lock; decoding runs outside it. The activity holds a reference to the
-// extractor until it ends: owners CLEAR (or ABORT) before they let go.
+// extractor until it ends: owners CLEAR before they let go, which ends and joins its thread.
 #pragma once
 
 #include <atomic>
@@ -56,7 +56,8 @@ class TTesVideoExtractor : public TActiveMonitor {
   void PRELOAD(double ms, bool wait);
   // The drawer lost the picture's content: it holds no frame and its frame is wanted again.
   void UPDATEITEM(TYUVImage* sender);
-  // Aborts the activity and lets every cached picture go.
+  // Aborts the activity, waits until its thread has ended and lets every cached picture go.
+  // Not on the activity's thread, nor with the monitor held.
   void CLEAR();
   // The frame nearest to ms: 0 before the start, the last frame (0 without frames) past the end.
   int32_t TIME2FRAMEINDEX(double ms) const;

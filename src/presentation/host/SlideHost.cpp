@@ -29,6 +29,9 @@ namespace {
 // Serialises the generators that hosts share between threads: the button producers with their
 // process-wide skin cache, the text producer and the mask generator.
 std::recursive_mutex GeneratorLock;
+// Guards every host's list of wrappers and the wrappers' link to it: a wrapper and its host may
+// go on two threads at once.
+std::mutex VideoHostsLock;
 
 constexpr std::u16string_view TEXTIDPREFIX = u"Text: ";
 constexpr std::u16string_view FILEMASKPREFIX = u"Mask: ";
@@ -113,8 +116,12 @@ void TTesSlideHost::DISPOSE() {
     FreeAndNil(TextProducer);
   }
   if (OwnsAccessor) FreeAndNil(FileAccessor);
-  for (TExtractorWrapper* wrapper : VideoHosts) Free(wrapper);
-  VideoHosts.clear();
+  {
+    // Wrappers still held by objects outlive the host: they no longer know it.
+    std::lock_guard hold(VideoHostsLock);
+    for (TExtractorWrapper* wrapper : VideoHosts) wrapper->ListedBy = nullptr;
+    VideoHosts.clear();
+  }
   TRefObject::DISPOSE();
 }
 
@@ -274,18 +281,42 @@ TSize TTesSlideHost::GETSLIDEVISIBLESIZE() { return OnGetSize ? OnGetSize() : TS
 
 constinit THook<TAllocExtractorWrapperFunc> ALLOCEXTRACTORWRAPPER;
 
+void TExtractorWrapper::DISPOSE() {
+  {
+    std::lock_guard hold(VideoHostsLock);
+    if (ListedBy) ListedBy->FORGETVIDEOHOST(this);
+  }
+  TRefObject::DISPOSE();
+}
+
 TExtractorWrapper* TTesSlideHost::GETVIDEOHOST(const std::u16string& identifier) {
+  std::lock_guard hold(VideoHostsLock);
   for (TExtractorWrapper* wrapper : VideoHosts) {
-    if (wrapper->Identifier == identifier) {
+    // A wrapper whose last reference went is on its way out: the caller gets a new one. Its count
+    // cannot fall to 0 meanwhile: the thread asking is the one that lets wrappers go.
+    if (wrapper->Identifier == identifier && wrapper->GetRefCount() > 0) {
       sp::_ADDREF(wrapper);
       return wrapper;
     }
   }
+  // Making one opens nothing: its file is given to it afterwards. Its first reference is the
+  // caller's.
   TExtractorWrapper* wrapper = ALLOCEXTRACTORWRAPPER ? ALLOCEXTRACTORWRAPPER(this, identifier)
                                                      : new TExtractorWrapper(identifier);
+  wrapper->ListedBy = this;
   VideoHosts.push_back(wrapper);
-  sp::_ADDREF(wrapper);
   return wrapper;
+}
+
+int32_t TTesSlideHost::VIDEOHOSTCOUNT() {
+  std::lock_guard hold(VideoHostsLock);
+  return static_cast<int32_t>(VideoHosts.size());
+}
+
+// Under VideoHostsLock.
+void TTesSlideHost::FORGETVIDEOHOST(TExtractorWrapper* wrapper) {
+  std::erase(VideoHosts, wrapper);
+  wrapper->ListedBy = nullptr;
 }
 
 void TTesSlideHost::ONPROGRESS(TObject* sender, bool& abort) {

@@ -7,7 +7,10 @@
 // whichever thread asks the accessor for an uncached picture; the shared generators (button
 // producers with their process-wide skin cache, the text producer, the mask generator) are used
 // under one process-wide lock, because two threads may make two different pictures at once.
-// GETVIDEOHOST is called by the slide loader only. READEXEGUID only reads the stream it is given.
+// GETVIDEOHOST is called by the thread that builds slides (the loader), which is also the one that
+// frees them and with them the last holders of a wrapper. The host's list of wrappers is guarded by
+// a lock of the unit, since at the player's end the host and the last wrappers may go on two
+// threads. READEXEGUID only reads the stream it is given.
 #pragma once
 
 #include <cstdint>
@@ -37,16 +40,27 @@ class TTextProducer;
 // gives the empty text: the show then has no GUID.
 std::u16string READEXEGUID(TStream* stream);
 
+class TTesSlideHost;
+
 // The shared video source of one identifier (the pass number, ":" and a GUID). The frame
 // extraction behind it belongs to the media layer, which makes its own kind through
-// ALLOCEXTRACTORWRAPPER; without that hook the host keeps plain ones that only name themselves.
+// ALLOCEXTRACTORWRAPPER; without that hook the host lists plain ones that only name themselves.
+// The objects that show the clip hold it; the host only lists it, so it goes (and its decoder
+// thread with it) when the last slide showing it goes, and leaves the host's list then.
 class TExtractorWrapper : public TRefObject {
  public:
   explicit TExtractorWrapper(std::u16string identifier) : Identifier(std::move(identifier)) {}
   const std::u16string Identifier;
+
+ protected:
+  void DISPOSE() override;
+
+ private:
+  friend class TTesSlideHost;
+  // The host whose list names the wrapper; nil once either has gone. Under the unit's lock.
+  TTesSlideHost* ListedBy = nullptr;
 };
 
-class TTesSlideHost;
 // Makes the wrapper of an identifier for the host. Hook: set at unit initialisation only.
 using TAllocExtractorWrapperFunc = TExtractorWrapper* (*)(TTesSlideHost* host,
                                                           const std::u16string& identifier);
@@ -77,8 +91,11 @@ class TTesSlideHost : public TRefObject {
   TImage* FGETBTNBMP(const std::u16string& name);
   TButtonProducer* GETBTNPROD(const std::u16string& skin);
   TSize GETSLIDEVISIBLESIZE();
-  // The wrapper of exactly that identifier, with one more reference for the caller.
+  // The wrapper of exactly that identifier, with one more reference for the caller: the one some
+  // object still holds, or a new one.
   TExtractorWrapper* GETVIDEOHOST(const std::u16string& identifier);
+  // How many wrappers are alive on this host: what a repeating show's test watches.
+  int32_t VIDEOHOSTCOUNT();
   // Polls the process-wide load callback; sets abort when the load should stop.
   void ONPROGRESS(TObject* sender, bool& abort);
 
@@ -119,8 +136,12 @@ class TTesSlideHost : public TRefObject {
   TButtonProducerHost* ButtonProducers = nullptr;
   TMaskGenerator* MaskGenerator = nullptr;
   TTextProducer* TextProducer = nullptr;
-  // Touched by the slide loader only.
+  // Every wrapper alive on this host, not held: a wrapper leaves it as it goes. Under the unit's
+  // lock.
   std::vector<TExtractorWrapper*> VideoHosts;
+  // Called by a wrapper as it goes.
+  friend class TExtractorWrapper;
+  void FORGETVIDEOHOST(TExtractorWrapper* wrapper);
 };
 
 }  // namespace sp

@@ -16,6 +16,7 @@
 #include "base/log/wpLog.h"
 #include "base/text/mvUTF8.h"
 #include "base/threads/QuitRequest.h"
+#include "base/threads/ThreadExit.h"
 #include "render/device/DisplayHooks.h"
 #include "render/egl/MACOPENGLEVENTS.h"
 #include "render/egl/TopRowFirstReader.h"
@@ -77,6 +78,9 @@ void FinishWarmUp() {
 // Unknown until the thread's first call here, and again after a failed one.
 thread_local EGLContext ThreadContext = EGL_NO_CONTEXT;
 thread_local bool ThreadContextKnown = false;
+// Set once the calling thread has had a context of its own made by STARTTHREAD: its end must
+// give them back (RELEASETHREADCONTEXTS).
+thread_local bool ThreadStartedContext = false;
 
 EGLBoolean MakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
   EGLBoolean made;
@@ -232,6 +236,20 @@ struct TContextBounds {
 std::mutex LISTLOCK;
 std::vector<TContextBounds> ContextList;
 
+// A thread that ends without RELEASETHREAD (a decoder's, a loader's) would leave its context and
+// its entry behind for good: its end gives them back here.
+void RELEASETHREADCONTEXTS() {
+  if (!ThreadStartedContext) return;
+  ThreadStartedContext = false;
+  std::vector<TCarbonGLContext*> contexts;
+  {
+    std::lock_guard hold(LISTLOCK);
+    for (const TContextBounds& bounds : ContextList) contexts.push_back(bounds.Context);
+  }
+  // Contexts stay until the unit ends, which no thread outlives.
+  for (TCarbonGLContext* context : contexts) context->RELEASETHREAD();
+}
+
 void RELEASECONTEXTLIST() {
   std::vector<TContextBounds> list;
   {
@@ -327,6 +345,7 @@ bool TCarbonGLContext::STARTTHREAD() {
   }
   TThreadEntry& entry = Entries[slot];
   entry.Thread = thread;
+  ThreadStartedContext = true;
   if (!entry.Context) entry.Context = ALLOCCONTEXT(ShareRoot);
   return entry.Context && MakeEntryCurrent(entry);
 }
@@ -797,6 +816,7 @@ void InitUnit() {
   RELEASEGLCONTEXT = MACRELEASEGLCONTEXT;
   oglContext::GETDISPLAYMODE = MACGETDISPLAYMODE;
   GLGETPROCADDRESS = EglGetProcAddress;
+  THREADEXITPROC = RELEASETHREADCONTEXTS;
 }
 
 void DoneUnit() {
@@ -806,6 +826,7 @@ void DoneUnit() {
   RELEASEGLCONTEXT = nullptr;
   oglContext::GETDISPLAYMODE = nullptr;
   GLGETPROCADDRESS = nullptr;
+  THREADEXITPROC = nullptr;
 }
 
 }  // namespace oglmacContext

@@ -14,7 +14,7 @@
 // per-thread table, the flags and the full-screen values are guarded by the context's Mutex. The
 // context list is guarded by the unit's list lock. A thread that started must call RELEASETHREAD
 // before it ends: EGL forbids one context being current in two threads, and thread ids are
-// reused.
+// reused. The end of a TThread does it for every context (the unit's THREADEXITPROC).
 #pragma once
 
 #include <atomic>

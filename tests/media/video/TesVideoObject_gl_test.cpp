@@ -31,6 +31,9 @@
 #include "media/video/TesVideoObject.h"
 #include "media/video/mvVideoSource.h"
 #include "presentation/show/mvTesLoader2.h"
+#include "render/egl/oglmacContext.h"
+#include "render/gl/oglWrapper.h"
+#include "render/screen/Dev3DApp2.h"
 
 namespace sp {
 namespace {
@@ -503,6 +506,40 @@ TEST_F(VideoObjectGl, PlayedOnNoFrameIsMoreThanOneBehindTheShowClock) {
   }
   // Frames are decoded once each as they fall due, not again for every draw.
   EXPECT_LE(source->DecodeCount(), extractor->TIME2FRAMEINDEX(1000) + 3);
+}
+
+// A repeating show loads its video slide anew in every pass, on one slide host: each pass's
+// decoder uploads its frames on a thread of its own, and when the slide goes, that thread has
+// ended and given back its GL context.
+TEST_F(VideoObjectGl, EveryPassOfARepeatingShowLeavesNoDecoderOrContextBehind) {
+  ASSERT_TRUE(VideoClips::Get().Made());
+  ASSERT_TRUE(Drawer->GETINITED());
+  ASSERT_NE(Load({"FileName=clip.mkv", "Duration=2000"}), nullptr);
+  Slide->UNLOAD(Drawer.get());
+  Slide.Reset();
+  T3DScreen* screen = Drawer->SCREEN();
+  auto* renderer = screen ? dynamic_cast<TOpenGLRenderer*>(screen->RENDERER()) : nullptr;
+  auto* context = renderer ? dynamic_cast<TCarbonGLContext*>(renderer->GETCONTEXT()) : nullptr;
+  ASSERT_NE(context, nullptr);
+  const int32_t activities = ACTIVITIES();
+  const int32_t contexts = context->ENTRYCOUNT();
+  for (int32_t pass = 1; pass <= 12; ++pass) {
+    SCOPED_TRACE(pass);
+    Slide = Stage->Produce(Show->Ini, 0, 0, 0, {float(kWidth), float(kHeight)}, pass);
+    Slide->PRELOAD(Drawer.get());
+    Slide->PRELOADEX(Drawer.get(), 0);
+    auto* video = Slide->Items.empty() ? nullptr : dynamic_cast<TTesVideo*>(Slide->Items[0]);
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(video->Wrapper->Identifier.starts_with(INTTOSTR(pass) + u":"));
+    ASSERT_TRUE(Preloaded(video));
+    EXPECT_TRUE(ShowsFrame(DrawAt(0, false), Reference(0)));
+    ASSERT_TRUE(Decoded(video, 5));
+    EXPECT_EQ(ACTIVITIES(), activities + 1);
+    Slide->UNLOAD(Drawer.get());
+    Slide.Reset();
+    EXPECT_EQ(ACTIVITIES(), activities);
+    EXPECT_EQ(context->ENTRYCOUNT(), contexts);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "VideoClips.h"
 #include "base/text/mvUTF8.h"
+#include "base/threads/mvMonitors.h"
 #include "media/video/FFMpegDll.h"
 #include "media/video/GifVideoSource.h"
 
@@ -394,6 +395,53 @@ TEST_F(VideoObjectTest, ClipsShareOneWrapperPerPassAcrossSlides) {
   EXPECT_DOUBLE_EQ(second->GETDURATION(), 1800);
   EXPECT_DOUBLE_EQ(second->LOCALTIME2EXTRACTORTIME(600), 200);
   EXPECT_DOUBLE_EQ(first->LOCALTIME2EXTRACTORTIME(-9000), 100);
+}
+
+// A repeating show loads the slides of every pass anew, and a user going back loads a slide
+// again: each time the slide leaves, its video's wrapper, extractor and decoding thread go with
+// it, while two slides of one pass that are loaded together share them.
+TEST_F(VideoObjectTest, SlidesLoadedAndLeftManyTimesLeaveNoDecoderBehind) {
+  const std::string tracks =
+      "[Tracks]\r\n" +
+      test::Block("VideoClip", "ClipGUID={C1}\r\nFileName=clip.gif\r\nStartSlideIdx=0\r\n", "c");
+  Doc = test::ProjectOf(kTimes + tracks +
+                        SlideSection(1, "", ObjectBlock("Video", "v", {"ClipGUID={C1}"})) +
+                        SlideSection(2, "", ObjectBlock("Video", "w", {"ClipGUID={C1}"})) +
+                        SlideSection(3, "", ObjectBlock("Video", "x", {"FileName=clip.gif"})));
+  const int32_t before = ACTIVITIES();
+  // Loads, preloads and draws slide index of the pass, as the loader and the engine do.
+  auto show = [&](int32_t index, int32_t pass) {
+    TTesSlide* slide = Produce(index, pass);
+    slide->PRELOADEX(Drawer.get(), 0);
+    Drawer->DRAWITEM(slide);
+    return slide;
+  };
+  // The loader frees a slide that left its window; the slide's own tests keep the document.
+  auto leave = [&](TTesSlide* slide) {
+    std::erase_if(Slides, [slide](const TRef<TTesSlide>& held) { return held.get() == slide; });
+  };
+  for (int32_t pass = 0; pass < 25; ++pass) {
+    SCOPED_TRACE(pass);
+    TTesSlide* first = show(0, pass);
+    TTesSlide* second = show(1, pass);
+    auto* a = dynamic_cast<TTesVideo*>(first->Items.at(0));
+    auto* b = dynamic_cast<TTesVideo*>(second->Items.at(0));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->Wrapper.get(), b->Wrapper.get());
+    EXPECT_EQ(ACTIVITIES(), before + 1);
+    leave(first);
+    // The second slide still shows the clip: its decoder stays.
+    EXPECT_EQ(ACTIVITIES(), before + 1);
+    TTesSlide* third = show(2, pass);
+    EXPECT_EQ(ACTIVITIES(), before + 2);
+    leave(second);
+    EXPECT_EQ(ACTIVITIES(), before + 1);
+    // Back to the second slide and forth again.
+    leave(show(1, pass));
+    leave(third);
+    EXPECT_EQ(ACTIVITIES(), before);
+    EXPECT_EQ(Stage.Host->VIDEOHOSTCOUNT(), 0);
+  }
 }
 
 TEST_F(VideoObjectTest, MainVideoIsFoundWithItsFrameSize) {

@@ -526,7 +526,13 @@ TEST_F(SoundOutput, AServerThatStopsAnsweringOrComesLateCostsTheShowNoTime) {
     EXPECT_LT(oneSecondIn.EndedAt, oneSecondIn.ServerBackAt) << oneSecondIn.Output;
     EXPECT_EQ(CountOf(oneSecondIn.Output, "sound output stopped answering"), 1u)
         << oneSecondIn.Output;
-    EXPECT_LE(CountOf(oneSecondIn.Output, "clock stall"), 1u) << oneSecondIn.Output;
+    // Once let go, the stopped server holds nothing: before the mend, its standing clock was
+    // taken for a stall every 0.7 s and the show crawled. A fresh stream's clock may stand at its
+    // start on a loaded machine, each time a stall of its own, so those before it are not counted.
+    const size_t letGo = oneSecondIn.Output.find("sound output stopped answering");
+    const std::string afterLetGo =
+        letGo == std::string::npos ? std::string() : oneSecondIn.Output.substr(letGo);
+    EXPECT_EQ(CountOf(afterLetGo, "clock stall"), 0u) << oneSecondIn.Output;
   }
   {
     SCOPED_TRACE("a server from 2 s into the show");

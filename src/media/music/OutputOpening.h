@@ -3,9 +3,9 @@
 // Bluetooth sink) holds OpenAL Soft's open, and its context's creation, until it answers again.
 //
 // Threads: one thread makes the opening and alone calls WAIT, ENDED and TAKE; the opening's own
-// thread calls the allocator once and touches nothing else. Lock guards Ended, Output and Failure. Nothing
-// waits for the opening's thread: once no one holds the opening, an output it makes afterwards is
-// let go on that thread.
+// thread calls the allocator once and touches nothing else. Lock guards Ended, Output and
+// Failure. Nothing waits for the opening's thread: once no one holds the opening, an output it
+// makes afterwards is let go on that thread.
 #pragma once
 
 #include <condition_variable>

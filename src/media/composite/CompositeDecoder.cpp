@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "base/log/wpLog.h"
 #include "base/text/mvByteString.h"
 #include "media/output/MusicClasses.h"
 #include "media/output/wpMusic3.h"
@@ -522,12 +523,19 @@ void TCompositeConverter::MoveItem(TChannelList* from, int32_t i, TChannelList* 
 }
 
 bool TCompositeConverter::OpenMember(TCompositeItem2* item, int64_t localBytes, double skipMs) {
-  if (!item->INITIALIZE(Player.get())) return false;
+  // A member that does not open stays silent for its whole span: told, since nothing else shows it.
+  auto notOpened = [item] {
+    LOG()->STR(u"TCompositeConverter: a member of the music list could not be opened, it stays "
+               u"silent: " +
+               item->FileName);
+    return false;
+  };
+  if (!item->INITIALIZE(Player.get())) return notOpened();
   item->Converter->SETRESAMPLEFORMAT(DEFWAVEFORMAT);
   // The mixer reads 16-bit stereo frames only.
   if (item->Converter->GetOutFormat() != DEFWAVEFORMAT) {
     item->CLOSE();
-    return false;
+    return notOpened();
   }
   item->Converter->SETPOSITION(std::max(0.0, item->BeginTime + skipMs));
   item->Volumes->SETVOLUME(localBytes);

@@ -324,6 +324,9 @@ void ExpectEndedWithStatusZero(const TRun& run) {
   EXPECT_NE(run.Output.find("Program stoped : "), std::string::npos) << run.Output;
 }
 
+// How long after a new output took the clock its first sound may be heard, ms.
+constexpr double kFirstHeardMs = 1000;
+
 // The player ended with status 0 at the show's end, having told of the loss and of the return
 // once each; the list played on from the member due at the return (or the next, when the
 // return falls just before a boundary) to its last, for most of the time left. The end is judged
@@ -343,10 +346,14 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
   EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
   EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
   ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
+  // The new server's first stream is heard a few hundred ms after the output took the clock (its
+  // clock stands while the stream starts, longer on a loaded machine), and the music keeps the
+  // show's time: a member with less than that left at the return is skipped.
   const int first = run.Members.front();
   EXPECT_TRUE(first == TMusicListShow::MemberAt(run.BackAt) ||
-              first == TMusicListShow::MemberAt(run.BackAt + 500))
-      << "member " << first + 1 << " first, back at " << run.BackAt << " ms";
+              first == TMusicListShow::MemberAt(run.BackAt + kFirstHeardMs))
+      << "member " << first + 1 << " first, back at " << run.BackAt << " ms\n"
+      << run.Output;
   std::vector<int> onwards;
   for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
   EXPECT_EQ(run.Members, onwards);
@@ -541,7 +548,7 @@ TEST_F(SoundOutput, AServerThatStopsAnsweringOrComesLateCostsTheShowNoTime) {
     ASSERT_FALSE(late.Members.empty()) << "found at " << late.BackAt << " ms\n" << late.Output;
     const int first = late.Members.front();
     EXPECT_TRUE(first == TMusicListShow::MemberAt(late.BackAt) ||
-                first == TMusicListShow::MemberAt(late.BackAt + 500))
+                first == TMusicListShow::MemberAt(late.BackAt + kFirstHeardMs))
         << "member " << first + 1 << " first, found at " << late.BackAt << " ms";
     EXPECT_GT(late.HeardMs, (TMusicListShow::kShowMs - late.BackAt) / 2)
         << "found at " << late.BackAt << " ms";

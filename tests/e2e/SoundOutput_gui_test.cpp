@@ -531,14 +531,18 @@ TEST_F(SoundOutput, AServerThatStopsAnsweringOrComesLateCostsTheShowNoTime) {
     SCOPED_TRACE("the server stopped 1 s into the show");
     ExpectEndedWithStatusZero(oneSecondIn);
     EXPECT_LT(oneSecondIn.EndedAt, oneSecondIn.ServerBackAt) << oneSecondIn.Output;
-    EXPECT_EQ(CountOf(oneSecondIn.Output, "sound output stopped answering"), 1u)
-        << oneSecondIn.Output;
+    // On a loaded machine the output may still be opening when the server stops: then it is let
+    // go as a new output whose clock does not keep pace, which is as good for the show.
+    const std::string& out = oneSecondIn.Output;
+    const size_t stopped = CountOf(out, "sound output stopped answering");
+    const size_t notTaken = CountOf(out, "new sound output was let go");
+    EXPECT_EQ(stopped + notTaken, 1u) << out;
     // Once let go, the stopped server holds nothing: before the mend, its standing clock was
     // taken for a stall every 0.7 s and the show crawled. A fresh stream's clock may stand at its
     // start on a loaded machine, each time a stall of its own, so those before it are not counted.
-    const size_t letGo = oneSecondIn.Output.find("sound output stopped answering");
-    const std::string afterLetGo =
-        letGo == std::string::npos ? std::string() : oneSecondIn.Output.substr(letGo);
+    const size_t letGo =
+        out.find(stopped ? "sound output stopped answering" : "sound output was let go");
+    const std::string afterLetGo = letGo == std::string::npos ? std::string() : out.substr(letGo);
     EXPECT_EQ(CountOf(afterLetGo, "clock stall"), 0u) << oneSecondIn.Output;
   }
   {

@@ -803,6 +803,10 @@ void TTesMusicPlayer::TryNewOutput(double now) {
       u"TTesMusicPlayer: a new sound output was let go: its clock did not keep real time's "
       u"pace within ",
       kCandidateMs, u" ms of its opening");
+  // Its clock may stand because its server stopped answering: closing it would wait for that
+  // server here, on the player's thread, which the engine waits for. It closes on a thread of its
+  // own instead.
+  Candidate->GIVEUP();
   LookLater(now);
 }
 

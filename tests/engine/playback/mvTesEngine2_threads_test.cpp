@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -969,30 +970,44 @@ TEST_F(EnginePasses, WithoutASoundOutputAMusicPlayerHeldUpAloneSetsNothingBack) 
 // ---- Whatever the process and the sound output do, in any order
 
 // The music player's outputs for the stories below: the first when it is made; at each later look
-// for one, the next once the story offers it (none before).
+// for one, once the story offers them (none before), a new output, as a real look opens one.
 std::atomic<int> gLooks{0};
 std::atomic<bool> gNextOffered{false};
 test::FakeOutputPlayer* gFirstOutput = nullptr;
-test::FakeOutputPlayer* gNextOutput = nullptr;
+std::mutex gOfferedLock;
+std::vector<TRef<test::FakeOutputPlayer>> gOffered;
 TMusicPlayer* FirstThenOffered() {
-  TMusicPlayer* output = gLooks++ == 0 ? gFirstOutput : gNextOffered ? gNextOutput : nullptr;
-  if (output) output->_ADDREF();
-  return output;
+  if (gLooks++ == 0) {
+    gFirstOutput->_ADDREF();
+    return gFirstOutput;
+  }
+  if (!gNextOffered) return nullptr;
+  TRef<test::FakeOutputPlayer> output(new test::FakeOutputPlayer);
+  output->RealTime = true;
+  std::lock_guard<std::mutex> hold(gOfferedLock);
+  gOffered.push_back(output);
+  output->_ADDREF();
+  return output.get();
+}
+std::vector<TRef<test::FakeOutputPlayer>> OfferedSoFar() {
+  std::lock_guard<std::mutex> hold(gOfferedLock);
+  return gOffered;
 }
 
-// Puts the two outputs behind the hook for a story; made before its engine, gone after it.
+// Puts the outputs behind the hook for a story; made before its engine, gone after it.
 class TOfferedOutputs {
  public:
-  TOfferedOutputs(test::FakeOutputPlayer* first, test::FakeOutputPlayer* next) {
+  explicit TOfferedOutputs(test::FakeOutputPlayer* first) {
     gLooks = 0;
     gNextOffered = false;
     gFirstOutput = first;
-    gNextOutput = next;
     wpMusic3::MUSICALLOC = &FirstThenOffered;
   }
   ~TOfferedOutputs() {
     wpMusic3::MUSICALLOC = nullptr;
-    gFirstOutput = gNextOutput = nullptr;
+    gFirstOutput = nullptr;
+    std::lock_guard<std::mutex> hold(gOfferedLock);
+    gOffered.clear();
   }
 };
 
@@ -1039,20 +1054,23 @@ TEST_F(EnginePasses, WhateverTheProcessAndTheSoundOutputDoTheShowGoesOn) {
   };
   for (const std::vector<TSoundStep>& story : stories) {
     SCOPED_TRACE(Told(story));
-    TRef<test::FakeOutputPlayer> first(new test::FakeOutputPlayer),
-        next(new test::FakeOutputPlayer);
+    TRef<test::FakeOutputPlayer> first(new test::FakeOutputPlayer);
     first->RealTime = true;
-    next->RealTime = true;
-    TOfferedOutputs offered(first.get(), next.get());
+    TOfferedOutputs offered(first.get());
     test::TSpyRenderer* spy = nullptr;
     TRef<TPassEngine> engine = OpenPassEngine(spy, 0, RepeatingMusicShow());
     ASSERT_TRUE(PlayHalfASecond(*engine, first.get()));
     TTesMusicPlayer* music = engine->GETMUSIC();
-    // The outputs whose clocks run with real time while the process runs.
+    // The outputs whose clocks run with real time while the process runs; once a new one is
+    // taken, so do those offered, then and later.
     std::vector<test::FakeOutputPlayer*> running = {first.get()};
+    bool offeredRun = false;
     const auto moveClocks = [&](double ms) {
       gClock = gClock.load() + ms;
       for (test::FakeOutputPlayer* output : running) output->Time = output->Time + ms;
+      if (offeredRun)
+        for (const TRef<test::FakeOutputPlayer>& output : OfferedSoFar())
+          output->Time = output->Time + ms;
     };
     const auto play = [&](double ms) {
       moveClocks(ms);
@@ -1104,18 +1122,20 @@ TEST_F(EnginePasses, WhateverTheProcessAndTheSoundOutputDoTheShowGoesOn) {
         case Taken:
           // Short of the time its clock must keep pace, the engine passes as usual; then only
           // the player does until it takes the output.
-          running.push_back(next.get());
+          offeredRun = true;
           for (int i = 0; i < 20 && !music->OnRealTimeClock(); ++i) play(20);
           for (int i = 0; i < 1000 && !music->OnRealTimeClock(); ++i) playerPass(20);
           ASSERT_TRUE(music->OnRealTimeClock());
           break;
         case Stall: {
           const std::vector<test::FakeOutputPlayer*> stalled = std::exchange(running, {});
+          const bool offeredStalled = std::exchange(offeredRun, false);
           for (int i = 0; i < 80; ++i) {
             gRan = gRan.load() + 5;
             play(5);
           }
           running = stalled;
+          offeredRun = offeredStalled;
           break;
         }
       }

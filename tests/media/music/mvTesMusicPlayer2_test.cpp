@@ -720,8 +720,9 @@ TEST_F(LostOutput, ANewOutputLostAtOnceDoublesTheWaitForTheNextLook) {
   EXPECT_FALSE(Player->Output);
 }
 
-// A new output whose clock never starts is let go once its time is up, and the look after it
-// waits twice as long; a working output offered then takes the clock.
+// A new output whose clock never starts is let go once its time is up, given up so that its
+// closing, which a server that stopped answering would hold, waits on no thread of the player's;
+// the look after it waits twice as long; a working output offered then takes the clock.
 TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver) {
   PlayThenLoseTheOutput();
   const double lost = gRealTime;
@@ -736,6 +737,8 @@ TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver
   const double second = 1000 + TTesMusicPlayer::kCandidateMs + 2000;
   EXPECT_EQ(LooksAfter(lost), (std::vector<double>{1000, second}));
   EXPECT_EQ(LinesWith(log, u"new sound output was let go"), 1u);
+  EXPECT_TRUE(stuck->GivenUp);
+  EXPECT_FALSE(working->GivenUp);
   EXPECT_EQ(Player->Output.get(), working.get());
   EXPECT_TRUE(Player->OnRealTimeClock());
 }

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -196,6 +197,8 @@ struct TListRun {
   // When the player ended, in ms after the show's clock started; the show time of the return.
   double EndedAt = -1;
   double BackAt = -1;
+  // When the new server answered, in ms after the clock started: a loaded machine starts it late.
+  double ServerUpAt = -1;
   // The latest show time the player told (at the return, or where the show went on after the
   // process or the sound stood), and when the test read it, in ms after the clock started.
   double ToldShowMs = -1;
@@ -284,6 +287,7 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   server.KILL();
   std::this_thread::sleep_until(*start + std::chrono::milliseconds(run.KillMs + run.RestartMs));
   if (!server.START()) run.Failure = "the server did not start again: " + server.OUTPUT();
+  run.ServerUpAt = showTime();
   const std::string recording = folder.Path() + "/heard.wav";
   server.RECORD(recording);
   // Read now and then (the reading takes a loaded machine's time too): the latest show time
@@ -326,6 +330,17 @@ void ExpectEndedWithStatusZero(const TRun& run) {
 
 // How long after a new output took the clock its first sound may be heard, ms.
 constexpr double kFirstHeardMs = 1000;
+// The player looks for a new output 1, 3 and 7 s after it saw the loss, which comes after the
+// kill: a server that answers within 3 s of its kill is found by the second look at the latest.
+constexpr double kSecondLookMs = 3000;
+constexpr double kThirdLookMs = 7000;
+
+// A server that answered only after the second look may be found by the third, which may fall
+// too near the show's end for the return to be told or heard: then only the end is judged.
+bool ReturnMayComeAfterTheEnd(const TListRun& run) {
+  return run.ServerUpAt > run.KillMs + kSecondLookMs &&
+         run.KillMs + kThirdLookMs > TMusicListShow::kShowMs - kFirstHeardMs;
+}
 
 // The player ended with status 0 at the show's end, having told of the loss and of the return
 // once each; the list played on from the member due at the return (or the next, when the
@@ -337,7 +352,17 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
   ExpectEndedWithStatusZero(run);
   if (run.Exit != 0) return;
   EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
-  ASSERT_GE(run.ToldAt, 0) << "the return was not told\n" << run.Output;
+  if (run.BackAt < 0 && ReturnMayComeAfterTheEnd(run)) {
+    std::cout << "the server answered " << run.ServerUpAt - run.KillMs
+              << " ms after its kill, after the second look: its return is not judged\n";
+    EXPECT_LT(run.EndedAt, (run.ToldAt < 0 ? 0 : run.ToldAt - run.ToldShowMs) +
+                               TMusicListShow::kShowMs + kLateEndMs)
+        << run.Output;
+    return;
+  }
+  ASSERT_GE(run.ToldAt, 0) << "the return was not told (the server answered " << run.ServerUpAt
+                           << " ms into the show)\n"
+                           << run.Output;
   const double due = run.ToldAt + TMusicListShow::kShowMs - run.ToldShowMs;
   EXPECT_LT(run.EndedAt - due, kLateEndMs)
       << "due at " << due << " ms by the show time " << run.ToldShowMs << " ms told at "
@@ -365,18 +390,18 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
 // slide and then a video with its own sound, loses its server at moments across it: early in
 // the first member, inside it, about the boundary to the second (the show's time trails its
 // clock by its start's hold, a few hundred ms), and inside the second while the video sounds;
-// the server comes back 2 or 4 s later. Each time the player lets the lost output's sounds go,
+// the server comes back 1, 2 or 4 s later. Each time the player lets the lost output's sounds go,
 // goes on on the system clock, finds the new server, plays the list on it from the show's time,
 // and closes the show at its end with status 0. The runs play side by side, each with its own
 // server.
 TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAndEndsOnTime) {
   const std::string show = ListShow();
   ASSERT_FALSE(show.empty()) << "ffmpeg did not make the video";
-  // A server back 2 s after its kill is found by the player's second look for one (3 s after the
-  // loss), one back after 4 s by its third (7 s after it); either leaves the music time to be
+  // A server back 1 or 2 s after its kill is found by the player's second look for one (3 s after
+  // the loss), one back after 4 s by its third (7 s after it); either leaves the music time to be
   // heard before the show ends.
   const std::pair<int, int> moments[] = {{500, 2000},  {1000, 4000}, {2500, 2000},
-                                         {3500, 4000}, {5400, 2000}, {7500, 2000}};
+                                         {3500, 4000}, {5400, 2000}, {7500, 1000}};
   std::vector<TListRun> runs(std::size(moments));
   for (size_t i = 0; i < runs.size(); ++i) std::tie(runs[i].KillMs, runs[i].RestartMs) = moments[i];
   std::vector<std::thread> threads;

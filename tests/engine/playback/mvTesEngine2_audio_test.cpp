@@ -26,6 +26,7 @@
 namespace sp {
 namespace {
 
+using test::kUnderAddressSanitizer;
 using test::kUnderThreadSanitizer;
 
 struct TPass {
@@ -99,8 +100,9 @@ TEST(EngineClock, TheShowTimeFollowsTheMusicClockWithoutDrift) {
               passes.size(), passes.back().Music, median, p99, worst, early, late);
   // A pass delayed by a busy machine meets a clock that jumped; the smoothing closes such a
   // gap within a few passes, so only the rare pass is far off. Under ThreadSanitizer every pass
-  // runs several times slower: there the run checks the threads, and the limits are wider.
-  const double slack = kUnderThreadSanitizer ? 4.0 : 1.0;
+  // runs several times slower: there the run checks the threads, and the limits are wider; under
+  // AddressSanitizer, where CI runs this test, about twice as slow, on a machine that is loaded.
+  const double slack = kUnderThreadSanitizer ? 4.0 : kUnderAddressSanitizer ? 2.0 : 1.0;
   EXPECT_LT(median, 12.0 * slack);
   EXPECT_LT(p99, 60.0 * slack);
   EXPECT_LT(std::fabs(late - early), 5.0 * slack);

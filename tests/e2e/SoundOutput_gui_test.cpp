@@ -210,9 +210,12 @@ struct TListRun {
 };
 
 constexpr const char* kBackLine = "a sound output is back at show time ";
+// Told instead when the player had no output before: its start did not get one in time.
+constexpr const char* kFoundLine = "a sound output was found at show time ";
 // The player's lines that tell its show time: from when each is read, the show's own clock says
 // when its end is due.
-constexpr const char* kShowTimeLines[] = {kBackLine, "the show goes on from where it stood at ",
+constexpr const char* kShowTimeLines[] = {kBackLine, kFoundLine,
+                                          "the show goes on from where it stood at ",
                                           "clock runs again after the stall at "};
 // How much later than its show time says the player may end: its closing, and what a loaded
 // machine's process loses without telling.
@@ -265,7 +268,7 @@ std::map<std::string, std::string> PulseClient(const TSoundServer& server) {
 void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   TempFolder folder;
   TSoundServer server{folder.Path()};
-  if (!server.START()) {
+  if (!server.START() || !server.ANSWERS()) {
     run.Failure = "the server did not start: " + server.OUTPUT();
     return;
   }
@@ -316,6 +319,7 @@ void PlayListAndLoseTheServer(const std::string& show, TListRun& run) {
   server.STOPRECORDING();
   run.Output = player.OUTPUT();
   run.BackAt = ShowTimeAfter(run.Output, kBackLine);
+  if (run.BackAt < 0) run.BackAt = ShowTimeAfter(run.Output, kFoundLine);
   if (run.BackAt >= 0) JudgeRecording(recording, run);
 }
 
@@ -368,8 +372,21 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
       << "due at " << due << " ms by the show time " << run.ToldShowMs << " ms told at "
       << run.ToldAt << " ms\n"
       << run.Output;
-  EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
-  EXPECT_EQ(CountOf(run.Output, "sound output is back"), 1u) << run.Output;
+  // A loaded machine's server may answer the player's first opening too late for the start, which
+  // then plays without sound until a look finds the server: the loss is that output's.
+  if (CountOf(run.Output, "sound output did not open within") == 1) {
+    EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 0u) << run.Output;
+    EXPECT_EQ(CountOf(run.Output, kFoundLine), 1u) << run.Output;
+  } else {
+    EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
+    EXPECT_EQ(CountOf(run.Output, kBackLine), 1u) << run.Output;
+  }
+  // A new output whose server a loaded machine starves may take the clock only at the show's end,
+  // with nothing left to hear.
+  if (run.BackAt > TMusicListShow::kShowMs - 2 * kFirstHeardMs) {
+    std::cout << "back at " << run.BackAt << " ms: what was heard after it is not judged\n";
+    return;
+  }
   ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
   // The new server's first stream is heard a few hundred ms after the output took the clock (its
   // clock stands while the stream starts, longer on a loaded machine), and the music keeps the

@@ -605,7 +605,7 @@ void TTesMusicPlayer::TakeTime(const TTimeData& data) {
   LogNum(u"Set Time ", data.Time);
   // The engine holds its pictures where they stood after a stall; that may be a little from the
   // time the sound was held at (the sound's latency, frames drawn before the stall was seen).
-  if (data.Time >= 0) ShiftStallRewound(data.Time - LastShow);
+  if (data.Time >= 0) ShiftRewound(StallRewound, data.Time - LastShow);
   StallRewound.clear();
   StallHold = false;
   // A pass that ended after the caller cleared Ready may have set it again: once SETTIMEEX
@@ -736,10 +736,15 @@ void TTesMusicPlayer::LoseOutput(double now, bool stood) {
   // thread.
   if (stood) Output->GIVEUP();
   const double stoodFor = now - Stand.Since;
-  // The music that follows the audio clock keeps its place, read on that clock.
-  RewindFreeRunning();
+  // The music that follows the audio clock keeps its place, read on that clock, and moves as far
+  // as the show time does when the clock changes hands: the heard time carried over may lie apart
+  // from the mixer's reading (a mixer that stood has a heard clock that ran on), and the music
+  // would keep that gap to the pictures for the rest of the show.
+  const double before = GETCURTIME();
+  const std::vector<int32_t> rewound = RewindFreeRunning();
   SwitchClock({});
   const double time = GETCURTIME();
+  ShiftRewound(rewound, time - before);
   if (stood) {
     const double readings[] = {std::round(stoodFor), std::round(time)};
     LOG()->NUMS(
@@ -817,10 +822,13 @@ bool TTesMusicPlayer::CandidateKeepsPace(double now) {
 }
 
 void TTesMusicPlayer::AdoptOutput() {
-  RewindFreeRunning();
+  // As at a loss: the music keeps its place against the show time across the change of clocks.
+  const double before = GETCURTIME();
+  const std::vector<int32_t> rewound = RewindFreeRunning();
   SwitchClock(std::move(Candidate));
   Lost = false;
   const double time = GETCURTIME();
+  ShiftRewound(rewound, time - before);
   LOG()->NUM(HadOutput ? u"TTesMusicPlayer: a sound output is back at show time "
                        : u"TTesMusicPlayer: a sound output was found at show time ",
              std::round(time), u" ms; the music plays from there");
@@ -847,12 +855,12 @@ bool TTesMusicPlayer::OutputStands(double now) {
   return now - Stand.Since > (clock > 0 ? kOutputStandsMs : kFirstMoveMs);
 }
 
-void TTesMusicPlayer::ShiftStallRewound(double by) {
-  if (by == 0 || StallRewound.empty()) return;
+void TTesMusicPlayer::ShiftRewound(const std::vector<int32_t>& rewound, double by) {
+  if (by == 0 || rewound.empty()) return;
   for (TPlayItem* item : Items)
     if (auto* sequence = dynamic_cast<TPlaySequence*>(item);
         sequence && !sequence->Started && !sequence->Stopped &&
-        std::ranges::find(StallRewound, sequence->Id) != StallRewound.end())
+        std::ranges::find(rewound, sequence->Id) != rewound.end())
       sequence->REWIND(std::max(0.0, sequence->StartOffset + by));
 }
 

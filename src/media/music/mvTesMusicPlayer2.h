@@ -321,9 +321,9 @@ class TTesMusicPlayer : public TTesThread {
   // Music that follows the audio clock is asked for again from where it stood at the last
   // pass's reading of that clock; gives the ids of the sequences put back.
   std::vector<int32_t> RewindFreeRunning();
-  // Moves the music that a stall put back by as much as the held show time moved, so that it
-  // keeps its place against the pictures.
-  void ShiftStallRewound(double by);
+  // Moves the music put back by RewindFreeRunning (the ids it gave) by as much as the show time
+  // moved meanwhile, so that it keeps its place against the pictures.
+  void ShiftRewound(const std::vector<int32_t>& rewound, double by);
   void FreeItems();
   // Called each pass while the clock runs, with the audio clock and the monotonic clock read
   // together: true when the audio clock has not kept pace with real time since the reading

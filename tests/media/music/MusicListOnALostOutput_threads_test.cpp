@@ -6,7 +6,14 @@
 // after it has gone, and the music comes back on the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -149,6 +156,95 @@ INSTANTIATE_TEST_SUITE_P(
                     LossMoment{"WhileTheVideoSounds", kSecondSlide + 500},
                     LossMoment{"WhileANewOutputIsTried", 700, true}),
     [](const testing::TestParamInfo<LossMoment>& info) { return std::string(info.param.Name); });
+
+// The list of the table's show, each member a tone of its own pitch, following the audio clock
+// (no slide times hold it): what the next output plays first tells where the list went on from.
+class AFreeRunningMusicList : public MusicListOnALostOutput {
+ protected:
+  static constexpr double kPitches[] = {440, 587, 784};
+
+  void SetUp() override {
+    MusicListOnALostOutput::SetUp();
+    if (HasFatalFailure()) return;
+    auto tone = [](double pitch) { return test::Sine(44100 * kMemberMs / 1000, 2, 44100, pitch); };
+    const std::string mp3 = Write("p1.mp3", test::SoundKind::Mp3, tone(kPitches[0]));
+    const std::string ogg = Write("p2.ogg", test::SoundKind::Ogg, tone(kPitches[1]));
+    const std::string wav = Write("p3.wav", test::SoundKind::Wav16, tone(kPitches[2]));
+    test::MusicShow show{{9000}};
+    show.ShowObjects = {test::Music({test::Item("LoadFromDisk:" + mp3, kMemberMs),
+                                     test::Item("LoadFromDisk:" + ogg, kMemberMs),
+                                     test::Item("LoadFromDisk:" + wav, kMemberMs)})};
+    Source = test::MakeSource(test::MusicShowText(show));
+  }
+
+  // The member whose pitch sounds loudest in the first 20 ms stretch of the speakers that holds
+  // one of them; -1: none was heard.
+  static int FirstMemberHeard(FakeSpeakers& speakers) {
+    constexpr size_t kFrames = 882;
+    for (size_t n = 0; n < speakers.SourceCount(); ++n) {
+      const std::vector<uint8_t> played = speakers.Played(n);
+      for (size_t from = 0; (from + kFrames) * 4 <= played.size(); from += kFrames) {
+        double loudest = 1000;
+        int member = -1;
+        for (int m = 0; m < 3; ++m) {
+          const double level = Level(played, from, kFrames, kPitches[m]);
+          if (level > loudest) loudest = level, member = m;
+        }
+        if (member >= 0) return member;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  // The amplitude of a pitch in the left channel of 16-bit stereo frames, by Goertzel's filter.
+  static double Level(const std::vector<uint8_t>& bytes, size_t from, size_t count, double pitch) {
+    const double coeff = 2 * std::cos(2 * std::numbers::pi * pitch / 44100);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      int16_t sample;
+      std::memcpy(&sample, bytes.data() + i * 4, 2);
+      const double s0 = sample + coeff * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0)) / double(count);
+  }
+};
+
+// The output's mixer stands for a while before its server goes: its heard clock, which the show
+// time goes on from, ran on past the mixer's reading. The next output takes the clock just after
+// the first member's end: the list goes on from the show time then, and the first member, whose
+// time is over, is never heard on it.
+TEST_F(AFreeRunningMusicList, GoesOnFromTheShowTimeOnTheNextOutputAfterAMixerThatStood) {
+  Offer(First);
+  Player.Reset(new TTesMusicPlayer(Source.get(), false));
+  ASSERT_TRUE(Taken());
+  ASSERT_TRUE(Player->START());
+  Player->SETTIMEEX(0, -1);
+  ASSERT_TRUE(WaitFor([&] { return Player->Ready.load(); }));
+  Player->SETENABLED(true);
+  WaitForShowTime(300);
+  // Shorter than a stall, longer than the heard clock runs on by itself.
+  First.Paused = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  First.Disconnect();
+  ASSERT_TRUE(WaitFor([&] { return !Player->OnRealTimeClock(); }));
+  // Its clock runs only from a moment that has it take over some 50 ms after the first member's
+  // end, once it kept pace for kSettleMs.
+  Next.Paused = true;
+  Offer(Next);
+  ASSERT_TRUE(WaitFor(Taken));
+  WaitForShowTime(kMemberMs + 50 - TTesMusicPlayer::kSettleMs);
+  Next.Paused = false;
+  ASSERT_TRUE(WaitFor([&] { return Player->OnRealTimeClock(); }));
+  const double backAt = Player->GETCURTIME();
+  WaitForShowTime(backAt + 500);
+  const int first = FirstMemberHeard(Next);
+  ASSERT_GE(first, 0) << "nothing heard, back at " << backAt << " ms";
+  EXPECT_GE(first, int(backAt) / kMemberMs) << "member " << first + 1 << " first, back at "
+                                             << backAt << " ms";
+}
 
 }  // namespace
 }  // namespace sp

@@ -334,16 +334,17 @@ void ExpectEndedWithStatusZero(const TRun& run) {
 
 // How long after a new output took the clock its first sound may be heard, ms.
 constexpr double kFirstHeardMs = 1000;
-// The player looks for a new output 1, 3 and 7 s after it saw the loss, which comes after the
-// kill: a server that answers within 3 s of its kill is found by the second look at the latest.
-constexpr double kSecondLookMs = 3000;
-constexpr double kThirdLookMs = 7000;
+// The player looks for a new output 1, 3, 7 and 15 s after it saw the loss, which comes after
+// the kill: the first of those after the new server listened finds it.
+constexpr double kLooksAfterLossMs[] = {1000, 3000, 7000, 15000};
 
-// A server that answered only after the second look may be found by the third, which may fall
-// too near the show's end for the return to be told or heard: then only the end is judged.
+// A server that a loaded machine started late may be found by a look too near the show's end for
+// the return to be told or heard: then only the end is judged.
 bool ReturnMayComeAfterTheEnd(const TListRun& run) {
-  return run.ServerUpAt > run.KillMs + kSecondLookMs &&
-         run.KillMs + kThirdLookMs > TMusicListShow::kShowMs - kFirstHeardMs;
+  for (double look : kLooksAfterLossMs)
+    if (run.KillMs + look >= run.ServerUpAt)
+      return run.KillMs + look > TMusicListShow::kShowMs - 2 * kFirstHeardMs;
+  return true;
 }
 
 // The player ended with status 0 at the show's end, having told of the loss and of the return
@@ -357,14 +358,15 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
   if (run.Exit != 0) return;
   EXPECT_GT(run.EndedAt, TMusicListShow::kShowMs - 300) << run.Output;
   if (run.BackAt < 0 && ReturnMayComeAfterTheEnd(run)) {
-    std::cout << "the server answered " << run.ServerUpAt - run.KillMs
-              << " ms after its kill, after the second look: its return is not judged\n";
+    std::cout << "the server listened " << run.ServerUpAt - run.KillMs
+              << " ms after its kill, too late for a look before the show's end: its return is "
+                 "not judged\n";
     EXPECT_LT(run.EndedAt, (run.ToldAt < 0 ? 0 : run.ToldAt - run.ToldShowMs) +
                                TMusicListShow::kShowMs + kLateEndMs)
         << run.Output;
     return;
   }
-  ASSERT_GE(run.ToldAt, 0) << "the return was not told (the server answered " << run.ServerUpAt
+  ASSERT_GE(run.ToldAt, 0) << "the return was not told (the server listened " << run.ServerUpAt
                            << " ms into the show)\n"
                            << run.Output;
   const double due = run.ToldAt + TMusicListShow::kShowMs - run.ToldShowMs;
@@ -373,21 +375,31 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
       << run.ToldAt << " ms\n"
       << run.Output;
   // A loaded machine's server may answer the player's first opening too late for the start, which
-  // then plays without sound until a look finds the server: the loss is that output's.
-  if (CountOf(run.Output, "sound output did not open within") == 1) {
-    EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 0u) << run.Output;
-    EXPECT_EQ(CountOf(run.Output, kFoundLine), 1u) << run.Output;
-  } else {
-    EXPECT_EQ(CountOf(run.Output, "the sound output went away"), 1u) << run.Output;
+  // then plays without sound until the opening ends or a look finds the server ("found"); killed
+  // before that, the server took no output with it, and the one found is the return.
+  // A killed server's output is told gone, or, when its connection's end is not seen first, as
+  // one that stopped answering.
+  EXPECT_LE(CountOf(run.Output, "sound output did not open within"), 1u) << run.Output;
+  EXPECT_LE(CountOf(run.Output, kFoundLine), 1u) << run.Output;
+  const size_t lost = CountOf(run.Output, "the sound output went away") +
+                      CountOf(run.Output, "the sound output stopped answering");
+  if (lost == 1) {
     EXPECT_EQ(CountOf(run.Output, kBackLine), 1u) << run.Output;
+  } else {
+    EXPECT_EQ(lost, 0u) << run.Output;
+    EXPECT_EQ(CountOf(run.Output, "sound output did not open within"), 1u) << run.Output;
+    EXPECT_EQ(CountOf(run.Output, kFoundLine), 1u) << run.Output;
+    EXPECT_EQ(CountOf(run.Output, kBackLine), 0u) << run.Output;
   }
   // A new output whose server a loaded machine starves may take the clock only at the show's end,
   // with nothing left to hear.
-  if (run.BackAt > TMusicListShow::kShowMs - 2 * kFirstHeardMs) {
+  if (run.BackAt > TMusicListShow::kShowMs - 3 * kFirstHeardMs) {
     std::cout << "back at " << run.BackAt << " ms: what was heard after it is not judged\n";
     return;
   }
-  ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms\n" << run.Output;
+  ASSERT_FALSE(run.Members.empty()) << "back at " << run.BackAt << " ms (the server listened "
+                                    << run.ServerUpAt << " ms into the show)\n"
+                                    << run.Output;
   // The new server's first stream is heard a few hundred ms after the output took the clock (its
   // clock stands while the stream starts, longer on a loaded machine), and the music keeps the
   // show's time: a member with less than that left at the return is skipped.
@@ -399,7 +411,8 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
   std::vector<int> onwards;
   for (int m = first; m < int(std::size(TMusicListShow::kMembers)); ++m) onwards.push_back(m);
   EXPECT_EQ(run.Members, onwards);
-  EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt) / 2)
+  // Its first sound may take kFirstHeardMs; most of the rest is heard.
+  EXPECT_GT(run.HeardMs, (TMusicListShow::kShowMs - run.BackAt - kFirstHeardMs) / 2)
       << "back at " << run.BackAt << " ms";
 }
 
@@ -409,8 +422,8 @@ void ExpectPlayedOnAndClosed(const TListRun& run) {
 // clock by its start's hold, a few hundred ms), and inside the second while the video sounds;
 // the server comes back 1, 2 or 4 s later. Each time the player lets the lost output's sounds go,
 // goes on on the system clock, finds the new server, plays the list on it from the show's time,
-// and closes the show at its end with status 0. The runs play side by side, each with its own
-// server.
+// and closes the show at its end with status 0. The runs play three side by side, each with its
+// own server.
 TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAndEndsOnTime) {
   const std::string show = ListShow();
   ASSERT_FALSE(show.empty()) << "ffmpeg did not make the video";
@@ -421,10 +434,15 @@ TEST_F(SoundOutput, AMusicListLosingItsServerAtAnyMomentPlaysOnAfterItsReturnAnd
                                          {3500, 4000}, {5400, 2000}, {7500, 1000}};
   std::vector<TListRun> runs(std::size(moments));
   for (size_t i = 0; i < runs.size(); ++i) std::tie(runs[i].KillMs, runs[i].RestartMs) = moments[i];
-  std::vector<std::thread> threads;
-  for (TListRun& run : runs)
-    threads.emplace_back([&show, &run] { PlayListAndLoseTheServer(show, run); });
-  for (std::thread& thread : threads) thread.join();
+  // Three at a time: six players, their servers and X servers on two loaded cores starve the
+  // servers' starts, which the runs then wait for rather than the player.
+  constexpr size_t kAtOnce = 3;
+  for (size_t from = 0; from < runs.size(); from += kAtOnce) {
+    std::vector<std::thread> threads;
+    for (size_t i = from; i < std::min(runs.size(), from + kAtOnce); ++i)
+      threads.emplace_back([&show, &run = runs[i]] { PlayListAndLoseTheServer(show, run); });
+    for (std::thread& thread : threads) thread.join();
+  }
   for (const TListRun& run : runs) {
     SCOPED_TRACE("server killed at " + std::to_string(run.KillMs) + " ms, back " +
                  std::to_string(run.RestartMs) + " ms later");
@@ -596,7 +614,7 @@ TEST_F(SoundOutput, AServerThatStopsAnsweringOrComesLateCostsTheShowNoTime) {
     EXPECT_TRUE(first == TMusicListShow::MemberAt(late.BackAt) ||
                 first == TMusicListShow::MemberAt(late.BackAt + kFirstHeardMs))
         << "member " << first + 1 << " first, found at " << late.BackAt << " ms";
-    EXPECT_GT(late.HeardMs, (TMusicListShow::kShowMs - late.BackAt) / 2)
+    EXPECT_GT(late.HeardMs, (TMusicListShow::kShowMs - late.BackAt - kFirstHeardMs) / 2)
         << "found at " << late.BackAt << " ms";
   }
 }

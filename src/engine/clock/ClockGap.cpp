@@ -13,7 +13,9 @@ bool TClockGap::HOLDS(double now, double judgedAt, bool ready) {
 }
 
 bool TClockGap::STOOD(double now, double ran) {
-  const bool stood = LastReadAt >= 0 && (now - LastReadAt) - (ran - LastRan) > GapMs;
+  const double stoodMs = (now - LastReadAt) - (ran - LastRan);
+  const bool stood = LastReadAt >= 0 && stoodMs > GapMs;
+  if (stood) StoodMs = stoodMs;
   LastReadAt = now;
   LastRan = ran;
   return stood;

@@ -30,6 +30,8 @@ class TClockGap {
   // or IDLE), more real time than a stall having passed in which it did not run. The clock read
   // now ran on over the stop. Time the process ran is no stall: a frame that took long to draw.
   bool STOOD(double now, double ran);
+  // How long the process stood in the gap the last STOOD found, ms.
+  double STOODMS() const { return StoodMs; }
   // A pass that reads no running clock (the show is held): nothing it could read ran ahead.
   void IDLE(double now, double ran);
 
@@ -40,6 +42,7 @@ class TClockGap {
   // < 0: none.
   double LastReadAt = -1;
   double LastRan = 0;
+  double StoodMs = 0;
   double GapAt = -1;
 };
 

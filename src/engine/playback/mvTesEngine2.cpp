@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "base/core/AssertHook.h"
 #include "base/core/wpCommandLine.h"
@@ -341,6 +342,7 @@ bool TTesEngine::StoodSinceLastPass() {
   // it runs again: nothing that was drawn goes back, and nothing leaps.
   LOG()->NUM(u"TTesEngine: the process stood; the show goes on from where it stood at ",
              GETLOADERTIME(), u"");
+  StoodMs += ClockGap.STOODMS();
   SETACTIVE(false);
   return true;
 }
@@ -404,8 +406,9 @@ bool TTesEngine::ISMUSICREADY() {
   if (!Music) return false;
   if (!Active) {
     const double t = GETLOADERTIME();
-    if (Music->GETCURTIME() != t || Music->RequestedBarrier.load() != RepStop.Time)
-      Music->SETTIMEEX(t, RepStop.Time);
+    if (Music->GETCURTIME() != t || Music->RequestedBarrier.load() != RepStop.Time ||
+        StoodMs > 0)
+      Music->SETTIMEEX(t, RepStop.Time, std::exchange(StoodMs, 0.0));
   }
   if (Music->Ready.load()) {
     MusicWaitStart.reset();

@@ -280,6 +280,9 @@ class TTesEngine : public TCustomTesEngine {
   static constexpr uint32_t kMusicWaitMs = 2000;
   std::optional<double> MusicWaitStart;
   bool MusicWaitLogged = false;
+  // How long the process stood before the show was held where it stood, for the music player to
+  // hear with the time set there; 0 once told.
+  double StoodMs = 0;
   // The player being made while the engine goes on; the clock waits for it. An open without a
   // player makes one on a thread of its own (opening the audio output and the music takes long)
   // while the loader prepares the first slides.

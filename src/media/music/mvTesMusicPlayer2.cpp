@@ -394,13 +394,14 @@ void TTesMusicPlayer::SETENABLED(bool on) {
   GETEVENTLIST()->POST(on ? kEnableEvent : kDisableEvent, nullptr);
 }
 
-void TTesMusicPlayer::SETTIMEEX(double time, double barrier) {
+void TTesMusicPlayer::SETTIMEEX(double time, double barrier, double stoodMs) {
   if (time >= 0) Enabled = false;
   Ready = false;
   if (barrier >= 0) RequestedBarrier = barrier;
   TRef<TTimeData> data(new TTimeData);
   data->Time = time;
   data->Barrier = barrier;
+  data->StoodMs = stoodMs;
   if (!GETSTARTED()) {
     // No thread to wait for: the caller is the only one touching the player.
     TakeTime(*data);
@@ -607,6 +608,12 @@ void TTesMusicPlayer::TakeTime(const TTimeData& data) {
   // time the sound was held at (the sound's latency, frames drawn before the stall was seen).
   if (data.Time >= 0) ShiftRewound(StallRewound, data.Time - LastShow);
   StallRewound.clear();
+  // Music that follows the system's clock (no sound output) ran on through the stop, which the
+  // show did not: it goes back as far, read from where it is now.
+  if (data.StoodMs > 0) {
+    LastPersist = GETPERSISTTIME();
+    ShiftRewound(RewindFreeRunning(), -data.StoodMs);
+  }
   StallHold = false;
   // A pass that ended after the caller cleared Ready may have set it again: once SETTIMEEX
   // returns, Ready must speak of the new time.

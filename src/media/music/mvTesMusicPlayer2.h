@@ -55,6 +55,8 @@ class TTimeData : public TRefObject {
  public:
   double Time = -1;
   double Barrier = -1;
+  // How long the process stood before this time was set, ms (0: it did not).
+  double StoodMs = 0;
 };
 
 // Something the player keeps in step with the clock. Created with its owner, to whose Items it
@@ -207,8 +209,9 @@ class TTesMusicPlayer : public TTesThread {
 
   void SETENABLED(bool on);
   // Holds the clock at `time` (when >= 0) and moves the barrier (when >= 0); returns once the
-  // player's thread has taken both.
-  void SETTIMEEX(double time, double barrier);
+  // player's thread has taken both. stoodMs: the process stood that long just before, and the
+  // show goes on from where it stood.
+  void SETTIMEEX(double time, double barrier, double stoodMs = 0);
   void SETBARIER(double barrier);
   // The show time, ms.
   double GETCURTIME();

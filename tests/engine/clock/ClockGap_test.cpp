@@ -87,6 +87,10 @@ TEST(ClockGap, OnAClockThatRunsOnByItselfAStopIsRealTimeInWhichTheProcessDidNotR
     // Passes every 5 ms that use a fifth of the processor.
     for (double t = 1000; t <= 1100; t += 5) ASSERT_FALSE(gap.STOOD(t, t / 5));
     EXPECT_EQ(gap.STOOD(1100 + c.After, 220 + c.Ran), c.Stood);
+    // How long it stood: the real time in which it did not run.
+    if (c.Stood) {
+      EXPECT_EQ(gap.STOODMS(), c.After - c.Ran);
+    }
     // The next reading counts from this one.
     EXPECT_FALSE(gap.STOOD(1105 + c.After, 221 + c.Ran));
   }

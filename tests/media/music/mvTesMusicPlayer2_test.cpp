@@ -743,6 +743,50 @@ TEST_F(LostOutput, ANewOutputWhoseClockNeverStartsIsLetGoAndAWorkingOneTakesOver
   EXPECT_TRUE(Player->OnRealTimeClock());
 }
 
+// Music that follows the audio clock plays on the system's clock while the output is lost, and
+// that clock runs on through a stop of the process: the engine holds the show where it stood and
+// says how long the process stood, and the music goes back as far. On the next output it keeps
+// its place against the show, as where the process never stood, not seconds ahead of it.
+TEST_F(LostOutput, FreeRunningMusicGoesBackWithTheShowAfterTheProcessStoodWithoutAnOutput) {
+  // Where the music's first channel on the next output starts, less the show time then.
+  std::vector<double> ahead;
+  for (const double stoodMs : {0.0, 4000.0}) {
+    SCOPED_TRACE("the process stood " + std::to_string(int(stoodMs)) + " ms");
+    Player.Reset();
+    Output.Reset(new test::FakeOutputPlayer);
+    Output->RealTime = true;
+    MusicShow show{{60000}};
+    show.ShowObjects = {Music({Item("song.wav", 60000)})};
+    Make(show);
+    SeekAndRun(5000);
+    RunFor(50);
+    Output->Lost = true;
+    RunFor(500);
+    ASSERT_FALSE(Player->OnRealTimeClock());
+    const double stood = Player->GETCURTIME();
+    gRealTime += stoodMs;
+    // The engine holds the show, sets it where it stood, and lets it run again.
+    Player->SETENABLED(false);
+    Pass();
+    Player->SETTIMEEX(stood, -1, stoodMs);
+    Pass();
+    Pass();
+    Player->SETENABLED(true);
+    Pass();
+    TRef<test::FakeOutputPlayer> next(new test::FakeOutputPlayer);
+    next->RealTime = true;
+    Clocks = {{next.get()}};
+    Offer({next.get()});
+    for (int i = 0; i < 600 && next->Channels().empty(); ++i) RunFor(kPassMs);
+    ASSERT_EQ(Player->Output.get(), next.get());
+    const std::vector<TRef<test::FakeMusicChannel>> made = next->Channels();
+    ASSERT_FALSE(made.empty());
+    ahead.push_back(made.back()->Position.load() - Player->GETCURTIME());
+  }
+  // It lies against the show where it lies when no process stood (it started 5 s into the show).
+  EXPECT_NEAR(ahead[1], ahead[0], 20);
+}
+
 // A new output takes the clock at its first look when its clock keeps real time's pace, as a
 // sound card's does, whatever the steps its sound server's mixer moves it in (up to 200 ms), also
 // where its stream stood for seconds before it started and then caught up once in a burst (a

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "base/log/wpLog.h"
 #include "base/time/WPTIMEUTILS.h"
 #include "media/convert/PcmResampler.h"
 
@@ -460,20 +463,26 @@ bool TOpenALOutDevice::OPENDEVICE() {
 
 void TOpenALOutDevice::CLOSEDEVICE() {
   if (!Device) return;
-  if (GivenUp.load()) {
-    // OpenAL Soft stops the device's stream on its server and waits for the answer, which a
-    // stopped server never gives: nobody waits for that thread, and the process may end first.
-    void* device = std::exchange(Device, nullptr);
-    void* context = std::exchange(Context, nullptr);
-    std::thread([device, context] { CloseHandles(device, context); }).detach();
-    return;
-  }
-  CloseHandles(Device, Context);
-  Context = nullptr;
-  Device = nullptr;
+  void* device = std::exchange(Device, nullptr);
+  void* context = std::exchange(Context, nullptr);
+  // OpenAL Soft stops the device's stream on its server and waits for the answer, which a
+  // stopped server never gives: one given up for that, or stopping just as the show ends. The
+  // close goes on a thread of its own, waited for kCloseWaitMs at most (not at all once given
+  // up); nobody waits for it after that, and the process may end first.
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  std::thread([device, context, closed] {
+    CloseHandles(device, context);
+    closed->set_value();
+  }).detach();
+  if (GivenUp.load()) return;
+  if (done.wait_for(std::chrono::milliseconds(kCloseWaitMs)) != std::future_status::ready)
+    LOG()->NUM(u"TOpenALOutDevice: the sound output did not close within ", kCloseWaitMs,
+               u" ms (its sound server does not answer); it is left to close on its own");
 }
 
 void TOpenALOutDevice::CloseHandles(void* device, void* context) {
+  if (oalWaveOutDevice::CLOSING) oalWaveOutDevice::CLOSING();
   {
     // A device opened after this one (this one went away) keeps its context current, also when
     // it opens on another thread while this one closes: the check and the clearing are one step.
@@ -534,6 +543,7 @@ TTimerChannel* TOpenALOutDevice::CREATETIMER() {
 namespace oalWaveOutDevice {
 
 THook<std::function<void()>> CONTEXTFOUNDCURRENT;
+THook<std::function<void()>> CLOSING;
 
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE() { return new TOpenALOutDevice(); }
 

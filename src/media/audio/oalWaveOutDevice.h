@@ -203,6 +203,8 @@ public:
   // tell.
   bool GETLOST() override;
   void GIVEUP() override;
+  // How long a close waits for the sound server, ms: one that answers closes in a few ms.
+  static constexpr int32_t kCloseWaitMs = 2000;
 
 protected:
   void DISPOSE() override;
@@ -227,6 +229,9 @@ namespace oalWaveOutDevice {
 // Called by a closing device that found its context current, before it lets it go: where a test
 // puts another thread's opening of a device, to meet it at that point.
 extern THook<std::function<void()>> CONTEXTFOUNDCURRENT;
+// Called by a closing device before it closes its handles, on the thread that closes them: where
+// a test puts a sound server that answers nothing.
+extern THook<std::function<void()>> CLOSING;
 TWaveOutDevice* ALLOCOPENALWAVEOUTDEVICE();
 // Writes "!!!ERROR!!! " label ", Err = " code in decimal and hexadecimal, when code is not 0.
 void ReportALError(const std::string& label, int32_t code);

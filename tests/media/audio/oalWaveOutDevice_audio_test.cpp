@@ -220,6 +220,43 @@ TEST_F(AudioOutput, ADeviceOpenedWhileAnOlderOneClosesOnAnotherThreadKeepsItsCon
   ExpectTimerRuns(newer.get());
 }
 
+// A sound server that stopped answering holds a device's close, which waits for it: as the show
+// ends, the device is let go within its bound and closes once the server answers, or never. One
+// given up for that is not waited for at all.
+TEST_F(AudioOutput, AClosingThatTheServerHoldsIsWaitedForNoLongerThanItsBound) {
+  test::UseAlsoftConf(Folder.Path(), test::NullOutputConf());
+  static std::atomic<int> closes{0};
+  static std::atomic<bool> answers{false};
+  // The server answers once the test lets it, or after 5 s (a close that waits for it then only
+  // fails the test).
+  oalWaveOutDevice::CLOSING = [] {
+    const uint32_t from = WPTIMEUTILS::TIMEGETTIME();
+    while (!answers && WPTIMEUTILS::TIMEGETTIME() - from < 5000) SleepMs(5);
+    ++closes;
+  };
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp ? "given up" : "not given up");
+    answers = false;
+    TRef<TWaveOutDevice> device = OpenDevice();
+    if (givenUp) device->GIVEUP();
+    const auto start = std::chrono::steady_clock::now();
+    device.Reset();
+    const double waited =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, givenUp ? 1000 : TOpenALOutDevice::kCloseWaitMs + 1000);
+    if (!givenUp) {
+      EXPECT_GE(waited, TOpenALOutDevice::kCloseWaitMs);
+    }
+    // The server answers: the close ends.
+    const int before = closes;
+    answers = true;
+    const uint32_t from = WPTIMEUTILS::TIMEGETTIME();
+    while (closes == before && WPTIMEUTILS::TIMEGETTIME() - from < 5000) SleepMs(5);
+    EXPECT_EQ(closes, before + 1);
+  }
+  oalWaveOutDevice::CLOSING = nullptr;
+}
+
 TEST_F(AudioOutput, NoUsableBackEndMeansNoDevice) {
   test::UseAlsoftConf(Folder.Path(), "[general]\ndrivers=no-such-driver\n");
   TRef<TWaveOutDevice> device(WaveOutDevice::ALLOCWAVEOUTDEVICE());

@@ -752,6 +752,8 @@ TEST_F(LostOutput, FreeRunningMusicGoesBackWithTheShowAfterTheProcessStoodWithou
   std::vector<double> ahead;
   for (const double stoodMs : {0.0, 4000.0}) {
     SCOPED_TRACE("the process stood " + std::to_string(int(stoodMs)) + " ms");
+    // The last round's next output goes with it.
+    Clocks.clear();
     Player.Reset();
     Output.Reset(new test::FakeOutputPlayer);
     Output->RealTime = true;

@@ -29,7 +29,8 @@ void TOutputOpening::Run(const TOpen& open) {
   {
     std::lock_guard<std::mutex> hold(Lock);
     Output = std::move(output);
-    Failure = failure;
+    // Handed over, not shared: the thread that takes it is the only one to free it.
+    Failure = std::move(failure);
     Ended = true;
   }
   Changed.notify_all();

@@ -717,6 +717,12 @@ void TTesMusicPlayer::AskAgainFrom(double time) {
 }
 
 void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
+  // The music that follows the audio clock keeps its place, read on that clock, and moves as far
+  // as the show time does when the clock changes hands: the heard time carried over may lie apart
+  // from the mixer's reading (a mixer that stood has a heard clock that ran on), and the music
+  // would keep that gap to the pictures for the rest of the show.
+  const double before = GETCURTIME();
+  const std::vector<int32_t> rewound = RewindFreeRunning();
   // The new output takes Volume here; a volume set after this reaches it through the queue.
   {
     TCriticalSectionHold hold(*ClockLock);
@@ -736,6 +742,7 @@ void TTesMusicPlayer::SwitchClock(TRef<TMusicPlayer> output) {
   Stand = {};
   StallPersist = -1;
   LastPersist = GETPERSISTTIME();
+  ShiftRewound(rewound, GETCURTIME() - before);
 }
 
 void TTesMusicPlayer::LoseOutput(double now, bool stood) {
@@ -743,15 +750,8 @@ void TTesMusicPlayer::LoseOutput(double now, bool stood) {
   // thread.
   if (stood) Output->GIVEUP();
   const double stoodFor = now - Stand.Since;
-  // The music that follows the audio clock keeps its place, read on that clock, and moves as far
-  // as the show time does when the clock changes hands: the heard time carried over may lie apart
-  // from the mixer's reading (a mixer that stood has a heard clock that ran on), and the music
-  // would keep that gap to the pictures for the rest of the show.
-  const double before = GETCURTIME();
-  const std::vector<int32_t> rewound = RewindFreeRunning();
   SwitchClock({});
   const double time = GETCURTIME();
-  ShiftRewound(rewound, time - before);
   if (stood) {
     const double readings[] = {std::round(stoodFor), std::round(time)};
     LOG()->NUMS(
@@ -829,13 +829,9 @@ bool TTesMusicPlayer::CandidateKeepsPace(double now) {
 }
 
 void TTesMusicPlayer::AdoptOutput() {
-  // As at a loss: the music keeps its place against the show time across the change of clocks.
-  const double before = GETCURTIME();
-  const std::vector<int32_t> rewound = RewindFreeRunning();
   SwitchClock(std::move(Candidate));
   Lost = false;
   const double time = GETCURTIME();
-  ShiftRewound(rewound, time - before);
   LOG()->NUM(HadOutput ? u"TTesMusicPlayer: a sound output is back at show time "
                        : u"TTesMusicPlayer: a sound output was found at show time ",
              std::round(time), u" ms; the music plays from there");

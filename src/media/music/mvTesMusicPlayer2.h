@@ -315,7 +315,8 @@ class TTesMusicPlayer : public TTesThread {
   // The look found no output, or lets its output go: the next waits twice as long.
   void LookLater(double now);
   void AdoptOutput();
-  // The clock goes on from the show time heard now on `output`'s clock (nil: the system's).
+  // The clock goes on from the show time heard now on `output`'s clock (nil: the system's); the
+  // music that follows the audio clock keeps its place against it.
   void SwitchClock(TRef<TMusicPlayer> output);
   // The show time heard now; called with ClockLock held.
   double HeardLocked();
